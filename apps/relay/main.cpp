@@ -1,0 +1,2 @@
+// The headless relay server. Until the relay lands it only starts and exits.
+int main() { return 0; }

@@ -1,0 +1,33 @@
+# Every outside library, found once. Headless targets (the relay) must only use the non-graphic ones.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(msgpack-cxx REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(glm REQUIRED)
+find_package(box2d REQUIRED)
+find_package(zstd REQUIRED)
+pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
+
+if(NOT QRV_FUZZ)
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Graphic and audio libraries: not needed by headless programs.
+find_package(SDL2 REQUIRED)
+pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+find_package(TinyGLTF QUIET)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+if(TARGET zstd::libzstd_shared)
+  set(QRV_ZSTD zstd::libzstd_shared)
+else()
+  set(QRV_ZSTD zstd::libzstd_static)
+endif()

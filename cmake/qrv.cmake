@@ -1,0 +1,52 @@
+# qrv_module(NAME DIR <folder> [DEPS ...])
+# One library per folder: every .cpp directly in the folder. A folder with no sources yet gives an
+# interface target, so dependants can link it before it fills.
+function(qrv_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# qrv_test(NAME DIR <folder under tests/> [DEPS ...])
+# One GoogleTest program per folder; each test case becomes one CTest test.
+function(qrv_test name)
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    QRV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QRV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QRV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# qrv_bench(NAME SOURCE [DEPS ...]): one Google Benchmark program per source file.
+function(qrv_bench name)
+  cmake_parse_arguments(B "" "SOURCE" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${B_SOURCE})
+  target_include_directories(bench_${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# qrv_fuzz(NAME SOURCE [DEPS ...]): a libFuzzer target, only in the QRV_FUZZ build.
+function(qrv_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${F_SOURCE})
+  target_include_directories(fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(fuzz_${name} PRIVATE ${F_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  # A short bounded run as a smoke test; longer runs are done by hand.
+  add_test(NAME fuzz_${name} COMMAND fuzz_${name} -runs=200000 -max_len=4096 -seed=1)
+endfunction()
