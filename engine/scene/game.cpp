@@ -2,7 +2,7 @@
 
 namespace qrv {
 
-Game::Game(GameOptions options) {
+Game::Game(GameOptions options) : args_(std::move(options.args)) {
     std::unique_ptr<Node> root = options.make_root ? options.make_root() : nullptr;
     tree_ = std::make_unique<SceneTree>(std::move(root));
     tree_->set_game(this);
@@ -14,6 +14,12 @@ Game::~Game() {
     tree_.reset();
     while (!services_.empty())
         services_.pop_back();
+}
+
+bool Game::has_arg(std::string_view arg) const {
+    for (const std::string& a : args_)
+        if (a == arg) return true;
+    return false;
 }
 
 bool Game::start(std::string_view scene_id) {

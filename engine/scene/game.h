@@ -2,7 +2,9 @@
 // One running game: its scene tree, its scene registry and the slots of the process-wide services
 // (the session, the release information, the game-pack store). Code reaches them through its tree
 // (node->get_tree()->game()), never through a global, so tests can run several games at once.
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <typeindex>
 #include <utility>
@@ -18,6 +20,8 @@ struct GameOptions {
     std::function<std::unique_ptr<Node>()> make_root;
     // Wall-clock seconds; the steady clock when empty.
     std::function<double()> clock;
+    // User arguments from the command line ("--sandbox", "--auto"), without the program's own.
+    std::vector<std::string> args;
 };
 
 class Game {
@@ -31,6 +35,9 @@ class Game {
     const SceneTree& tree() const { return *tree_; }
     SceneRegistry& registry() { return registry_; }
     const SceneRegistry& registry() const { return registry_; }
+
+    const std::vector<std::string>& get_args() const { return args_; }
+    bool has_arg(std::string_view arg) const;
 
     // Opens the first scene right away (outside any frame). False for an unknown id or a failed build.
     bool start(std::string_view scene_id);
@@ -73,6 +80,7 @@ class Game {
         std::type_index type;
         std::shared_ptr<void> object;
     };
+    std::vector<std::string> args_;
     SceneRegistry registry_;
     std::vector<Slot> services_;
     std::unique_ptr<SceneTree> tree_;
