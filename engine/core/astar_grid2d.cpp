@@ -32,6 +32,7 @@ bool AStarGrid2D::update() {
     parent_.clear();
     stamp_.clear();
     closed_.clear();
+    heap_pos_.clear();
     heap_.clear();
     built_ = Rect2i{region_.position, {0, 0}};
     int64_t w = region_.size.x, h = region_.size.y;
@@ -53,6 +54,7 @@ bool AStarGrid2D::update() {
     parent_.assign(n, -1);
     stamp_.assign(n, 0);
     closed_.assign(n, 0);
+    heap_pos_.assign(n, UINT32_MAX);
     search_ = 0;
     return true;
 }
@@ -71,12 +73,6 @@ int64_t AStarGrid2D::index_of(Vector2i id) const {
 Vector2i AStarGrid2D::id_of(int32_t index) const {
     int32_t w = built_.size.x;
     return {int32_t(int64_t(built_.position.x) + index % w), int32_t(int64_t(built_.position.y) + index / w)};
-}
-
-bool AStarGrid2D::cell_free(int64_t x, int64_t y) const {
-    int64_t lx = x - built_.position.x, ly = y - built_.position.y;
-    if (lx < 0 || ly < 0 || lx >= built_.size.x || ly >= built_.size.y) return false;
-    return solid_[size_t(ly * built_.size.x + lx)] == 0;
 }
 
 void AStarGrid2D::set_point_solid(Vector2i id, bool solid) {
@@ -182,6 +178,65 @@ bool AStarGrid2D::open_before(const Open& a, const Open& b) {
     return a.order < b.order;
 }
 
+void AStarGrid2D::heap_place(size_t i, const Open& e) {
+    heap_[i] = e;
+    heap_pos_[size_t(e.cell)] = uint32_t(i);
+}
+
+void AStarGrid2D::heap_sift_up(size_t i) {
+    Open e = heap_[i];
+    while (i > 0) {
+        size_t parent = (i - 1) / 4;
+        if (!open_before(e, heap_[parent])) break;
+        heap_place(i, heap_[parent]);
+        i = parent;
+    }
+    heap_place(i, e);
+}
+
+void AStarGrid2D::heap_sift_down(size_t i) {
+    Open e = heap_[i];
+    size_t n = heap_.size();
+    for (;;) {
+        size_t first = i * 4 + 1;
+        if (first >= n) break;
+        size_t best = first;
+        size_t end = std::min(first + 4, n);
+        for (size_t c = first + 1; c < end; ++c)
+            if (open_before(heap_[c], heap_[best])) best = c;
+        if (!open_before(heap_[best], e)) break;
+        heap_place(i, heap_[best]);
+        i = best;
+    }
+    heap_place(i, e);
+}
+
+void AStarGrid2D::heap_push_or_update(const Open& e) {
+    size_t c = size_t(e.cell);
+    if (stamp_[c] == search_ && heap_pos_[c] != UINT32_MAX) {
+        // An equal estimate total with a smaller cost can rank lower, so the entry may move either way.
+        size_t i = heap_pos_[c];
+        heap_[i] = e;
+        heap_sift_up(i);
+        heap_sift_down(heap_pos_[c]);
+        return;
+    }
+    heap_.push_back(e);
+    heap_sift_up(heap_.size() - 1);
+}
+
+AStarGrid2D::Open AStarGrid2D::heap_pop() {
+    Open top = heap_.front();
+    heap_pos_[size_t(top.cell)] = UINT32_MAX;
+    Open last = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) {
+        heap_[0] = last;
+        heap_sift_down(0);
+    }
+    return top;
+}
+
 std::vector<Vector2i> AStarGrid2D::get_id_path(Vector2i from, Vector2i to, bool allow_partial_path) {
     if (dirty_) {
         log_error("Path grid: get_id_path before update(); no path.");
@@ -195,47 +250,56 @@ std::vector<Vector2i> AStarGrid2D::get_id_path(Vector2i from, Vector2i to, bool 
         std::fill(stamp_.begin(), stamp_.end(), 0u);
         search_ = 1;
     }
-    auto heap_cmp = [](const Open& a, const Open& b) { return open_before(b, a); };
     heap_.clear();
-    uint64_t order = 0;
-    auto open = [&](int32_t cell, int32_t parent, double g, Vector2i id) {
-        stamp_[size_t(cell)] = search_;
-        closed_[size_t(cell)] = 0;
-        g_[size_t(cell)] = g;
-        parent_[size_t(cell)] = parent;
-        heap_.push_back({g + estimate(id, to), g, order++, cell});
-        std::push_heap(heap_.begin(), heap_.end(), heap_cmp);
+    // The search runs in the grid's own coordinates: cell (x, y) is index y·w + x.
+    const int32_t w = built_.size.x, h = built_.size.y;
+    const int32_t gx = to.x - built_.position.x, gy = to.y - built_.position.y;
+    const uint8_t* solid = solid_.data();
+    auto free_at = [&](int32_t x, int32_t y) {
+        return uint32_t(x) < uint32_t(w) && uint32_t(y) < uint32_t(h) &&
+               solid[size_t(y) * size_t(w) + size_t(x)] == 0;
     };
-    open(int32_t(start), -1, 0.0, from);
+    auto estimate_local = [&](int32_t x, int32_t y) { return estimate({x, y}, {gx, gy}); };
+    uint32_t order = 0;
+    auto open = [&](int32_t cell, int32_t parent, double g, int32_t x, int32_t y) {
+        size_t c = size_t(cell);
+        if (stamp_[c] != search_) {
+            stamp_[c] = search_;
+            closed_[c] = 0;
+            heap_pos_[c] = UINT32_MAX;
+        }
+        g_[c] = g;
+        parent_[c] = parent;
+        heap_push_or_update({g + estimate_local(x, y), g, order++, cell});
+    };
+    open(int32_t(start), -1, 0.0, int32_t(start % w), int32_t(start / w));
 
     int32_t reached = -1;
     int32_t closest = int32_t(start);
     double closest_h = estimate(from, to), closest_g = 0.0;
     while (!heap_.empty()) {
-        std::pop_heap(heap_.begin(), heap_.end(), heap_cmp);
-        Open top = heap_.back();
-        heap_.pop_back();
+        Open top = heap_pop();
         size_t c = size_t(top.cell);
-        if (closed_[c] || top.g > g_[c]) continue;  // a stale entry of a cell reached more cheaply since
         closed_[c] = 1;
         if (int64_t(top.cell) == goal) {
             reached = top.cell;
             break;
         }
-        Vector2i id = id_of(top.cell);
-        double h = estimate(id, to);
-        if (h < closest_h || (h == closest_h && top.g < closest_g)) {
-            closest = top.cell;
-            closest_h = h;
-            closest_g = top.g;
+        const int32_t x = top.cell % w, y = top.cell / w;
+        if (allow_partial_path) {
+            double est = estimate_local(x, y);
+            if (est < closest_h || (est == closest_h && top.g < closest_g)) {
+                closest = top.cell;
+                closest_h = est;
+                closest_g = top.g;
+            }
         }
-        for (int k = 0; k < 8; ++k) {
-            const Step s = NEIGHBOURS[k];
-            bool diagonal = s.dx != 0 && s.dy != 0;
-            int64_t nx = int64_t(id.x) + s.dx, ny = int64_t(id.y) + s.dy;
-            if (!cell_free(nx, ny)) continue;
+        for (const Step s : NEIGHBOURS) {
+            const int32_t nx = x + s.dx, ny = y + s.dy;
+            if (!free_at(nx, ny)) continue;
+            const bool diagonal = s.dx != 0 && s.dy != 0;
             if (diagonal) {
-                bool side_x = cell_free(nx, id.y), side_y = cell_free(id.x, ny);
+                bool side_x = free_at(nx, y), side_y = free_at(x, ny);
                 switch (diagonal_mode_) {
                     case DiagonalMode::NEVER:
                         continue;
@@ -249,14 +313,13 @@ std::vector<Vector2i> AStarGrid2D::get_id_path(Vector2i from, Vector2i to, bool 
                         break;
                 }
             }
-            Vector2i nid{int32_t(nx), int32_t(ny)};
-            int32_t n = int32_t(index_of(nid));
-            size_t ni = size_t(n);
-            bool seen = stamp_[ni] == search_;
+            const int32_t n = ny * w + nx;
+            const size_t ni = size_t(n);
+            const bool seen = stamp_[ni] == search_;
             if (seen && closed_[ni]) continue;
             double g = top.g + (diagonal ? SQRT2 : 1.0) * double(weight_[ni]);
             if (seen && g >= g_[ni]) continue;
-            open(n, top.cell, g, nid);
+            open(n, top.cell, g, nx, ny);
         }
     }
     if (reached < 0) {

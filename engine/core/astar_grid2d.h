@@ -74,15 +74,21 @@ class AStarGrid2D {
     struct Open {
         double f;
         double g;
-        uint64_t order;
+        uint32_t order;  // pushes so far in this search; at most 8 per cell, so it cannot wrap
         int32_t cell;
     };
 
     int64_t index_of(Vector2i id) const;  // -1 outside the built grid
     Vector2i id_of(int32_t index) const;
     double estimate(Vector2i a, Vector2i b) const;
-    bool cell_free(int64_t x, int64_t y) const;
     static bool open_before(const Open& a, const Open& b);
+    // A 4-ary min-heap on open_before with one entry per open cell (heap_pos_ finds it), so a cheaper
+    // way to a cell updates its entry instead of leaving a stale one behind.
+    void heap_place(size_t i, const Open& e);
+    void heap_sift_up(size_t i);
+    void heap_sift_down(size_t i);
+    void heap_push_or_update(const Open& e);
+    Open heap_pop();
 
     Rect2i region_;
     Rect2i built_;  // the region the cell arrays were made for
@@ -99,6 +105,7 @@ class AStarGrid2D {
     std::vector<int32_t> parent_;
     std::vector<uint32_t> stamp_;
     std::vector<uint8_t> closed_;
+    std::vector<uint32_t> heap_pos_;
     std::vector<Open> heap_;
     uint32_t search_ = 0;
 };
