@@ -24,24 +24,23 @@ struct VectorStream {
 
 using Packer = msgpack::packer<VectorStream>;
 
-template <class T>
-void put_le(std::vector<uint8_t>& buf, T v) {
-    uint8_t b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    buf.insert(buf.end(), b, b + sizeof(T));
-}
-
-void pack_ext(Packer& pk, CodecExt type, const std::vector<uint8_t>& payload) {
-    pk.pack_ext(payload.size(), int8_t(type));
-    pk.pack_ext_body(reinterpret_cast<const char*>(payload.data()), uint32_t(payload.size()));
-}
-
 void pack_value(Packer& pk, std::vector<uint8_t>& out, const Variant& v);
 
+// Ext payloads are appended straight after their header, with no buffer of their own.
 struct PackVisitor {
     Packer& pk;
     std::vector<uint8_t>& out;
-    std::vector<uint8_t> payload;
+
+    void ext(CodecExt type, size_t size) { pk.pack_ext(size, int8_t(type)); }
+    void raw(const void* p, size_t n) {
+        auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+    template <class... T>
+    void floats(CodecExt type, T... values) {
+        ext(type, sizeof...(T) * 4);
+        (raw(&values, 4), ...);
+    }
 
     void operator()(std::monostate) { pk.pack_nil(); }
     void operator()(bool b) { b ? pk.pack_true() : pk.pack_false(); }
@@ -50,58 +49,39 @@ struct PackVisitor {
         // Written by hand: msgpack-cxx's pack_double stores an integral double as an integer, which
         // would turn real 5.0 into int 5 on the other side.
         uint64_t bits = std::bit_cast<uint64_t>(d);
-        out.push_back(0xcb);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out.push_back(uint8_t(bits >> shift));
+        uint8_t b[9] = {0xcb};
+        for (int i = 0; i < 8; ++i)
+            b[1 + i] = uint8_t(bits >> (56 - 8 * i));
+        raw(b, 9);
     }
     void operator()(const std::string& s) {
         pk.pack_str(uint32_t(s.size()));
         pk.pack_str_body(s.data(), uint32_t(s.size()));
     }
     void operator()(const StringName& s) {
-        payload.assign(s.name.begin(), s.name.end());
-        pack_ext(pk, CodecExt::STRING_NAME, payload);
+        ext(CodecExt::STRING_NAME, s.name.size());
+        raw(s.name.data(), s.name.size());
     }
-    void operator()(Vector2 v) {
-        put_le(payload, v.x);
-        put_le(payload, v.y);
-        pack_ext(pk, CodecExt::VECTOR2, payload);
-    }
+    void operator()(Vector2 v) { floats(CodecExt::VECTOR2, v.x, v.y); }
     void operator()(Vector2i v) {
-        put_le(payload, v.x);
-        put_le(payload, v.y);
-        pack_ext(pk, CodecExt::VECTOR2I, payload);
+        ext(CodecExt::VECTOR2I, 8);
+        raw(&v.x, 4);
+        raw(&v.y, 4);
     }
-    void operator()(Vector3 v) {
-        put_le(payload, v.x);
-        put_le(payload, v.y);
-        put_le(payload, v.z);
-        pack_ext(pk, CodecExt::VECTOR3, payload);
+    void operator()(Vector3 v) { floats(CodecExt::VECTOR3, v.x, v.y, v.z); }
+    void operator()(Color c) { floats(CodecExt::COLOR, c.r, c.g, c.b, c.a); }
+    void operator()(Rect2 r) { floats(CodecExt::RECT2, r.position.x, r.position.y, r.size.x, r.size.y); }
+    void operator()(const PackedByteArray& a) {
+        ext(CodecExt::PACKED_BYTE_ARRAY, a.size());
+        raw(a.data(), a.size());
     }
-    void operator()(Color c) {
-        put_le(payload, c.r);
-        put_le(payload, c.g);
-        put_le(payload, c.b);
-        put_le(payload, c.a);
-        pack_ext(pk, CodecExt::COLOR, payload);
-    }
-    void operator()(Rect2 r) {
-        put_le(payload, r.position.x);
-        put_le(payload, r.position.y);
-        put_le(payload, r.size.x);
-        put_le(payload, r.size.y);
-        pack_ext(pk, CodecExt::RECT2, payload);
-    }
-    void operator()(const PackedByteArray& a) { pack_ext(pk, CodecExt::PACKED_BYTE_ARRAY, a); }
     void operator()(const PackedInt32Array& a) {
-        payload.resize(a.size() * 4);
-        if (!a.empty()) std::memcpy(payload.data(), a.data(), payload.size());
-        pack_ext(pk, CodecExt::PACKED_INT32_ARRAY, payload);
+        ext(CodecExt::PACKED_INT32_ARRAY, a.size() * 4);
+        raw(a.data(), a.size() * 4);
     }
     void operator()(const PackedFloat32Array& a) {
-        payload.resize(a.size() * 4);
-        if (!a.empty()) std::memcpy(payload.data(), a.data(), payload.size());
-        pack_ext(pk, CodecExt::PACKED_FLOAT32_ARRAY, payload);
+        ext(CodecExt::PACKED_FLOAT32_ARRAY, a.size() * 4);
+        raw(a.data(), a.size() * 4);
     }
     void operator()(const Array& a) {
         pk.pack_array(uint32_t(a.size()));
@@ -118,7 +98,7 @@ struct PackVisitor {
 };
 
 void pack_value(Packer& pk, std::vector<uint8_t>& out, const Variant& v) {
-    std::visit(PackVisitor{pk, out, {}}, v.storage());
+    std::visit(PackVisitor{pk, out}, v.storage());
 }
 
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing past U+10FFFF. Texts from a peer
@@ -232,11 +212,9 @@ bool Parser::parse_array(uint32_t n, Variant& out, int depth) {
         return fail(DecodeError::COUNT_TOO_LARGE, "array declares " + std::to_string(n) + " elements");
     Array a;
     a.reserve(std::min<size_t>(n, RESERVE_CAP));
-    for (uint32_t i = 0; i < n; ++i) {
-        Variant item;
-        if (!parse(item, depth)) return false;
-        a.push_back(std::move(item));
-    }
+    std::vector<Variant>& items = a.items();
+    for (uint32_t i = 0; i < n; ++i)
+        if (!parse(items.emplace_back(), depth)) return false;
     out = std::move(a);
     return true;
 }
