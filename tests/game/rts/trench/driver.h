@@ -10,7 +10,7 @@
 #include "game/rts/trench/ground.h"
 #include "game/rts/trench/infantry.h"
 #include "game/rts/trench/navigation.h"
-#include "game/rts/trench/stub_terrain.h"
+#include "stub_terrain.h"
 
 namespace trench::testing {
 
@@ -41,11 +41,11 @@ class Driver {
         navigation.grid.cell_units.clear();
     }
 
-    // Configures the navigation and places the starting soldiers in rows of six, 0.72 cells apart.
-    void start(int soldiers = 24, Ground first = {-11.0, -2.0}) {
+    // Configures the navigation and places the starting soldiers in rows, 0.72 cells apart.
+    void start(int soldiers = 24, Ground first = {-11.0, -2.0}, int per_row = 6) {
         navigation.configure(terrain);
         for (int i = 0; i < soldiers; ++i) {
-            spawn({first.u + (i % 6) * 0.72, first.v + (i / 6) * 0.72});
+            spawn({first.u + (i % per_row) * 0.72, first.v + (i / per_row) * 0.72});
         }
     }
 
