@@ -46,7 +46,8 @@ void Group::measure() {
     unslowed_speed = narrow(slowest - slowest * MARCH_SHARE);
     speed =
         speed_factor == 1.0f ? unslowed_speed : narrow(static_cast<double>(unslowed_speed) * speed_factor);
-    spacing = std::min(2, static_cast<int>(largest / 18.0f) + 1);
+    // Twice the spacing for footprints of 18 pixels or more: min(2, whole part of largest / 18, plus 1).
+    spacing = largest >= 18.0f ? 2 : 1;
 }
 
 void Group::configure(Finder& owner, const std::vector<Infantry*>& motors, Vec2 goal, int columns, int seed,

@@ -253,7 +253,7 @@ void Infantry::turn_step() {
     } else if (angle >= TWO_PI) {
         angle = narrow(static_cast<double>(angle) - TWO_PI);
     }
-    if (angle >= WRAP_TO_ZERO) angle = 0.0f;
+    if (angle >= WRAP_TO_ZERO || !std::isfinite(angle)) angle = 0.0f;
     orient = std::clamp(static_cast<int>(static_cast<double>(angle) * FOUR_BY_PI), 0, 7);
     const double within = static_cast<double>(angle) - orient * QUARTER_PI;
     const int frame = std::clamp(static_cast<int>(turn_frames * within * FOUR_BY_PI), 0, turn_frames - 1);
