@@ -5,6 +5,7 @@
 
 #include "engine/scene/scene_log.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/tween.h"
 
 namespace qrv {
 
@@ -376,6 +377,18 @@ void Node::set_deferred_after_physics(std::function<void()> fn) {
         return;
     }
     tree_->after_physics_.push_back({std::move(fn), get_instance_id()});
+}
+
+std::shared_ptr<Tween> Node::create_tween() {
+    std::shared_ptr<Tween> t;
+    if (tree_) {
+        t = tree_->create_tween();
+    } else {
+        scene_warning("create_tween on '%s', which is outside a tree: nothing will run it", name_.c_str());
+        t = std::make_shared<Tween>();
+    }
+    t->bind_node(this);
+    return t;
 }
 
 // --- lifecycle ---

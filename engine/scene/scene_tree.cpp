@@ -9,6 +9,7 @@
 #include "engine/scene/input_map.h"
 #include "engine/scene/scene_log.h"
 #include "engine/scene/scene_tree_timer.h"
+#include "engine/scene/tween.h"
 
 namespace qrv {
 
@@ -42,6 +43,7 @@ SceneTree::~SceneTree() {
     deferred_.clear();
     after_physics_.clear();
     timers_.clear();
+    tweens_.clear();
     root_.reset();
 }
 
@@ -210,6 +212,7 @@ void SceneTree::process_frame(double frame_delta) {
     idle_frame.emit();
     run_process(false, process_delta_);
     process_timers(process_delta_, frame_delta, false);
+    process_tweens(process_delta_, frame_delta, false);
 
     flush_deferred();
     flush_scene_change();
@@ -224,6 +227,7 @@ void SceneTree::physics_step(double step, double unscaled_step) {
     physics_frame.emit();
     run_process(true, step);
     process_timers(step, unscaled_step, true);
+    process_tweens(step, unscaled_step, true);
     // Hooks may be added or removed by what they call.
     std::vector<ServerStep> hooks = server_steps_;
     for (const ServerStep& h : hooks) {
@@ -490,6 +494,34 @@ void SceneTree::process_timers(double delta, double unscaled, bool physics) {
         if (t->is_process_in_physics() != physics) continue;
         if (paused_ && !t->is_process_always()) continue;
         if (t->advance(t->is_ignore_time_scale() ? unscaled : delta)) std::erase(timers_, t);
+    }
+}
+
+// --- tweens ---
+
+std::shared_ptr<Tween> SceneTree::create_tween() {
+    auto t = std::make_shared<Tween>();
+    if (!finalizing_) tweens_.push_back(t);
+    return t;
+}
+
+std::vector<std::shared_ptr<Tween>> SceneTree::get_processed_tweens() const {
+    std::vector<std::shared_ptr<Tween>> out;
+    for (const auto& t : tweens_)
+        if (t->is_valid()) out.push_back(t);
+    return out;
+}
+
+void SceneTree::process_tweens(double delta, double unscaled, bool physics) {
+    if (tweens_.empty()) return;
+    // Tweens made during this pass start with the next one.
+    std::vector<std::shared_ptr<Tween>> current = tweens_;
+    for (const auto& t : current) {
+        bool drop = !t->is_valid();
+        if (!drop && (t->get_process_mode() == Tween::ProcessMode::PHYSICS) == physics &&
+            t->can_process(paused_))
+            drop = !t->step(t->is_ignoring_time_scale() ? unscaled : delta);
+        if (drop) std::erase(tweens_, t);
     }
 }
 
