@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/input_map.h"
-#include "engine/scene/scene_log.h"
 #include "engine/scene/scene_tree_timer.h"
 #include "engine/scene/tween.h"
 
@@ -187,7 +187,7 @@ void SceneTree::set_time_scale(double scale) {
 
 void SceneTree::process_frame(double frame_delta) {
     if (in_frame_) {
-        scene_warning("process_frame called from inside a frame: ignored");
+        log_warning("process_frame called from inside a frame: ignored");
         return;
     }
     if (!std::isfinite(frame_delta) || frame_delta < 0.0) frame_delta = 0.0;
@@ -314,7 +314,7 @@ Node* SceneTree::get_current_scene() const {
 
 void SceneTree::set_current_scene(Node* scene) {
     if (scene && scene->get_parent() != root_.get()) {
-        scene_warning("set_current_scene: '%s' is not a child of the root", scene->get_name().c_str());
+        log_warning("set_current_scene: '%s' is not a child of the root", scene->get_name().c_str());
         return;
     }
     current_scene_ = scene ? scene->get_instance_id() : ObjectId{};
@@ -322,7 +322,7 @@ void SceneTree::set_current_scene(Node* scene) {
 
 bool SceneTree::change_scene_to(std::string_view scene_id) {
     if (!game_ || !game_->registry().has_scene(scene_id)) {
-        scene_warning("Cannot change to unknown scene \"%.*s\"", int(scene_id.size()), scene_id.data());
+        log_warning("Cannot change to unknown scene \"%.*s\"", int(scene_id.size()), scene_id.data());
         return false;
     }
     pending_scene_ = PendingScene::BY_ID;
@@ -355,7 +355,7 @@ void SceneTree::flush_scene_change() {
     pending_scene_ = PendingScene::NONE;
     pending_scene_id_.clear();
     if (!next) {
-        scene_warning("Scene \"%s\" could not be built; staying on the current one", id.c_str());
+        log_warning("Scene \"%s\" could not be built; staying on the current one", id.c_str());
         return;
     }
     if (Node* old = get_current_scene()) {
@@ -402,7 +402,7 @@ void SceneTree::run_queue(std::vector<Deferred>& queue, const char* what) {
         }
     }
     if (!queue.empty())
-        scene_warning("%s keep queueing themselves; %zu left for the next flush", what, queue.size());
+        log_warning("%s keep queueing themselves; %zu left for the next flush", what, queue.size());
 }
 
 void SceneTree::flush_deferred() {
@@ -421,7 +421,7 @@ void SceneTree::flush_deletes() {
             Node* n = ObjectDB::get_as<Node>(id);
             if (!n || !n->queued_for_deletion_) continue;  // already gone with an ancestor
             if (n == root_.get()) {
-                scene_warning("queue_free on the root is ignored");
+                log_warning("queue_free on the root is ignored");
                 n->queued_for_deletion_ = false;
                 continue;
             }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/scene/node.h"
-#include "engine/scene/scene_log.h"
 
 namespace qrv {
 
@@ -85,7 +85,7 @@ PropertyTweener<Variant>* Tween::tween_property(Object* target, std::string_view
     };
     auto setter = [id, name](const Variant& v) {
         if (Object* o = ObjectDB::get(id))
-            if (!o->set_property(name, v)) scene_warning("Tween: no property \"%s\" to set", name.c_str());
+            if (!o->set_property(name, v)) log_warning("Tween: no property \"%s\" to set", name.c_str());
     };
     return tween_property<Variant>(target, std::move(getter), std::move(setter), std::move(to), duration);
 }
@@ -228,7 +228,7 @@ bool Tween::step(double delta) {
     if (!std::isfinite(delta) || delta < 0.0) delta = 0.0;
     if (!started_) {
         if (steps_.empty()) {
-            scene_warning("Tween without tweeners: dropped");
+            log_warning("Tween without tweeners: dropped");
             dead_ = true;
             return false;
         }
@@ -275,7 +275,7 @@ bool Tween::step(double delta) {
         // A loop without duration would spin here for ever.
         if (rem == loop_start_rem) {
             if (idle_loop_seen) {
-                scene_warning("Tween loops without taking any time: stopped");
+                log_warning("Tween loops without taking any time: stopped");
                 dead_ = true;
                 break;
             }
