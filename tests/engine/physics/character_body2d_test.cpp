@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "engine/physics/concave_polygon_shape2d.h"
@@ -49,6 +50,7 @@ struct SlideCase {
     WallKind wall;
     bool box_character;
     Vector2 velocity;
+    friend void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SlideAlongWall : public ::testing::TestWithParam<SlideCase> {};
@@ -97,6 +99,7 @@ struct BlockCase {
     uint32_t wall_layer, wall_mask, body_layer, body_mask;
     bool exception;
     bool blocked;
+    friend void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LayerRule : public ::testing::TestWithParam<BlockCase> {};
