@@ -50,16 +50,19 @@ class ShaderMaterial {
 
     void set_shader_parameter(std::string_view name, Parameter value);
     void set_shader_parameter(std::string_view name, double value) {
-        set_shader_parameter(name, float(value));
+        set_shader_parameter(name, Parameter(float(value)));
+    }
+    void set_shader_parameter(std::string_view name, bool value) {
+        set_shader_parameter(name, Parameter(value));
     }
     void set_shader_parameter(std::string_view name, int value) {
-        set_shader_parameter(name, int32_t(value));
+        set_shader_parameter(name, Parameter(int32_t(value)));
     }
     void set_shader_parameter(std::string_view name, const Rect2& r) {
-        set_shader_parameter(name, Color{r.position.x, r.position.y, r.size.x, r.size.y});
+        set_shader_parameter(name, Parameter(Color{r.position.x, r.position.y, r.size.x, r.size.y}));
     }
     void set_shader_parameter(std::string_view name, std::array<float, 4> v) {
-        set_shader_parameter(name, Color{v[0], v[1], v[2], v[3]});
+        set_shader_parameter(name, Parameter(Color{v[0], v[1], v[2], v[3]}));
     }
     void set_shader_parameter(std::string_view name, std::shared_ptr<class ImageTexture> t);
     void set_shader_parameter(std::string_view name, std::shared_ptr<class ViewportTexture> t);
