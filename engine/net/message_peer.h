@@ -1,0 +1,52 @@
+#pragma once
+// A message-oriented connection that the main loop polls. WebSocketPeer is the real one; tests and
+// fuzzers put their own behind the same face so that a relay can be driven without sockets.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/net/net_error.h"
+
+namespace qrv {
+
+// One whole message as it arrived: a WebSocket text or binary message.
+struct PeerMessage {
+    std::vector<uint8_t> data;
+    bool text = false;
+};
+
+// An immutable frame that several sends may share (a relay forwards one frame to up to three peers).
+using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+class MessagePeer {
+  public:
+    enum class State : uint8_t { CONNECTING, OPEN, CLOSED };
+
+    virtual ~MessagePeer() = default;
+
+    virtual State get_ready_state() const = 0;
+    // Moves the oldest received message into `out`; false when none waits.
+    virtual bool take_message(PeerMessage& out) = 0;
+    virtual size_t get_available_message_count() const = 0;
+    // Queues one message. Fails with UNAVAILABLE unless open, QUEUE_FULL when the frame or byte limit
+    // of the outbound queue would be passed. A queued message is either sent whole or lost with the
+    // connection; nothing is sent in part.
+    virtual NetError send(SharedBytes bytes, bool text) = 0;
+    // Bytes of queued messages not yet handed to the operating system in full.
+    virtual size_t get_outbound_buffered_amount() const = 0;
+    virtual size_t get_outbound_queued_count() const = 0;
+    // Closes at once, without a closing handshake; queued messages are dropped.
+    virtual void close_now() = 0;
+
+    NetError send_text(std::string_view text) {
+        return send(std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end()), true);
+    }
+    NetError send_binary(std::span<const uint8_t> bytes) {
+        return send(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), false);
+    }
+};
+
+}  // namespace qrv

@@ -1,0 +1,93 @@
+#include "game/shell/core/relay_main.h"
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+
+#include "game/shell/core/relay.h"
+
+namespace shell {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string environment_text(const RelayMain::Getenv& getenv, const char* name) {
+    const char* value = getenv ? getenv(name) : nullptr;
+    return RelayMain::trim(value ? std::string_view(value) : std::string_view());
+}
+
+}  // namespace
+
+std::string RelayMain::trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::optional<uint16_t> RelayMain::parse_port(std::string_view raw) {
+    std::string text = trim(raw);
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value < 1 || value > 65535) return std::nullopt;
+    return uint16_t(value);
+}
+
+RelayMain::Config RelayMain::read_config(const Getenv& getenv) {
+    Config config;
+    config.release_file = environment_text(getenv, "PELLIDOR_RELEASE_FILE");
+#ifdef __linux__
+    if (config.release_file.empty()) config.release_file = std::string(LINUX_RELEASE_FILE);
+#endif
+    config.bind_address = environment_text(getenv, "PELLIDOR_RELAY_BIND");
+    if (config.bind_address.empty()) config.bind_address = std::string(DEFAULT_BIND);
+    config.port_text = environment_text(getenv, "PELLIDOR_RELAY_PORT");
+    config.port =
+        config.port_text.empty() ? std::optional<uint16_t>(Relay::PORT) : parse_port(config.port_text);
+    return config;
+}
+
+int RelayMain::run(const Config& config, std::FILE* out, std::FILE* err,
+                   const std::function<bool()>& stop_requested) {
+    boost::asio::io_context io;
+    auto relay = std::make_unique<Relay>(io);
+    relay->set_release_file(config.release_file);
+    if (!config.port || relay->listen(*config.port, config.bind_address) != qrv::NetError::OK) {
+        // A text that is no number shows as port 0; the text itself follows for the operator.
+        long shown = config.port ? long(*config.port) : 0;
+        if (!config.port) {
+            uint64_t value = 0;
+            bool digits = !config.port_text.empty() && config.port_text.size() <= 10;
+            for (char c : config.port_text) {
+                if (c < '0' || c > '9') digits = false;
+                if (digits) value = value * 10 + uint64_t(c - '0');
+            }
+            if (digits && value <= 2147483647) shown = long(value);
+        }
+        std::fprintf(err, "Cannot start Pellidor relay on %s:%ld\n", config.bind_address.c_str(), shown);
+        if (!config.port)
+            std::fprintf(err, "PELLIDOR_RELAY_PORT \"%s\" is not a port from 1 to 65535\n",
+                         config.port_text.c_str());
+        std::fflush(err);
+        return 2;
+    }
+    std::fprintf(out, "PELLIDOR RELAY READY %s:%u\n", config.bind_address.c_str(), unsigned(*config.port));
+    std::fflush(out);
+    while (!stop_requested || !stop_requested()) {
+        relay->step();
+        // Sleep until the next network event, or at most one frame; the next step handles it.
+        if (io.stopped()) io.restart();
+        io.run_one_for(std::chrono::milliseconds(MAX_FRAME_WAIT_MS));
+    }
+    relay->shutdown();
+    return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+// The release manifest: validation of its JSON and reading it from a file. Shared by the relay's
+// update gate and the game's update service; class-level only.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "game/shell/core/integral_value.h"
+
+namespace shell {
+
+// The validated form of a manifest.
+struct ReleaseRecord {
+    int64_t build = 0;
+    std::string version;
+    int64_t android_client_revision = 0;  // 0: the release names none
+
+    // {"build", "version"} and "android_client_revision" when there is one.
+    nlohmann::json to_json() const;
+    bool operator==(const ReleaseRecord&) const = default;
+};
+
+class ReleaseManifest {
+  public:
+    static constexpr size_t MAX_MANIFEST_SIZE = 4096;
+    static constexpr int64_t MAX_BUILD = 2147483647;
+    static constexpr size_t MAX_VERSION_LENGTH = 24;
+
+    ReleaseManifest() = delete;
+
+    // A whole number from 1 to 2147483647 given as an integer or an integral real, else 0.
+    template <class T>
+    static int64_t build_number(const T& value) {
+        std::optional<int64_t> v = integral_value(value);
+        return v && *v >= 1 && *v <= MAX_BUILD ? *v : 0;
+    }
+
+    // An object with a valid "build" and a "version" of 1 to 24 characters on one line; the record
+    // keeps "android_client_revision" when that is a valid build number too.
+    static std::optional<ReleaseRecord> validated_release(const nlohmann::json& value);
+
+    // The validated manifest in a file; none when the file cannot be opened, is longer than 4096 bytes
+    // or does not validate.
+    static std::optional<ReleaseRecord> read_manifest(const std::string& path);
+};
+
+}  // namespace shell

@@ -1,0 +1,86 @@
+#pragma once
+// A MessagePeer without a socket: the test pushes what "arrives" and reads what the relay sent.
+#include <deque>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/net/message_peer.h"
+
+namespace shell_test {
+
+struct FakeWire {
+    qrv::MessagePeer::State state = qrv::MessagePeer::State::OPEN;
+    std::deque<qrv::PeerMessage> inbox;
+    std::vector<qrv::PeerMessage> sent;
+    size_t buffered = 0;                                       // what get_outbound_buffered_amount reports
+    size_t accept_limit = std::numeric_limits<size_t>::max();  // sends beyond this many fail as QUEUE_FULL
+    bool closed_now = false;
+
+    void push_text(const std::string& text) {
+        inbox.push_back({std::vector<uint8_t>(text.begin(), text.end()), true});
+    }
+    void push_json(const nlohmann::json& value) { push_text(value.dump()); }
+    void push_binary(std::vector<uint8_t> bytes) { inbox.push_back({std::move(bytes), false}); }
+
+    // The control messages received so far, parsed, and forgotten.
+    std::vector<nlohmann::json> take_controls() {
+        std::vector<nlohmann::json> out;
+        std::vector<qrv::PeerMessage> rest;
+        for (auto& m : sent) {
+            if (m.text) {
+                out.push_back(nlohmann::json::parse(m.data.begin(), m.data.end()));
+            } else {
+                rest.push_back(std::move(m));
+            }
+        }
+        sent = std::move(rest);
+        return out;
+    }
+    std::vector<std::vector<uint8_t>> take_frames() {
+        std::vector<std::vector<uint8_t>> out;
+        std::vector<qrv::PeerMessage> rest;
+        for (auto& m : sent) {
+            if (m.text) {
+                rest.push_back(std::move(m));
+            } else {
+                out.push_back(std::move(m.data));
+            }
+        }
+        sent = std::move(rest);
+        return out;
+    }
+};
+
+class FakePeer final : public qrv::MessagePeer {
+  public:
+    explicit FakePeer(std::shared_ptr<FakeWire> wire) : wire_(std::move(wire)) {}
+
+    State get_ready_state() const override { return wire_->state; }
+    bool take_message(qrv::PeerMessage& out) override {
+        if (wire_->state != State::OPEN || wire_->inbox.empty()) return false;
+        out = std::move(wire_->inbox.front());
+        wire_->inbox.pop_front();
+        return true;
+    }
+    size_t get_available_message_count() const override { return wire_->inbox.size(); }
+    qrv::NetError send(qrv::SharedBytes bytes, bool text) override {
+        if (wire_->state != State::OPEN) return qrv::NetError::UNAVAILABLE;
+        if (wire_->sent.size() >= wire_->accept_limit) return qrv::NetError::QUEUE_FULL;
+        wire_->sent.push_back({*bytes, text});
+        return qrv::NetError::OK;
+    }
+    size_t get_outbound_buffered_amount() const override { return wire_->buffered; }
+    size_t get_outbound_queued_count() const override { return 0; }
+    void close_now() override {
+        wire_->state = State::CLOSED;
+        wire_->closed_now = true;
+    }
+
+  private:
+    std::shared_ptr<FakeWire> wire_;
+};
+
+}  // namespace shell_test
