@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include "engine/core/log.h"
 
 #include "engine/audio/audio_math.h"
 #include "engine/audio/null_audio_backend.h"
 #include "engine/audio/open_al_backend.h"
+#include "engine/core/log.h"
 
 namespace qrv {
 
@@ -19,7 +20,7 @@ constexpr float MAX_GAIN = 16.0f;
 std::unique_ptr<AudioServer> AudioServer::create() {
     std::string error;
     if (auto device = OpenAlBackend::open(&error)) return std::make_unique<AudioServer>(std::move(device));
-    std::fprintf(stderr, "Audio: %s; sound stays silent\n", error.c_str());
+    log_warning("Audio: %s; sound stays silent", error.c_str());
     return std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>());
 }
 
