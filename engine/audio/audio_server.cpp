@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include "engine/core/log.h"
 
 #include "engine/audio/audio_math.h"
 #include "engine/audio/null_audio_backend.h"
