@@ -8,6 +8,8 @@
 #include "engine/audio/null_audio_backend.h"
 #include "engine/audio/open_al_backend.h"
 #include "engine/core/log.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scene_tree.h"
 
 namespace qrv {
 
@@ -21,6 +23,22 @@ std::unique_ptr<AudioServer> AudioServer::create() {
     if (auto device = OpenAlBackend::open(&error)) return std::make_unique<AudioServer>(std::move(device));
     log_warning("Audio: %s; sound stays silent", error.c_str());
     return std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>());
+}
+
+AudioServer* AudioServer::of(const SceneTree* tree) {
+    if (!tree || !tree->game()) return nullptr;
+    return tree->game()->service<AudioServer>();
+}
+
+void AudioServer::attach_to(SceneTree& tree) {
+    std::weak_ptr<AudioServer* const> self = handle_;
+    SceneTree* t = &tree;
+    tree.idle_frame.connect([self, t] {
+        auto server = self.lock();
+        if (!server) return;
+        double scale = t->get_time_scale();
+        (*server)->update(scale > 0.0 ? t->get_process_delta_time() / scale : 0.0);
+    });
 }
 
 AudioServer::AudioServer(std::unique_ptr<AudioBackend> backend)
@@ -216,6 +234,14 @@ void AudioServer::refresh_all_mixes() {
 
 void AudioServer::update(double delta) {
     if (delivering_) return;  // called from a notice: the outer update finishes the frame
+    if (listener_provider_) {
+        Vector2 position = listener_;
+        float half_width = pan_half_width_;
+        if (listener_provider_(position, half_width)) {
+            if (position.is_finite()) listener_ = position;
+            pan_half_width_ = std::isfinite(half_width) && half_width > 0.0f ? half_width : 0.0f;
+        }
+    }
     backend_->update(delta);
     for (auto it = voices_.begin(); it != voices_.end();) {
         Voice& v = it->second;

@@ -17,6 +17,8 @@
 
 namespace qrv {
 
+class SceneTree;
+
 // Ids are never reused; 0 is none.
 using VoiceId = uint64_t;
 
@@ -44,6 +46,12 @@ class AudioServer {
     AudioServer(const AudioServer&) = delete;
     AudioServer& operator=(const AudioServer&) = delete;
 
+    // The server of the game that owns `tree` (its service slot), or null.
+    static AudioServer* of(const SceneTree* tree);
+    // Runs update() once per frame of `tree`, before the nodes' _process, with the frame's real length
+    // (time scale undone). The connection ends harmlessly when either side goes first.
+    void attach_to(SceneTree& tree);
+
     AudioBackend& get_backend() { return *backend_; }
     bool is_silent() const { return backend_->is_silent(); }
 
@@ -65,6 +73,10 @@ class AudioServer {
     // sound pans fully to one side (0: no panning).
     void set_listener_2d(Vector2 position, float pan_half_width = 0.0f);
     Vector2 get_listener_2d() const { return listener_; }
+    // Asked at every update() for the listener (the current camera's view); returning false keeps the
+    // last one. The renderer installs it.
+    using ListenerProvider = std::function<bool(Vector2& position, float& pan_half_width)>;
+    void set_listener_provider(ListenerProvider provider) { listener_provider_ = std::move(provider); }
 
     // At least 1.
     void set_voice_limit(int limit);
@@ -120,6 +132,7 @@ class AudioServer {
     bool master_mute_ = false;
     Vector2 listener_;
     float pan_half_width_ = 0.0f;
+    ListenerProvider listener_provider_;
     int voice_limit_ = DEFAULT_VOICE_LIMIT;
     VoiceId next_voice_ = 1;
     std::map<VoiceId, Voice> voices_;  // ordered by start, so notices come out oldest first
