@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/io/content.h"
+
 namespace qrv {
 
 namespace {
@@ -103,6 +105,18 @@ WavDecoder::Result WavDecoder::decode(std::span<const uint8_t> bytes) {
         at = body + size + (size & 1);  // chunks are padded to even sizes
     }
     return fail(have_format ? "WAV file has no data chunk" : "WAV file has no format chunk");
+}
+
+WavDecoder::Result WavDecoder::load(const Content& content, std::string_view path) {
+    FileBytes file = content.read(path, MAX_FILE_BYTES);
+    if (!file.ok()) return {nullptr, std::string(path) + ": " + file.status.message};
+    Result r = decode(file.bytes);
+    if (!r.ok()) {
+        r.error = std::string(path) + ": " + r.error;
+        return r;
+    }
+    r.stream->set_path(std::string(path));
+    return r;
 }
 
 }  // namespace qrv

@@ -6,10 +6,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio_stream.h"
 
 namespace qrv {
+
+class Content;
 
 class WavDecoder {
   public:
@@ -20,6 +23,12 @@ class WavDecoder {
     };
 
     static Result decode(std::span<const uint8_t> bytes);
+    // Reads and decodes a content file ("assets/qrv/sfx/bolt.wav"); the stream remembers its path and
+    // an error names it.
+    static Result load(const Content& content, std::string_view path);
+
+    // Sound files larger than this are refused before reading.
+    static constexpr size_t MAX_FILE_BYTES = size_t(32) << 20;
 };
 
 }  // namespace qrv

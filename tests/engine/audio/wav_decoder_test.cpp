@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/io/content.h"
 
 using namespace qrv;
 
@@ -203,4 +209,33 @@ TEST(WavDecoder, MalformedFilesFailCleanly) {
         EXPECT_FALSE(r.ok()) << c.name;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
     }
+}
+
+TEST(WavDecoder, LoadsContentFilesAndNamesFailures) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("qrv_wav_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "assets/qrv/sfx");
+    auto write = [&](const char* name, const Bytes& bytes) {
+        std::ofstream(dir / "assets/qrv/sfx" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    WavSpec s;
+    s.data = pcm16({5, 6});
+    write("bolt.wav", make_wav(s));
+    write("broken.wav", {'R', 'I', 'F', 'F'});
+    {
+        Content content;
+        ASSERT_TRUE(content.mount_folder(dir).ok());
+        auto r = WavDecoder::load(content, "assets/qrv/sfx/bolt.wav");
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.stream->get_path(), "assets/qrv/sfx/bolt.wav");
+        EXPECT_EQ(r.stream->get_frame_count(), 2);
+        for (const char* path :
+             {"assets/qrv/sfx/broken.wav", "assets/qrv/sfx/missing.wav", "../outside.wav"}) {
+            r = WavDecoder::load(content, path);
+            EXPECT_FALSE(r.ok()) << path;
+            EXPECT_EQ(r.error.rfind(std::string(path) + ": ", 0), 0u) << r.error;
+        }
+    }
+    fs::remove_all(dir);
 }
