@@ -367,7 +367,7 @@ void Node::call_deferred(std::function<void()> fn) {
         log_warning("call_deferred on '%s', which is outside a tree: dropped", name_.c_str());
         return;
     }
-    tree_->deferred_.push_back({std::move(fn), get_instance_id()});
+    tree_->defer(std::move(fn), get_instance_id(), false);
 }
 
 void Node::set_deferred_after_physics(std::function<void()> fn) {
@@ -376,7 +376,7 @@ void Node::set_deferred_after_physics(std::function<void()> fn) {
         log_warning("set_deferred_after_physics on '%s', which is outside a tree: dropped", name_.c_str());
         return;
     }
-    tree_->after_physics_.push_back({std::move(fn), get_instance_id()});
+    tree_->defer(std::move(fn), get_instance_id(), true);
 }
 
 std::shared_ptr<Tween> Node::create_tween() {

@@ -385,11 +385,16 @@ void SceneTree::queue_delete(Node* node) {
 // --- deferred work ---
 
 void SceneTree::call_deferred(std::function<void()> fn) {
-    if (fn && !finalizing_) deferred_.push_back({std::move(fn), ObjectId{}});
+    defer(std::move(fn), ObjectId{}, false);
 }
 
 void SceneTree::set_deferred_after_physics(std::function<void()> fn) {
-    if (fn && !finalizing_) after_physics_.push_back({std::move(fn), ObjectId{}});
+    defer(std::move(fn), ObjectId{}, true);
+}
+
+void SceneTree::defer(std::function<void()> fn, ObjectId bound, bool after_physics) {
+    if (!fn || finalizing_) return;  // a tree going away runs nothing more
+    (after_physics ? after_physics_ : deferred_).push_back({std::move(fn), bound});
 }
 
 void SceneTree::run_queue(std::vector<Deferred>& queue, const char* what) {

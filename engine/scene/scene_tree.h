@@ -178,6 +178,7 @@ class SceneTree {
     void on_order_changed();
     void mark_lists_dirty() { lists_dirty_ = true; }
     void add_to_group(std::string_view group, Node* node);
+    void defer(std::function<void()> fn, ObjectId bound, bool after_physics);
     void remove_from_group(std::string_view group, Node* node);
 
     void physics_step(double step, double unscaled_step);

@@ -81,4 +81,16 @@ double ease(TransitionType trans, EaseType ease_type, double t) {
     return t;
 }
 
+double ease_curve(double t, double curve) {
+    if (!(t > 0.0)) t = 0.0;
+    if (t > 1.0) t = 1.0;
+    if (!std::isfinite(curve)) return t;
+    if (curve > 0.0) return curve < 1.0 ? 1.0 - std::pow(1.0 - t, 1.0 / curve) : std::pow(t, curve);
+    if (curve < 0.0) {
+        if (t < 0.5) return std::pow(t * 2.0, -curve) * 0.5;
+        return (1.0 - std::pow(1.0 - (t - 0.5) * 2.0, -curve)) * 0.5 + 0.5;
+    }
+    return 0.0;
+}
+
 }  // namespace qrv
