@@ -2,9 +2,9 @@
 // A region that detects (a Box2D sensor): never blocks anything. While monitoring, each world step finds
 // the bodies and monitorable areas whose layer its mask includes and that overlap it. The overlap lists keep
 // a stable order: earlier entrants first, simultaneous entrants in world registration order.
-#include <functional>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "engine/physics/collision_object2d.h"
 
 namespace qrv {
@@ -13,9 +13,6 @@ class PhysicsBody2D;
 
 class Area2D : public CollisionObject2D {
   public:
-    using BodyNotice = std::function<void(PhysicsBody2D&)>;
-    using AreaNotice = std::function<void(Area2D&)>;
-
     Area2D() : CollisionObject2D(Kind::AREA) {}
     ~Area2D() override;
 
@@ -32,12 +29,12 @@ class Area2D : public CollisionObject2D {
     bool overlaps_body(const PhysicsBody2D& body) const;
     bool overlaps_area(const Area2D& area) const;
 
-    // Notices run at the end of the world step in which the change was found (layer changes they make wait
-    // until the step ends). Exits of a step come before its entries.
-    void set_body_entered(BodyNotice notice) { body_entered_ = std::move(notice); }
-    void set_body_exited(BodyNotice notice) { body_exited_ = std::move(notice); }
-    void set_area_entered(AreaNotice notice) { area_entered_ = std::move(notice); }
-    void set_area_exited(AreaNotice notice) { area_exited_ = std::move(notice); }
+    // Emitted at the end of the world step in which the change was found, still inside the step (layer
+    // changes made by handlers wait until it ends). Within one area the exits of a step come first.
+    Signal<PhysicsBody2D*> body_entered;
+    Signal<PhysicsBody2D*> body_exited;
+    Signal<Area2D*> area_entered;
+    Signal<Area2D*> area_exited;
 
   private:
     friend class PhysicsWorld2D;
@@ -46,8 +43,6 @@ class Area2D : public CollisionObject2D {
     bool monitorable_ = true;
     std::vector<PhysicsBody2D*> bodies_;
     std::vector<Area2D*> areas_;
-    BodyNotice body_entered_, body_exited_;
-    AreaNotice area_entered_, area_exited_;
 };
 
 }  // namespace qrv

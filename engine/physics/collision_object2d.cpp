@@ -227,6 +227,35 @@ const CollisionObject2D::ShapeSlot* CollisionObject2D::slot_of(const b2Fixture* 
     return reinterpret_cast<const ShapeSlot*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
 }
 
+std::vector<ColliderPiece2D> CollisionObject2D::get_shape_in_world(int index) const {
+    std::vector<ColliderPiece2D> out;
+    const ShapeSlot* slot = get_slot(index);
+    if (!slot || !slot->shape) return out;
+    std::vector<ShapePiece> pieces;
+    slot->shape->build_pieces(get_global_transform() * slot->local, pieces);
+    for (const ShapePiece& p : pieces) {
+        ColliderPiece2D piece;
+        switch (p.kind) {
+            case ShapePiece::Kind::CIRCLE:
+                piece.kind = ColliderPiece2D::Kind::CIRCLE;
+                piece.points = {from_b2(p.circle.m_p)};
+                piece.radius = m_to_px(p.circle.m_radius);
+                break;
+            case ShapePiece::Kind::POLYGON:
+                piece.kind = ColliderPiece2D::Kind::POLYGON;
+                for (int i = 0; i < p.polygon.m_count; ++i)
+                    piece.points.push_back(from_b2(p.polygon.m_vertices[i]));
+                break;
+            case ShapePiece::Kind::EDGE:
+                piece.kind = ColliderPiece2D::Kind::SEGMENT;
+                piece.points = {from_b2(p.edge.m_vertex1), from_b2(p.edge.m_vertex2)};
+                break;
+        }
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
 void CollisionObject2D::set_shape_transform(int index, const Transform2D& local) {
     if (index < 0 || index >= int(slots_.size()) || !local.is_finite()) return;
     ShapeSlot& slot = *slots_[size_t(index)];

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/object_db.h"
 #include "engine/core/transform2d.h"
+#include "engine/physics/collider_piece2d.h"
 #include "engine/physics/shape2d.h"
 
 class b2Fixture;
@@ -54,8 +56,9 @@ class CollisionObject2D {
     Vector2 get_global_position() const { return get_global_transform().origin; }
     float get_global_rotation() const { return get_global_transform().get_rotation(); }
 
-    void set_owner_id(uint64_t id) { owner_id_ = id; }
-    uint64_t get_owner_id() const { return owner_id_; }
+    // The object (node) this collider belongs to; queries and collisions report it.
+    void set_owner_id(ObjectId id) { owner_id_ = id; }
+    ObjectId get_owner_id() const { return owner_id_; }
 
     // Inside a physics step (PhysicsWorld2D::begin_step until step ends) a change waits until the step is
     // over; the getters return the value in force until then.
@@ -87,6 +90,9 @@ class CollisionObject2D {
     void set_shape_disabled(int index, bool disabled);
     bool is_shape_disabled(int index) const;
     const ShapeSlot* get_slot(int index) const;
+    // Shape `index` placed by the object's global transform and its own, as the convex pieces the physics
+    // uses (a capsule is a box and two circles, a large polygon several fans); empty for a bad index.
+    std::vector<ColliderPiece2D> get_shape_in_world(int index) const;
     static const ShapeSlot* slot_of(const b2Fixture* fixture);
 
     // The part of the global transform that Box2D cannot hold: scale and skew, without rotation or origin.
@@ -125,7 +131,7 @@ class CollisionObject2D {
     Kind kind_;
     PhysicsWorld2D* world_ = nullptr;
     uint64_t serial_ = 0;
-    uint64_t owner_id_ = 0;
+    ObjectId owner_id_;
     uint32_t layer_ = 1;
     uint32_t mask_ = 1;
     float friction_ = 1.0f;

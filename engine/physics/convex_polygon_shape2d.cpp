@@ -1,6 +1,6 @@
 #include "engine/physics/convex_polygon_shape2d.h"
 
-#include "engine/physics/polygon_decomposition.h"
+#include "engine/core/geometry2d.h"
 
 namespace qrv {
 
@@ -12,7 +12,7 @@ void ConvexPolygonShape2D::set_points(std::vector<Vector2> points) {
 }
 
 void ConvexPolygonShape2D::set_point_cloud(const std::vector<Vector2>& cloud) {
-    set_points(physics_geometry::convex_hull(cloud));
+    set_points(Geometry2D::convex_hull(cloud));
 }
 
 void ConvexPolygonShape2D::build_pieces(const Transform2D& xform, std::vector<ShapePiece>& out) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/object_db.h"
 #include "engine/core/vector2.h"
 
 namespace qrv {
@@ -16,7 +17,7 @@ struct KinematicCollision2D {
     Vector2 remainder;
     float depth = 0.0f;
     CollisionObject2D* collider = nullptr;
-    uint64_t collider_id = 0;
+    ObjectId collider_id;
     int collider_shape = 0;
     Vector2 collider_velocity;
 };

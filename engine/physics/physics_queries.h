@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/object_db.h"
 #include "engine/core/transform2d.h"
 #include "engine/core/vector2.h"
 
@@ -30,7 +31,7 @@ struct PhysicsRayResult2D {
     Vector2 position;
     Vector2 normal;
     CollisionObject2D* collider = nullptr;
-    uint64_t collider_id = 0;  // the collider's owner id
+    ObjectId collider_id;  // the collider's owner
     int shape = 0;
 };
 
@@ -56,7 +57,7 @@ struct PhysicsShapeQueryParameters2D {
 // One collider shape found by a point or shape query.
 struct PhysicsShapeResult2D {
     CollisionObject2D* collider = nullptr;
-    uint64_t collider_id = 0;
+    ObjectId collider_id;
     int shape = 0;
 };
 

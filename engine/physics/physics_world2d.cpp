@@ -305,13 +305,10 @@ void PhysicsWorld2D::update_areas() {
         auto* area = static_cast<Area2D*>(find_by_serial(n.area));
         CollisionObject2D* other = find_by_serial(n.other);
         if (!area || !other) continue;  // freed by an earlier notice
-        if (other->is_area()) {
-            Area2D::AreaNotice notice = n.entered ? area->area_entered_ : area->area_exited_;
-            if (notice) notice(*static_cast<Area2D*>(other));
-        } else {
-            Area2D::BodyNotice notice = n.entered ? area->body_entered_ : area->body_exited_;
-            if (notice) notice(*static_cast<PhysicsBody2D*>(other));
-        }
+        if (other->is_area())
+            (n.entered ? area->area_entered : area->area_exited).emit(static_cast<Area2D*>(other));
+        else
+            (n.entered ? area->body_entered : area->body_exited).emit(static_cast<PhysicsBody2D*>(other));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/geometry2d.h"
 #include "engine/physics/physics_units.h"
 #include "engine/physics/polygon_decomposition.h"
 
@@ -39,7 +40,7 @@ bool ShapePiece::append_circle(std::vector<ShapePiece>& out, Vector2 centre_px, 
 }
 
 bool ShapePiece::append_convex(std::vector<ShapePiece>& out, const std::vector<Vector2>& points_px) {
-    std::vector<Vector2> hull = physics_geometry::convex_hull(points_px);
+    std::vector<Vector2> hull = Geometry2D::convex_hull(points_px);
     // Weld corners Box2D would weld itself, so its own hull never falls below three corners.
     std::vector<Vector2> welded;
     for (const Vector2& v : hull) {

@@ -17,12 +17,12 @@ struct AreaScene : PhysicsScene {
     Area2D& pickup;
     std::vector<std::string> log;
     AreaScene() : pickup(area(std::make_shared<CircleShape2D>(20.0f), {0, 0}, 0, 2)) {
-        pickup.set_body_entered([this](PhysicsBody2D& b) { log.push_back(mark('+', b)); });
-        pickup.set_body_exited([this](PhysicsBody2D& b) { log.push_back(mark('-', b)); });
+        pickup.body_entered.connect([this](PhysicsBody2D* b) { log.push_back(mark('+', *b)); });
+        pickup.body_exited.connect([this](PhysicsBody2D* b) { log.push_back(mark('-', *b)); });
     }
     static std::string mark(char sign, const PhysicsBody2D& b) {
         std::string out(1, sign);
-        out += std::to_string(b.get_owner_id());
+        out += std::to_string(b.get_owner_id().id);
         return out;
     }
     CharacterBody2D& walker(uint64_t id, Vector2 at, uint32_t layer = 2) {
@@ -33,7 +33,7 @@ struct AreaScene : PhysicsScene {
     std::vector<uint64_t> overlapping() const {
         std::vector<uint64_t> out;
         for (PhysicsBody2D* b : pickup.get_overlapping_bodies())
-            out.push_back(b->get_owner_id());
+            out.push_back(b->get_owner_id().id);
         return out;
     }
 };
@@ -96,7 +96,7 @@ TEST(Area2D, AreasSeeOnlyMonitorableAreas) {
     Area2D& aim = s.area(std::make_shared<RectangleShape2D>(Vector2{10, 10}), {0, 0}, 2, 0, 7);
     aim.set_monitoring(false);
     std::vector<Area2D*> entered;
-    s.pickup.set_area_entered([&](Area2D& a) { entered.push_back(&a); });
+    s.pickup.area_entered.connect([&](Area2D* a) { entered.push_back(a); });
     s.step();
     ASSERT_EQ(s.pickup.get_overlapping_areas().size(), 1u);
     EXPECT_EQ(entered, std::vector<Area2D*>{&aim});
@@ -127,9 +127,9 @@ TEST(Area2D, LayerChangesMadeByNoticesWaitForTheStepEnd) {
     AreaScene s;
     CharacterBody2D& a = s.walker(1, {5, 0});
     uint32_t seen_inside = 99;
-    s.pickup.set_body_entered([&](PhysicsBody2D& b) {
-        b.set_collision_layer(0);
-        seen_inside = b.get_collision_layer();
+    s.pickup.body_entered.connect([&](PhysicsBody2D* b) {
+        b->set_collision_layer(0);
+        seen_inside = b->get_collision_layer();
     });
     s.step();
     EXPECT_EQ(seen_inside, 2u);

@@ -210,7 +210,7 @@ TEST(CharacterBody2D, TestMoveReportsWithoutMoving) {
     KinematicCollision2D hit;
     EXPECT_TRUE(body.test_move(at, {50, 0}, &hit));
     EXPECT_EQ(hit.collider, &wall);
-    EXPECT_EQ(hit.collider_id, 77u);
+    EXPECT_EQ(hit.collider_id, ObjectId{77});
     EXPECT_NEAR(hit.travel.x, 42.0f - PhysicsBody2D::DEFAULT_SAFE_MARGIN, 0.03f);
     EXPECT_NEAR(hit.remainder.x, 50.0f - hit.travel.x, 1e-4f);
     EXPECT_NEAR(hit.normal.x, -1.0f, 1e-4f);

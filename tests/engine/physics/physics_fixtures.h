@@ -29,7 +29,7 @@ struct PhysicsScene {
         body.set_global_transform(xform);
         body.set_collision_layer(layer);
         body.set_collision_mask(mask);
-        body.set_owner_id(owner);
+        body.set_owner_id(ObjectId{owner});
         body.enter_world(world);
         return body;
     }

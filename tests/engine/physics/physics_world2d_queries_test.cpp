@@ -39,7 +39,7 @@ TEST_P(RayFromInside, HitsTheContainingShapeOnlyWhenAsked) {
     auto inside = s.world.intersect_ray(q);
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->collider, &shape);
-    EXPECT_EQ(inside->collider_id, 11u);
+    EXPECT_EQ(inside->collider_id, ObjectId{11});
     EXPECT_EQ(inside->position, c.start);
     EXPECT_EQ(inside->normal, Vector2{});
 
@@ -87,7 +87,7 @@ TEST(PhysicsWorld2DRay, ReportsColliderShapePointAndNormal) {
     StaticBody2D& body = s.statics.emplace_back();
     body.add_shape(std::make_shared<CircleShape2D>(5.0f), Transform2D::translation({0, -100}));
     body.add_shape(std::make_shared<RectangleShape2D>(Vector2{20, 20}), Transform2D::translation({0, 0}));
-    body.set_owner_id(5);
+    body.set_owner_id(ObjectId{5});
     body.set_global_transform(Transform2D::translation({100, 50}));
     body.enter_world(s.world);
     PhysicsRayQueryParameters2D q;
@@ -96,7 +96,7 @@ TEST(PhysicsWorld2DRay, ReportsColliderShapePointAndNormal) {
     auto hit = s.world.intersect_ray(q);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, &body);
-    EXPECT_EQ(hit->collider_id, 5u);
+    EXPECT_EQ(hit->collider_id, ObjectId{5});
     EXPECT_EQ(hit->shape, 1);
     EXPECT_NEAR(hit->position.x, 90.0f, 1e-3f);
     EXPECT_NEAR(hit->position.y, 50.0f, 1e-3f);
@@ -105,12 +105,12 @@ TEST(PhysicsWorld2DRay, ReportsColliderShapePointAndNormal) {
     s.wall(std::make_shared<ConcavePolygonShape2D>(std::vector<Vector2>{{40, 0}, {40, 100}}), {}, 1, 0, 6);
     auto segment = s.world.intersect_ray(q);
     ASSERT_TRUE(segment);
-    EXPECT_EQ(segment->collider_id, 6u);
+    EXPECT_EQ(segment->collider_id, ObjectId{6});
     q.from = {80, 50};
     q.to = {0, 50};
     auto back = s.world.intersect_ray(q);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->collider_id, 6u);
+    EXPECT_EQ(back->collider_id, ObjectId{6});
     EXPECT_NEAR(back->normal.x, 1.0f, 1e-5f);
 }
 
@@ -139,7 +139,7 @@ TEST_P(RayFilter, PicksTheNearestAcceptedCollider) {
     q.collide_with_areas = c.areas;
     if (c.exclude_near) q.exclude.push_back(&near_body);
     auto hit = s.world.intersect_ray(q);
-    EXPECT_EQ(hit ? hit->collider_id : 0u, c.expected);
+    EXPECT_EQ(hit ? hit->collider_id.id : 0u, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RayFilter,
@@ -182,7 +182,7 @@ struct ShapeQueryScene : PhysicsScene {
     std::vector<uint64_t> ids(const std::vector<PhysicsShapeResult2D>& r) const {
         std::vector<uint64_t> out;
         for (const auto& x : r)
-            out.push_back(x.collider_id);
+            out.push_back(x.collider_id.id);
         return out;
     }
 };
@@ -237,7 +237,7 @@ TEST(PhysicsWorld2DPointQuery, FindsContainingShapesOnly) {
         q.collide_with_areas = areas;
         std::vector<uint64_t> out;
         for (const auto& r : s.world.intersect_point(q))
-            out.push_back(r.collider_id);
+            out.push_back(r.collider_id.id);
         return out;
     };
     EXPECT_EQ(ids({20, 80}), (std::vector<uint64_t>{1}));

@@ -51,7 +51,7 @@ struct ChainScene : PhysicsScene {
             body.set_continuous_cd(true);
             body.set_collision_layer(BODY_LAYER);
             body.set_collision_mask(BODY_LAYER | STAGE_LAYER);
-            body.set_owner_id(uint64_t(100 + i));
+            body.set_owner_id(ObjectId{uint64_t(100 + i)});
             // A rigid turn about the first link, as a ragdoll is pushed.
             const float spin = 3.0f;
             Vector2 offset{13.0f * float(i), 0.0f};
