@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/scene/scene_log.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/tween.h"
 
 namespace qrv {
 
@@ -149,7 +150,7 @@ void Node::flag_lists_dirty() {
 
 Node* Node::add_child_node(std::unique_ptr<Node> child) {
     if (!child) {
-        scene_warning("add_child: null child");
+        log_warning("add_child: null child");
         return nullptr;
     }
     Node* c = child.get();
@@ -178,13 +179,13 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (!child || child->parent_ != this) {
-        scene_warning("remove_child: '%s' is not a child of '%s'", child ? child->name_.c_str() : "(null)",
-                      name_.c_str());
+        log_warning("remove_child: '%s' is not a child of '%s'", child ? child->name_.c_str() : "(null)",
+                    name_.c_str());
         return nullptr;
     }
     if (blocked_ > 0) {
-        scene_warning("remove_child: '%s' is busy with its children; use queue_free or call_deferred",
-                      name_.c_str());
+        log_warning("remove_child: '%s' is busy with its children; use queue_free or call_deferred",
+                    name_.c_str());
         return nullptr;
     }
     if (child->tree_) {
@@ -208,7 +209,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
 bool Node::move_child(Node* child, int to_index) {
     if (!child || child->parent_ != this) return false;
     if (blocked_ > 0) {
-        scene_warning("move_child: '%s' is busy with its children", name_.c_str());
+        log_warning("move_child: '%s' is busy with its children", name_.c_str());
         return false;
     }
     int n = int(children_.size());
@@ -232,7 +233,7 @@ bool Node::reparent(Node* new_parent) {
     if (!new_parent || new_parent == this || is_ancestor_of(new_parent)) return false;
     if (new_parent == parent_) return true;
     if (!parent_) {
-        scene_warning("reparent: '%s' has no parent to take it from", name_.c_str());
+        log_warning("reparent: '%s' has no parent to take it from", name_.c_str());
         return false;
     }
     std::unique_ptr<Node> self = parent_->remove_child(this);
@@ -263,8 +264,8 @@ int Node::get_index() const {
 Node* Node::get_node(std::string_view path) const {
     Node* n = get_node_or_null(path);
     if (!n)
-        scene_warning("Node not found: \"%.*s\" (relative to \"%s\")", int(path.size()), path.data(),
-                      get_path().c_str());
+        log_warning("Node not found: \"%.*s\" (relative to \"%s\")", int(path.size()), path.data(),
+                    get_path().c_str());
     return n;
 }
 
@@ -363,7 +364,7 @@ void Node::queue_free() {
 void Node::call_deferred(std::function<void()> fn) {
     if (!fn) return;
     if (!tree_) {
-        scene_warning("call_deferred on '%s', which is outside a tree: dropped", name_.c_str());
+        log_warning("call_deferred on '%s', which is outside a tree: dropped", name_.c_str());
         return;
     }
     tree_->deferred_.push_back({std::move(fn), get_instance_id()});
@@ -372,10 +373,22 @@ void Node::call_deferred(std::function<void()> fn) {
 void Node::set_deferred_after_physics(std::function<void()> fn) {
     if (!fn) return;
     if (!tree_) {
-        scene_warning("set_deferred_after_physics on '%s', which is outside a tree: dropped", name_.c_str());
+        log_warning("set_deferred_after_physics on '%s', which is outside a tree: dropped", name_.c_str());
         return;
     }
     tree_->after_physics_.push_back({std::move(fn), get_instance_id()});
+}
+
+std::shared_ptr<Tween> Node::create_tween() {
+    std::shared_ptr<Tween> t;
+    if (tree_) {
+        t = tree_->create_tween();
+    } else {
+        log_warning("create_tween on '%s', which is outside a tree: nothing will run it", name_.c_str());
+        t = std::make_shared<Tween>();
+    }
+    t->bind_node(this);
+    return t;
 }
 
 // --- lifecycle ---

@@ -136,6 +136,10 @@ class Node : public Object {
     // freed by then: for changes the physics engine must not see mid-step.
     void set_deferred_after_physics(std::function<void()> fn);
 
+    // A tween bound to this node: it pauses with the node and dies with it. Outside a tree it is
+    // not run by anything (custom_step still works).
+    std::shared_ptr<Tween> create_tween();
+
     // --- processing switches ---
     void set_process(bool enable);
     bool is_processing() const { return process_; }
