@@ -52,8 +52,16 @@ bool is_wheel(MouseButton b) {
 
 }  // namespace
 
-Input::Input(SceneTree& tree) : tree_(tree) {}
+Input::Input(SceneTree& tree) : tree_(tree), self_(std::make_shared<Input*>(this)) {
+    std::weak_ptr<Input*> self = self_;
+    auto flush = [self] {
+        if (auto input = self.lock()) (*input)->flush_buffered_events();
+    };
+    tree.physics_frame.connect(flush);
+    tree.idle_frame.connect(flush);
+}
 
+// The tree may already be gone (a game frees its services after its tree): only the token goes.
 Input::~Input() = default;
 
 Input* Input::of(const SceneTree* tree) {

@@ -38,7 +38,9 @@ class Input {
 
     // --- feeding events ---
     // Updates the state and sends the event through the tree's stages. Inside a frame the event waits
-    // for flush_buffered_events() before the next one, so that "just pressed" lines up with a frame.
+    // for flush_buffered_events(): the device pump calls it before each frame, and the tree's next
+    // physics step or process stage (whichever comes first) does it otherwise, so "just pressed" lines
+    // up with a frame.
     void parse_input_event(std::shared_ptr<InputEvent> event);
     void flush_buffered_events();
     int get_buffered_event_count() const { return int(buffer_.size()); }
@@ -135,6 +137,8 @@ class Input {
     MouseMode mouse_mode_ = MouseMode::VISIBLE;
     std::function<void(MouseMode)> mouse_mode_hook_;
     bool dispatching_ = false;
+    // The tree's frame signals reach this object through it; it dies with this object.
+    std::shared_ptr<Input*> self_;
 };
 
 }  // namespace qrv

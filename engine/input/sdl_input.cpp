@@ -309,4 +309,12 @@ bool SdlInput::pump(Input& input) {
     return close;
 }
 
+void SdlInput::apply_mouse_mode(MouseMode mode, SDL_Window* window) {
+    bool captured = mode == MouseMode::CAPTURED;
+    bool confined = mode == MouseMode::CONFINED || captured;
+    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    if (window) SDL_SetWindowGrab(window, confined ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(mode == MouseMode::VISIBLE || mode == MouseMode::CONFINED ? SDL_ENABLE : SDL_DISABLE);
+}
+
 }  // namespace qrv

@@ -12,14 +12,14 @@
 
 #include "engine/core/transform2d.h"
 #include "engine/core/vector2.h"
+#include "engine/input/input.h"
 #include "engine/input/touch_index_map.h"
 #include "engine/scene/input_event.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace qrv {
-
-class Input;
 
 // One translated item: an event, or a notice (Node::NOTIFICATION_*) when `event` is null.
 struct InputItem {
@@ -47,6 +47,10 @@ class SdlInput {
     bool pump(Input& input);
 
     int get_active_touch_count() const { return fingers_.get_active_count(); }
+
+    // Shows, hides, captures (hidden, relative motion) or confines the pointer; the window installs
+    // this as the Input's mouse-mode hook.
+    static void apply_mouse_mode(MouseMode mode, SDL_Window* window);
 
   private:
     void translate_one(const SDL_Event& e, std::vector<InputItem>& out);

@@ -201,10 +201,23 @@ TEST_F(InputFixture, SyntheticEventsReachTheStagesAfterTheState) {
     frame();
     EXPECT_FALSE(input.is_action_pressed("throw_grenade"));
     EXPECT_EQ(input.get_buffered_event_count(), 1);
-    input.flush_buffered_events();
+    input.flush_buffered_events();  // what the device pump does before each frame
     EXPECT_TRUE(input.is_action_pressed("throw_grenade"));
     EXPECT_TRUE(input.is_action_just_pressed("throw_grenade"));
     EXPECT_EQ(recorder->seen.size(), 5u);
+
+    // Without a pump the next frame delivers it before its physics step, in time for that frame.
+    recorder->on_process = [&] {
+        recorder->on_process = nullptr;
+        input.parse_input_event(InputEventAction::make("fire", true));
+    };
+    frame();
+    EXPECT_EQ(input.get_buffered_event_count(), 1);
+    frame();
+    EXPECT_EQ(input.get_buffered_event_count(), 0);
+    EXPECT_EQ(recorder->physics_just.back(), true);
+    EXPECT_EQ(recorder->process_just.back(), true);
+    EXPECT_EQ(recorder->seen.size(), 7u);
 }
 
 TEST_F(InputFixture, FocusLossAndPauseReleaseEverything) {

@@ -330,3 +330,24 @@ TEST(SdlInput, DeliveredIntoTheTreesInput) {
     EXPECT_TRUE(input.is_action_just_released("fire"));
     EXPECT_TRUE(input.get_touches().empty());
 }
+
+TEST(SdlInput, MouseModeShowsAndHidesThePointer) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("input", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SceneTree tree;
+    Input input(tree);
+    input.set_mouse_mode_hook([window](MouseMode m) { SdlInput::apply_mouse_mode(m, window); });
+    const std::pair<MouseMode, int> cases[] = {{MouseMode::HIDDEN, SDL_DISABLE},
+                                               {MouseMode::VISIBLE, SDL_ENABLE},
+                                               {MouseMode::CONFINED, SDL_ENABLE},
+                                               {MouseMode::HIDDEN, SDL_DISABLE}};
+    for (auto [mode, shown] : cases) {
+        input.set_mouse_mode(mode);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), shown) << int(mode);
+    }
+    input.set_mouse_mode(MouseMode::VISIBLE);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
