@@ -54,10 +54,11 @@ TEST_F(RelayTest, FramesAreForwardedWithTheSeatAndWrongKindsVanish) {
         EXPECT_EQ(room[i]->next_frame(), (Bytes{2, 0, 0x42}));
 
     // Client frames reach the host alone with the client's seat.
+    // (Frames of different clients have no order among themselves: one sender at a time.)
     room[2]->send_frame({1, 0x11});
+    EXPECT_EQ(host.next_frame(), (Bytes{1, 2, 0x11}));
     room[1]->send_frame({3, 0x01});
     room[1]->send_frame({4, 0x92, 0x01, 0xA7});
-    EXPECT_EQ(host.next_frame(), (Bytes{1, 2, 0x11}));
     EXPECT_EQ(host.next_frame(), (Bytes{3, 1, 0x01}));
     EXPECT_EQ(host.next_frame(), (Bytes{4, 1, 0x92, 0x01, 0xA7}));
     for (uint8_t kind : {0, 2, 5, 6, 200})
