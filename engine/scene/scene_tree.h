@@ -154,6 +154,7 @@ class SceneTree {
     struct Entry {
         Node* node;
         ObjectId id;
+        int priority = 0;
     };
     struct Group {
         std::vector<Node*> nodes;
