@@ -1,6 +1,8 @@
 // The game's entry point: builds a Game, opens the first scene and runs the main loop.
-//   quorvel [--headless] [--frames N] [user arguments...]
-// --headless runs without a window at a fixed 1/60 s frame time; --frames stops after N frames.
+//   quorvel [--headless] [--frames N] [--scene ID] [--screenshot out.png] [user arguments...]
+// --headless runs without a window at a fixed 1/60 s frame time; --frames stops after N frames;
+// --scene opens that registered scene instead of the first one; --screenshot renders the scene
+// headlessly for N frames (default 1) and writes the picture.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/render_frame_source.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/headless_frame_source.h"
 #include "engine/scene/main_loop.h"
@@ -19,6 +25,8 @@ namespace {
 struct Options {
     bool headless = false;
     int64_t frames = -1;  // without end
+    std::string scene = "dev/boot";
+    std::string screenshot;
     std::vector<std::string> user_args;
 };
 
@@ -40,6 +48,9 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--frames") {
             if (i + 1 >= argc || !parse_frames(argv[i + 1], o.frames)) return false;
             ++i;
+        } else if (a == "--scene" || a == "--screenshot") {
+            if (i + 1 >= argc || !*argv[i + 1]) return false;
+            (a == "--scene" ? o.scene : o.screenshot) = argv[++i];
         } else {
             o.user_args.emplace_back(a);
         }
@@ -57,19 +68,29 @@ void register_scenes(qrv::SceneRegistry& registry) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--headless] [--frames N] [arguments...]\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [arguments...]\n",
+            argv[0]);
         return 2;
     }
     qrv::GameOptions game_options;
     game_options.args = options.user_args;
+    game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
     register_scenes(game.registry());
-    if (!game.start("dev/boot")) {
-        std::fprintf(stderr, "Could not open the first scene \"dev/boot\"\n");
+    if (!options.screenshot.empty())
+        return qrv::run_screenshot(game, options.scene, options.frames < 0 ? 1 : options.frames,
+                                   options.screenshot);
+    if (!game.start(options.scene)) {
+        std::fprintf(stderr, "Could not open the first scene \"%s\"\n", options.scene.c_str());
         return 1;
     }
-    // The window's frame source replaces this one when the renderer is in; until then both modes
-    // run the same fixed-step loop.
-    qrv::HeadlessFrameSource source(options.frames);
+    if (options.headless) {
+        qrv::HeadlessFrameSource source(options.frames);
+        return qrv::run_main_loop(game, source);
+    }
+    qrv::Renderer* renderer = game.set_service(qrv::Renderer::create({}));
+    qrv::RenderFrameSource source(*renderer, options.frames);
     return qrv::run_main_loop(game, source);
 }

@@ -10,8 +10,11 @@
 
 namespace qrv {
 
-CanvasItem::CanvasItem() = default;
-CanvasItem::CanvasItem(std::string name) : Node(std::move(name)) {}
+CanvasItem::CanvasItem() : CanvasItem(std::string()) {}
+
+CanvasItem::CanvasItem(std::string name) : Node(std::move(name)) {
+    child_order_changed.connect([this] { kids_dirty_ = true; });
+}
 CanvasItem::~CanvasItem() = default;
 
 void CanvasItem::set_visible(bool visible) {
@@ -107,7 +110,25 @@ bool CanvasItem::ensure_recorded() {
     _draw();
     draw.emit();
     recording_ = false;
+    bounds_ = list_.get_bounds();
+    cullable_ = true;
+    for (const CanvasDrawList::Command& c : list_.commands())
+        if (c.multimesh) cullable_ = false;
     return true;
+}
+
+const std::vector<CanvasItem::Child>& CanvasItem::kids() {
+    if (kids_dirty_) {
+        kids_dirty_ = false;
+        kids_.clear();
+        const int n = get_child_count();
+        kids_.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            Node* c = get_child(i);
+            kids_.push_back({c, dynamic_cast<CanvasItem*>(c)});
+        }
+    }
+    return kids_;
 }
 
 const CanvasDrawList& CanvasItem::get_draw_list() {
@@ -128,6 +149,14 @@ void CanvasItem::draw_multiline(std::span<const Vector2> points, const Color& co
 void CanvasItem::draw_polyline(std::span<const Vector2> points, const Color& color, float width,
                                bool antialiased) {
     if (can_draw("draw_polyline")) list_.add_polyline(points, color, width, antialiased);
+}
+
+void CanvasItem::draw_polyline_styled(std::span<const Vector2> points, const Color& color, float width,
+                                      bool antialiased, CanvasDrawList::JointMode joint,
+                                      CanvasDrawList::CapMode begin_cap, CanvasDrawList::CapMode end_cap,
+                                      bool closed) {
+    if (can_draw("draw_polyline_styled"))
+        list_.add_polyline(points, color, width, antialiased, joint, begin_cap, end_cap, closed);
 }
 
 void CanvasItem::draw_rect(const Rect2& rect, const Color& color, bool filled, float width,

@@ -125,6 +125,11 @@ class CanvasItem : public Node {
     void draw_multiline(std::span<const Vector2> points, const Color& color, float width = -1.0f);
     void draw_polyline(std::span<const Vector2> points, const Color& color, float width = -1.0f,
                        bool antialiased = false);
+    // With a choice of joints and caps, open or closed.
+    void draw_polyline_styled(std::span<const Vector2> points, const Color& color, float width,
+                              bool antialiased, CanvasDrawList::JointMode joint,
+                              CanvasDrawList::CapMode begin_cap, CanvasDrawList::CapMode end_cap,
+                              bool closed);
     void draw_rect(const Rect2& rect, const Color& color, bool filled = true, float width = -1.0f,
                    bool antialiased = false);
     void draw_circle(Vector2 center, float radius, const Color& color, bool filled = true,
@@ -184,11 +189,19 @@ class CanvasItem : public Node {
 
   private:
     friend class CanvasRenderer;
+    struct Child {
+        Node* node;
+        CanvasItem* item;  // null for children that are not canvas items
+    };
     // Records when marked, or when a texture it drew has changed size since; true when recorded.
     bool ensure_recorded();
     bool can_draw(const char* what);
+    // The children, sorted into items and others once per change of the child list.
+    const std::vector<Child>& kids();
 
     CanvasDrawList list_;
+    std::vector<Child> kids_;
+    Rect2 bounds_;  // of list_, in the item's space
     MaterialRef material_;
     std::optional<Transform2D> draw_override_;
     Color modulate_;
@@ -203,6 +216,8 @@ class CanvasItem : public Node {
     bool behind_parent_ = false;
     bool use_parent_material_ = false;
     bool dirty_ = true;
+    bool kids_dirty_ = true;
+    bool cullable_ = false;  // false while something drawn can change without recording (instances)
     bool recording_ = false;
     bool warned_ = false;
 };
