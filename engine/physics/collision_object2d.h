@@ -4,6 +4,7 @@
 // back to its owner). Objects can be configured before they enter a world; entering builds the Box2D body
 // and fixtures, leaving destroys them but keeps the configuration.
 #include <box2d/b2_body.h>
+#include <box2d/b2_collision.h>
 
 #include <cstdint>
 #include <memory>
@@ -118,6 +119,8 @@ class CollisionObject2D {
     friend class Shape2D;
 
     void on_shape_changed(Shape2D* shape);
+    void fixtures_changed();
+    void wake_neighbours();
     void build_slot(ShapeSlot& slot);
     void destroy_slot(ShapeSlot& slot);
     void rebuild_all();
@@ -138,6 +141,8 @@ class CollisionObject2D {
     float bounce_ = 0.0f;
     Transform2D shape_basis_;
     std::vector<std::unique_ptr<ShapeSlot>> slots_;
+    b2AABB last_box_{};
+    bool has_last_box_ = false;
 };
 
 }  // namespace qrv
