@@ -116,9 +116,17 @@ Transform2D CollisionObject2D::get_global_transform() const {
 }
 
 bool CollisionObject2D::set_global_position(Vector2 position) {
-    Transform2D xf = get_global_transform();
-    xf.origin = position;
-    return set_global_transform(xf);
+    // Keeps the rotation as it is rather than taking it back out of a rebuilt transform, so moving a
+    // turned body never lets its angle drift.
+    if (!position.is_finite()) return false;
+    position_ = position;
+    if (body_) {
+        rotation_ = body_->GetAngle();
+        body_->SetTransform(to_b2(position_), rotation_);
+        body_->SetAwake(true);
+        wake_neighbours();
+    }
+    return true;
 }
 
 void CollisionObject2D::set_collision_layer(uint32_t layer) {

@@ -53,6 +53,7 @@ class CollisionObject2D {
     // transform is refused (the old one stays) and reported as false.
     virtual bool set_global_transform(const Transform2D& xform);
     virtual Transform2D get_global_transform() const;
+    // Moves without touching rotation, scale or skew.
     bool set_global_position(Vector2 position);
     Vector2 get_global_position() const { return get_global_transform().origin; }
     float get_global_rotation() const { return get_global_transform().get_rotation(); }
