@@ -60,7 +60,9 @@ double env_number(const char* name, double fallback) {
     return end && *end == 0 && d > 0 ? d : fallback;
 }
 
-fs::path own_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+fs::path own_folder() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
 
 std::string relay_binary() {
     if (const char* v = std::getenv("QRV_RELAY_BINARY"); v && *v) return v;
@@ -84,19 +86,23 @@ uint16_t free_port() {
 
 // A server process started for one run.
 class ServerProcess {
-public:
+  public:
     ~ServerProcess() { stop(); }
 
     bool start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                const std::string& ready_prefix) {
         std::vector<std::string> entries;
-        for (char** e = environ; *e; ++e) entries.emplace_back(*e);
-        for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
+        for (char** e = environ; *e; ++e)
+            entries.emplace_back(*e);
+        for (const auto& [k, v] : env)
+            entries.push_back(k + "=" + v);
         std::vector<char*> envp, args;
-        for (auto& e : entries) envp.push_back(e.data());
+        for (auto& e : entries)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         std::vector<std::string> argv_copy = argv;
-        for (auto& a : argv_copy) args.push_back(a.data());
+        for (auto& a : argv_copy)
+            args.push_back(a.data());
         args.push_back(nullptr);
         int out[2];
         if (pipe(out) != 0) return false;
@@ -125,11 +131,15 @@ public:
     pid_t pid() const { return pid_; }
 
     // User plus system CPU seconds so far.
-    double cpu_seconds() const {
+    double cpu_seconds() const { return cpu_times().first + cpu_times().second; }
+    double user_seconds() const { return cpu_times().first; }
+
+    // User and system CPU seconds so far.
+    std::pair<double, double> cpu_times() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         size_t close = text.rfind(')');
-        if (close == std::string::npos) return 0;
+        if (close == std::string::npos) return {0, 0};
         std::istringstream fields(text.substr(close + 2));
         std::string field;
         double utime = 0, stime = 0;
@@ -137,7 +147,8 @@ public:
             if (i == 14) utime = std::stod(field);
             if (i == 15) stime = std::stod(field);
         }
-        return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+        double tick = double(sysconf(_SC_CLK_TCK));
+        return {utime / tick, stime / tick};
     }
 
     void stop() {
@@ -151,7 +162,7 @@ public:
         out_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
 };
@@ -176,7 +187,8 @@ struct Worker {
 struct Result {
     bool ok = false;
     std::string error;
-    double messages_per_second = 0, bytes_per_second = 0, cpu_seconds = 0, window_seconds = 0;
+    double messages_per_second = 0, bytes_per_second = 0, cpu_seconds = 0, user_seconds = 0,
+           window_seconds = 0;
     double p50_us = 0, p99_us = 0;
     uint64_t skipped_sends = 0;
 };
@@ -193,24 +205,30 @@ bool pump(boost::asio::io_context& io, const std::function<bool()>& done, double
 
 std::optional<std::string> next_type(Worker& worker, qrv::WebSocketPeer& peer) {
     qrv::PeerMessage m;
-    if (!pump(worker.io, [&] { return peer.get_available_message_count() > 0 || peer.get_ready_state() == qrv::MessagePeer::State::CLOSED; })) {
+    if (!pump(worker.io, [&] {
+            return peer.get_available_message_count() > 0 ||
+                   peer.get_ready_state() == qrv::MessagePeer::State::CLOSED;
+        })) {
         return std::nullopt;
     }
     if (!peer.take_message(m) || !m.text) return std::nullopt;
-    json message = json::parse(m.data.begin(), m.data.end(), nullptr, false);
+    json message = json::parse(m.bytes().begin(), m.bytes().end(), nullptr, false);
     return message.value("type", std::string());
 }
 
 json request(const std::string& type) {
-    return {{"type", type}, {"version", 2}, {"role", 0}, {"mode", "coop"}, {"team", 0}, {"pvp_bots", false},
-            {"pvp_rules", 2}, {"field_rules", 2}, {"expanded_loadouts", true}, {"release_build", 0},
-            {"map", "port"}, {"field", 0}};
+    return {{"type", type},       {"version", 2},     {"role", 0},
+            {"mode", "coop"},     {"team", 0},        {"pvp_bots", false},
+            {"pvp_rules", 2},     {"field_rules", 2}, {"expanded_loadouts", true},
+            {"release_build", 0}, {"map", "port"},    {"field", 0}};
 }
 
-Result run_load(const std::string& url, const ServerProcess& server, double snapshot_hz, double seconds) {
+Result run_load(const std::string& url, const ServerProcess& server, double snapshot_hz, double seconds,
+                bool spin) {
     Result result;
     std::vector<std::unique_ptr<Worker>> workers;
-    for (int i = 0; i < WORKERS; ++i) workers.push_back(std::make_unique<Worker>());
+    for (int i = 0; i < WORKERS; ++i)
+        workers.push_back(std::make_unique<Worker>());
     qrv::WebSocketPeer::Limits limits;
     limits.inbound_message_max = 132096;
     limits.outbound_bytes_max = 8 << 20;
@@ -224,7 +242,9 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
             LoadClient client;
             client.peer = std::make_unique<qrv::WebSocketPeer>(worker.io, limits);
             client.peer->connect_to_url(url);
-            if (!pump(worker.io, [&] { return client.peer->get_ready_state() != qrv::MessagePeer::State::CONNECTING; }) ||
+            if (!pump(
+                    worker.io,
+                    [&] { return client.peer->get_ready_state() != qrv::MessagePeer::State::CONNECTING; }) ||
                 client.peer->get_ready_state() != qrv::MessagePeer::State::OPEN) {
                 result.error = "cannot connect to " + url;
                 return result;
@@ -255,8 +275,10 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
     }
 
     auto start = SteadyClock::now();
-    auto measure_from = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(WARMUP_SECONDS));
-    auto end = measure_from + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+    auto measure_from = start + std::chrono::duration_cast<SteadyClock::duration>(
+                                    std::chrono::duration<double>(WARMUP_SECONDS));
+    auto end = measure_from +
+               std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
     for (auto& worker : workers) {
         for (auto& client : worker->clients) {
             client.next_send = start + std::chrono::microseconds(phase() % uint32_t(client.interval * 1e6));
@@ -277,43 +299,51 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
                 bool measuring = now >= measure_from;
                 for (auto& client : worker.clients) {
                     while (client.peer->take_message(m)) {
-                        if (m.text || m.data.size() < 10) continue;
+                        if (m.text || m.size() < 10) continue;
                         int64_t sent_ns;
-                        std::memcpy(&sent_ns, m.data.data() + 2, sizeof sent_ns);
+                        std::memcpy(&sent_ns, m.bytes().data() + 2, sizeof sent_ns);
                         int64_t received_ns = SteadyClock::now().time_since_epoch().count();
                         if (measuring) {
                             worker.messages += 1;
-                            worker.bytes += m.data.size();
+                            worker.bytes += m.size();
                             worker.latencies_ns.push_back(received_ns - sent_ns);
                         }
                     }
                     if (client.peer->get_ready_state() != qrv::MessagePeer::State::OPEN) worker.failed = true;
                     if (now < client.next_send) continue;
-                    client.next_send += std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(client.interval));
+                    client.next_send += std::chrono::duration_cast<SteadyClock::duration>(
+                        std::chrono::duration<double>(client.interval));
                     if (client.next_send < now) client.next_send = now;
                     if (client.peer->get_outbound_buffered_amount() > (4u << 20)) {
                         worker.skipped_sends += 1;
                         continue;
                     }
                     size_t size = client.host ? snapshot_size(sizes) : INPUT_SIZE;
-                    auto frame = std::make_shared<std::vector<uint8_t>>(filler.begin(), filler.begin() + std::ptrdiff_t(size));
+                    auto frame = std::make_shared<std::vector<uint8_t>>(
+                        filler.begin(), filler.begin() + std::ptrdiff_t(size));
                     (*frame)[0] = client.host ? 2 : 1;
                     int64_t sent_ns = SteadyClock::now().time_since_epoch().count();
                     std::memcpy(frame->data() + 1, &sent_ns, sizeof sent_ns);
-                    if (client.peer->send(std::move(frame), false) != qrv::NetError::OK) worker.skipped_sends += 1;
+                    if (client.peer->send(std::move(frame), false) != qrv::NetError::OK)
+                        worker.skipped_sends += 1;
                 }
                 if (worker.io.stopped()) worker.io.restart();
-                worker.io.run_one_for(std::chrono::microseconds(500));
-                worker.io.poll();
+                if (spin) {
+                    worker.io.poll();
+                } else {
+                    worker.io.run_one_for(std::chrono::microseconds(500));
+                    worker.io.poll();
+                }
             }
         });
     }
 
     std::this_thread::sleep_until(measure_from);
-    double cpu_start = server.cpu_seconds();
+    auto cpu_start = server.cpu_times();
     std::this_thread::sleep_until(end);
-    double cpu_end = server.cpu_seconds();
-    for (auto& t : threads) t.join();
+    auto cpu_end = server.cpu_times();
+    for (auto& t : threads)
+        t.join();
 
     std::vector<int64_t> latencies;
     uint64_t messages = 0, bytes = 0;
@@ -327,11 +357,13 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
     result.window_seconds = seconds;
     result.messages_per_second = double(messages) / seconds;
     result.bytes_per_second = double(bytes) / seconds;
-    result.cpu_seconds = cpu_end - cpu_start;
+    result.user_seconds = cpu_end.first - cpu_start.first;
+    result.cpu_seconds = result.user_seconds + cpu_end.second - cpu_start.second;
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
         result.p50_us = double(latencies[latencies.size() / 2]) / 1000.0;
-        result.p99_us = double(latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)]) / 1000.0;
+        result.p99_us =
+            double(latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)]) / 1000.0;
     }
     result.ok = result.error.empty();
     return result;
@@ -351,7 +383,9 @@ void report(benchmark::State& state, const Result& r) {
     state.counters["MB_per_s"] = r.bytes_per_second / 1e6;
     state.counters["relay_cpu_s"] = r.cpu_seconds;
     state.counters["relay_cpu_pct"] = 100.0 * r.cpu_seconds / r.window_seconds;
-    state.counters["MB_per_cpu_s"] = r.cpu_seconds > 0 ? r.bytes_per_second * r.window_seconds / 1e6 / r.cpu_seconds : 0;
+    state.counters["relay_user_pct"] = 100.0 * r.user_seconds / r.window_seconds;
+    state.counters["MB_per_cpu_s"] =
+        r.cpu_seconds > 0 ? r.bytes_per_second * r.window_seconds / 1e6 / r.cpu_seconds : 0;
     state.counters["p50_us"] = r.p50_us;
     state.counters["p99_us"] = r.p99_us;
     state.counters["skipped_sends"] = double(r.skipped_sends);
@@ -364,19 +398,23 @@ void BM_RelayLoad(benchmark::State& state, const std::string& relay, double snap
         uint16_t port = free_port();
         bool started = false;
         if (relay == "quorvel") {
-            started = server.start({relay_binary()}, {{"PELLIDOR_RELAY_PORT", std::to_string(port)},
-                                                      {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
-                                                      {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}},
+            started = server.start({relay_binary()},
+                                   {{"PELLIDOR_RELAY_PORT", std::to_string(port)},
+                                    {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
+                                    {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}},
                                    "PELLIDOR RELAY READY");
         } else {
             std::string script = node_script();
-            started = !script.empty() && server.start({"node", script}, {{"PORT", std::to_string(port)}}, "NODE RELAY READY");
+            started = !script.empty() &&
+                      server.start({"node", script}, {{"PORT", std::to_string(port)}}, "NODE RELAY READY");
         }
         if (!started) {
             state.SkipWithError(("cannot start the " + relay + " relay").c_str());
             return;
         }
-        Result r = run_load("ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/", server, snapshot_hz, seconds);
+        bool spin = env_number("QRV_RELAY_LOAD_SPIN", 0) > 0;
+        Result r = run_load("ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/", server, snapshot_hz,
+                            seconds, spin);
         results()[relay + "/" + std::to_string(int(snapshot_hz))] = r;
         report(state, r);
     }
@@ -385,16 +423,17 @@ void BM_RelayLoad(benchmark::State& state, const std::string& relay, double snap
 void BM_Comparison(benchmark::State& state) {
     for (auto _ : state) {
     }
-    std::printf("\n%-10s %-8s %10s %10s %10s %12s %10s %10s\n", "load", "relay", "msgs/s", "MB/s", "cpu %",
-                "MB/cpu-s", "p50 us", "p99 us");
+    std::printf("\n%-10s %-8s %10s %10s %10s %10s %12s %10s %10s\n", "load", "relay", "msgs/s", "MB/s",
+                "cpu %", "user %", "MB/cpu-s", "p50 us", "p99 us");
     for (const char* load : {"20", "80"}) {
         for (const char* relay : {"quorvel", "node"}) {
             auto it = results().find(std::string(relay) + "/" + load);
             if (it == results().end() || !it->second.ok) continue;
             const Result& r = it->second;
-            std::printf("%-10s %-8s %10.0f %10.1f %10.1f %12.1f %10.0f %10.0f\n",
-                        (std::string(load) + " Hz").c_str(), relay, r.messages_per_second, r.bytes_per_second / 1e6,
-                        100 * r.cpu_seconds / r.window_seconds,
+            std::printf("%-10s %-8s %10.0f %10.1f %10.1f %10.1f %12.1f %10.0f %10.0f\n",
+                        (std::string(load) + " Hz").c_str(), relay, r.messages_per_second,
+                        r.bytes_per_second / 1e6, 100 * r.cpu_seconds / r.window_seconds,
+                        100 * r.user_seconds / r.window_seconds,
                         r.cpu_seconds > 0 ? r.bytes_per_second * r.window_seconds / 1e6 / r.cpu_seconds : 0,
                         r.p50_us, r.p99_us);
         }
@@ -418,8 +457,16 @@ void BM_Comparison(benchmark::State& state) {
 }  // namespace
 
 // 20 snapshots a second is the game's rate; 80 is a peak load below the relay's 100 frames a second.
-BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_20hz, std::string("quorvel"), 20.0)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RelayLoad, node_20hz, std::string("node"), 20.0)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_80hz, std::string("quorvel"), 80.0)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RelayLoad, node_80hz, std::string("node"), 80.0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_20hz, std::string("quorvel"), 20.0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, node_20hz, std::string("node"), 20.0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_80hz, std::string("quorvel"), 80.0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, node_80hz, std::string("node"), 80.0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Comparison)->Iterations(1);

@@ -49,17 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Stretch the frame across the size limits by repeating the input.
             size_t length = size_t(length_byte) * 1031;
             std::vector<uint8_t> frame(length);
-            for (size_t k = 0; k < length; ++k) frame[k] = data[(i + k) % size];
+            for (size_t k = 0; k < length; ++k)
+                frame[k] = data[(i + k) % size];
             sender->inbox.push_back({std::move(frame), false});
         } else {
             size_t length = std::min<size_t>(length_byte, size - i);
-            sender->inbox.push_back({std::vector<uint8_t>(data + i, data + i + length), false});
+            // Spare bytes before the frame, as the WebSocket peer leaves them.
+            size_t headroom = (control >> 3) & 3;
+            qrv::PeerMessage message(std::vector<uint8_t>(headroom, 0xEE), false);
+            message.storage.insert(message.storage.end(), data + i, data + i + length);
+            message.offset = headroom;
+            sender->inbox.push_back(std::move(message));
             i += length;
         }
         if (control & 0x40) wires[size_t((control >> 2) % members)]->buffered = size_t(length_byte) << 10;
         if (control & 0x20) now += 10;
-        std::vector<uint8_t> sent = sender->inbox.back().data;
-        for (auto& w : wires) w->frames.clear();
+        std::vector<uint8_t> sent = sender->inbox.back().to_vector();
+        for (auto& w : wires)
+            w->frames.clear();
         relay.step();
         for (int receiver = 0; receiver < members; ++receiver) {
             for (const auto& out : wires[size_t(receiver)]->frames) {

@@ -25,7 +25,7 @@ inline void check(bool ok) {
 }
 
 class Peer final : public qrv::MessagePeer {
-public:
+  public:
     explicit Peer(std::shared_ptr<Wire> wire) : wire_(std::move(wire)) {}
     State get_ready_state() const override { return wire_->state; }
     bool take_message(qrv::PeerMessage& out) override {
@@ -55,7 +55,7 @@ public:
     size_t get_outbound_queued_count() const override { return 0; }
     void close_now() override { wire_->state = State::CLOSED; }
 
-private:
+  private:
     std::shared_ptr<Wire> wire_;
 };
 
