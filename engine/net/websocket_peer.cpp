@@ -316,8 +316,10 @@ struct StreamImpl final : WebSocketPeer::Impl {
         socket().set_option(tcp::no_delay(true), ignored);
         if constexpr (TLS) {
             auto& tls = ws.next_layer();
-            // Servers that host several names pick the certificate by SNI.
-            if (!SSL_set_tlsext_host_name(tls.native_handle(), host.c_str())) {
+            // Servers that host several names pick the certificate by SNI, which carries names only.
+            beast::error_code not_an_address;
+            asio::ip::make_address(host, not_an_address);
+            if (not_an_address && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str())) {
                 fail("cannot set the TLS server name");
                 return;
             }
