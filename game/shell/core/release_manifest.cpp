@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/io/content.h"
 #include "engine/io/sha256.h"
 
 namespace shell {
@@ -55,6 +56,15 @@ std::optional<ReleaseRecord> ReleaseManifest::read_manifest(const std::string& p
     if (size > MAX_MANIFEST_SIZE) return std::nullopt;
     text.resize(size);
     std::optional<nlohmann::json> value = parse_manifest(text);
+    if (!value) return std::nullopt;
+    return validated_release(*value);
+}
+
+std::optional<ReleaseRecord> ReleaseManifest::read_manifest(const qrv::Content& content,
+                                                            std::string_view path) {
+    qrv::FileBytes bytes = content.read(path, MAX_MANIFEST_SIZE);
+    if (!bytes.ok()) return std::nullopt;
+    std::optional<nlohmann::json> value = parse_manifest(bytes.text());
     if (!value) return std::nullopt;
     return validated_release(*value);
 }

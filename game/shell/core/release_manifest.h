@@ -10,6 +10,10 @@
 
 #include "game/shell/core/integral_value.h"
 
+namespace qrv {
+class Content;
+}
+
 namespace shell {
 
 // The validated form of a manifest.
@@ -54,6 +58,9 @@ class ReleaseManifest {
     // The validated manifest in a file; none when the file cannot be opened, is longer than 4096 bytes
     // or does not validate.
     static std::optional<ReleaseRecord> read_manifest(const std::string& path);
+
+    // The same for a file of the game's content (through its mounts, so a mounted pack's copy wins).
+    static std::optional<ReleaseRecord> read_manifest(const qrv::Content& content, std::string_view path);
 
     // The JSON value of a manifest text: none when it is longer than 4096 bytes or not JSON.
     static std::optional<nlohmann::json> parse_manifest(std::string_view text);
