@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,7 +33,13 @@ struct HttpReply {
     std::optional<size_t> claimed_length;  // a Content-Length other than the body's
     size_t piece = 0;                      // above 0: the body goes out in pieces of this size…
     std::chrono::milliseconds pause{0};    // …with this pause after each
+    // While this is set, the answer waits (the test releases it to order events without timing).
+    std::shared_ptr<std::atomic<bool>> hold;
 };
+
+inline std::shared_ptr<std::atomic<bool>> make_hold() {
+    return std::make_shared<std::atomic<bool>>(true);
+}
 
 // A file served as is; `target` is path and query, e.g. "/pellidor/game.pck?build=130".
 using HttpHandler = std::function<HttpReply(const std::string& target)>;
@@ -183,6 +190,9 @@ class HttpTestServer {
     }
 
     void reply(Link& link, const HttpReply& r) {
+        while (r.hold && r.hold->load()) {
+            if (!sleep_unless_stopped(std::chrono::milliseconds(2))) return;
+        }
         std::string out = "HTTP/1.1 " + std::to_string(r.status) + " Test\r\nConnection: close\r\n";
         if (r.content_length)
             out += "Content-Length: " + std::to_string(r.claimed_length.value_or(r.body.size())) + "\r\n";
@@ -215,12 +225,24 @@ class HttpRoutes {
         std::lock_guard g(lock_);
         routes_[target] = std::move(reply);
     }
+    // Successive requests get successive answers; the last one repeats.
+    void set_sequence(const std::string& target, std::vector<HttpReply> replies) {
+        std::lock_guard g(lock_);
+        routes_.erase(target);
+        sequences_[target] = std::move(replies);
+    }
     void remove(const std::string& target) {
         std::lock_guard g(lock_);
         routes_.erase(target);
+        sequences_.erase(target);
     }
-    HttpReply operator()(const std::string& target) const {
+    HttpReply operator()(const std::string& target) {
         std::lock_guard g(lock_);
+        if (auto seq = sequences_.find(target); seq != sequences_.end() && !seq->second.empty()) {
+            HttpReply r = seq->second.front();
+            if (seq->second.size() > 1) seq->second.erase(seq->second.begin());
+            return r;
+        }
         auto it = routes_.find(target);
         if (it != routes_.end()) return it->second;
         HttpReply missing;
@@ -233,8 +255,9 @@ class HttpRoutes {
     }
 
   private:
-    mutable std::mutex lock_;
+    std::mutex lock_;
     std::map<std::string, HttpReply> routes_;
+    std::map<std::string, std::vector<HttpReply>> sequences_;
 };
 
 }  // namespace net_test
