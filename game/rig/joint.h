@@ -3,6 +3,7 @@
 // part of the rig indexes by them. REAR_ marks the far side of the body (away from the viewer).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/vector2.h"
@@ -92,6 +93,16 @@ inline constexpr Vector2 ORIGIN{59, 94};
 
 constexpr bool is_joint(int j) {
     return j >= 0 && j < JOINT_COUNT;
+}
+
+// A bone's node path from the rig: through the skeleton node and the bone names of its ancestors
+// ("Skeleton/Root/Pelvis/Spine/Arm/Forearm/Weapon"). Clip tracks address bones by it.
+inline std::string bone_path(int joint) {
+    if (!is_joint(joint)) return {};
+    std::string path(JOINT_IDS[size_t(joint)]);
+    for (int j = PARENTS[size_t(joint)]; j >= 0; j = PARENTS[size_t(j)])
+        path.insert(0, std::string(JOINT_IDS[size_t(j)]) + "/");
+    return "Skeleton/" + path;
 }
 
 }  // namespace qrv::rig

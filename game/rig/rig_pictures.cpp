@@ -67,9 +67,10 @@ struct Store {
     }
 };
 
+// Never destroyed: the content library it holds may already be shut down when the process ends.
 Store& store() {
-    static Store s;
-    return s;
+    static Store* s = new Store;
+    return *s;
 }
 
 }  // namespace
