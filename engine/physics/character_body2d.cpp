@@ -58,7 +58,7 @@ bool CharacterBody2D::move_and_slide() {
         if (motion.is_zero_approx() || motion.dot(intended) <= 0.0f) break;
     }
     if (!get_world()) xf.origin += motion;
-    set_global_transform(xf);
+    set_global_position(xf.origin);
     position_delta_ = xf.origin - start;
     real_velocity_ = dt > 0.0f ? position_delta_ / dt : Vector2{};
     return !collisions_.empty();

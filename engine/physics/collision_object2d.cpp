@@ -2,6 +2,7 @@
 
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
+#include <box2d/b2_world_callbacks.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ void CollisionObject2D::create_body() {
     for (auto& slot : slots_)
         build_slot(*slot);
     on_body_created();
-    on_fixtures_changed();
+    fixtures_changed();
 }
 
 void CollisionObject2D::destroy_body() {
@@ -87,6 +88,7 @@ void CollisionObject2D::destroy_body() {
         slot->fixtures.clear();
     world_->get_b2_world().DestroyBody(body_);
     body_ = nullptr;
+    has_last_box_ = false;
 }
 
 bool CollisionObject2D::set_global_transform(const Transform2D& xform) {
@@ -101,7 +103,10 @@ bool CollisionObject2D::set_global_transform(const Transform2D& xform) {
     if (body_) {
         body_->SetTransform(to_b2(position_), rotation_);
         body_->SetAwake(true);
-        if (basis_changed) rebuild_all();
+        if (basis_changed)
+            rebuild_all();
+        else
+            wake_neighbours();
     }
     return true;
 }
@@ -111,9 +116,17 @@ Transform2D CollisionObject2D::get_global_transform() const {
 }
 
 bool CollisionObject2D::set_global_position(Vector2 position) {
-    Transform2D xf = get_global_transform();
-    xf.origin = position;
-    return set_global_transform(xf);
+    // Keeps the rotation as it is rather than taking it back out of a rebuilt transform, so moving a
+    // turned body never lets its angle drift.
+    if (!position.is_finite()) return false;
+    position_ = position;
+    if (body_) {
+        rotation_ = body_->GetAngle();
+        body_->SetTransform(to_b2(position_), rotation_);
+        body_->SetAwake(true);
+        wake_neighbours();
+    }
+    return true;
 }
 
 void CollisionObject2D::set_collision_layer(uint32_t layer) {
@@ -189,7 +202,7 @@ int CollisionObject2D::add_shape(std::shared_ptr<Shape2D> shape, const Transform
     slot->shape->users_.push_back(this);
     build_slot(*slot);
     slots_.push_back(std::move(slot));
-    on_fixtures_changed();
+    fixtures_changed();
     return int(slots_.size()) - 1;
 }
 
@@ -200,7 +213,7 @@ void CollisionObject2D::remove_shape(int index) {
     slots_.erase(slots_.begin() + index);
     for (size_t i = 0; i < slots_.size(); ++i)
         slots_[i]->index = int(i);
-    on_fixtures_changed();
+    fixtures_changed();
 }
 
 void CollisionObject2D::clear_shapes() {
@@ -209,7 +222,7 @@ void CollisionObject2D::clear_shapes() {
         unlink_shape(slot->shape.get());
     }
     slots_.clear();
-    on_fixtures_changed();
+    fixtures_changed();
 }
 
 std::shared_ptr<Shape2D> CollisionObject2D::get_shape(int index) const {
@@ -262,7 +275,7 @@ void CollisionObject2D::set_shape_transform(int index, const Transform2D& local)
     slot.local = local;
     destroy_slot(slot);
     build_slot(slot);
-    on_fixtures_changed();
+    fixtures_changed();
 }
 
 Transform2D CollisionObject2D::get_shape_transform(int index) const {
@@ -277,7 +290,7 @@ void CollisionObject2D::set_shape_disabled(int index, bool disabled) {
     slot.disabled = disabled;
     destroy_slot(slot);
     build_slot(slot);
-    on_fixtures_changed();
+    fixtures_changed();
 }
 
 bool CollisionObject2D::is_shape_disabled(int index) const {
@@ -313,7 +326,48 @@ void CollisionObject2D::rebuild_all() {
         destroy_slot(*slot);
         build_slot(*slot);
     }
+    fixtures_changed();
+}
+
+void CollisionObject2D::fixtures_changed() {
+    wake_neighbours();
     on_fixtures_changed();
+}
+
+void CollisionObject2D::wake_neighbours() {
+    // Box2D does not wake a sleeping body when the scenery under it moves or changes; it would hover.
+    if (kind_ != Kind::STATIC || !body_) return;
+    b2AABB box;
+    bool any = false;
+    for (const auto& slot : slots_) {
+        for (const b2Fixture* f : slot->fixtures) {
+            b2AABB a;
+            f->GetShape()->ComputeAABB(&a, body_->GetTransform(), 0);
+            if (any)
+                box.Combine(a);
+            else
+                box = a;
+            any = true;
+        }
+    }
+    b2AABB query = box;
+    if (has_last_box_) {
+        if (any)
+            query.Combine(last_box_);
+        else
+            query = last_box_;
+    }
+    bool had_last = has_last_box_;
+    last_box_ = box;
+    has_last_box_ = any;
+    if (!any && !had_last) return;
+    struct Waker : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+            return true;
+        }
+    } waker;
+    world_->get_b2_world().QueryAABB(&waker, query);
 }
 
 void CollisionObject2D::on_shape_changed(Shape2D* shape) {
@@ -324,7 +378,7 @@ void CollisionObject2D::on_shape_changed(Shape2D* shape) {
         build_slot(*slot);
         any = true;
     }
-    if (any) on_fixtures_changed();
+    if (any) fixtures_changed();
 }
 
 void CollisionObject2D::unlink_shape(Shape2D* shape) {

@@ -4,6 +4,7 @@
 // back to its owner). Objects can be configured before they enter a world; entering builds the Box2D body
 // and fixtures, leaving destroys them but keeps the configuration.
 #include <box2d/b2_body.h>
+#include <box2d/b2_collision.h>
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,7 @@ class CollisionObject2D {
     // transform is refused (the old one stays) and reported as false.
     virtual bool set_global_transform(const Transform2D& xform);
     virtual Transform2D get_global_transform() const;
+    // Moves without touching rotation, scale or skew.
     bool set_global_position(Vector2 position);
     Vector2 get_global_position() const { return get_global_transform().origin; }
     float get_global_rotation() const { return get_global_transform().get_rotation(); }
@@ -118,6 +120,8 @@ class CollisionObject2D {
     friend class Shape2D;
 
     void on_shape_changed(Shape2D* shape);
+    void fixtures_changed();
+    void wake_neighbours();
     void build_slot(ShapeSlot& slot);
     void destroy_slot(ShapeSlot& slot);
     void rebuild_all();
@@ -138,6 +142,8 @@ class CollisionObject2D {
     float bounce_ = 0.0f;
     Transform2D shape_basis_;
     std::vector<std::unique_ptr<ShapeSlot>> slots_;
+    b2AABB last_box_{};
+    bool has_last_box_ = false;
 };
 
 }  // namespace qrv

@@ -73,12 +73,12 @@ std::optional<KinematicCollision2D> PhysicsBody2D::move_and_collide(Vector2 moti
                                                                     bool recovery_as_collision) {
     Transform2D from = get_global_transform();
     if (!get_world()) {
-        if (!test_only) set_global_transform(from.translated(motion));
+        if (!test_only) set_global_position(from.origin + motion);
         return std::nullopt;
     }
     KinematicCollision2D result;
     bool hit = get_world()->body_test_motion(*this, from, motion, safe_margin, recovery_as_collision, result);
-    if (!test_only) set_global_transform(from.translated(result.travel));
+    if (!test_only) set_global_position(from.origin + result.travel);
     if (!hit) return std::nullopt;
     return result;
 }

@@ -164,6 +164,11 @@ bool PhysicsWorld2D::step(double delta) {
     return true;
 }
 
+void PhysicsWorld2D::end_step() {
+    in_step_ = false;
+    flush_deferred();
+}
+
 bool PhysicsWorld2D::blocks(const CollisionObject2D& a, const CollisionObject2D& b) {
     if (&a == &b || a.is_area() || b.is_area()) return false;
     if ((a.mask_ & b.layer_) == 0 && (b.mask_ & a.layer_) == 0) return false;

@@ -45,6 +45,8 @@ class PhysicsWorld2D {
     // Advances rigid bodies, refreshes area overlaps (emitting their notices), closes the step and applies
     // the layer and mask changes made during it. A negative or non-finite delta is refused.
     bool step(double delta);
+    // Closes an open step without advancing (a paused or detached space): deferred changes apply now.
+    void end_step();
     bool is_in_step() const { return in_step_; }
     double get_step_delta() const { return step_delta_; }
     uint64_t get_step_count() const { return step_count_; }

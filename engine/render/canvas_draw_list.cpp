@@ -1,5 +1,7 @@
 #include "engine/render/canvas_draw_list.h"
 
+#include "engine/core/geometry2d.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -93,61 +95,24 @@ void CanvasDrawList::add_triangles(const TextureRef& texture, std::span<const Ve
 }
 
 std::vector<int32_t> CanvasDrawList::triangulate(std::span<const Vector2> points) {
-    const int32_t n = int32_t(points.size());
-    if (n < 3) return {};
-    double area = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        const Vector2& a = points[size_t(i)];
-        const Vector2& b = points[size_t((i + 1) % n)];
-        area += double(a.x) * b.y - double(b.x) * a.y;
+    // Repeated neighbours (a closing point equal to the first, a doubled click) are dropped for the
+    // cut and the indices mapped back to the caller's points.
+    std::vector<Vector2> kept;
+    std::vector<int32_t> origin;
+    kept.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!kept.empty() && kept.back() == points[i]) continue;
+        kept.push_back(points[i]);
+        origin.push_back(int32_t(i));
     }
-    if (area == 0.0) return {};
-    const float orient = area > 0 ? 1.0f : -1.0f;
-    std::vector<int32_t> ring(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        ring[size_t(i)] = i;
-    std::vector<int32_t> out;
-    out.reserve(size_t(n - 2) * 3);
-    auto cross = [&](int32_t a, int32_t b, int32_t c) {
-        const Vector2 &pa = points[size_t(a)], &pb = points[size_t(b)], &pc = points[size_t(c)];
-        return (pb - pa).cross(pc - pa) * orient;
-    };
-    auto inside = [&](int32_t p, int32_t a, int32_t b, int32_t c) {
-        // Points on an edge count as inside, so collinear neighbours never make a sliver ear.
-        return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
-    };
-    size_t guard = 0;
-    size_t i = 0;
-    while (ring.size() > 3) {
-        if (guard++ > ring.size() * 2) return {};  // no ear left: the outline crosses itself
-        const size_t m = ring.size();
-        int32_t a = ring[(i + m - 1) % m], b = ring[i % m], c = ring[(i + 1) % m];
-        bool ear = cross(a, b, c) > 0;
-        for (size_t k = 0; ear && k < m; ++k) {
-            int32_t p = ring[k];
-            if (p == a || p == b || p == c) continue;
-            if (points[size_t(p)] == points[size_t(a)] || points[size_t(p)] == points[size_t(b)] ||
-                points[size_t(p)] == points[size_t(c)])
-                continue;
-            if (inside(p, a, b, c)) ear = false;
-        }
-        if (ear) {
-            out.push_back(a);
-            out.push_back(b);
-            out.push_back(c);
-            ring.erase(ring.begin() + std::ptrdiff_t(i % m));
-            guard = 0;
-            if (i >= ring.size()) i = 0;
-        } else {
-            i = (i + 1) % m;
-        }
+    while (kept.size() > 1 && kept.front() == kept.back()) {
+        kept.pop_back();
+        origin.pop_back();
     }
-    if (cross(ring[0], ring[1], ring[2]) != 0) {
-        out.push_back(ring[0]);
-        out.push_back(ring[1]);
-        out.push_back(ring[2]);
-    }
-    return out;
+    std::vector<int32_t> tris = Geometry2D::triangulate_polygon(kept);
+    for (int32_t& i : tris)
+        i = origin[size_t(i)];
+    return tris;
 }
 
 void CanvasDrawList::add_polygon(std::span<const Vector2> points, std::span<const Color> colors,
@@ -193,14 +158,24 @@ void CanvasDrawList::add_texture_rect_region(const TextureRef& texture, const Re
         begin_shape(texture);
         return;
     }
-    const Vector2 uv0 = src.position / ts, uv1 = src.end() / ts;
+    Vector2 uv0 = src.position / ts, uv1 = src.end() / ts;
+    // A negative size mirrors the picture inside the same rectangle.
+    Rect2 r = dst;
+    if (r.size.x < 0) {
+        r.size.x = -r.size.x;
+        std::swap(uv0.x, uv1.x);
+    }
+    if (r.size.y < 0) {
+        r.size.y = -r.size.y;
+        std::swap(uv0.y, uv1.y);
+    }
     Vector2 tl{uv0.x, uv0.y}, tr{uv1.x, uv0.y}, br{uv1.x, uv1.y}, bl{uv0.x, uv1.y};
     if (transpose) std::swap(tr, bl);
     uint32_t base = begin_shape(texture);
-    push_vertex(dst.position, tl, modulate);
-    push_vertex(dst.position + Vector2{dst.size.x, 0}, tr, modulate);
-    push_vertex(dst.end(), br, modulate);
-    push_vertex(dst.position + Vector2{0, dst.size.y}, bl, modulate);
+    push_vertex(r.position, tl, modulate);
+    push_vertex(r.position + Vector2{r.size.x, 0}, tr, modulate);
+    push_vertex(r.end(), br, modulate);
+    push_vertex(r.position + Vector2{0, r.size.y}, bl, modulate);
     push_triangle(base, base + 1, base + 2);
     push_triangle(base, base + 2, base + 3);
 }

@@ -56,8 +56,8 @@ class CanvasDrawList {
                      std::span<const Vector2> uvs = {}, const TextureRef& texture = nullptr);
     void add_rect(const Rect2& rect, const Color& color, bool filled = true, float width = -1.0f,
                   bool antialiased = false);
-    // dst may have negative sizes (mirrored picture); src is in texture pixels. transpose swaps
-    // the texture's axes.
+    // A negative dst size mirrors the picture inside the same rectangle; src is in texture pixels.
+    // transpose swaps the texture's axes.
     void add_texture_rect_region(const TextureRef& texture, const Rect2& dst, const Rect2& src,
                                  const Color& modulate = {}, bool transpose = false);
     void add_texture(const TextureRef& texture, Vector2 position, const Color& modulate = {});

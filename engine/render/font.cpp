@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/render/render_log.h"
+#include "engine/core/log.h"
 
 namespace qrv {
 
@@ -243,6 +243,14 @@ void Font::draw_string(CanvasDrawList& list, Vector2 position, std::string_view 
                        int32_t outline_size, const Color& outline_color) const {
     const int32_t radius = outline_color.a > 0.0f ? stroke_radius(outline_size) : 0;
     draw_line(list, position, text, alignment, width, size, radius, color, outline_color, radius > 0, true);
+}
+
+void Font::draw_string_outline(CanvasDrawList& list, Vector2 position, std::string_view text,
+                               HorizontalAlignment alignment, float width, int32_t size, int32_t outline_size,
+                               const Color& color) const {
+    const int32_t radius = stroke_radius(outline_size);
+    if (radius == 0 || color.a <= 0.0f) return;
+    draw_line(list, position, text, alignment, width, size, radius, color, color, true, false);
 }
 
 void Font::draw_line(CanvasDrawList& list, Vector2 position, std::string_view text,

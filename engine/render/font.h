@@ -48,6 +48,10 @@ class Font {
     void draw_string(CanvasDrawList& list, Vector2 position, std::string_view text,
                      HorizontalAlignment alignment, float width, int32_t size, const Color& color,
                      int32_t outline_size = 0, const Color& outline_color = {0, 0, 0, 1}) const;
+    // Only the outline, in color.
+    void draw_string_outline(CanvasDrawList& list, Vector2 position, std::string_view text,
+                             HorizontalAlignment alignment, float width, int32_t size, int32_t outline_size,
+                             const Color& color) const;
     // Wrapped to width; max_lines < 0 draws every line.
     void draw_multiline_string(CanvasDrawList& list, Vector2 position, std::string_view text,
                                HorizontalAlignment alignment, float width, int32_t size, int32_t max_lines,

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/core/log.h"
 #include "engine/render/image_texture.h"
-#include "engine/render/render_log.h"
 #include "engine/render/window.h"
 
 namespace qrv {

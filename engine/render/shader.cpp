@@ -5,7 +5,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/render/render_log.h"
+#include "engine/core/log.h"
 
 namespace qrv {
 

@@ -36,6 +36,9 @@ class ViewportTexture : public Texture2D {
         device_ = device;
         ++render_count_;
     }
+    // The renderer notes the frames in which something drew with this texture.
+    void mark_sampled(uint64_t frame) { last_sampled_ = frame; }
+    uint64_t get_last_sampled_frame() const { return last_sampled_; }
     void forget_device(const RenderDevice* device) {
         if (device_ == device) device_ = nullptr;
     }
@@ -45,6 +48,7 @@ class ViewportTexture : public Texture2D {
     int32_t msaa_ = 0;
     bool attached_ = true;
     uint64_t render_count_ = 0;
+    uint64_t last_sampled_ = 0;
     RenderDevice* device_ = nullptr;
 };
 

@@ -52,6 +52,23 @@ std::vector<int> index_path(const Node* n) {
 
 }  // namespace
 
+Node::SerialName Node::split_serial(const std::string& name) {
+    SerialName sn;
+    size_t digits_at = name.size();
+    while (digits_at > 0 && name[digits_at - 1] >= '0' && name[digits_at - 1] <= '9')
+        --digits_at;
+    size_t width = name.size() - digits_at;
+    if (width == 0 || width > 18) {
+        sn.base = name;  // no number (or an absurdly long one, kept as part of the name)
+        return sn;
+    }
+    sn.base = name.substr(0, digits_at);
+    sn.number = std::stoull(name.substr(digits_at));
+    sn.width = width;
+    sn.padded = name[digits_at] == '0';
+    return sn;
+}
+
 Node::Node() = default;
 
 Node::Node(std::string name) : name_(sanitize_name(name)) {}
@@ -78,9 +95,9 @@ void Node::set_name(std::string_view name) {
 }
 
 Node* Node::find_direct_child(std::string_view name) const {
-    if (name_index_) {
-        auto it = name_index_->find(std::string(name));
-        return it == name_index_->end() ? nullptr : it->second;
+    if (child_index_) {
+        auto it = child_index_->names.find(std::string(name));
+        return it == child_index_->names.end() ? nullptr : it->second;
     }
     for (const auto& c : children_)
         if (c->name_ == name) return c.get();
@@ -88,13 +105,19 @@ Node* Node::find_direct_child(std::string_view name) const {
 }
 
 void Node::index_child_name(Node* child) {
-    if (name_index_) (*name_index_)[child->name_] = child;
+    if (child_index_) child_index_->names[child->name_] = child;
 }
 
 void Node::unindex_child_name(Node* child) {
-    if (!name_index_) return;
-    auto it = name_index_->find(child->name_);
-    if (it != name_index_->end() && it->second == child) name_index_->erase(it);
+    if (!child_index_) return;
+    auto it = child_index_->names.find(child->name_);
+    if (it != child_index_->names.end() && it->second == child) child_index_->names.erase(it);
+    // Its serial is free again: lower the floor of its base name.
+    SerialName sn = split_serial(child->name_);
+    if (sn.number >= 2 && !sn.padded) {
+        auto f = child_index_->serial_floor.find(sn.base);
+        if (f != child_index_->serial_floor.end()) f->second = std::min(f->second, sn.number);
+    }
 }
 
 void Node::validate_child_name(Node* child, std::string_view wanted) {
@@ -109,29 +132,24 @@ void Node::validate_child_name(Node* child, std::string_view wanted) {
         return;
     }
     // "Enemy" -> "Enemy2"; "Enemy7" -> "Enemy8"; "Shot009" -> "Shot010".
-    size_t digits_at = name.size();
-    while (digits_at > 0 && name[digits_at - 1] >= '0' && name[digits_at - 1] <= '9')
-        --digits_at;
-    std::string base = name.substr(0, digits_at);
-    std::string digits = name.substr(digits_at);
-    uint64_t number = 1;
-    size_t width = 0;
-    if (!digits.empty() && digits.size() < 18) {
-        number = std::stoull(digits);
-        width = digits.size();
-    } else if (!digits.empty()) {
-        base = name;  // absurdly long number: treat it as part of the name
+    SerialName sn = split_serial(name);
+    uint64_t number = sn.number + 1;
+    uint64_t* floor = nullptr;
+    if (child_index_ && !sn.padded) {
+        floor = &child_index_->serial_floor.try_emplace(sn.base, 2).first->second;
+        number = std::max(number, *floor);
     }
-    for (;;) {
-        ++number;
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*llu", int(width), static_cast<unsigned long long>(number));
-        std::string attempt = base + buf;
-        if (!taken(attempt)) {
-            child->name_ = std::move(attempt);
-            return;
-        }
+    const bool from_floor = floor && number == *floor;
+    std::string attempt;
+    char digits[32];
+    for (;; ++number) {
+        std::snprintf(digits, sizeof digits, "%0*llu", int(sn.padded ? sn.width : 0),
+                      static_cast<unsigned long long>(number));
+        attempt.assign(sn.base).append(digits);
+        if (!taken(attempt)) break;
     }
+    if (from_floor) *floor = number + 1;
+    child->name_ = std::move(attempt);
 }
 
 void Node::reindex_children(size_t from) {
@@ -158,10 +176,10 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
     c->parent_ = this;
     c->index_in_parent_ = int(children_.size());
     children_.push_back(std::move(child));
-    if (!name_index_ && children_.size() >= NAME_INDEX_THRESHOLD) {
-        name_index_ = std::make_unique<std::unordered_map<std::string, Node*>>();
+    if (!child_index_ && children_.size() >= NAME_INDEX_THRESHOLD) {
+        child_index_ = std::make_unique<ChildIndex>();
         for (const auto& ch : children_)
-            (*name_index_)[ch->name_] = ch.get();
+            child_index_->names[ch->name_] = ch.get();
     } else {
         index_child_name(c);
     }

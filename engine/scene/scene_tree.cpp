@@ -124,27 +124,30 @@ const std::vector<SceneTree::Entry>& SceneTree::list(ListKind kind) {
         update_order();
         for (auto& l : lists_)
             l.clear();
+        bool process_priorities = false, physics_priorities = false;
         for (Node* n : order_) {
-            Entry e{n, n->get_instance_id()};
-            if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_)
-                lists_[LIST_PROCESS].push_back(e);
+            const ObjectId id = n->get_instance_id();
+            if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_) {
+                lists_[LIST_PROCESS].push_back({n, id, n->process_priority_});
+                process_priorities |= n->process_priority_ != 0;
+            }
             if (n->callback_enabled(Node::MISSING_PHYSICS, n->physics_process_) ||
-                n->physics_process_internal_)
-                lists_[LIST_PHYSICS].push_back(e);
-            if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) lists_[LIST_INPUT].push_back(e);
+                n->physics_process_internal_) {
+                lists_[LIST_PHYSICS].push_back({n, id, n->physics_priority_});
+                physics_priorities |= n->physics_priority_ != 0;
+            }
+            if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) lists_[LIST_INPUT].push_back({n, id});
             if (n->callback_enabled(Node::MISSING_UNHANDLED, n->unhandled_input_))
-                lists_[LIST_UNHANDLED].push_back(e);
+                lists_[LIST_UNHANDLED].push_back({n, id});
             if (n->callback_enabled(Node::MISSING_UNHANDLED_KEY, n->unhandled_key_input_))
-                lists_[LIST_UNHANDLED_KEY].push_back(e);
+                lists_[LIST_UNHANDLED_KEY].push_back({n, id});
         }
-        std::stable_sort(lists_[LIST_PROCESS].begin(), lists_[LIST_PROCESS].end(),
-                         [](const Entry& a, const Entry& b) {
-                             return a.node->process_priority_ < b.node->process_priority_;
-                         });
-        std::stable_sort(lists_[LIST_PHYSICS].begin(), lists_[LIST_PHYSICS].end(),
-                         [](const Entry& a, const Entry& b) {
-                             return a.node->physics_priority_ < b.node->physics_priority_;
-                         });
+        // Stable, so equal priorities keep tree order; most trees use none at all.
+        auto by_priority = [](const Entry& a, const Entry& b) { return a.priority < b.priority; };
+        if (process_priorities)
+            std::stable_sort(lists_[LIST_PROCESS].begin(), lists_[LIST_PROCESS].end(), by_priority);
+        if (physics_priorities)
+            std::stable_sort(lists_[LIST_PHYSICS].begin(), lists_[LIST_PHYSICS].end(), by_priority);
         lists_dirty_ = false;
     }
     return lists_[kind];
@@ -192,6 +195,15 @@ void SceneTree::process_frame(double frame_delta) {
     }
     if (!std::isfinite(frame_delta) || frame_delta < 0.0) frame_delta = 0.0;
     in_frame_ = true;
+
+    fps_clock_ += frame_delta;
+    ++fps_frames_;
+    // The tolerance keeps sixty 1/60 s frames, which sum to a hair under one second, a whole second.
+    if (fps_clock_ >= 1.0 - 1e-9) {
+        frames_per_second_ = fps_frames_ / fps_clock_;
+        fps_clock_ = 0.0;
+        fps_frames_ = 0;
+    }
 
     std::vector<std::shared_ptr<InputEvent>> events;
     events.swap(input_queue_);

@@ -249,9 +249,9 @@ class Client {
         qrv::PeerMessage m;
         while (peer_.take_message(m)) {
             if (m.text) {
-                controls_.push_back(json::parse(m.data.begin(), m.data.end(), nullptr, false));
+                controls_.push_back(json::parse(m.bytes().begin(), m.bytes().end(), nullptr, false));
             } else {
-                frames_.push_back(std::move(m.data));
+                frames_.push_back(m.to_vector());
             }
         }
     }

@@ -36,7 +36,7 @@ void set32(Bytes& b, size_t at, uint32_t v) {
         b[at + i] = uint8_t(v >> (8 * i));
 }
 
-struct WavSpec {
+struct WavLayout {
     uint16_t format = 1;
     uint16_t channels = 1;
     uint32_t rate = 8000;
@@ -46,7 +46,7 @@ struct WavSpec {
     Bytes extra_chunk_before_data;  // a whole chunk, header included
 };
 
-Bytes fmt_chunk(const WavSpec& s) {
+Bytes fmt_chunk(const WavLayout& s) {
     Bytes b;
     b.reserve(48);
     put_tag(b, "fmt ");
@@ -70,7 +70,7 @@ Bytes fmt_chunk(const WavSpec& s) {
     return b;
 }
 
-Bytes make_wav(const WavSpec& s) {
+Bytes make_wav(const WavLayout& s) {
     Bytes body;
     body.reserve(64 + s.data.size() + s.extra_chunk_before_data.size());
     put_tag(body, "WAVE");
@@ -109,7 +109,7 @@ constexpr size_t DATA_SIZE_AT = 40;
 
 TEST(WavDecoder, DecodesPcmLayouts) {
     // 16-bit mono keeps its samples as they are.
-    WavSpec mono;
+    WavLayout mono;
     mono.data = pcm16({0, 32767, -32768, -1234});
     auto r = WavDecoder::decode(make_wav(mono));
     ASSERT_TRUE(r.ok()) << r.error;
@@ -120,7 +120,7 @@ TEST(WavDecoder, DecodesPcmLayouts) {
     EXPECT_EQ(r.stream->get_samples(), (std::vector<int16_t>{0, 32767, -32768, -1234}));
 
     // 8-bit is unsigned around 128 and widens to the full 16-bit range.
-    WavSpec stereo8;
+    WavLayout stereo8;
     stereo8.channels = 2;
     stereo8.bits = 8;
     stereo8.rate = 11025;
@@ -132,7 +132,7 @@ TEST(WavDecoder, DecodesPcmLayouts) {
     EXPECT_EQ(r.stream->get_samples(), (std::vector<int16_t>{0, -32768, 32512, 256}));
 
     // The extensible header, and an odd-sized chunk before the data whose pad byte must be skipped.
-    WavSpec ext;
+    WavLayout ext;
     ext.extensible = true;
     ext.channels = 2;
     ext.data = pcm16({1, 2, 3, 4});
@@ -143,7 +143,7 @@ TEST(WavDecoder, DecodesPcmLayouts) {
 }
 
 TEST(WavDecoder, DropsATrailingPartialFrame) {
-    WavSpec s;
+    WavLayout s;
     s.channels = 2;
     s.data = pcm16({10, 20, 30});  // one and a half stereo frames
     auto r = WavDecoder::decode(make_wav(s));
@@ -152,16 +152,16 @@ TEST(WavDecoder, DropsATrailingPartialFrame) {
 }
 
 TEST(WavDecoder, MalformedFilesFailCleanly) {
-    WavSpec base;
+    WavLayout base;
     base.data = pcm16({1, 2, 3, 4});
     struct Case {
         const char* name;
         std::function<void(Bytes&)> mutate;
         const char* error;
     };
-    auto spec_case = [](std::function<void(WavSpec&)> change) {
+    auto layout_case = [](std::function<void(WavLayout&)> change) {
         return [change](Bytes& b) {
-            WavSpec s;
+            WavLayout s;
             s.data = pcm16({1, 2, 3, 4});
             change(s);
             b = make_wav(s);
@@ -184,22 +184,22 @@ TEST(WavDecoder, MalformedFilesFailCleanly) {
         {"zero channels", [](Bytes& b) { b[CHANNELS_AT] = 0; }, "channel count"},
         {"block align wrong", [](Bytes& b) { b[BLOCK_ALIGN_AT] = 4; }, "block alignment"},
         {"byte rate wrong", [](Bytes& b) { set32(b, BYTE_RATE_AT, 1); }, "byte rate"},
-        {"float samples", spec_case([](WavSpec& s) { s.format = 3; }), "integer PCM"},
-        {"extensible float", spec_case([](WavSpec& s) {
+        {"float samples", layout_case([](WavLayout& s) { s.format = 3; }), "integer PCM"},
+        {"extensible float", layout_case([](WavLayout& s) {
              s.format = 3;
              s.extensible = true;
          }),
          "integer PCM"},
-        {"24-bit", spec_case([](WavSpec& s) { s.bits = 24; }), "8 or 16 bits"},
-        {"rate zero", spec_case([](WavSpec& s) { s.rate = 0; }), "sample rate"},
-        {"rate absurd", spec_case([](WavSpec& s) { s.rate = 10'000'000; }), "sample rate"},
-        {"no samples", spec_case([](WavSpec& s) { s.data.clear(); }), "no samples"},
-        {"partial frame only", spec_case([](WavSpec& s) {
+        {"24-bit", layout_case([](WavLayout& s) { s.bits = 24; }), "8 or 16 bits"},
+        {"rate zero", layout_case([](WavLayout& s) { s.rate = 0; }), "sample rate"},
+        {"rate absurd", layout_case([](WavLayout& s) { s.rate = 10'000'000; }), "sample rate"},
+        {"no samples", layout_case([](WavLayout& s) { s.data.clear(); }), "no samples"},
+        {"partial frame only", layout_case([](WavLayout& s) {
              s.channels = 2;
              s.data = pcm16({7});
          }),
          "no samples"},
-        {"two fmt chunks", spec_case([](WavSpec& s) { s.extra_chunk_before_data = fmt_chunk(s); }),
+        {"two fmt chunks", layout_case([](WavLayout& s) { s.extra_chunk_before_data = fmt_chunk(s); }),
          "two format"},
     };
     for (const Case& c : cases) {
@@ -219,7 +219,7 @@ TEST(WavDecoder, LoadsContentFilesAndNamesFailures) {
         std::ofstream(dir / "assets/qrv/sfx" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
-    WavSpec s;
+    WavLayout s;
     s.data = pcm16({5, 6});
     write("bolt.wav", make_wav(s));
     write("broken.wav", {'R', 'I', 'F', 'F'});

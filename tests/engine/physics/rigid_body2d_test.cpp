@@ -229,6 +229,29 @@ TEST(RigidBody2D, GravityScaleDampingAndFreeze) {
     EXPECT_GT(frozen.get_global_position().y, 0.0f);
 }
 
+TEST(RigidBody2D, SleepingBodyWakesWhenTheSceneryUnderItChanges) {
+    PhysicsScene s;
+    StaticBody2D& floor = s.wall({0, 20}, {200, 20});
+    RigidBody2D& crate = s.rigids.emplace_back();
+    crate.add_shape(std::make_shared<RectangleShape2D>(Vector2{10, 10}));
+    crate.enter_world(s.world);
+    for (int i = 0; i < 240 && !crate.is_sleeping(); ++i)
+        s.world.step(STEP);
+    ASSERT_TRUE(crate.is_sleeping());
+    const float resting = crate.get_global_position().y;
+    floor.set_global_position({0, 60});
+    for (int i = 0; i < 60; ++i)
+        s.world.step(STEP);
+    EXPECT_NEAR(crate.get_global_position().y, resting + 40.0f, 1.0f);
+    for (int i = 0; i < 240 && !crate.is_sleeping(); ++i)
+        s.world.step(STEP);
+    ASSERT_TRUE(crate.is_sleeping());
+    floor.clear_shapes();
+    for (int i = 0; i < 30; ++i)
+        s.world.step(STEP);
+    EXPECT_GT(crate.get_global_position().y, resting + 60.0f);
+}
+
 TEST(RigidBody2D, KeepsItsStateAcrossWorlds) {
     PhysicsWorld2D first, second;
     second.set_gravity({});
