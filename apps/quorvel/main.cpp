@@ -1,1 +1,49 @@
-int main() { return 0; }
+// The game's entry point: builds a Game, opens the first scene and runs the main loop.
+//   quorvel [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- user arguments...]
+// --headless runs without a window at a fixed 1/60 s frame time; --frames stops after N frames;
+// --scene opens that registered scene instead of the boot screen; --screenshot renders the scene
+// headlessly for N frames (default 1) and writes the picture.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/render_frame_source.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/game.h"
+#include "engine/scene/headless_frame_source.h"
+#include "engine/scene/main_loop.h"
+#include "game/shell/boot.h"
+#include "game/shell/command_line.h"
+#include "game/shell/shell_scenes.h"
+
+int main(int argc, char** argv) {
+    auto options = qrv::shell::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- arguments...]\n",
+                     argv[0]);
+        return 2;
+    }
+    qrv::GameOptions game_options;
+    game_options.args = options->user_args;
+    game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
+    qrv::Game game(std::move(game_options));
+    qrv::shell::register_shell_scenes(game.registry());
+    std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
+    if (!options->screenshot.empty())
+        return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames, options->screenshot);
+    if (!game.start(first)) {
+        std::fprintf(stderr, "Could not open the first scene \"%s\"\n", first.c_str());
+        return 1;
+    }
+    if (options->headless) {
+        qrv::HeadlessFrameSource source(options->frames);
+        return qrv::run_main_loop(game, source);
+    }
+    qrv::Renderer* renderer = game.set_service(qrv::Renderer::create({}));
+    qrv::RenderFrameSource source(*renderer, options->frames);
+    return qrv::run_main_loop(game, source);
+}

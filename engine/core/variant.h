@@ -38,14 +38,16 @@ public:
     Array(std::initializer_list<Variant> items);
     explicit Array(std::vector<Variant> items);
 
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
+    // Defined below Variant: clang instantiates these vector members at once, and they need the
+    // complete element type.
+    size_t size() const;
+    bool empty() const;
     void push_back(Variant v);
     void resize(size_t n);
-    void clear() { items_.clear(); }
-    void reserve(size_t n) { items_.reserve(n); }
-    Variant& operator[](size_t i) { return items_[i]; }
-    const Variant& operator[](size_t i) const { return items_[i]; }
+    void clear();
+    void reserve(size_t n);
+    Variant& operator[](size_t i);
+    const Variant& operator[](size_t i) const;
     // Out-of-range reads give nil instead of undefined behaviour: callers read peer data with it.
     const Variant& at_or_nil(size_t i) const;
     auto begin() { return items_.begin(); }
@@ -193,6 +195,13 @@ public:
 private:
     Storage v_;
 };
+
+inline size_t Array::size() const { return items_.size(); }
+inline bool Array::empty() const { return items_.empty(); }
+inline void Array::clear() { items_.clear(); }
+inline void Array::reserve(size_t n) { items_.reserve(n); }
+inline Variant& Array::operator[](size_t i) { return items_[i]; }
+inline const Variant& Array::operator[](size_t i) const { return items_[i]; }
 
 struct VariantHasher {
     size_t operator()(const Variant& v) const noexcept { return size_t(v.hash()); }

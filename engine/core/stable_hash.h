@@ -1,0 +1,39 @@
+#pragma once
+// Hashes that every peer, build and platform computes alike (never std::hash, whose values are
+// unspecified). Their outputs are part of the wire and of generated worlds: never change them.
+//
+// Text: FNV-1a over the UTF-8 bytes (64-bit, and the 32-bit FNV-1a for small seeds).
+// Integer tuples: FNV-1a over each value's 8 little-endian two's-complement bytes, then the
+// 64-bit finaliser of MurmurHash3 so that small inputs spread over all bits (the low bits matter:
+// callers take the hash modulo small numbers).
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+namespace qrv {
+
+uint64_t hash_text(std::string_view text);
+uint32_t hash_text32(std::string_view text);
+
+uint64_t hash_ints(std::span<const int64_t> values);
+inline uint64_t hash_ints(std::initializer_list<int64_t> values) {
+    return hash_ints(std::span<const int64_t>(values.begin(), values.size()));
+}
+// The two halves of hash_ints folded together.
+uint32_t hash_ints32(std::span<const int64_t> values);
+inline uint32_t hash_ints32(std::initializer_list<int64_t> values) {
+    return hash_ints32(std::span<const int64_t>(values.begin(), values.size()));
+}
+
+// A well-mixed 64-bit value from a 64-bit value (MurmurHash3's finaliser); a bijection.
+constexpr uint64_t mix64(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return k;
+}
+
+}  // namespace qrv

@@ -1,0 +1,55 @@
+#include "engine/io/sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io_fixtures.h"
+
+using namespace qrv;
+using qrv::test::TempDir;
+using qrv::test::write_text;
+
+TEST(Sha256, KnownVectors) {
+    struct Case {
+        std::string text;
+        const char* want;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Sha256::hex_of(c.text), c.want) << c.text.substr(0, 20);
+}
+
+TEST(Sha256, PiecesAndFilesMatchTheWhole) {
+    std::string data;
+    for (int i = 0; i < 200000; ++i)
+        data += char(i * 7 + (i >> 8));
+    const std::string whole = Sha256::hex_of(data);
+
+    // Uneven pieces that straddle the 64-byte block size, then a second use of the same object.
+    Sha256 h;
+    size_t at = 0;
+    for (size_t piece : {1u, 63u, 64u, 65u, 1000u}) {
+        h.update(std::string_view(data).substr(at, piece));
+        at += piece;
+    }
+    h.update(std::string_view(data).substr(at));
+    std::optional<Sha256::Digest> d = h.finish();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(Sha256::to_hex(*d), whole);
+    h.update("abc");
+    EXPECT_EQ(Sha256::to_hex(*h.finish()),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    TempDir tmp;
+    write_text(tmp / "pack.pck", data);  // larger than one read chunk
+    EXPECT_EQ(Sha256::hex_of_file(tmp / "pack.pck"), whole);
+    EXPECT_EQ(Sha256::hex_of_file(tmp / "missing.pck"), std::nullopt);
+    EXPECT_EQ(Sha256::hex_of_file(tmp.path()), std::nullopt);
+}
