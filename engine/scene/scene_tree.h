@@ -119,6 +119,10 @@ class SceneTree {
     std::shared_ptr<SceneTreeTimer> create_timer(double seconds, bool process_always = true,
                                                  bool process_in_physics = false,
                                                  bool ignore_time_scale = false);
+    // An unbound tween, run from the next tween pass on.
+    std::shared_ptr<Tween> create_tween();
+    // Tweens this tree still runs (running or paused).
+    std::vector<std::shared_ptr<Tween>> get_processed_tweens() const;
 
     // --- input ---
     // Sends an event through the stages now; returns whether it was handled.
@@ -150,6 +154,7 @@ class SceneTree {
     struct Entry {
         Node* node;
         ObjectId id;
+        int priority = 0;
     };
     struct Group {
         std::vector<Node*> nodes;
@@ -174,12 +179,14 @@ class SceneTree {
     void on_order_changed();
     void mark_lists_dirty() { lists_dirty_ = true; }
     void add_to_group(std::string_view group, Node* node);
+    void defer(std::function<void()> fn, ObjectId bound, bool after_physics);
     void remove_from_group(std::string_view group, Node* node);
 
     void physics_step(double step, double unscaled_step);
     void run_process(bool physics, double delta);
     bool run_input_stage(ListKind kind, InputEvent& event);
     void process_timers(double delta, double unscaled, bool physics);
+    void process_tweens(double delta, double unscaled, bool physics);
     void flush_deferred();
     void flush_after_physics();
     void flush_deletes();
@@ -208,6 +215,7 @@ class SceneTree {
     std::vector<ServerStep> server_steps_;
     int next_server_step_id_ = 0;
     std::vector<std::shared_ptr<SceneTreeTimer>> timers_;
+    std::vector<std::shared_ptr<Tween>> tweens_;
     std::function<bool(InputEvent&)> gui_handler_;
     std::function<double()> clock_;
 
