@@ -4,6 +4,7 @@
 #include "engine/core/log_capture.h"
 #include "engine/render/camera2d.h"
 #include "engine/render/image_texture.h"
+#include "engine/render/mesh_instance2d.h"
 #include "engine/render/polygon2d.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/sub_viewport.h"
@@ -202,4 +203,46 @@ TEST_F(CanvasGl, CanvasShadersSeeWorldPositionsUnderTheCamera) {
     Image out = v->get_image();
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(px(out, x, 0), Color((float(x) + 0.5f) / 8.0f, 0, 0, 1).to_rgba32()) << x;
+}
+
+TEST_F(CanvasGl, MeshesAndPolygonsCarryUvsAndVertexColours) {
+    Image quads(2, 2, Image::Format::RGBA8);
+    const uint32_t c[4] = {0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffff00ffu};
+    for (int i = 0; i < 4; ++i)
+        quads.set_pixel(i % 2, i / 2, Color::from_rgba8(c[i] >> 24, (c[i] >> 16) & 255, (c[i] >> 8) & 255));
+    auto tex = ImageTexture::create_from_image(quads);
+    auto* v = view({16, 16});
+    // A textured mesh over the top-left 8 x 8: the texture's four texels in its four corners.
+    auto mesh = Mesh2D::create();
+    ASSERT_TRUE(mesh->set_arrays({{0, 0}, {8, 0}, {8, 8}, {0, 8}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {},
+                                 {0, 1, 2, 0, 2, 3}));
+    auto* textured = v->make_child<MeshInstance2D>();
+    textured->set_mesh(mesh);
+    textured->set_texture(tex);
+    // Vertex colours on an untextured mesh: one flat triangle per colour.
+    auto flat = Mesh2D::create();
+    const Color grey{0.5f, 0.5f, 0.5f, 1}, white{1, 1, 1, 1};
+    ASSERT_TRUE(flat->set_arrays({{8, 8}, {16, 8}, {16, 16}, {8, 8}, {16, 16}, {8, 16}}, {},
+                                 {grey, grey, grey, white, white, white}));
+    v->make_child<MeshInstance2D>()->set_mesh(flat);
+    // A polygon whose texture coordinates are in texture pixels: it shows texel (1, 1) only.
+    auto* poly = v->make_child<Polygon2D>();
+    poly->set_polygon({{8, 0}, {16, 0}, {16, 8}, {8, 8}});
+    poly->set_uv({{1, 1}, {2, 1}, {2, 2}, {1, 2}});
+    poly->set_texture(tex);
+    frame();
+    Image out = v->get_image();
+    EXPECT_EQ(px(out, 1, 1), c[0]);
+    EXPECT_EQ(px(out, 6, 1), c[1]);
+    EXPECT_EQ(px(out, 1, 6), c[2]);
+    EXPECT_EQ(px(out, 6, 6), c[3]);
+    EXPECT_EQ(px(out, 14, 10), grey.to_rgba32());
+    EXPECT_EQ(px(out, 10, 14), white.to_rgba32());
+    EXPECT_EQ(px(out, 9, 1), c[3]);
+    EXPECT_EQ(px(out, 15, 7), c[3]);
+    // Changing the mesh redraws its node.
+    ASSERT_TRUE(flat->set_arrays({{8, 8}, {16, 8}, {16, 16}}, {}, {white, white, white}));
+    frame();
+    EXPECT_EQ(px(v->get_image(), 14, 10), 0xffffffffu);
+    EXPECT_EQ(px(v->get_image(), 10, 14), 0u);
 }

@@ -9,6 +9,7 @@
 #include "engine/render/camera2d.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/sprite2d.h"
+#include "engine/render/sub_viewport.h"
 
 using namespace qrv;
 
@@ -197,4 +198,40 @@ TEST(CanvasOrder, ItemsOutsideTheViewAreCulledAndRecordOnlyWhenMarked) {
     far->set_offset({1, 1});  // marks it
     c.frame();
     EXPECT_EQ(c.renderer.get_canvas_stats().records, 1u);
+}
+
+TEST(CanvasOrder, FrameHooksBracketEveryPicture) {
+    // The pattern of a pixel-snapping frame: before the pictures, snap the camera and move a body's
+    // picture; after them, put both back. Logic between frames sees none of it.
+    test::NullCanvas c;
+    auto* view = c.root->make_child<SubViewport>();
+    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    auto* cam = view->make_child<Camera2D>();
+    cam->set_anchor_mode(Camera2D::AnchorMode::FIXED_TOP_LEFT);
+    cam->set_position({10.4f, 0});
+    auto* body = sprite(view, 10, {100, 100});
+    std::vector<std::string> moments;
+    Transform2D saved;
+    c.renderer.frame_pre_draw.connect([&] {
+        moments.push_back("pre");
+        saved = view->get_canvas_transform();  // the camera has already set it
+        view->set_canvas_transform(Transform2D::translation(saved.origin.round()));
+        body->set_draw_transform_override(Transform2D::translation({90, 100}));
+    });
+    view->pre_draw.connect([&] { moments.push_back("view pre"); });
+    view->post_draw.connect([&] { moments.push_back("view post"); });
+    c.renderer.frame_post_draw.connect([&] {
+        moments.push_back("post");
+        view->set_canvas_transform(saved);
+        body->clear_draw_transform_override();
+    });
+    c.frame();
+    EXPECT_EQ(moments, (std::vector<std::string>{"pre", "view pre", "view post", "post"}));
+    const auto* pass = c.pass_for(view->get_texture().get());
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->transforms[0].origin, Vector2(-10, 0));              // snapped while drawing
+    EXPECT_EQ(pass->vertices[0].x, 88.0f);                               // drawn at the override
+    EXPECT_EQ(view->get_canvas_transform().origin, Vector2(-10.4f, 0));  // true again afterwards
+    EXPECT_EQ(body->get_position(), Vector2(100, 100));
+    EXPECT_FALSE(body->get_draw_transform_override().has_value());
 }

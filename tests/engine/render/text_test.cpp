@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/io/content.h"
 #include "engine/render/node2d.h"
 #include "engine/render/sub_viewport.h"
 #include "gl_context.h"
@@ -13,7 +14,7 @@ namespace {
 
 FontRef font() {
     FontRef f = Font::get_default();
-    EXPECT_NE(f, nullptr) << "PT Sans missing from " << Font::content_dir();
+    EXPECT_NE(f, nullptr) << "PT Sans missing from " << Content::default_content_dir();
     return f;
 }
 
@@ -40,6 +41,15 @@ TEST(Text, DecodesUtf8AndReplacesMalformedBytes) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(Font::decode_utf8(k.text), k.expected) << k.text;
+}
+
+TEST(Text, FontsLoadThroughTheContentOrRefuseWhatIsNoFont) {
+    Content content;
+    ASSERT_TRUE(content.mount_folder(Content::default_content_dir()).ok());
+    EXPECT_NE(Font::load_from_content(content, "fonts/PTS75F.ttf"), nullptr);
+    EXPECT_EQ(Font::load_from_content(content, "fonts/missing.ttf"), nullptr);
+    EXPECT_EQ(Font::load_from_memory({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}), nullptr);
+    EXPECT_EQ(Font::load_from_memory({}), nullptr);
 }
 
 TEST(Text, MeasuresAndWrapsLikeItDraws) {
