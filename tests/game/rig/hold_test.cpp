@@ -45,11 +45,21 @@ TEST(AttachmentProfile, ViewsAndHolds) {
     struct Case {
         const char* id;
         H hold;
-    } cases[] = {{"unarmed", H::UNARMED},      {"tea", H::CUP},           {"lewis", H::HIP},
-                 {"mg08", H::HIP},             {"webley", H::SIDEARM},    {"captured_dark", H::SIDEARM},
-                 {"captured_wood", H::SIDEARM}, {"captured_stock", H::RIFLE}, {"mauser_scoped_bayonet", H::RIFLE},
-                 {"enfield", H::RIFLE},        {"grenade", H::THROWABLE}, {"medkit", H::THROWABLE},
-                 {"stick_grenade", H::THROWABLE}, {"axe", H::THROWABLE}, {"shovel", H::THROWABLE},
+    } cases[] = {{"unarmed", H::UNARMED},
+                 {"tea", H::CUP},
+                 {"lewis", H::HIP},
+                 {"mg08", H::HIP},
+                 {"webley", H::SIDEARM},
+                 {"captured_dark", H::SIDEARM},
+                 {"captured_wood", H::SIDEARM},
+                 {"captured_stock", H::RIFLE},
+                 {"mauser_scoped_bayonet", H::RIFLE},
+                 {"enfield", H::RIFLE},
+                 {"grenade", H::THROWABLE},
+                 {"medkit", H::THROWABLE},
+                 {"stick_grenade", H::THROWABLE},
+                 {"axe", H::THROWABLE},
+                 {"shovel", H::THROWABLE},
                  {"unarmed_ger", H::THROWABLE}};
     for (const Case& c : cases)
         EXPECT_EQ(WeaponStance::for_weapon(c.id), c.hold) << c.id;
@@ -107,8 +117,9 @@ TEST(AttachmentFit, TurnsOntoTheMountAxisAndEquipUndoesIt) {
     EXPECT_NEAR(sprite->get_rotation_degrees(), want, 1e-4f);
     EXPECT_TRUE(sprite->has_meta(Attachment::UNFITTED_ROTATION_META));
     // The turned Luger still has its grip in the hand.
-    EXPECT_TRUE(fixtures::near(Attachment::points_in_weapon(*rig, "captured_wood", NO_FILE).get_or("grip", {}),
-                               Manual::RIFLE_GRIP, 1e-4f));
+    EXPECT_TRUE(
+        fixtures::near(Attachment::points_in_weapon(*rig, "captured_wood", NO_FILE).get_or("grip", {}),
+                       Manual::RIFLE_GRIP, 1e-4f));
 
     ASSERT_TRUE(Attachment::equip(*rig, "webley"));
     EXPECT_NEAR(sprite->get_rotation_degrees(), 0.0f, 1e-5f);
@@ -193,7 +204,8 @@ TEST(WeaponStanceApply, RelaxedArmsSwingAndCarryTheCup) {
     auto rig = atlas_rig();
     WeaponStance::apply(*rig, WeaponStance::UNARMED, "run", 0.0f);
     auto upper_direction = [&](int upper, int lower) {
-        return degrees(rig->rig_transform(upper).get_rotation() + rig->joints[size_t(lower)]->rest_offset().angle());
+        return degrees(rig->rig_transform(upper).get_rotation() +
+                       rig->joints[size_t(lower)]->rest_offset().angle());
     };
     EXPECT_NEAR(upper_direction(ARM, FOREARM), 134.0f, 1e-3f);
     EXPECT_NEAR(degrees(rig->rig_transform(FOREARM).get_rotation()), 87.0f, 1e-3f);
@@ -204,8 +216,10 @@ TEST(WeaponStanceApply, RelaxedArmsSwingAndCarryTheCup) {
     auto cup = atlas_rig();
     const Vector2 shoulder = cup->rig_transform(ARM).origin;
     WeaponStance::apply(*cup, WeaponStance::CUP, "idle", 0.0f);
-    EXPECT_TRUE(fixtures::near(cup->rig_transform(FOREARM).xform(Stances::TRIGGER_WRIST), shoulder + Vector2(12, 10)));
+    EXPECT_TRUE(fixtures::near(cup->rig_transform(FOREARM).xform(Stances::TRIGGER_WRIST),
+                               shoulder + Vector2(12, 10)));
     EXPECT_NEAR(degrees(cup->rig_transform(FOREARM).get_rotation()), 32.0f, 1e-3f);
-    EXPECT_TRUE(fixtures::near(cup->rig_transform(WEAPON).xform(Manual::RIFLE_GRIP), shoulder + Vector2(12, 10)));
+    EXPECT_TRUE(
+        fixtures::near(cup->rig_transform(WEAPON).xform(Manual::RIFLE_GRIP), shoulder + Vector2(12, 10)));
     EXPECT_NEAR(cup->rig_transform(WEAPON).get_rotation(), 0.0f, 1e-6f);
 }

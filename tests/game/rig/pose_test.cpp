@@ -33,25 +33,28 @@ ClipKey key_at(double time, Vector2 root, std::initializer_list<std::pair<Joint,
 }
 
 bool same_frame(const Transform2D& a, const Transform2D& b, float eps = 1e-4f) {
-    return fixtures::near(a.x, b.x, eps) && fixtures::near(a.y, b.y, eps) && fixtures::near(a.origin, b.origin, eps);
+    return fixtures::near(a.x, b.x, eps) && fixtures::near(a.y, b.y, eps) &&
+           fixtures::near(a.origin, b.origin, eps);
 }
 
 }  // namespace
 
 TEST(ClipsSample, IdleAndRunNumbersOnTheBones) {
     auto rig = atlas_rig();
-    RigClip idle = Clips::clip(*rig, 1.2, true,
-                               {ClipKey{}, key_at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}), ClipKey{1.2}});
+    RigClip idle = Clips::clip(
+        *rig, 1.2, true,
+        {ClipKey{}, key_at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}), ClipKey{1.2}});
     Clips::sample_pose(*rig, idle, 0.3);
     EXPECT_TRUE(fixtures::near(rig->joints[ROOT]->get_position(), Vector2(0, -0.35f), 1e-5f));
     EXPECT_NEAR(rig->joints[SPINE]->get_rotation_degrees(), -1.5f, 1e-4f);
     EXPECT_NEAR(rig->joints[WEAPON]->get_rotation_degrees(), 1.0f, 1e-4f);
     EXPECT_EQ(rig->joints[THIGH]->get_position(), rig->joints[THIGH]->rest_offset());
 
-    RigClip run = Clips::clip(*rig, 0.64, true,
-                              {key_at(0, {0, -2}, {{SPINE, 9}, {ARM, 6}}), key_at(0.16, {0, -5}, {{SPINE, 12}}),
-                               key_at(0.32, {0, -2}, {{SPINE, 9}, {ARM, -6}}), key_at(0.48, {0, -5}, {{SPINE, 12}}),
-                               key_at(0.64, {0, -2}, {{SPINE, 9}, {ARM, 6}})});
+    RigClip run =
+        Clips::clip(*rig, 0.64, true,
+                    {key_at(0, {0, -2}, {{SPINE, 9}, {ARM, 6}}), key_at(0.16, {0, -5}, {{SPINE, 12}}),
+                     key_at(0.32, {0, -2}, {{SPINE, 9}, {ARM, -6}}), key_at(0.48, {0, -5}, {{SPINE, 12}}),
+                     key_at(0.64, {0, -2}, {{SPINE, 9}, {ARM, 6}})});
     struct Case {
         double time;
         float arm;
@@ -101,14 +104,17 @@ class ArmReach : public ::testing::Test {
         rig->set_position({40, 60});  // a placed rig: world and rig space differ
         Clips::sample_pose(*rig, Clips::clip(*rig, 1, false, {Stances::frame(*rig, 0, Stances::AIM)}), 0);
     }
-    Vector2 hand() const { return rig->joints[FOREARM]->get_global_transform().xform(Stances::TRIGGER_WRIST); }
+    Vector2 hand() const {
+        return rig->joints[FOREARM]->get_global_transform().xform(Stances::TRIGGER_WRIST);
+    }
     Vector2 shoulder() const { return rig->joints[ARM]->get_global_transform().origin; }
     Vector2 elbow() const { return rig->joints[FOREARM]->get_global_transform().origin; }
     std::unique_ptr<Rig> rig;
 };
 
 TEST_F(ArmReach, CapturedHandLeavesTheArmAsItIs) {
-    Transform2D upper = rig->joints[ARM]->get_global_transform(), lower = rig->joints[FOREARM]->get_global_transform();
+    Transform2D upper = rig->joints[ARM]->get_global_transform(),
+                lower = rig->joints[FOREARM]->get_global_transform();
     ArmPose arm(rig->joints[ARM], rig->joints[FOREARM], Stances::TRIGGER_WRIST);
     EXPECT_TRUE(same_frame(arm.upper, upper));
     EXPECT_TRUE(fixtures::near(arm.upper_segment, lower.origin - upper.origin));
