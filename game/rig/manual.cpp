@@ -5,6 +5,9 @@
 #include <tuple>
 
 #include "engine/render/image_texture.h"
+#include "engine/render/node2d.h"
+#include "engine/render/sprite2d.h"
+#include "game/rig/bone.h"
 #include "game/rig/catalog.h"
 #include "game/rig/rig_pictures.h"
 
@@ -65,6 +68,38 @@ std::shared_ptr<Texture2D> Manual::part_texture(Rect2 region, bool head) {
     std::shared_ptr<Texture2D> texture = ImageTexture::create_from_image(std::move(piece));
     cache[key] = {atlas, texture};
     return texture;
+}
+
+Sprite2D* Manual::add_part(Node2D* bone, std::shared_ptr<Texture2D> texture, Vector2 corner, int depth,
+                           bool mirrored, float turn) {
+    auto* as_bone = dynamic_cast<Bone*>(bone);
+    Vector2 bone_pivot = as_bone ? PIVOTS[size_t(as_bone->joint())] : pivot(bone->get_name());
+    Vector2 size = texture ? texture->get_sizev() : Vector2();
+    auto piece = std::make_unique<Sprite2D>("Part");
+    piece->set_texture(std::move(texture));
+    piece->set_centered(true);
+    piece->set_flip_h(mirrored);
+    piece->set_position(corner + size * 0.5f - bone_pivot);
+    piece->set_rotation_degrees(turn);
+    piece->set_z_as_relative(false);
+    piece->set_z_index(depth);
+    return bone->add_child(std::move(piece));
+}
+
+void Manual::attach(const PerJoint<Node2D*>& bones) {
+    for (int j = 0; j < JOINT_COUNT; ++j) {
+        Node2D* bone = bones[size_t(j)];
+        if (!bone) continue;
+        std::string_view name = JOINT_IDS[size_t(j)];
+        for (const ManualPart& p : PARTS)
+            if (p.bone == name)
+                add_part(bone, part_texture(p.region, name == "Head"), p.corner, p.depth, p.mirrored, p.turn);
+        if (j == WEAPON) {
+            Sprite2D* weapon = add_part(bone, RigPictures::texture(Catalog::ENFIELD_PROFILE.texture),
+                                        WEAPON_CORNER, WEAPON_DEPTH, false, 0);
+            weapon->set_name("WeaponPicture");
+        }
+    }
 }
 
 }  // namespace qrv::rig

@@ -4,6 +4,7 @@
 
 #include "engine/core/transform2d.h"
 #include "game/rig/manual.h"
+#include "game/rig/rig.h"
 
 namespace qrv::rig {
 
@@ -135,6 +136,11 @@ ClipKey Stances::frame(const PerJoint<Vector2>& rest, double time, const WorldSt
         }
     }
     return key;
+}
+
+ClipKey Stances::frame(const Rig& rig, double time, const WorldStance& stance,
+                       const JointMap<Vector2>& wrists) {
+    return frame(rig.rest_offsets(), time, stance, wrists);
 }
 
 WorldStance Stances::blend(const WorldStance& from, const WorldStance& to, float weight) {

@@ -120,7 +120,7 @@ void PixelCanvas::flip_x() {
                      cells_.begin() + std::ptrdiff_t(index(0, y)) + width_);
 }
 
-Image PixelCanvas::render(bool outline) const {
+Image PixelCanvas::render(bool outline, Mat lifted) const {
     Image out(width_, height_, Image::Format::RGBA8);
     uint8_t* data = out.data();
     auto put = [&](int x, int y, Rgb c) {
@@ -141,7 +141,7 @@ Image PixelCanvas::render(bool outline) const {
                 int light = n - 1, base = std::max(n - 2, 0), shadow = std::max(n - 3, 0);
                 bool lit = !same_shape(x - 1, y, c) || !same_shape(x, y - 1, c);
                 bool shaded = !same_shape(x + 1, y, c) || !same_shape(x, y + 1, c);
-                step = lit == shaded ? base : (lit ? light : shadow);
+                step = (lit == shaded ? base : (lit ? light : shadow)) + (c.mat == lifted ? 1 : 0);
             }
             put(x, y, ramp.steps[size_t(std::clamp(step, 0, n - 1))]);
         }

@@ -50,8 +50,9 @@ class PixelCanvas {
     Mat material(int x, int y) const { return inside(x, y) ? cells_[index(x, y)].mat : Mat::NONE; }
     bool filled(int x, int y) const { return material(x, y) != Mat::NONE; }
 
-    // The shaded, outlined picture (RGBA8; alpha 0 or 255).
-    Image render(bool outline = true) const;
+    // The shaded, outlined picture (RGBA8; alpha 0 or 255). The `lifted` material is lit one step
+    // lighter (a piece nearer the viewer than the ones of that material it overlaps).
+    Image render(bool outline = true, Mat lifted = Mat::NONE) const;
     // Mirrors the grid left to right (for pictures stored facing the other way).
     void flip_x();
 

@@ -28,8 +28,8 @@ const rig::ManualPart& part(std::string_view bone, int nth = 0) {
 }
 
 // Copies a piece painted facing right into its atlas rectangle, flipped when the rig mirrors it.
-void store(Image& atlas, const PixelCanvas& piece, const rig::ManualPart& where) {
-    Image img = piece.render();
+void store(Image& atlas, const PixelCanvas& piece, const rig::ManualPart& where, Mat lifted = Mat::NONE) {
+    Image img = piece.render(true, lifted);
     if (where.mirrored) img.flip_x();
     atlas.blit_rect(img, Rect2i(0, 0, img.get_width(), img.get_height()),
                     Vector2i(int(where.region.position.x), int(where.region.position.y)));
@@ -39,22 +39,25 @@ void store(Image& atlas, const PixelCanvas& piece, const rig::ManualPart& where)
 // leather of its belt and cartridge pouches.
 PixelCanvas torso(const Dress& d) {
     PixelCanvas c(17, 18);
-    c.poly({V(4, 1.5f), V(13, 1), V(15, 2.5f), V(16, 6), V(16, 12), V(15.5f, 17), V(4.5f, 17), V(3.5f, 12),
-            V(3, 6)},
+    // Round shoulders, the chest forward, the tunic's skirt below the belt.
+    c.poly({V(5, 2), V(8, 1), V(13, 1), V(15, 3), V(16, 7), V(15.5f, 12), V(16, 17), V(4.5f, 17), V(5, 12),
+            V(3.5f, 7), V(4, 3)},
            d.wool);
     c.rect(11, 1, 14, 2, d.wool, 1, 1);  // collar
     if (!d.german) {
         c.rect(2, 4, 4, 10, d.wool, AUTO, 2);  // small pack on the back
-        c.line(7, 2, 12, 7, d.strap, 2);       // brace
+        c.px(3, 6, d.strap, 1);
+        c.line(8, 2, 12, 7, d.strap, 2);  // brace over the shoulder
     }
+    // Cartridge pockets on the chest, two rows of flaps.
     c.rect(12, 7, 15, 11, d.strap, AUTO, 1);
     c.tone_rect(12, 9, 15, 9, 1);
-    c.rect(4, 12, 15, 13, d.strap);
+    c.rect(5, 12, 15, 13, d.strap);
     c.px(15, 12, Mat::BRASS, 2);
     c.px(15, 13, Mat::BRASS, 1);
-    c.px(15, 4, d.german ? Mat::GREY_STEEL : Mat::BRASS, 2);
-    c.px(15, 6, d.german ? Mat::GREY_STEEL : Mat::BRASS, 1);
-    c.tone_rect(5, 15, 14, 15, 1);  // skirt fold
+    c.px(14, 4, d.german ? Mat::GREY_STEEL : Mat::BRASS, 2);
+    c.px(15, 5, d.german ? Mat::GREY_STEEL : Mat::BRASS, 1);
+    c.tone_rect(8, 15, 11, 15, 1);  // skirt pocket flap
     return c;
 }
 
@@ -68,7 +71,6 @@ void face(PixelCanvas& c, int dx, int dy) {
     c.rect(5 + dx, 6 + dy, 5 + dx, 8 + dy, Mat::LEATHER, 1);  // hair at the back
     c.rect(7 + dx, 12 + dy, 9 + dx, 13 + dy, Mat::SKIN, 1);   // neck
     c.detail(10 + dx, 8 + dy, hex(0x121200));
-    c.detail_step(9 + dx, 7 + dy, Mat::SKIN, 3);
     c.detail_step(7 + dx, 8 + dy, Mat::SKIN, 1);
     c.detail_step(11 + dx, 10 + dy, Mat::SKIN, 1);
 }
@@ -96,14 +98,14 @@ PixelCanvas head(const Dress& d) {
 
 PixelCanvas upper_arm(const Dress& d) {
     PixelCanvas c(9, 6);
-    c.capsule(V(6.0f, 1.3f), V(3.2f, 3.8f), 1.9f, d.wool);
+    c.capsule(V(5.8f, 1.6f), V(3.2f, 3.6f), 1.6f, d.wool);
     return c;
 }
 
 // Sleeve on the left columns, the fist on columns 7 to 10: the far arm uses the halves apart.
 PixelCanvas forearm(const Dress& d) {
     PixelCanvas c(12, 8);
-    c.capsule(V(2.2f, 1.8f), V(6.2f, 4.2f), 1.7f, d.wool);
+    c.capsule(V(2.4f, 2.0f), V(6.2f, 4.2f), 1.5f, d.wool);
     c.tone_rect(6, 2, 7, 6, 1);  // cuff
     c.rect(7, 3, 10, 6, Mat::SKIN);
     c.erase(10, 6);
@@ -150,8 +152,9 @@ Image atlas(const Dress& d) {
     Image out(SoldierArt::ATLAS_WIDTH, SoldierArt::ATLAS_HEIGHT, Image::Format::RGBA8);
     store(out, torso(d), part("Spine"));
     store(out, head(d), part("Head"));
-    store(out, upper_arm(d), part("Arm"));
-    store(out, forearm(d), part("Forearm"));
+    // The arms are nearer the viewer than the tunic they cross: one step lighter.
+    store(out, upper_arm(d), part("Arm"), d.wool);
+    store(out, forearm(d), part("Forearm"), d.wool);
     store(out, thigh(d), part("Thigh"));
     store(out, shin(d), part("Shin"));
     // The boot's top row shares the shin's last atlas row; the boot is painted last and keeps it.

@@ -15,12 +15,12 @@ constexpr int8_t AUTO = PixelCanvas::AUTO;
 void enfield(PixelCanvas& c, int oy, bool bayonet) {
     const float y = float(oy);
     // Butt, wrist and fore-end in one piece of wood.
-    c.poly({V(1, 4 + y), V(4, 4 + y), V(14, 6 + y), V(14, 9 + y), V(9, 9 + y), V(1, 10 + y)}, Mat::WOOD);
+    c.poly({V(3, 4 + y), V(5, 4 + y), V(14, 6 + y), V(14, 9 + y), V(10, 9 + y), V(3, 10 + y)}, Mat::WOOD);
     c.rect(13, 6 + oy, 18, 8 + oy, Mat::WOOD);
     c.rect(18, 3 + oy, 30, 5 + oy, Mat::WOOD);
     c.rect(31, 3 + oy, 37, 4 + oy, Mat::WOOD);
     c.rect(22, 2 + oy, 37, 2 + oy, Mat::WOOD, AUTO, 1);  // handguard over the barrel
-    c.rect(1, 4 + oy, 1, 9 + oy, Mat::STEEL, 2);         // butt plate
+    c.rect(3, 4 + oy, 3, 9 + oy, Mat::STEEL, 2);         // butt plate
     // Receiver, the bolt knob turned down over the wrist, the magazine standing out below.
     c.rect(15, 2 + oy, 21, 4 + oy, Mat::STEEL);
     c.px(14, 5 + oy, Mat::STEEL, 2);
@@ -48,13 +48,13 @@ void enfield(PixelCanvas& c, int oy, bool bayonet) {
 // wood, a flush magazine, a pistol grip and the straight bolt standing back over the wrist.
 void mauser(PixelCanvas& c, int oy, bool bayonet) {
     const float y = float(oy);
-    c.poly({V(1, 4 + y), V(4, 4 + y), V(14, 6 + y), V(14, 9 + y), V(9, 9 + y), V(1, 10 + y)}, Mat::WOOD);
+    c.poly({V(3, 4 + y), V(5, 4 + y), V(14, 6 + y), V(14, 9 + y), V(10, 9 + y), V(3, 10 + y)}, Mat::WOOD);
     c.rect(13, 6 + oy, 18, 8 + oy, Mat::WOOD);
     c.rect(14, 9 + oy, 15, 10 + oy, Mat::WOOD);  // pistol grip
     c.rect(18, 3 + oy, 28, 6 + oy, Mat::WOOD);
-    c.rect(29, 3 + oy, 33, 4 + oy, Mat::WOOD);
+    c.rect(29, 3 + oy, 30, 4 + oy, Mat::WOOD);
     c.rect(22, 2 + oy, 25, 2 + oy, Mat::WOOD, AUTO, 1);
-    c.rect(1, 4 + oy, 1, 9 + oy, Mat::STEEL, 2);
+    c.rect(3, 4 + oy, 3, 9 + oy, Mat::STEEL, 2);
     c.rect(15, 2 + oy, 21, 4 + oy, Mat::STEEL);
     c.rect(12, 3 + oy, 14, 3 + oy, Mat::STEEL, 2);  // straight bolt standing back
     c.px(12, 2 + oy, Mat::STEEL, 3);
@@ -62,14 +62,14 @@ void mauser(PixelCanvas& c, int oy, bool bayonet) {
     c.rect(16, 9 + oy, 17, 9 + oy, Mat::STEEL, 1);
     c.rect(21, 1 + oy, 23, 1 + oy, Mat::STEEL, 2);  // tall ramp sight
     c.rect(26, 2 + oy, 26, 6 + oy, Mat::STEEL, 2);
-    c.rect(32, 2 + oy, 33, 5 + oy, Mat::STEEL);
-    c.rect(34, 3 + oy, 40, 3 + oy, Mat::STEEL, 2);  // barrel
-    c.rect(34, 5 + oy, 37, 5 + oy, Mat::STEEL, 1);  // cleaning rod
+    c.rect(31, 2 + oy, 32, 5 + oy, Mat::STEEL);
+    // The long bare barrel past the nose band: the Enfield has none.
+    c.rect(33, 3 + oy, 40, 3 + oy, Mat::STEEL, 2);
     c.px(39, 2 + oy, Mat::STEEL, 2);
     if (bayonet) {
         // Butcher blade, widening toward its point.
-        c.rect(35, 6 + oy, 39, 6 + oy, Mat::WOOD, 1);
-        c.rect(40, 4 + oy, 41, 6 + oy, Mat::STEEL, 1);
+        c.rect(35, 5 + oy, 39, 5 + oy, Mat::WOOD, 1);
+        c.rect(40, 4 + oy, 41, 5 + oy, Mat::STEEL, 1);
         c.poly({V(42, 3.2f + y), V(50, 3.2f + y), V(54, 4.5f + y), V(51, 6.9f + y), V(42, 5.9f + y)},
                Mat::STEEL);
         for (int x = 42; x <= 50; ++x)
@@ -112,21 +112,21 @@ Image lewis() {
     c.poly({V(1, 6.5f), V(4, 6.5f), V(13, 7), V(13, 10), V(4, 10.5f), V(1, 11.5f)}, Mat::WOOD);
     c.rect(1, 7, 1, 10, Mat::STEEL, 2);
     c.poly({V(11.5f, 9), V(14.5f, 9), V(15, 14), V(12, 14)}, Mat::WOOD);
-    c.rect(12, 5, 25, 9, Mat::STEEL);
+    c.rect(12, 6, 25, 9, Mat::STEEL);
     c.rect(15, 10, 17, 10, Mat::STEEL, 1);
     c.px(17, 11, Mat::STEEL, 1);
-    // The pan magazine seen edge-on, standing on its post over the receiver.
-    c.rect(13, 1, 26, 3, Mat::STEEL, AUTO, 1);
-    c.rect(11, 2, 28, 2, Mat::STEEL, AUTO, 1);
-    for (int x = 14; x <= 26; x += 3)
+    // The pan magazine: a wide flat drum seen nearly edge-on, ribbed, on a short post.
+    c.ellipse(20.0f, 2.6f, 9.6f, 2.1f, Mat::GREY_STEEL, AUTO, 1);
+    for (int x = 13; x <= 27; x += 2)
         c.tone(x, 3, 1);
-    c.rect(19, 4, 20, 4, Mat::STEEL, 1);
-    // Shroud, its front cone and the barrel.
-    c.rect(25, 3, 47, 8, Mat::STEEL, AUTO, 2);
-    c.rect(44, 3, 44, 8, Mat::STEEL, 1, 2);
-    c.poly({V(47, 3.5f), V(51, 4.5f), V(51, 7.5f), V(47, 8.5f)}, Mat::STEEL, AUTO, 3);
+    c.rect(19, 1, 21, 1, Mat::GREY_STEEL, 3, 1);
+    c.rect(19, 5, 21, 5, Mat::STEEL, 1);
+    // The fat barrel shroud, its front cone and the thin muzzle.
+    c.rect(25, 3, 46, 8, Mat::STEEL, AUTO, 2);
+    c.rect(26, 4, 45, 4, Mat::STEEL, 3, 2);
+    c.poly({V(46, 3.5f), V(51, 4.5f), V(51, 7.5f), V(46, 8.5f)}, Mat::STEEL, AUTO, 3);
     c.rect(51, 5, 53, 5, Mat::STEEL, 2);
-    c.px(46, 2, Mat::STEEL, 2);
+    c.px(45, 2, Mat::STEEL, 2);
     c.rect(24, 9, 27, 9, Mat::STEEL, 1);  // front clamp, where the far hand holds
     return c.render();
 }
@@ -137,15 +137,21 @@ Image mg08() {
     PixelCanvas c(46, 14);
     c.poly({V(1, 5), V(3, 5), V(8.5f, 6), V(8.5f, 9), V(3, 10.5f), V(1, 10.5f)}, Mat::WOOD);
     c.poly({V(8, 7.5f), V(10.5f, 7.5f), V(11.5f, 12), V(9, 12)}, Mat::WOOD);
-    c.rect(8, 3, 21, 7, Mat::STEEL);
-    c.rect(10, 2, 14, 2, Mat::STEEL, 2);
+    c.rect(8, 2, 21, 7, Mat::STEEL);
+    c.rect(10, 1, 14, 1, Mat::STEEL, 2);  // the feed block's cover
+    // The belt of brass rounds hanging from the feed.
+    c.rect(14, 8, 16, 10, Mat::CANVAS, 1, 1);
+    c.px(15, 8, Mat::BRASS, 2);
+    c.px(15, 10, Mat::BRASS, 2);
+    // The water jacket with its filler cap and steam valve, the muzzle booster.
     c.rect(21, 2, 39, 7, Mat::GREY_STEEL);
     c.rect(24, 1, 25, 1, Mat::GREY_STEEL, 3);
-    for (int x = 27; x <= 37; x += 5)
-        c.tone(x, 4, 1);
+    c.px(36, 1, Mat::GREY_STEEL, 2);
+    c.tone_rect(22, 3, 38, 3, 3);
     c.rect(40, 4, 42, 6, Mat::STEEL);
     c.px(43, 5, Mat::STEEL, 3);
-    c.line(28, 8, 37, 8, Mat::STEEL, 1);
+    // The folded bipod under the jacket.
+    c.line(27, 8, 37, 8, Mat::STEEL, 1);
     c.px(12, 8, Mat::STEEL, 1);
     return c.render();
 }
