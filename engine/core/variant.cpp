@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <unordered_map>
 
@@ -36,6 +37,22 @@ struct Fnv {
 
 bool same_real(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 bool same_real(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The dictionary index mixes the stable hash with a per-process secret, so keys from a peer cannot be
+// crafted to land in one bucket and make every lookup linear.
+uint64_t index_hash(const Variant& key) {
+    static const uint64_t secret = [] {
+        std::random_device rd;
+        return (uint64_t(rd()) << 32) ^ rd();
+    }();
+    uint64_t k = key.hash() ^ secret;
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return k;
+}
 
 const Variant NIL_VARIANT;
 const Array EMPTY_ARRAY;
@@ -132,7 +149,7 @@ size_t Dictionary::size() const { return impl_ ? impl_->entries.size() : 0; }
 void Dictionary::rebuild_index() const {
     impl_->index.clear();
     impl_->index.reserve(impl_->entries.size());
-    for (uint32_t i = 0; i < impl_->entries.size(); ++i) impl_->index.emplace(impl_->entries[i].first.hash(), i);
+    for (uint32_t i = 0; i < impl_->entries.size(); ++i) impl_->index.emplace(index_hash(impl_->entries[i].first), i);
     impl_->index_valid = true;
 }
 
@@ -145,7 +162,7 @@ int64_t Dictionary::index_of(const Variant& key) const {
         return -1;
     }
     if (!impl_->index_valid) rebuild_index();
-    auto [lo, hi] = impl_->index.equal_range(key.hash());
+    auto [lo, hi] = impl_->index.equal_range(index_hash(key));
     for (auto it = lo; it != hi; ++it)
         if (e[it->second].first == key) return it->second;
     return -1;
@@ -172,7 +189,7 @@ Variant& Dictionary::operator[](const Variant& key) {
     if (Variant* v = find(key)) return *v;
     if (!impl_) impl_ = new Impl;
     impl_->entries.emplace_back(key, Variant());
-    if (impl_->index_valid) impl_->index.emplace(key.hash(), uint32_t(impl_->entries.size() - 1));
+    if (impl_->index_valid) impl_->index.emplace(index_hash(key), uint32_t(impl_->entries.size() - 1));
     return impl_->entries.back().second;
 }
 

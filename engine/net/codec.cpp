@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <msgpack.hpp>
+#include <msgpack/pack.hpp>
 
 namespace qrv {
 

@@ -12,10 +12,23 @@
 
 namespace qrv {
 
-// One whole message as it arrived: a WebSocket text or binary message.
+// One whole message as it arrived: a WebSocket text or binary message. The message is the bytes of
+// `storage` from `offset` on; the spare bytes before it may be overwritten, so that a forwarder can put
+// a prefix in front of a large message without copying it.
 struct PeerMessage {
-    std::vector<uint8_t> data;
+    std::vector<uint8_t> storage;
+    size_t offset = 0;
     bool text = false;
+
+    PeerMessage() = default;
+    PeerMessage(std::vector<uint8_t> bytes, bool is_text) : storage(std::move(bytes)), text(is_text) {}
+
+    size_t size() const { return storage.size() - offset; }
+    bool empty() const { return size() == 0; }
+    std::span<const uint8_t> bytes() const { return {storage.data() + offset, size()}; }
+    std::vector<uint8_t> to_vector() const {
+        return {storage.begin() + std::ptrdiff_t(offset), storage.end()};
+    }
 };
 
 // An immutable frame that several sends may share (a relay forwards one frame to up to three peers).

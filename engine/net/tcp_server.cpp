@@ -43,7 +43,8 @@ uint16_t TCPServer::get_local_port() const {
 }
 
 std::optional<tcp::socket> TCPServer::take_connection() {
-    if (!acceptor_.is_open()) return std::nullopt;
+    // While the readiness wait is pending nothing has arrived: no system call needed.
+    if (!acceptor_.is_open() || *waiting_) return std::nullopt;
     tcp::socket socket(io_);
     boost::system::error_code ec;
     acceptor_.accept(socket, ec);

@@ -23,7 +23,8 @@ class TCPServer {
     NetError listen(uint16_t port, std::string_view bind_address = "*");
     bool is_listening() const { return acceptor_.is_open(); }
     uint16_t get_local_port() const;
-    // The next connection waiting in the kernel's queue, or none.
+    // The next connection waiting in the kernel's queue, or none. Arrivals are noticed when the
+    // io_context runs, as with every other socket event.
     std::optional<boost::asio::ip::tcp::socket> take_connection();
     void stop();
 

@@ -56,7 +56,8 @@ NetError UDPSocket::send_to(std::span<const uint8_t> bytes, std::string_view add
 }
 
 bool UDPSocket::receive(Datagram& out) {
-    if (!socket_.is_open()) return false;
+    // While the readiness wait is pending nothing has arrived: no system call needed.
+    if (!socket_.is_open() || *waiting_) return false;
     udp::endpoint sender;
     boost::system::error_code ec;
     size_t size = socket_.receive_from(asio::buffer(buffer_), sender, 0, ec);

@@ -35,7 +35,8 @@ class UDPSocket {
     uint16_t get_local_port() const;
     NetError set_broadcast_enabled(bool enabled);
     NetError send_to(std::span<const uint8_t> bytes, std::string_view address, uint16_t port);
-    // Takes the next waiting datagram; false when none waits.
+    // Takes the next waiting datagram; false when none waits. Arrivals are noticed when the io_context
+    // runs, as with every other socket event.
     bool receive(Datagram& out);
     void close();
 

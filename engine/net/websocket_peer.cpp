@@ -2,9 +2,9 @@
 
 #include <openssl/ssl.h>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -182,9 +182,14 @@ struct StreamImpl final : WebSocketPeer::Impl {
         ws.write_buffer_bytes(64 * 1024);
     }
 
+    // Messages are read straight into the vector that is handed out, after one spare byte.
+    static constexpr size_t HEADROOM = 1;
+
     void start_read() override {
         reading = true;
-        ws.async_read(buffer, [s = self()](beast::error_code ec, size_t) { s->on_read(ec); });
+        buffer.assign(HEADROOM, 0);
+        dynamic_buffer.emplace(buffer, limits.inbound_message_max + HEADROOM);
+        ws.async_read(*dynamic_buffer, [s = self()](beast::error_code ec, size_t) { s->on_read(ec); });
     }
 
     void on_read(beast::error_code ec) {
@@ -201,9 +206,10 @@ struct StreamImpl final : WebSocketPeer::Impl {
         }
         PeerMessage message;
         message.text = ws.got_text();
-        const auto* begin = static_cast<const uint8_t*>(buffer.data().data());
-        message.data.assign(begin, begin + buffer.size());
-        buffer.clear();
+        dynamic_buffer.reset();
+        message.storage = std::move(buffer);
+        message.offset = HEADROOM;
+        buffer = {};
         inbound.push_back(std::move(message));
         queue_read_if_room();
     }
@@ -310,8 +316,10 @@ struct StreamImpl final : WebSocketPeer::Impl {
         socket().set_option(tcp::no_delay(true), ignored);
         if constexpr (TLS) {
             auto& tls = ws.next_layer();
-            // Servers that host several names pick the certificate by SNI.
-            if (!SSL_set_tlsext_host_name(tls.native_handle(), host.c_str())) {
+            // Servers that host several names pick the certificate by SNI, which carries names only.
+            beast::error_code not_an_address;
+            asio::ip::make_address(host, not_an_address);
+            if (not_an_address && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str())) {
                 fail("cannot set the TLS server name");
                 return;
             }
@@ -338,7 +346,8 @@ struct StreamImpl final : WebSocketPeer::Impl {
     std::unique_ptr<asio::ssl::context> tls_context;
     websocket::stream<NextLayer> ws;
     tcp::resolver resolver;
-    beast::flat_buffer buffer;
+    std::vector<uint8_t> buffer;
+    std::optional<asio::dynamic_vector_buffer<uint8_t, std::allocator<uint8_t>>> dynamic_buffer;
     std::string host;
     std::string host_header;
     std::string target;

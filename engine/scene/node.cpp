@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/scene/scene_log.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/tween.h"
 
 namespace qrv {
 
@@ -51,6 +52,23 @@ std::vector<int> index_path(const Node* n) {
 
 }  // namespace
 
+Node::SerialName Node::split_serial(const std::string& name) {
+    SerialName sn;
+    size_t digits_at = name.size();
+    while (digits_at > 0 && name[digits_at - 1] >= '0' && name[digits_at - 1] <= '9')
+        --digits_at;
+    size_t width = name.size() - digits_at;
+    if (width == 0 || width > 18) {
+        sn.base = name;  // no number (or an absurdly long one, kept as part of the name)
+        return sn;
+    }
+    sn.base = name.substr(0, digits_at);
+    sn.number = std::stoull(name.substr(digits_at));
+    sn.width = width;
+    sn.padded = name[digits_at] == '0';
+    return sn;
+}
+
 Node::Node() = default;
 
 Node::Node(std::string name) : name_(sanitize_name(name)) {}
@@ -77,9 +95,9 @@ void Node::set_name(std::string_view name) {
 }
 
 Node* Node::find_direct_child(std::string_view name) const {
-    if (name_index_) {
-        auto it = name_index_->find(std::string(name));
-        return it == name_index_->end() ? nullptr : it->second;
+    if (child_index_) {
+        auto it = child_index_->names.find(std::string(name));
+        return it == child_index_->names.end() ? nullptr : it->second;
     }
     for (const auto& c : children_)
         if (c->name_ == name) return c.get();
@@ -87,13 +105,19 @@ Node* Node::find_direct_child(std::string_view name) const {
 }
 
 void Node::index_child_name(Node* child) {
-    if (name_index_) (*name_index_)[child->name_] = child;
+    if (child_index_) child_index_->names[child->name_] = child;
 }
 
 void Node::unindex_child_name(Node* child) {
-    if (!name_index_) return;
-    auto it = name_index_->find(child->name_);
-    if (it != name_index_->end() && it->second == child) name_index_->erase(it);
+    if (!child_index_) return;
+    auto it = child_index_->names.find(child->name_);
+    if (it != child_index_->names.end() && it->second == child) child_index_->names.erase(it);
+    // Its serial is free again: lower the floor of its base name.
+    SerialName sn = split_serial(child->name_);
+    if (sn.number >= 2 && !sn.padded) {
+        auto f = child_index_->serial_floor.find(sn.base);
+        if (f != child_index_->serial_floor.end()) f->second = std::min(f->second, sn.number);
+    }
 }
 
 void Node::validate_child_name(Node* child, std::string_view wanted) {
@@ -108,29 +132,24 @@ void Node::validate_child_name(Node* child, std::string_view wanted) {
         return;
     }
     // "Enemy" -> "Enemy2"; "Enemy7" -> "Enemy8"; "Shot009" -> "Shot010".
-    size_t digits_at = name.size();
-    while (digits_at > 0 && name[digits_at - 1] >= '0' && name[digits_at - 1] <= '9')
-        --digits_at;
-    std::string base = name.substr(0, digits_at);
-    std::string digits = name.substr(digits_at);
-    uint64_t number = 1;
-    size_t width = 0;
-    if (!digits.empty() && digits.size() < 18) {
-        number = std::stoull(digits);
-        width = digits.size();
-    } else if (!digits.empty()) {
-        base = name;  // absurdly long number: treat it as part of the name
+    SerialName sn = split_serial(name);
+    uint64_t number = sn.number + 1;
+    uint64_t* floor = nullptr;
+    if (child_index_ && !sn.padded) {
+        floor = &child_index_->serial_floor.try_emplace(sn.base, 2).first->second;
+        number = std::max(number, *floor);
     }
-    for (;;) {
-        ++number;
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*llu", int(width), static_cast<unsigned long long>(number));
-        std::string attempt = base + buf;
-        if (!taken(attempt)) {
-            child->name_ = std::move(attempt);
-            return;
-        }
+    const bool from_floor = floor && number == *floor;
+    std::string attempt;
+    char digits[32];
+    for (;; ++number) {
+        std::snprintf(digits, sizeof digits, "%0*llu", int(sn.padded ? sn.width : 0),
+                      static_cast<unsigned long long>(number));
+        attempt.assign(sn.base).append(digits);
+        if (!taken(attempt)) break;
     }
+    if (from_floor) *floor = number + 1;
+    child->name_ = std::move(attempt);
 }
 
 void Node::reindex_children(size_t from) {
@@ -149,7 +168,7 @@ void Node::flag_lists_dirty() {
 
 Node* Node::add_child_node(std::unique_ptr<Node> child) {
     if (!child) {
-        scene_warning("add_child: null child");
+        log_warning("add_child: null child");
         return nullptr;
     }
     Node* c = child.get();
@@ -157,10 +176,10 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
     c->parent_ = this;
     c->index_in_parent_ = int(children_.size());
     children_.push_back(std::move(child));
-    if (!name_index_ && children_.size() >= NAME_INDEX_THRESHOLD) {
-        name_index_ = std::make_unique<std::unordered_map<std::string, Node*>>();
+    if (!child_index_ && children_.size() >= NAME_INDEX_THRESHOLD) {
+        child_index_ = std::make_unique<ChildIndex>();
         for (const auto& ch : children_)
-            (*name_index_)[ch->name_] = ch.get();
+            child_index_->names[ch->name_] = ch.get();
     } else {
         index_child_name(c);
     }
@@ -178,13 +197,13 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (!child || child->parent_ != this) {
-        scene_warning("remove_child: '%s' is not a child of '%s'", child ? child->name_.c_str() : "(null)",
-                      name_.c_str());
+        log_warning("remove_child: '%s' is not a child of '%s'", child ? child->name_.c_str() : "(null)",
+                    name_.c_str());
         return nullptr;
     }
     if (blocked_ > 0) {
-        scene_warning("remove_child: '%s' is busy with its children; use queue_free or call_deferred",
-                      name_.c_str());
+        log_warning("remove_child: '%s' is busy with its children; use queue_free or call_deferred",
+                    name_.c_str());
         return nullptr;
     }
     if (child->tree_) {
@@ -208,7 +227,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
 bool Node::move_child(Node* child, int to_index) {
     if (!child || child->parent_ != this) return false;
     if (blocked_ > 0) {
-        scene_warning("move_child: '%s' is busy with its children", name_.c_str());
+        log_warning("move_child: '%s' is busy with its children", name_.c_str());
         return false;
     }
     int n = int(children_.size());
@@ -232,7 +251,7 @@ bool Node::reparent(Node* new_parent) {
     if (!new_parent || new_parent == this || is_ancestor_of(new_parent)) return false;
     if (new_parent == parent_) return true;
     if (!parent_) {
-        scene_warning("reparent: '%s' has no parent to take it from", name_.c_str());
+        log_warning("reparent: '%s' has no parent to take it from", name_.c_str());
         return false;
     }
     std::unique_ptr<Node> self = parent_->remove_child(this);
@@ -263,8 +282,8 @@ int Node::get_index() const {
 Node* Node::get_node(std::string_view path) const {
     Node* n = get_node_or_null(path);
     if (!n)
-        scene_warning("Node not found: \"%.*s\" (relative to \"%s\")", int(path.size()), path.data(),
-                      get_path().c_str());
+        log_warning("Node not found: \"%.*s\" (relative to \"%s\")", int(path.size()), path.data(),
+                    get_path().c_str());
     return n;
 }
 
@@ -363,19 +382,31 @@ void Node::queue_free() {
 void Node::call_deferred(std::function<void()> fn) {
     if (!fn) return;
     if (!tree_) {
-        scene_warning("call_deferred on '%s', which is outside a tree: dropped", name_.c_str());
+        log_warning("call_deferred on '%s', which is outside a tree: dropped", name_.c_str());
         return;
     }
-    tree_->deferred_.push_back({std::move(fn), get_instance_id()});
+    tree_->defer(std::move(fn), get_instance_id(), false);
 }
 
 void Node::set_deferred_after_physics(std::function<void()> fn) {
     if (!fn) return;
     if (!tree_) {
-        scene_warning("set_deferred_after_physics on '%s', which is outside a tree: dropped", name_.c_str());
+        log_warning("set_deferred_after_physics on '%s', which is outside a tree: dropped", name_.c_str());
         return;
     }
-    tree_->after_physics_.push_back({std::move(fn), get_instance_id()});
+    tree_->defer(std::move(fn), get_instance_id(), true);
+}
+
+std::shared_ptr<Tween> Node::create_tween() {
+    std::shared_ptr<Tween> t;
+    if (tree_) {
+        t = tree_->create_tween();
+    } else {
+        log_warning("create_tween on '%s', which is outside a tree: nothing will run it", name_.c_str());
+        t = std::make_shared<Tween>();
+    }
+    t->bind_node(this);
+    return t;
 }
 
 // --- lifecycle ---

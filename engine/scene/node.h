@@ -136,6 +136,10 @@ class Node : public Object {
     // freed by then: for changes the physics engine must not see mid-step.
     void set_deferred_after_physics(std::function<void()> fn);
 
+    // A tween bound to this node: it pauses with the node and dies with it. Outside a tree it is
+    // not run by anything (custom_step still works).
+    std::shared_ptr<Tween> create_tween();
+
     // --- processing switches ---
     void set_process(bool enable);
     bool is_processing() const { return process_; }
@@ -223,6 +227,14 @@ class Node : public Object {
         MISSING_UNHANDLED_KEY = 16,
     };
 
+    struct SerialName {
+        std::string base;
+        uint64_t number = 1;  // a name without digits is serial 1
+        size_t width = 0;
+        bool padded = false;  // "Shot009": the suffix keeps its width
+    };
+    static SerialName split_serial(const std::string& name);
+
     Node* add_child_node(std::unique_ptr<Node> child);
     void validate_child_name(Node* child, std::string_view wanted);
     Node* find_direct_child(std::string_view name) const;
@@ -247,7 +259,13 @@ class Node : public Object {
     Node* parent_ = nullptr;
     SceneTree* tree_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
-    std::unique_ptr<std::unordered_map<std::string, Node*>> name_index_;  // for nodes with many children
+    // For nodes with many children: names, and per base name the lowest serial that may be free
+    // (every "BaseN" from 2 up to it is taken), so spawning into a crowded parent stays cheap.
+    struct ChildIndex {
+        std::unordered_map<std::string, Node*> names;
+        std::unordered_map<std::string, uint64_t> serial_floor;
+    };
+    std::unique_ptr<ChildIndex> child_index_;
     std::vector<std::string> groups_;
     std::vector<std::pair<std::string, Variant>> meta_;
     int index_in_parent_ = -1;

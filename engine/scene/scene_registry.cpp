@@ -1,14 +1,14 @@
 #include "engine/scene/scene_registry.h"
 
+#include "engine/core/log.h"
 #include "engine/scene/node.h"
-#include "engine/scene/scene_log.h"
 
 namespace qrv {
 
 bool SceneRegistry::register_scene(std::string_view id, SceneFactory factory) {
     if (id.empty() || !factory) return false;
     if (has_scene(id)) {
-        scene_warning("Scene \"%.*s\" is registered twice; keeping the first", int(id.size()), id.data());
+        log_warning("Scene \"%.*s\" is registered twice; keeping the first", int(id.size()), id.data());
         return false;
     }
     factories_.emplace(std::string(id), std::move(factory));
@@ -49,7 +49,7 @@ std::unique_ptr<Node> SceneRegistry::instantiate(std::string_view id, Game& game
     SceneFactory factory = it->second;
     std::unique_ptr<Node> scene = factory(game);
     if (!scene) {
-        scene_warning("Scene \"%.*s\" could not be built", int(id.size()), id.data());
+        log_warning("Scene \"%.*s\" could not be built", int(id.size()), id.data());
         return nullptr;
     }
     if (scene->get_name().empty() || scene->get_name() == scene->get_class()) scene->set_name(base_name(id));

@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/input_map.h"
-#include "engine/scene/scene_log.h"
 #include "engine/scene/scene_tree_timer.h"
+#include "engine/scene/tween.h"
 
 namespace qrv {
 
@@ -42,6 +43,7 @@ SceneTree::~SceneTree() {
     deferred_.clear();
     after_physics_.clear();
     timers_.clear();
+    tweens_.clear();
     root_.reset();
 }
 
@@ -122,27 +124,30 @@ const std::vector<SceneTree::Entry>& SceneTree::list(ListKind kind) {
         update_order();
         for (auto& l : lists_)
             l.clear();
+        bool process_priorities = false, physics_priorities = false;
         for (Node* n : order_) {
-            Entry e{n, n->get_instance_id()};
-            if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_)
-                lists_[LIST_PROCESS].push_back(e);
+            const ObjectId id = n->get_instance_id();
+            if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_) {
+                lists_[LIST_PROCESS].push_back({n, id, n->process_priority_});
+                process_priorities |= n->process_priority_ != 0;
+            }
             if (n->callback_enabled(Node::MISSING_PHYSICS, n->physics_process_) ||
-                n->physics_process_internal_)
-                lists_[LIST_PHYSICS].push_back(e);
-            if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) lists_[LIST_INPUT].push_back(e);
+                n->physics_process_internal_) {
+                lists_[LIST_PHYSICS].push_back({n, id, n->physics_priority_});
+                physics_priorities |= n->physics_priority_ != 0;
+            }
+            if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) lists_[LIST_INPUT].push_back({n, id});
             if (n->callback_enabled(Node::MISSING_UNHANDLED, n->unhandled_input_))
-                lists_[LIST_UNHANDLED].push_back(e);
+                lists_[LIST_UNHANDLED].push_back({n, id});
             if (n->callback_enabled(Node::MISSING_UNHANDLED_KEY, n->unhandled_key_input_))
-                lists_[LIST_UNHANDLED_KEY].push_back(e);
+                lists_[LIST_UNHANDLED_KEY].push_back({n, id});
         }
-        std::stable_sort(lists_[LIST_PROCESS].begin(), lists_[LIST_PROCESS].end(),
-                         [](const Entry& a, const Entry& b) {
-                             return a.node->process_priority_ < b.node->process_priority_;
-                         });
-        std::stable_sort(lists_[LIST_PHYSICS].begin(), lists_[LIST_PHYSICS].end(),
-                         [](const Entry& a, const Entry& b) {
-                             return a.node->physics_priority_ < b.node->physics_priority_;
-                         });
+        // Stable, so equal priorities keep tree order; most trees use none at all.
+        auto by_priority = [](const Entry& a, const Entry& b) { return a.priority < b.priority; };
+        if (process_priorities)
+            std::stable_sort(lists_[LIST_PROCESS].begin(), lists_[LIST_PROCESS].end(), by_priority);
+        if (physics_priorities)
+            std::stable_sort(lists_[LIST_PHYSICS].begin(), lists_[LIST_PHYSICS].end(), by_priority);
         lists_dirty_ = false;
     }
     return lists_[kind];
@@ -185,11 +190,20 @@ void SceneTree::set_time_scale(double scale) {
 
 void SceneTree::process_frame(double frame_delta) {
     if (in_frame_) {
-        scene_warning("process_frame called from inside a frame: ignored");
+        log_warning("process_frame called from inside a frame: ignored");
         return;
     }
     if (!std::isfinite(frame_delta) || frame_delta < 0.0) frame_delta = 0.0;
     in_frame_ = true;
+
+    fps_clock_ += frame_delta;
+    ++fps_frames_;
+    // The tolerance keeps sixty 1/60 s frames, which sum to a hair under one second, a whole second.
+    if (fps_clock_ >= 1.0 - 1e-9) {
+        frames_per_second_ = fps_frames_ / fps_clock_;
+        fps_clock_ = 0.0;
+        fps_frames_ = 0;
+    }
 
     std::vector<std::shared_ptr<InputEvent>> events;
     events.swap(input_queue_);
@@ -210,6 +224,7 @@ void SceneTree::process_frame(double frame_delta) {
     idle_frame.emit();
     run_process(false, process_delta_);
     process_timers(process_delta_, frame_delta, false);
+    process_tweens(process_delta_, frame_delta, false);
 
     flush_deferred();
     flush_scene_change();
@@ -224,6 +239,7 @@ void SceneTree::physics_step(double step, double unscaled_step) {
     physics_frame.emit();
     run_process(true, step);
     process_timers(step, unscaled_step, true);
+    process_tweens(step, unscaled_step, true);
     // Hooks may be added or removed by what they call.
     std::vector<ServerStep> hooks = server_steps_;
     for (const ServerStep& h : hooks) {
@@ -310,7 +326,7 @@ Node* SceneTree::get_current_scene() const {
 
 void SceneTree::set_current_scene(Node* scene) {
     if (scene && scene->get_parent() != root_.get()) {
-        scene_warning("set_current_scene: '%s' is not a child of the root", scene->get_name().c_str());
+        log_warning("set_current_scene: '%s' is not a child of the root", scene->get_name().c_str());
         return;
     }
     current_scene_ = scene ? scene->get_instance_id() : ObjectId{};
@@ -318,7 +334,7 @@ void SceneTree::set_current_scene(Node* scene) {
 
 bool SceneTree::change_scene_to(std::string_view scene_id) {
     if (!game_ || !game_->registry().has_scene(scene_id)) {
-        scene_warning("Cannot change to unknown scene \"%.*s\"", int(scene_id.size()), scene_id.data());
+        log_warning("Cannot change to unknown scene \"%.*s\"", int(scene_id.size()), scene_id.data());
         return false;
     }
     pending_scene_ = PendingScene::BY_ID;
@@ -351,7 +367,7 @@ void SceneTree::flush_scene_change() {
     pending_scene_ = PendingScene::NONE;
     pending_scene_id_.clear();
     if (!next) {
-        scene_warning("Scene \"%s\" could not be built; staying on the current one", id.c_str());
+        log_warning("Scene \"%s\" could not be built; staying on the current one", id.c_str());
         return;
     }
     if (Node* old = get_current_scene()) {
@@ -381,11 +397,16 @@ void SceneTree::queue_delete(Node* node) {
 // --- deferred work ---
 
 void SceneTree::call_deferred(std::function<void()> fn) {
-    if (fn && !finalizing_) deferred_.push_back({std::move(fn), ObjectId{}});
+    defer(std::move(fn), ObjectId{}, false);
 }
 
 void SceneTree::set_deferred_after_physics(std::function<void()> fn) {
-    if (fn && !finalizing_) after_physics_.push_back({std::move(fn), ObjectId{}});
+    defer(std::move(fn), ObjectId{}, true);
+}
+
+void SceneTree::defer(std::function<void()> fn, ObjectId bound, bool after_physics) {
+    if (!fn || finalizing_) return;  // a tree going away runs nothing more
+    (after_physics ? after_physics_ : deferred_).push_back({std::move(fn), bound});
 }
 
 void SceneTree::run_queue(std::vector<Deferred>& queue, const char* what) {
@@ -398,7 +419,7 @@ void SceneTree::run_queue(std::vector<Deferred>& queue, const char* what) {
         }
     }
     if (!queue.empty())
-        scene_warning("%s keep queueing themselves; %zu left for the next flush", what, queue.size());
+        log_warning("%s keep queueing themselves; %zu left for the next flush", what, queue.size());
 }
 
 void SceneTree::flush_deferred() {
@@ -417,7 +438,7 @@ void SceneTree::flush_deletes() {
             Node* n = ObjectDB::get_as<Node>(id);
             if (!n || !n->queued_for_deletion_) continue;  // already gone with an ancestor
             if (n == root_.get()) {
-                scene_warning("queue_free on the root is ignored");
+                log_warning("queue_free on the root is ignored");
                 n->queued_for_deletion_ = false;
                 continue;
             }
@@ -490,6 +511,34 @@ void SceneTree::process_timers(double delta, double unscaled, bool physics) {
         if (t->is_process_in_physics() != physics) continue;
         if (paused_ && !t->is_process_always()) continue;
         if (t->advance(t->is_ignore_time_scale() ? unscaled : delta)) std::erase(timers_, t);
+    }
+}
+
+// --- tweens ---
+
+std::shared_ptr<Tween> SceneTree::create_tween() {
+    auto t = std::make_shared<Tween>();
+    if (!finalizing_) tweens_.push_back(t);
+    return t;
+}
+
+std::vector<std::shared_ptr<Tween>> SceneTree::get_processed_tweens() const {
+    std::vector<std::shared_ptr<Tween>> out;
+    for (const auto& t : tweens_)
+        if (t->is_valid()) out.push_back(t);
+    return out;
+}
+
+void SceneTree::process_tweens(double delta, double unscaled, bool physics) {
+    if (tweens_.empty()) return;
+    // Tweens made during this pass start with the next one.
+    std::vector<std::shared_ptr<Tween>> current = tweens_;
+    for (const auto& t : current) {
+        bool drop = !t->is_valid();
+        if (!drop && (t->get_process_mode() == Tween::ProcessMode::PHYSICS) == physics &&
+            t->can_process(paused_))
+            drop = !t->step(t->is_ignoring_time_scale() ? unscaled : delta);
+        if (drop) std::erase(tweens_, t);
     }
 }
 

@@ -64,6 +64,8 @@ class SceneTree {
     double get_process_delta_time() const { return process_delta_; }
     double get_physics_process_delta_time() const { return physics_delta_; }
     uint64_t get_process_frames() const { return process_frames_; }
+    // Frames per second over the last whole second of frame time (0 until a second has passed).
+    double get_frames_per_second() const { return frames_per_second_; }
     uint64_t get_physics_frames() const { return physics_frames_; }
     // Engine subsystems (physics worlds) that step once per physics step, after the nodes'
     // _physics_process. Skipped while paused unless `run_when_paused`. Returns an id for removal.
@@ -119,6 +121,10 @@ class SceneTree {
     std::shared_ptr<SceneTreeTimer> create_timer(double seconds, bool process_always = true,
                                                  bool process_in_physics = false,
                                                  bool ignore_time_scale = false);
+    // An unbound tween, run from the next tween pass on.
+    std::shared_ptr<Tween> create_tween();
+    // Tweens this tree still runs (running or paused).
+    std::vector<std::shared_ptr<Tween>> get_processed_tweens() const;
 
     // --- input ---
     // Sends an event through the stages now; returns whether it was handled.
@@ -150,6 +156,7 @@ class SceneTree {
     struct Entry {
         Node* node;
         ObjectId id;
+        int priority = 0;
     };
     struct Group {
         std::vector<Node*> nodes;
@@ -174,12 +181,14 @@ class SceneTree {
     void on_order_changed();
     void mark_lists_dirty() { lists_dirty_ = true; }
     void add_to_group(std::string_view group, Node* node);
+    void defer(std::function<void()> fn, ObjectId bound, bool after_physics);
     void remove_from_group(std::string_view group, Node* node);
 
     void physics_step(double step, double unscaled_step);
     void run_process(bool physics, double delta);
     bool run_input_stage(ListKind kind, InputEvent& event);
     void process_timers(double delta, double unscaled, bool physics);
+    void process_tweens(double delta, double unscaled, bool physics);
     void flush_deferred();
     void flush_after_physics();
     void flush_deletes();
@@ -208,6 +217,7 @@ class SceneTree {
     std::vector<ServerStep> server_steps_;
     int next_server_step_id_ = 0;
     std::vector<std::shared_ptr<SceneTreeTimer>> timers_;
+    std::vector<std::shared_ptr<Tween>> tweens_;
     std::function<bool(InputEvent&)> gui_handler_;
     std::function<double()> clock_;
 
@@ -222,6 +232,9 @@ class SceneTree {
     double process_delta_ = 0.0;
     double physics_delta_ = 0.0;
     uint64_t process_frames_ = 0;
+    double frames_per_second_ = 0.0;
+    double fps_clock_ = 0.0;
+    uint32_t fps_frames_ = 0;
     uint64_t physics_frames_ = 0;
     int physics_ticks_ = DEFAULT_PHYSICS_TICKS_PER_SECOND;
     int max_physics_steps_ = DEFAULT_MAX_PHYSICS_STEPS_PER_FRAME;

@@ -159,8 +159,10 @@ void Relay::step() {
     snapshot.reserve(connections_.size());
     for (const auto& connection : connections_)
         snapshot.push_back(connection.get());
+    // One reading of the clock serves the whole step.
+    int64_t now = clock_();
     for (Connection* connection : snapshot) {
-        if (!connection->removed) poll_connection(*connection);
+        if (!connection->removed) poll_connection(*connection, now);
     }
 
     if (announcing_) answer_discovery();
@@ -168,8 +170,7 @@ void Relay::step() {
     graveyard_.clear();
 }
 
-void Relay::poll_connection(Connection& c) {
-    int64_t now = clock_();
+void Relay::poll_connection(Connection& c, int64_t now) {
     qrv::MessagePeer::State state = c.socket->get_ready_state();
     if (state == qrv::MessagePeer::State::CLOSED || now - c.last_seen > SILENCE_MS) {
         remove_connection(c);
@@ -183,20 +184,19 @@ void Relay::poll_connection(Connection& c) {
     qrv::PeerMessage message;
     while (!c.removed && c.socket->take_message(message)) {
         c.frames_in_window += 1;
-        if (message.data.empty() || message.data.size() > MAX_FRAME ||
-            c.frames_in_window > MAX_FRAMES_PER_WINDOW) {
+        if (message.empty() || message.size() > MAX_FRAME || c.frames_in_window > MAX_FRAMES_PER_WINDOW) {
             remove_connection(c);
             return;
         }
         c.last_seen = now;
         if (message.text) {
-            if (message.data.size() > MAX_CONTROL_MESSAGE) {
+            if (message.size() > MAX_CONTROL_MESSAGE) {
                 remove_connection(c);
                 return;
             }
-            handle_control(c, message.data);
+            handle_control(c, message.bytes());
         } else {
-            forward(c, message.data);
+            forward(c, std::move(message));
         }
     }
 }
@@ -204,7 +204,7 @@ void Relay::poll_connection(Connection& c) {
 // ---------------------------------------------------------------------------------------------
 // Control messages
 
-void Relay::handle_control(Connection& c, const std::vector<uint8_t>& text) {
+void Relay::handle_control(Connection& c, std::span<const uint8_t> text) {
     json message = json::parse(text.begin(), text.end(), nullptr, false);
     if (!message.is_object() || member_integer(message, "version") != VERSION) {
         send_simple(c, "incompatible");
@@ -395,9 +395,10 @@ bool Relay::room_current(Room& room) {
 // ---------------------------------------------------------------------------------------------
 // Game frames
 
-void Relay::forward(Connection& sender, const std::vector<uint8_t>& frame) {
+void Relay::forward(Connection& sender, qrv::PeerMessage&& message) {
     Room* room = sender.room;
     if (!room || !room->started || room->members.empty()) return;
+    std::span<const uint8_t> frame = message.bytes();
     uint8_t kind = frame[0];
     bool from_host = room->members[0] == &sender;
     if (from_host) {
@@ -406,12 +407,23 @@ void Relay::forward(Connection& sender, const std::vector<uint8_t>& frame) {
         if (kind != INPUT_PACKET && kind != READY_PACKET && kind != REQUEST_PACKET) return;
         if (frame.size() > MAX_CLIENT_FRAME) return;
     }
-    auto out = std::make_shared<std::vector<uint8_t>>();
-    out->reserve(frame.size() + 1);
-    out->push_back(kind);
-    out->push_back(uint8_t(sender.seat));
-    out->insert(out->end(), frame.begin() + 1, frame.end());
-    qrv::SharedBytes shared = std::move(out);
+    // The outgoing frame is the kind, the sender's seat, then the rest unchanged: written over the
+    // received one where a spare byte precedes it, so a snapshot is never copied.
+    std::vector<uint8_t> out;
+    if (message.offset >= 1) {
+        size_t size = frame.size();
+        out = std::move(message.storage);
+        if (message.offset > 1) out.erase(out.begin(), out.begin() + std::ptrdiff_t(message.offset - 1));
+        out.resize(size + 1);
+        out[0] = kind;
+    } else {
+        out.reserve(frame.size() + 1);
+        out.push_back(kind);
+        out.push_back(0);
+        out.insert(out.end(), frame.begin() + 1, frame.end());
+    }
+    out[1] = uint8_t(sender.seat);
+    qrv::SharedBytes shared = std::make_shared<const std::vector<uint8_t>>(std::move(out));
     bool may_skip = kind == INPUT_PACKET || kind == SNAPSHOT_PACKET;
 
     // Copied: removing a receiver dissolves the room and empties its member list.

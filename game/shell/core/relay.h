@@ -196,13 +196,13 @@ class Relay {
     std::vector<const Room*> get_waiting_rooms() const;
 
   private:
-    void poll_connection(Connection& connection);
-    void handle_control(Connection& connection, const std::vector<uint8_t>& text);
+    void poll_connection(Connection& connection, int64_t now);
+    void handle_control(Connection& connection, std::span<const uint8_t> text);
     void handle_request(Connection& connection, const nlohmann::json& message, bool host);
     void host_room(Connection& connection, const nlohmann::json& message);
     void join_room(Connection& connection, const nlohmann::json& message);
     void request_start(Room& room);
-    void forward(Connection& sender, const std::vector<uint8_t>& frame);
+    void forward(Connection& sender, qrv::PeerMessage&& message);
     void answer_discovery();
 
     std::optional<ReleaseRecord> current_release() const;

@@ -111,14 +111,14 @@ TEST_F(WebSocketPair, TextAndBinaryMessagesKeepTheirKindOrderAndBytes) {
     auto got = receive(*accepted, 3);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_TRUE(got[0].text);
-    EXPECT_EQ(got[0].data, bytes("{\"type\":\"ping\"}"));
+    EXPECT_EQ(got[0].to_vector(), bytes("{\"type\":\"ping\"}"));
     EXPECT_FALSE(got[1].text);
-    EXPECT_EQ(got[1].data, big);
+    EXPECT_EQ(got[1].to_vector(), big);
     EXPECT_FALSE(got[2].text);
-    EXPECT_TRUE(got[2].data.empty());
+    EXPECT_TRUE(got[2].empty());
     auto back = receive(*client, 1);
     ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0].data, bytes(std::string_view("\x02\x00xy", 4)));
+    EXPECT_EQ(back[0].to_vector(), bytes(std::string_view("\x02\x00xy", 4)));
 }
 
 TEST_F(WebSocketPair, AMessageOverTheReceiveLimitClosesTheConnection) {
@@ -166,7 +166,7 @@ TEST_F(WebSocketPair, AFullInboundQueuePausesReadingWithoutLosingMessages) {
     auto got = receive(*accepted, 20);
     ASSERT_EQ(got.size(), 20u);
     for (uint8_t i = 0; i < 20; ++i)
-        EXPECT_EQ(got[i].data, std::vector<uint8_t>{i});
+        EXPECT_EQ(got[i].to_vector(), std::vector<uint8_t>{i});
 }
 
 TEST_F(WebSocketPair, CloseNowIsImmediateAndTheOtherSideNotices) {

@@ -118,6 +118,10 @@ TEST(NodeNames, SiblingClashesGetASuffixAndPathCharactersAreReplaced) {
         EXPECT_EQ(parent.get_node("N"), last);
         parent.remove_child(first);
         EXPECT_EQ(parent.get_node_or_null("Leader"), nullptr);
+        // A freed serial is the lowest free one again, however crowded the parent.
+        parent.remove_child(parent.get_node("N2"));
+        EXPECT_EQ(parent.add_child(std::make_unique<Node>("N"))->get_name(), "N2");
+        EXPECT_EQ(parent.add_child(std::make_unique<Node>("N"))->get_name(), last_name + "") << count;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/scene/scene_tree_timer.h"
+#include "engine/scene/timer.h"
 #include "probe.h"
 
 using namespace qrv;
@@ -293,4 +294,78 @@ TEST_F(TreeFixture, TimersFireOnceAtTheirTimeAndRespectPause) {
     EXPECT_EQ(fired, (std::vector<std::string>{"plain@3", "physics@3", "pausable@9"}));
     EXPECT_TRUE(plain->has_fired());
     EXPECT_DOUBLE_EQ(plain->get_time_left(), 0.0);
+}
+
+TEST_F(TreeFixture, TimerNodeRepeatsOrFiresOnceAndStopsWithItsNode) {
+    struct Case {
+        bool one_shot;
+        Timer::ProcessCallback callback;
+        int frames;
+        int timeouts;
+    };
+    // 0.1 s wait; frames of 1/64 s: 0.1 s passes in the 7th frame, 0.2 s in the 13th.
+    const Case cases[] = {
+        {true, Timer::ProcessCallback::IDLE, 20, 1},
+        {false, Timer::ProcessCallback::IDLE, 13, 2},
+        {false, Timer::ProcessCallback::IDLE, 12, 1},
+        {false, Timer::ProcessCallback::PHYSICS, 22, 3},  // 22 frames hold 20 physics steps: 0.33 s
+    };
+    for (const Case& c : cases) {
+        SceneTree t;
+        auto* timer = t.get_root()->add_child(std::make_unique<Timer>());
+        int timeouts = 0;
+        timer->timeout.connect([&] { ++timeouts; });
+        timer->set_wait_time(0.1);
+        timer->set_one_shot(c.one_shot);
+        timer->set_process_callback(c.callback);
+        timer->start();
+        for (int i = 0; i < c.frames; ++i)
+            t.process_frame(1.0 / 64);
+        EXPECT_EQ(timeouts, c.timeouts) << c.one_shot << " " << int(c.callback) << " " << c.frames;
+        EXPECT_EQ(timer->is_stopped(), c.one_shot);
+    }
+
+    auto* timer = root()->add_child(std::make_unique<Timer>());
+    int timeouts = 0;
+    timer->timeout.connect([&] { ++timeouts; });
+    timer->set_autostart(true);  // too late: it is ready already
+    timer->start(0.05);
+    tree.set_pause(true);
+    for (int i = 0; i < 10; ++i)
+        tree.process_frame(1.0 / 64);
+    EXPECT_EQ(timeouts, 0) << "pausable: held by the pause";
+    EXPECT_DOUBLE_EQ(timer->get_time_left(), 0.05);
+    tree.set_pause(false);
+    timer->set_paused(true);
+    for (int i = 0; i < 10; ++i)
+        tree.process_frame(1.0 / 64);
+    EXPECT_EQ(timeouts, 0);
+    timer->set_paused(false);
+    for (int i = 0; i < 4; ++i)
+        tree.process_frame(1.0 / 64);
+    EXPECT_EQ(timeouts, 1);
+}
+
+TEST(SceneTreeClock, InjectedClockAndTimeScale) {
+    double now = 12.5;
+    SceneTree tree;
+    tree.set_clock([&] { return now; });
+    EXPECT_EQ(tree.get_ticks_msec(), 12500u);
+    now = NAN;
+    EXPECT_EQ(tree.get_ticks_msec(), 0u) << "a broken clock reads as 0, not as garbage";
+
+    // Time scale slows callbacks and timers, not the count of physics steps.
+    double physics_delta = 0.0;
+    tree.physics_frame.connect([&] { physics_delta = tree.get_physics_process_delta_time(); });
+    auto timer = tree.create_timer(0.5);
+    auto unscaled = tree.create_timer(0.5, true, false, /*ignore_time_scale=*/true);
+    tree.set_time_scale(0.5);
+    for (int i = 0; i < 32; ++i)
+        tree.process_frame(1.0 / 64);  // 0.5 s of frames
+    EXPECT_EQ(tree.get_physics_frames(), 30u);
+    EXPECT_DOUBLE_EQ(physics_delta, 0.5 / 60.0);
+    EXPECT_DOUBLE_EQ(tree.get_process_delta_time(), 0.5 / 64);
+    EXPECT_TRUE(unscaled->has_fired());
+    EXPECT_FALSE(timer->has_fired());
+    EXPECT_NEAR(timer->get_time_left(), 0.25, 1e-9);
 }

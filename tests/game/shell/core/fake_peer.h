@@ -23,7 +23,13 @@ struct FakeWire {
         inbox.push_back({std::vector<uint8_t>(text.begin(), text.end()), true});
     }
     void push_json(const nlohmann::json& value) { push_text(value.dump()); }
-    void push_binary(std::vector<uint8_t> bytes) { inbox.push_back({std::move(bytes), false}); }
+    // `headroom` spare bytes before the frame, as a real peer may deliver them.
+    void push_binary(const std::vector<uint8_t>& bytes, size_t headroom = 0) {
+        qrv::PeerMessage m(std::vector<uint8_t>(headroom, 0xEE), false);
+        m.storage.insert(m.storage.end(), bytes.begin(), bytes.end());
+        m.offset = headroom;
+        inbox.push_back(std::move(m));
+    }
 
     // The control messages received so far, parsed, and forgotten.
     std::vector<nlohmann::json> take_controls() {
@@ -31,7 +37,7 @@ struct FakeWire {
         std::vector<qrv::PeerMessage> rest;
         for (auto& m : sent) {
             if (m.text) {
-                out.push_back(nlohmann::json::parse(m.data.begin(), m.data.end()));
+                out.push_back(nlohmann::json::parse(m.bytes().begin(), m.bytes().end()));
             } else {
                 rest.push_back(std::move(m));
             }
@@ -46,7 +52,7 @@ struct FakeWire {
             if (m.text) {
                 rest.push_back(std::move(m));
             } else {
-                out.push_back(std::move(m.data));
+                out.push_back(m.to_vector());
             }
         }
         sent = std::move(rest);

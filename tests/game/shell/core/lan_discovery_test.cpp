@@ -103,6 +103,8 @@ class DiscoveryAnswers : public RelayFixture {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         qrv::UDPSocket::Datagram d;
         while (true) {
+            if (io.stopped()) io.restart();
+            io.poll();
             while (asker.receive(d))
                 out.emplace_back(d.data.begin(), d.data.end());
             if (out.size() >= expected || std::chrono::steady_clock::now() > deadline) break;

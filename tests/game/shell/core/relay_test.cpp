@@ -304,6 +304,15 @@ TEST_F(RelayFixture, LenientReadingOfValidRequests) {
 
 TEST_F(RelayFixture, HostFramesReachEveryOtherSeatWithTheSeatInserted) {
     auto room = started_room(3);
+    // However much spare room precedes a received frame, the forwarded one is the same.
+    for (size_t headroom : {0, 1, 3}) {
+        room[0]->push_binary({5, 0x10, 0x20, 0x30}, headroom);
+        room[1]->push_binary({4, 0x40}, headroom);
+        relay.step();
+        EXPECT_EQ(room[2]->take_frames(), (std::vector<std::vector<uint8_t>>{{5, 0, 0x10, 0x20, 0x30}}));
+        EXPECT_EQ(room[1]->take_frames(), (std::vector<std::vector<uint8_t>>{{5, 0, 0x10, 0x20, 0x30}}));
+        EXPECT_EQ(room[0]->take_frames(), (std::vector<std::vector<uint8_t>>{{4, 1, 0x40}}));
+    }
     frame(room[0], {2, 0xAA, 0xBB});
     EXPECT_TRUE(room[0]->take_frames().empty());
     for (int i = 1; i < 3; ++i) {

@@ -1,0 +1,390 @@
+#include "engine/physics/collision_object2d.h"
+
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+#include <box2d/b2_world_callbacks.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_units.h"
+#include "engine/physics/physics_world2d.h"
+
+namespace qrv {
+namespace {
+
+bool near(const Transform2D& a, const Transform2D& b) {
+    constexpr float E = 1e-6f;
+    return std::fabs(a.x.x - b.x.x) <= E && std::fabs(a.x.y - b.x.y) <= E && std::fabs(a.y.x - b.y.x) <= E &&
+           std::fabs(a.y.y - b.y.y) <= E;
+}
+
+uint32_t with_bit(uint32_t bits, int bit, bool on) {
+    if (bit < 1 || bit > 32) return bits;
+    uint32_t m = uint32_t(1) << (bit - 1);
+    return on ? (bits | m) : (bits & ~m);
+}
+
+bool has_bit(uint32_t bits, int bit) {
+    return bit >= 1 && bit <= 32 && (bits & (uint32_t(1) << (bit - 1))) != 0;
+}
+
+}  // namespace
+
+CollisionObject2D::CollisionObject2D(Kind kind) : kind_(kind) {}
+
+CollisionObject2D::~CollisionObject2D() {
+    // Subclasses have already left the world in their own destructors (their hooks are gone by now);
+    // this is the last line of defence for direct subclasses that did not.
+    exit_world();
+    for (auto& slot : slots_)
+        unlink_shape(slot->shape.get());
+}
+
+void CollisionObject2D::enter_world(PhysicsWorld2D& world) {
+    if (world_ == &world) return;
+    exit_world();
+    world.register_object(*this);
+    create_body();
+    world.refresh_joints();
+}
+
+void CollisionObject2D::exit_world() {
+    if (!world_) return;
+    PhysicsWorld2D* world = world_;
+    destroy_body();
+    world->unregister_object(*this);
+}
+
+void CollisionObject2D::create_body() {
+    b2BodyDef def;
+    switch (kind_) {
+        case Kind::STATIC:
+            def.type = b2_staticBody;
+            break;
+        case Kind::RIGID:
+            def.type = b2_dynamicBody;
+            break;
+        case Kind::CHARACTER:
+        case Kind::AREA:
+            def.type = b2_kinematicBody;
+            break;
+    }
+    def.position = to_b2(position_);
+    def.angle = rotation_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    configure_body_def(def);
+    body_ = world_->get_b2_world().CreateBody(&def);
+    for (auto& slot : slots_)
+        build_slot(*slot);
+    on_body_created();
+    fixtures_changed();
+}
+
+void CollisionObject2D::destroy_body() {
+    if (!body_) return;
+    on_body_destroying();
+    for (auto& slot : slots_)
+        slot->fixtures.clear();
+    world_->get_b2_world().DestroyBody(body_);
+    body_ = nullptr;
+    has_last_box_ = false;
+}
+
+bool CollisionObject2D::set_global_transform(const Transform2D& xform) {
+    if (!xform.is_finite()) return false;
+    float rotation = xform.get_rotation();
+    Transform2D basis = Transform2D(-rotation, Vector2{}) * Transform2D(xform.x, xform.y, {});
+    if (near(basis, Transform2D{})) basis = Transform2D{};
+    bool basis_changed = !near(basis, shape_basis_);
+    shape_basis_ = basis;
+    rotation_ = rotation;
+    position_ = xform.origin;
+    if (body_) {
+        body_->SetTransform(to_b2(position_), rotation_);
+        body_->SetAwake(true);
+        if (basis_changed)
+            rebuild_all();
+        else
+            wake_neighbours();
+    }
+    return true;
+}
+
+Transform2D CollisionObject2D::get_global_transform() const {
+    return Transform2D(rotation_, position_) * shape_basis_;
+}
+
+bool CollisionObject2D::set_global_position(Vector2 position) {
+    // Keeps the rotation as it is rather than taking it back out of a rebuilt transform, so moving a
+    // turned body never lets its angle drift.
+    if (!position.is_finite()) return false;
+    position_ = position;
+    if (body_) {
+        rotation_ = body_->GetAngle();
+        body_->SetTransform(to_b2(position_), rotation_);
+        body_->SetAwake(true);
+        wake_neighbours();
+    }
+    return true;
+}
+
+void CollisionObject2D::set_collision_layer(uint32_t layer) {
+    if (world_ && world_->is_in_step()) {
+        world_->defer_filter(*this, true, layer);
+        return;
+    }
+    apply_layer(layer);
+}
+
+void CollisionObject2D::set_collision_mask(uint32_t mask) {
+    if (world_ && world_->is_in_step()) {
+        world_->defer_filter(*this, false, mask);
+        return;
+    }
+    apply_mask(mask);
+}
+
+void CollisionObject2D::set_collision_layer_value(int bit, bool on) {
+    set_collision_layer(with_bit(layer_, bit, on));
+}
+void CollisionObject2D::set_collision_mask_value(int bit, bool on) {
+    set_collision_mask(with_bit(mask_, bit, on));
+}
+bool CollisionObject2D::get_collision_layer_value(int bit) const {
+    return has_bit(layer_, bit);
+}
+bool CollisionObject2D::get_collision_mask_value(int bit) const {
+    return has_bit(mask_, bit);
+}
+
+void CollisionObject2D::apply_layer(uint32_t layer) {
+    if (layer_ == layer) return;
+    layer_ = layer;
+    refilter();
+}
+
+void CollisionObject2D::apply_mask(uint32_t mask) {
+    if (mask_ == mask) return;
+    mask_ = mask;
+    refilter();
+}
+
+void CollisionObject2D::refilter() {
+    for (auto& slot : slots_)
+        for (b2Fixture* f : slot->fixtures)
+            f->Refilter();
+}
+
+void CollisionObject2D::set_friction(float friction) {
+    if (!std::isfinite(friction) || friction < 0.0f) return;
+    friction_ = friction;
+    for (auto& slot : slots_)
+        for (b2Fixture* f : slot->fixtures)
+            f->SetFriction(friction);
+}
+
+void CollisionObject2D::set_bounce(float bounce) {
+    if (!std::isfinite(bounce) || bounce < 0.0f) return;
+    bounce_ = bounce;
+    for (auto& slot : slots_)
+        for (b2Fixture* f : slot->fixtures)
+            f->SetRestitution(bounce);
+}
+
+int CollisionObject2D::add_shape(std::shared_ptr<Shape2D> shape, const Transform2D& local) {
+    if (!shape || !local.is_finite()) return -1;
+    auto slot = std::make_unique<ShapeSlot>();
+    slot->owner = this;
+    slot->shape = std::move(shape);
+    slot->local = local;
+    slot->index = int(slots_.size());
+    slot->shape->users_.push_back(this);
+    build_slot(*slot);
+    slots_.push_back(std::move(slot));
+    fixtures_changed();
+    return int(slots_.size()) - 1;
+}
+
+void CollisionObject2D::remove_shape(int index) {
+    if (index < 0 || index >= int(slots_.size())) return;
+    destroy_slot(*slots_[size_t(index)]);
+    unlink_shape(slots_[size_t(index)]->shape.get());
+    slots_.erase(slots_.begin() + index);
+    for (size_t i = 0; i < slots_.size(); ++i)
+        slots_[i]->index = int(i);
+    fixtures_changed();
+}
+
+void CollisionObject2D::clear_shapes() {
+    for (auto& slot : slots_) {
+        destroy_slot(*slot);
+        unlink_shape(slot->shape.get());
+    }
+    slots_.clear();
+    fixtures_changed();
+}
+
+std::shared_ptr<Shape2D> CollisionObject2D::get_shape(int index) const {
+    const ShapeSlot* slot = get_slot(index);
+    return slot ? slot->shape : nullptr;
+}
+
+const CollisionObject2D::ShapeSlot* CollisionObject2D::get_slot(int index) const {
+    if (index < 0 || index >= int(slots_.size())) return nullptr;
+    return slots_[size_t(index)].get();
+}
+
+const CollisionObject2D::ShapeSlot* CollisionObject2D::slot_of(const b2Fixture* fixture) {
+    // Box2D only offers the user data of a mutable fixture; reading it changes nothing.
+    return reinterpret_cast<const ShapeSlot*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
+}
+
+std::vector<ColliderPiece2D> CollisionObject2D::get_shape_in_world(int index) const {
+    std::vector<ColliderPiece2D> out;
+    const ShapeSlot* slot = get_slot(index);
+    if (!slot || !slot->shape) return out;
+    std::vector<ShapePiece> pieces;
+    slot->shape->build_pieces(get_global_transform() * slot->local, pieces);
+    for (const ShapePiece& p : pieces) {
+        ColliderPiece2D piece;
+        switch (p.kind) {
+            case ShapePiece::Kind::CIRCLE:
+                piece.kind = ColliderPiece2D::Kind::CIRCLE;
+                piece.points = {from_b2(p.circle.m_p)};
+                piece.radius = m_to_px(p.circle.m_radius);
+                break;
+            case ShapePiece::Kind::POLYGON:
+                piece.kind = ColliderPiece2D::Kind::POLYGON;
+                for (int i = 0; i < p.polygon.m_count; ++i)
+                    piece.points.push_back(from_b2(p.polygon.m_vertices[i]));
+                break;
+            case ShapePiece::Kind::EDGE:
+                piece.kind = ColliderPiece2D::Kind::SEGMENT;
+                piece.points = {from_b2(p.edge.m_vertex1), from_b2(p.edge.m_vertex2)};
+                break;
+        }
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+void CollisionObject2D::set_shape_transform(int index, const Transform2D& local) {
+    if (index < 0 || index >= int(slots_.size()) || !local.is_finite()) return;
+    ShapeSlot& slot = *slots_[size_t(index)];
+    slot.local = local;
+    destroy_slot(slot);
+    build_slot(slot);
+    fixtures_changed();
+}
+
+Transform2D CollisionObject2D::get_shape_transform(int index) const {
+    const ShapeSlot* slot = get_slot(index);
+    return slot ? slot->local : Transform2D{};
+}
+
+void CollisionObject2D::set_shape_disabled(int index, bool disabled) {
+    if (index < 0 || index >= int(slots_.size())) return;
+    ShapeSlot& slot = *slots_[size_t(index)];
+    if (slot.disabled == disabled) return;
+    slot.disabled = disabled;
+    destroy_slot(slot);
+    build_slot(slot);
+    fixtures_changed();
+}
+
+bool CollisionObject2D::is_shape_disabled(int index) const {
+    const ShapeSlot* slot = get_slot(index);
+    return slot && slot->disabled;
+}
+
+void CollisionObject2D::build_slot(ShapeSlot& slot) {
+    if (!body_ || slot.disabled || !slot.shape) return;
+    std::vector<ShapePiece> pieces;
+    slot.shape->build_pieces(shape_basis_ * slot.local, pieces);
+    for (const ShapePiece& piece : pieces) {
+        b2FixtureDef def;
+        def.shape = &piece.shape();
+        def.isSensor = is_area();
+        def.density = fixture_density();
+        def.friction = friction_;
+        def.restitution = bounce_;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(&slot);
+        slot.fixtures.push_back(body_->CreateFixture(&def));
+    }
+}
+
+void CollisionObject2D::destroy_slot(ShapeSlot& slot) {
+    if (body_)
+        for (b2Fixture* f : slot.fixtures)
+            body_->DestroyFixture(f);
+    slot.fixtures.clear();
+}
+
+void CollisionObject2D::rebuild_all() {
+    for (auto& slot : slots_) {
+        destroy_slot(*slot);
+        build_slot(*slot);
+    }
+    fixtures_changed();
+}
+
+void CollisionObject2D::fixtures_changed() {
+    wake_neighbours();
+    on_fixtures_changed();
+}
+
+void CollisionObject2D::wake_neighbours() {
+    // Box2D does not wake a sleeping body when the scenery under it moves or changes; it would hover.
+    if (kind_ != Kind::STATIC || !body_) return;
+    b2AABB box;
+    bool any = false;
+    for (const auto& slot : slots_) {
+        for (const b2Fixture* f : slot->fixtures) {
+            b2AABB a;
+            f->GetShape()->ComputeAABB(&a, body_->GetTransform(), 0);
+            if (any)
+                box.Combine(a);
+            else
+                box = a;
+            any = true;
+        }
+    }
+    b2AABB query = box;
+    if (has_last_box_) {
+        if (any)
+            query.Combine(last_box_);
+        else
+            query = last_box_;
+    }
+    bool had_last = has_last_box_;
+    last_box_ = box;
+    has_last_box_ = any;
+    if (!any && !had_last) return;
+    struct Waker : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+            return true;
+        }
+    } waker;
+    world_->get_b2_world().QueryAABB(&waker, query);
+}
+
+void CollisionObject2D::on_shape_changed(Shape2D* shape) {
+    bool any = false;
+    for (auto& slot : slots_) {
+        if (slot->shape.get() != shape) continue;
+        destroy_slot(*slot);
+        build_slot(*slot);
+        any = true;
+    }
+    if (any) fixtures_changed();
+}
+
+void CollisionObject2D::unlink_shape(Shape2D* shape) {
+    if (!shape) return;
+    auto it = std::find(shape->users_.begin(), shape->users_.end(), this);
+    if (it != shape->users_.end()) shape->users_.erase(it);
+}
+
+}  // namespace qrv

@@ -1,0 +1,134 @@
+#include "engine/physics/pin_joint2d.h"
+
+#include <box2d/b2_world.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_body2d.h"
+#include "engine/physics/physics_units.h"
+#include "engine/physics/physics_world2d.h"
+
+namespace qrv {
+
+PinJoint2D::~PinJoint2D() {
+    detach();
+    set_bodies(nullptr, nullptr);
+}
+
+void PinJoint2D::set_bodies(PhysicsBody2D* a, PhysicsBody2D* b) {
+    if (a == b) b = nullptr;
+    destroy_joint();
+    if (a_) a_->unlink_joint(this);
+    if (b_) b_->unlink_joint(this);
+    a_ = a;
+    b_ = b;
+    if (a_) a_->link_joint(this);
+    if (b_) b_->link_joint(this);
+    captured_ = false;
+    rebuild();
+}
+
+void PinJoint2D::set_anchor(Vector2 anchor) {
+    if (!anchor.is_finite()) return;
+    anchor_ = anchor;
+    destroy_joint();
+    captured_ = false;
+    rebuild();
+}
+
+void PinJoint2D::set_bias(float bias) {
+    if (std::isfinite(bias)) bias_ = std::clamp(bias, 0.0f, 1.0f);
+}
+
+void PinJoint2D::set_disable_collision(bool disable) {
+    if (disable_collision_ == disable) return;
+    disable_collision_ = disable;
+    destroy_joint();
+    rebuild();
+}
+
+void PinJoint2D::set_angular_limit_enabled(bool enabled) {
+    limit_enabled_ = enabled;
+    apply_limits();
+}
+
+void PinJoint2D::set_angular_limit_lower(float lower) {
+    if (!std::isfinite(lower)) return;
+    lower_ = lower;
+    apply_limits();
+}
+
+void PinJoint2D::set_angular_limit_upper(float upper) {
+    if (!std::isfinite(upper)) return;
+    upper_ = upper;
+    apply_limits();
+}
+
+void PinJoint2D::apply_limits() {
+    if (!joint_) return;
+    joint_->EnableLimit(limit_enabled_);
+    joint_->SetLimits(std::min(lower_, upper_), upper_);
+}
+
+void PinJoint2D::attach(PhysicsWorld2D& world) {
+    if (world_ == &world) return;
+    detach();
+    world_ = &world;
+    world.register_joint(*this);
+    rebuild();
+}
+
+void PinJoint2D::detach() {
+    if (!world_) return;
+    destroy_joint();
+    world_->unregister_joint(*this);
+    world_ = nullptr;
+}
+
+float PinJoint2D::get_relative_angle() const {
+    if (joint_) return joint_->GetJointAngle();
+    if (!a_ || !b_) return 0.0f;
+    return b_->get_global_rotation() - a_->get_global_rotation() - reference_angle_;
+}
+
+void PinJoint2D::rebuild() {
+    if (joint_ || !world_ || !a_ || !b_) return;
+    if (a_->get_world() != world_ || b_->get_world() != world_) return;
+    b2Body* ba = a_->get_b2_body();
+    b2Body* bb = b_->get_b2_body();
+    if (!ba || !bb) return;
+    if (!captured_) {
+        b2Vec2 anchor = to_b2(anchor_);
+        local_a_ = ba->GetLocalPoint(anchor);
+        local_b_ = bb->GetLocalPoint(anchor);
+        reference_angle_ = bb->GetAngle() - ba->GetAngle();
+        captured_ = true;
+    }
+    b2RevoluteJointDef def;
+    def.bodyA = ba;
+    def.bodyB = bb;
+    def.localAnchorA = local_a_;
+    def.localAnchorB = local_b_;
+    def.referenceAngle = reference_angle_;
+    def.collideConnected = !disable_collision_;
+    def.enableLimit = limit_enabled_;
+    def.lowerAngle = std::min(lower_, upper_);
+    def.upperAngle = upper_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    joint_ = static_cast<b2RevoluteJoint*>(world_->get_b2_world().CreateJoint(&def));
+}
+
+void PinJoint2D::destroy_joint() {
+    if (!joint_) return;
+    if (world_) world_->get_b2_world().DestroyJoint(joint_);
+    joint_ = nullptr;
+}
+
+void PinJoint2D::forget_body(PhysicsBody2D* body) {
+    destroy_joint();
+    if (a_ == body) a_ = nullptr;
+    if (b_ == body) b_ = nullptr;
+}
+
+}  // namespace qrv

@@ -1,0 +1,315 @@
+#include "engine/render/font.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/log.h"
+
+namespace qrv {
+
+namespace {
+
+constexpr uint32_t REPLACEMENT = 0xFFFD;
+
+int32_t clamp_size(int32_t size) {
+    return std::clamp(size, 1, Font::MAX_SIZE);
+}
+
+// An outline of n pixels is a stroke n wide centred on the glyph's edge.
+int32_t stroke_radius(int32_t outline_size) {
+    if (outline_size <= 0) return 0;
+    return std::clamp((outline_size + 1) / 2, 1, Font::MAX_OUTLINE);
+}
+
+bool is_space(uint32_t cp) {
+    return cp == ' ' || cp == '\t';
+}
+
+std::string encode_utf8(const std::vector<uint32_t>& cps, size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) {
+        uint32_t c = cps[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint32_t> Font::decode_utf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const uint8_t c = uint8_t(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + size_t(len) > s.size()) {
+            out.push_back(REPLACEMENT);
+            ++i;
+            continue;
+        }
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const uint8_t cc = uint8_t(s[i + size_t(k)]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
+        static const uint32_t MIN_FOR_LEN[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < MIN_FOR_LEN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(REPLACEMENT);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += size_t(len);
+    }
+    return out;
+}
+
+std::shared_ptr<Font> Font::load_from_memory(std::vector<uint8_t> bytes) {
+    if (bytes.empty()) return nullptr;
+    auto font = std::make_shared<Font>(std::move(bytes));
+    // Open it once now, so a file that is not a font fails here rather than at the first text.
+    if (!font->atlas(16, 0)) return nullptr;
+    return font;
+}
+
+std::shared_ptr<Font> Font::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return load_from_memory(std::move(bytes));
+}
+
+std::string Font::content_dir() {
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("QRV_CONTENT_DIR"); env && *env) return env;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = exe.parent_path().parent_path() / "content";
+        if (fs::is_directory(beside, ec)) return beside.string();
+        beside = exe.parent_path() / "content";
+        if (fs::is_directory(beside, ec)) return beside.string();
+    }
+    if (const char* bin = std::getenv("QRV_BINARY_DIR"); bin && *bin) return std::string(bin) + "/content";
+    return "content";
+}
+
+std::shared_ptr<Font> Font::get_default(bool bold) {
+    static std::shared_ptr<Font> cached[2];
+    static bool tried[2] = {false, false};
+    const int k = bold ? 1 : 0;
+    if (!tried[k]) {
+        tried[k] = true;
+        const std::string path = content_dir() + (bold ? "/fonts/PTS75F.ttf" : "/fonts/PTS55F.ttf");
+        cached[k] = load(path);
+        if (!cached[k]) log_warning("Could not load the default font %s", path.c_str());
+    }
+    return cached[k];
+}
+
+GlyphAtlas* Font::atlas(int32_t size, int32_t outline) const {
+    auto key = std::make_pair(clamp_size(size), std::clamp(outline, 0, MAX_OUTLINE));
+    auto it = atlases_.find(key);
+    if (it != atlases_.end()) return it->second.get();
+    auto a = GlyphAtlas::create(bytes_, key.first, key.second);
+    GlyphAtlas* raw = a.get();
+    if (a) atlases_.emplace(key, std::move(a));
+    return raw;
+}
+
+float Font::get_ascent(int32_t size) const {
+    GlyphAtlas* a = atlas(size, 0);
+    return a ? a->ascent() : 0.0f;
+}
+
+float Font::get_descent(int32_t size) const {
+    GlyphAtlas* a = atlas(size, 0);
+    return a ? a->descent() : 0.0f;
+}
+
+float Font::get_height(int32_t size) const {
+    GlyphAtlas* a = atlas(size, 0);
+    return a ? a->line_height() : 0.0f;
+}
+
+float Font::advance_of(GlyphAtlas& a, const std::vector<uint32_t>& cps) const {
+    float x = 0.0f;
+    uint32_t prev = 0;
+    for (uint32_t cp : cps) {
+        if (cp == '\n') continue;
+        if (prev) x += a.kerning(prev, cp);
+        x += a.glyph(cp).advance;
+        prev = cp;
+    }
+    return x;
+}
+
+Vector2 Font::get_string_size(std::string_view text, int32_t size) const {
+    GlyphAtlas* a = atlas(size, 0);
+    if (!a) return {};
+    return {advance_of(*a, decode_utf8(text)), a->line_height()};
+}
+
+std::vector<std::string> Font::wrap_lines(std::string_view text, float width, int32_t size) const {
+    std::vector<std::string> lines;
+    GlyphAtlas* a = atlas(size, 0);
+    const std::vector<uint32_t> cps = decode_utf8(text);
+    if (!a) return {std::string(text)};
+    size_t para = 0;
+    while (para <= cps.size()) {
+        size_t para_end =
+            std::find(cps.begin() + std::ptrdiff_t(para), cps.end(), uint32_t('\n')) - cps.begin();
+        if (!(width > 0)) {
+            lines.push_back(encode_utf8(cps, para, para_end));
+        } else {
+            // Greedy fill, measuring advances with kerning as the line is drawn.
+            size_t start = para;
+            while (start < para_end || (start == para && para == para_end)) {
+                if (start == para_end) {  // an empty paragraph is one empty line
+                    lines.emplace_back();
+                    break;
+                }
+                float x = 0.0f;
+                uint32_t prev = 0;
+                size_t last_break = std::string::npos;  // index of a space we may break at
+                size_t i = start;
+                for (; i < para_end; ++i) {
+                    const uint32_t cp = cps[i];
+                    float adv = a->glyph(cp).advance + (prev ? a->kerning(prev, cp) : 0.0f);
+                    if (is_space(cp)) last_break = i;
+                    if (x + adv > width && !is_space(cp) && i > start) break;
+                    x += adv;
+                    prev = cp;
+                }
+                size_t end = i, next = i;
+                if (i < para_end) {
+                    if (last_break != std::string::npos && last_break > start) {
+                        end = last_break;
+                        next = last_break + 1;
+                    }
+                }
+                // Trailing spaces do not count on a wrapped line; leading ones of the next line go.
+                size_t trimmed = end;
+                while (trimmed > start && is_space(cps[trimmed - 1]))
+                    --trimmed;
+                lines.push_back(encode_utf8(cps, start, trimmed));
+                while (next < para_end && is_space(cps[next]))
+                    ++next;
+                start = next;
+                if (start >= para_end) break;
+            }
+        }
+        para = para_end + 1;
+    }
+    return lines;
+}
+
+Vector2 Font::get_multiline_string_size(std::string_view text, float width, int32_t size) const {
+    std::vector<std::string> lines = wrap_lines(text, width, size);
+    float w = 0.0f;
+    for (const std::string& l : lines)
+        w = std::max(w, get_string_size(l, size).x);
+    return {w, get_height(size) * float(lines.size())};
+}
+
+void Font::draw_string(CanvasDrawList& list, Vector2 position, std::string_view text,
+                       HorizontalAlignment alignment, float width, int32_t size, const Color& color,
+                       int32_t outline_size, const Color& outline_color) const {
+    const int32_t radius = outline_color.a > 0.0f ? stroke_radius(outline_size) : 0;
+    draw_line(list, position, text, alignment, width, size, radius, color, outline_color, radius > 0, true);
+}
+
+void Font::draw_string_outline(CanvasDrawList& list, Vector2 position, std::string_view text,
+                               HorizontalAlignment alignment, float width, int32_t size, int32_t outline_size,
+                               const Color& color) const {
+    const int32_t radius = stroke_radius(outline_size);
+    if (radius == 0 || color.a <= 0.0f) return;
+    draw_line(list, position, text, alignment, width, size, radius, color, color, true, false);
+}
+
+void Font::draw_line(CanvasDrawList& list, Vector2 position, std::string_view text,
+                     HorizontalAlignment alignment, float width, int32_t size, int32_t radius,
+                     const Color& color, const Color& outline_color, bool draw_outline,
+                     bool draw_fill) const {
+    if (!position.is_finite()) return;
+    GlyphAtlas* a = atlas(size, radius);
+    if (!a) return;
+    const std::vector<uint32_t> cps = decode_utf8(text);
+    if (width > 0 && alignment != HorizontalAlignment::LEFT) {
+        const float w = advance_of(*a, cps);
+        position.x += alignment == HorizontalAlignment::CENTER ? std::floor((width - w) * 0.5f) : width - w;
+    }
+    struct Placed {
+        const GlyphAtlas::Glyph* glyph;
+        Vector2 pen;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(cps.size());
+    float x = 0.0f;
+    uint32_t prev = 0;
+    for (uint32_t cp : cps) {
+        if (cp == '\n') continue;
+        if (prev) x += a->kerning(prev, cp);
+        const GlyphAtlas::Glyph& g = a->glyph(cp);
+        placed.push_back({&g, position + Vector2{x, 0.0f}});
+        x += g.advance;
+        prev = cp;
+    }
+    a->flush();
+    auto emit = [&](bool outline, const Color& c) {
+        for (const Placed& p : placed) {
+            const GlyphAtlas::Sprite& s = outline ? p.glyph->outline : p.glyph->fill;
+            if (s.page < 0) continue;
+            const Rect2 src(Vector2(s.rect.position), Vector2(s.rect.size));
+            list.add_texture_rect_region(a->page_texture(s.page), {(p.pen + s.offset).round(), src.size}, src,
+                                         c);
+        }
+    };
+    if (draw_outline && radius > 0) emit(true, outline_color);
+    if (draw_fill) emit(false, color);
+}
+
+void Font::draw_multiline_string(CanvasDrawList& list, Vector2 position, std::string_view text,
+                                 HorizontalAlignment alignment, float width, int32_t size, int32_t max_lines,
+                                 const Color& color, int32_t outline_size, const Color& outline_color) const {
+    std::vector<std::string> lines = wrap_lines(text, width, size);
+    const float step = get_height(size);
+    const int32_t radius = outline_color.a > 0.0f ? stroke_radius(outline_size) : 0;
+    const int32_t count = max_lines < 0 ? int32_t(lines.size()) : std::min(max_lines, int32_t(lines.size()));
+    // Outlines of every line first, so a line's outline never covers the fill of the line above.
+    if (radius > 0)
+        for (int32_t i = 0; i < count; ++i)
+            draw_line(list, position + Vector2{0, step * float(i)}, lines[size_t(i)], alignment, width, size,
+                      radius, color, outline_color, true, false);
+    for (int32_t i = 0; i < count; ++i)
+        draw_line(list, position + Vector2{0, step * float(i)}, lines[size_t(i)], alignment, width, size,
+                  radius, color, outline_color, false, true);
+}
+
+}  // namespace qrv

@@ -1,0 +1,78 @@
+#pragma once
+// Draws the frames of one game: a device (GL through a window, or the null device), the canvas
+// renderer, and the per-frame moments others hook into. One frame:
+//   1. every viewport's current camera sets its canvas transform;
+//   2. frame_pre_draw (per-picture overrides go here: snapped cameras, interpolated bodies);
+//   3. offscreen views that want a picture, deepest first, each between its own pre_draw and
+//      post_draw; then the window's root view;
+//   4. frame_post_draw (put back what the pre-draw moment changed).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/signal.h"
+#include "engine/render/canvas_renderer.h"
+#include "engine/render/image.h"
+#include "engine/render/render_device.h"
+#include "engine/render/window.h"
+
+namespace qrv {
+
+class Viewport;
+class Node;
+
+class Renderer {
+  public:
+    struct Options {
+        // No window is made: the null device draws.
+        bool null_device = false;
+        // A GL window that needs no display (SDL's offscreen driver); falls back to the null device
+        // when even that cannot be made.
+        bool headless = false;
+        Window::Options window;
+    };
+
+    // Never null: when no GL window can be made, the renderer runs on the null device (and says so
+    // in the log unless null_device was asked for).
+    static std::unique_ptr<Renderer> create(const Options& options);
+    Renderer(std::unique_ptr<RenderDevice> device, std::unique_ptr<Window> window);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The renderer a node's game uses (its service slot), or null.
+    static Renderer* of(const Node* node);
+
+    void draw_frame(Viewport& root);
+    // Shows the frame in the window (nothing on the null device).
+    void present();
+    // The window's picture as last drawn.
+    Image capture_screen() { return device_->read_screen(); }
+
+    RenderDevice& get_device() { return *device_; }
+    Window* get_window() const { return window_.get(); }
+    bool is_null() const { return device_->is_null(); }
+    uint64_t get_frame() const { return frame_; }
+    const RenderStats& get_frame_stats() const { return device_->frame_stats(); }
+    const CanvasRenderer::Stats& get_canvas_stats() const { return canvas_stats_; }
+    double get_time() const;
+
+    Signal<> frame_pre_draw;
+    Signal<> frame_post_draw;
+
+  private:
+    void update_cameras(Viewport& vp);
+    void render_tree(Viewport& vp, size_t depth);
+
+    std::unique_ptr<Window> window_;  // destroyed after the device
+    std::unique_ptr<RenderDevice> device_;
+    CanvasRenderer canvas_;
+    CanvasRenderer::Stats canvas_stats_;
+    std::vector<std::unique_ptr<CanvasPass>> passes_;
+    uint64_t frame_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace qrv

@@ -1,0 +1,61 @@
+#pragma once
+// A canvas shader: GLSL ES 3.00 sources without the "#version" line. The renderer puts a preamble
+// before each source that declares what every canvas shader gets:
+//
+//   vertex (optional; the built-in one is used when empty):
+//     in vec2 a_position;      canvas position (world position of the vertex)
+//     in vec2 a_uv;            texture coordinate, (0, 0) = top-left of the texture
+//     in vec4 a_color;         vertex colour times the item's modulation
+//     uniform mat4 u_canvas_to_clip;
+//     out vec2 v_uv; out vec4 v_color; out vec2 v_world_position;
+//     With QRV_INSTANCED defined (instanced quads) a_position is the quad corner in the quad's own
+//     space and the per-instance inputs i_xform_x, i_xform_y, i_origin, i_color, i_custom exist,
+//     plus uniform mat3 u_item_transform and vec4 u_item_modulate; use qrv_vertex() to get the
+//     built-in behaviour.
+//   fragment:
+//     in vec2 v_uv; in vec4 v_color; in vec2 v_world_position; in vec4 v_custom;
+//     uniform sampler2D u_texture;         the item's texture (opaque white when it has none)
+//     uniform vec2 u_texture_pixel_size;   1 / texture size
+//     uniform vec2 u_screen_pixel_size;    1 / target size
+//     uniform float u_time;                seconds since the renderer started
+//     out vec4 frag_color;
+//
+// Named uniforms declared by the source are set from ShaderMaterial parameters of the same name.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qrv {
+
+class Shader {
+  public:
+    // Sources are kept as given; compiling happens on the device that first draws with the shader,
+    // where a failure is logged with the shader's name and items using it draw unshaded.
+    static std::shared_ptr<Shader> create(std::string name, std::string fragment_code,
+                                          std::string vertex_code = {});
+    // Reads "<base>.frag" and, when present, "<base>.vert"; null (and a logged warning) when the
+    // fragment file cannot be read. The shader is named after base.
+    static std::shared_ptr<Shader> load(const std::string& base);
+
+    const std::string& get_name() const { return name_; }
+    const std::string& get_fragment_code() const { return fragment_; }
+    const std::string& get_vertex_code() const { return vertex_; }
+    void set_code(std::string fragment_code, std::string vertex_code = {});
+    uint64_t rid() const { return rid_; }
+    uint64_t version() const { return version_; }
+
+    // Names of the uniforms the sources declare (outside the preamble), in order of appearance.
+    std::vector<std::string> get_uniform_names() const;
+
+    Shader(std::string name, std::string fragment_code, std::string vertex_code);
+
+  private:
+    std::string name_;
+    std::string fragment_;
+    std::string vertex_;
+    uint64_t rid_;
+    uint64_t version_ = 1;
+};
+
+}  // namespace qrv

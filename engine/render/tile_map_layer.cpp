@@ -1,0 +1,134 @@
+#include "engine/render/tile_map_layer.h"
+
+#include <algorithm>
+
+namespace qrv {
+
+TileMapLayer::TileMapLayer() = default;
+TileMapLayer::TileMapLayer(std::string name) : Node2D(std::move(name)) {}
+
+void TileMapLayer::set_tile_set(std::shared_ptr<TileSet> tile_set) {
+    tile_set_ = std::move(tile_set);
+    order_dirty_ = true;
+    queue_redraw();
+}
+
+void TileMapLayer::set_cell(Vector2i coords, int32_t source_id, Vector2i atlas_coords, int32_t alternative) {
+    if (source_id < 0 || atlas_coords.x < 0 || atlas_coords.y < 0 || alternative < 0) {
+        erase_cell(coords);
+        return;
+    }
+    auto [it, fresh] = cells_.insert_or_assign(coords, Cell{source_id, atlas_coords, alternative});
+    (void)it;
+    if (fresh) order_dirty_ = true;
+    queue_redraw();
+}
+
+void TileMapLayer::erase_cell(Vector2i coords) {
+    if (cells_.erase(coords) == 0) return;
+    order_dirty_ = true;
+    queue_redraw();
+}
+
+void TileMapLayer::clear() {
+    cells_.clear();
+    order_.clear();
+    order_dirty_ = false;
+    queue_redraw();
+}
+
+int32_t TileMapLayer::get_cell_source_id(Vector2i coords) const {
+    auto it = cells_.find(coords);
+    return it == cells_.end() ? -1 : it->second.source;
+}
+
+Vector2i TileMapLayer::get_cell_atlas_coords(Vector2i coords) const {
+    auto it = cells_.find(coords);
+    return it == cells_.end() ? Vector2i{-1, -1} : it->second.atlas;
+}
+
+int32_t TileMapLayer::get_cell_alternative_tile(Vector2i coords) const {
+    auto it = cells_.find(coords);
+    return it == cells_.end() ? -1 : it->second.alternative;
+}
+
+TileData* TileMapLayer::get_cell_tile_data(Vector2i coords) const {
+    auto it = cells_.find(coords);
+    if (it == cells_.end() || !tile_set_) return nullptr;
+    TileSetAtlasSource* src = tile_set_->get_source(it->second.source);
+    return src ? src->get_tile_data(it->second.atlas, it->second.alternative) : nullptr;
+}
+
+const std::vector<Vector2i>& TileMapLayer::ordered() const {
+    if (order_dirty_) {
+        order_dirty_ = false;
+        order_.clear();
+        order_.reserve(cells_.size());
+        for (const auto& [c, cell] : cells_)
+            order_.push_back(c);
+        std::sort(order_.begin(), order_.end(), [this](Vector2i a, Vector2i b) {
+            const Vector2 pa = map_to_local(a), pb = map_to_local(b);
+            if (pa.y != pb.y) return pa.y < pb.y;
+            if (pa.x != pb.x) return pa.x < pb.x;
+            return a < b;
+        });
+    }
+    return order_;
+}
+
+std::vector<Vector2i> TileMapLayer::get_used_cells() const {
+    return ordered();
+}
+
+std::vector<Vector2i> TileMapLayer::get_used_cells_by_id(int32_t source_id, Vector2i atlas_coords) const {
+    std::vector<Vector2i> out;
+    for (Vector2i c : ordered()) {
+        const Cell& cell = cells_.at(c);
+        if (source_id >= 0 && cell.source != source_id) continue;
+        if (atlas_coords.x >= 0 && cell.atlas != atlas_coords) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+Rect2i TileMapLayer::get_used_rect() const {
+    if (cells_.empty()) return {};
+    Vector2i lo = cells_.begin()->first, hi = lo;
+    for (const auto& [c, cell] : cells_) {
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+    }
+    return {lo, {hi.x - lo.x + 1, hi.y - lo.y + 1}};
+}
+
+Vector2 TileMapLayer::map_to_local(Vector2i cell) const {
+    if (tile_set_) return tile_set_->map_to_local(cell);
+    return {(float(cell.x) + 0.5f) * 16.0f, (float(cell.y) + 0.5f) * 16.0f};
+}
+
+Vector2i TileMapLayer::local_to_map(Vector2 local) const {
+    if (tile_set_) return tile_set_->local_to_map(local);
+    TileSet square;
+    return square.local_to_map(local);
+}
+
+void TileMapLayer::_draw() {
+    if (!tile_set_) return;
+    for (Vector2i c : ordered()) {
+        const Cell& cell = cells_.at(c);
+        TileSetAtlasSource* src = tile_set_->get_source(cell.source);
+        if (!src || !src->get_texture()) continue;
+        const TileData* data = src->get_tile_data(cell.atlas, cell.alternative);
+        if (!data) continue;
+        const Rect2i region = src->get_tile_texture_region(cell.atlas);
+        const Vector2 size(region.size);
+        const Vector2 centre = map_to_local(c);
+        Rect2 dst{centre - size * 0.5f - Vector2(data->get_texture_origin()), size};
+        if (data->get_flip_h()) dst.size.x = -dst.size.x;
+        if (data->get_flip_v()) dst.size.y = -dst.size.y;
+        draw_texture_rect_region(src->get_texture(), dst, Rect2(Vector2(region.position), size),
+                                 data->get_modulate(), data->get_transpose());
+    }
+}
+
+}  // namespace qrv

@@ -1,0 +1,83 @@
+// Game frames from every seat of a started room: each forwarded frame must be the kind, the sender's
+// seat and the rest of the frame unchanged, and only the allowed kinds may pass.
+#include <boost/asio/io_context.hpp>
+#include <string>
+
+#include "fuzz/shell_relay_peer.h"
+#include "game/shell/core/relay.h"
+
+namespace {
+
+using nlohmann::json;
+using shell_fuzz::check;
+using shell_fuzz::Wire;
+
+void say(std::shared_ptr<Wire>& wire, const json& message) {
+    std::string text = message.dump();
+    wire->inbox.push_back({std::vector<uint8_t>(text.begin(), text.end()), true});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    boost::asio::io_context io;
+    int64_t now = 0;
+    shell::Relay relay(io, [&now] { return now; });
+    std::vector<std::shared_ptr<Wire>> wires;
+    bool pvp = data[0] & 1;
+    int members = pvp ? 4 : 3;
+    for (int seat = 0; seat < members; ++seat) {
+        auto w = std::make_shared<Wire>();
+        relay.accept_peer(std::make_unique<shell_fuzz::Peer>(w));
+        wires.push_back(w);
+        say(w, {{"type", seat == 0 ? "host" : "join"},
+                {"version", 2},
+                {"role", 0},
+                {"mode", pvp ? "pvp" : "coop"},
+                {"team", seat % 2},
+                {"pvp_rules", 2}});
+        relay.step();
+    }
+    size_t i = 1;
+    while (i + 2 <= size) {
+        uint8_t control = data[i++];
+        uint8_t length_byte = data[i++];
+        int seat = control % members;
+        std::shared_ptr<Wire>& sender = wires[size_t(seat)];
+        if (control & 0x80) {
+            // Stretch the frame across the size limits by repeating the input.
+            size_t length = size_t(length_byte) * 1031;
+            std::vector<uint8_t> frame(length);
+            for (size_t k = 0; k < length; ++k)
+                frame[k] = data[(i + k) % size];
+            sender->inbox.push_back({std::move(frame), false});
+        } else {
+            size_t length = std::min<size_t>(length_byte, size - i);
+            // Spare bytes before the frame, as the WebSocket peer leaves them.
+            size_t headroom = (control >> 3) & 3;
+            qrv::PeerMessage message(std::vector<uint8_t>(headroom, 0xEE), false);
+            message.storage.insert(message.storage.end(), data + i, data + i + length);
+            message.offset = headroom;
+            sender->inbox.push_back(std::move(message));
+            i += length;
+        }
+        if (control & 0x40) wires[size_t((control >> 2) % members)]->buffered = size_t(length_byte) << 10;
+        if (control & 0x20) now += 10;
+        std::vector<uint8_t> sent = sender->inbox.back().to_vector();
+        for (auto& w : wires)
+            w->frames.clear();
+        relay.step();
+        for (int receiver = 0; receiver < members; ++receiver) {
+            for (const auto& out : wires[size_t(receiver)]->frames) {
+                check(out.size() == sent.size() + 1 && out[0] == sent[0] && out[1] == uint8_t(seat));
+                check(std::equal(sent.begin() + 1, sent.end(), out.begin() + 2));
+                bool from_host = seat == 0;
+                check(from_host ? (out[0] == 2 || out[0] == 5) : (out[0] == 1 || out[0] == 3 || out[0] == 4));
+                check(from_host ? receiver != 0 : receiver == 0);
+                check(from_host || sent.size() <= 256);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace trench {
+
+// A grid cell: x the column, y the row of the staggered grid.
+struct Cell {
+    int x = 0;
+    int y = 0;
+
+    constexpr bool operator==(const Cell&) const = default;
+};
+
+}  // namespace trench

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "engine/physics/capsule_shape2d.h"
+#include "engine/physics/concave_polygon_shape2d.h"
+#include "engine/physics/convex_polygon_shape2d.h"
+#include "engine/physics/polygon_shape2d.h"
+#include "physics_fixtures.h"
+
+namespace qrv {
+namespace {
+
+using test::PhysicsScene;
+
+struct InsideCase {
+    std::string name;
+    std::function<std::shared_ptr<Shape2D>()> shape;
+    Transform2D xform;
+    Vector2 start;  // inside the shape
+    friend void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RayFromInside : public ::testing::TestWithParam<InsideCase> {};
+
+// Box2D never reports a shape containing the ray's start; the world tests the start first. Off, the whole
+// shape is passed (multi-piece shapes included) and the backstop behind it is hit.
+TEST_P(RayFromInside, HitsTheContainingShapeOnlyWhenAsked) {
+    const InsideCase& c = GetParam();
+    PhysicsScene s;
+    StaticBody2D& shape = s.wall(c.shape(), c.xform, 1, 0, 11);
+    StaticBody2D& backstop = s.wall({160, 0}, {40, 400}, 1, 0, 22);
+    PhysicsRayQueryParameters2D q;
+    q.from = c.start;
+    q.to = {300, c.start.y};
+    q.hit_from_inside = true;
+    auto inside = s.world.intersect_ray(q);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->collider, &shape);
+    EXPECT_EQ(inside->collider_id, ObjectId{11});
+    EXPECT_EQ(inside->position, c.start);
+    EXPECT_EQ(inside->normal, Vector2{});
+
+    q.hit_from_inside = false;
+    auto through = s.world.intersect_ray(q);
+    ASSERT_TRUE(through);
+    EXPECT_EQ(through->collider, &backstop);
+    EXPECT_NEAR(through->position.x, 140.0f, 1e-3f);
+    EXPECT_NEAR(through->normal.x, -1.0f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RayFromInside,
+    ::testing::Values(
+        InsideCase{"box",
+                   [] {
+                       return std::make_shared<RectangleShape2D>(Vector2{60, 40});
+                   },
+                   {},
+                   {10, 5}},
+        InsideCase{"circle", [] { return std::make_shared<CircleShape2D>(30.0f); }, {}, {-10, 10}},
+        // Inside the box part, aimed through the lower cap which the ray enters from within the capsule.
+        InsideCase{"capsule_spine",
+                   [] { return std::make_shared<CapsuleShape2D>(10.0f, 60.0f); },
+                   Transform2D(float(M_PI) * 0.5f, Vector2{}),
+                   {-15, 0}},
+        // An L whose two convex pieces share an inner edge the ray crosses.
+        InsideCase{"concave_outline",
+                   [] {
+                       return std::make_shared<PolygonShape2D>(std::vector<Vector2>{
+                           {-50, -50}, {50, -50}, {50, -10}, {-10, -10}, {-10, 50}, {-50, 50}});
+                   },
+                   {},
+                   {-40, -30}},
+        InsideCase{"rotated_scaled_box",
+                   [] {
+                       return std::make_shared<RectangleShape2D>(Vector2{20, 20});
+                   },
+                   Transform2D(0.4f, Vector2{3, 3}, 0.0f, Vector2{0, 0}),
+                   {20, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PhysicsWorld2DRay, ReportsColliderShapePointAndNormal) {
+    PhysicsScene s;
+    StaticBody2D& body = s.statics.emplace_back();
+    body.add_shape(std::make_shared<CircleShape2D>(5.0f), Transform2D::translation({0, -100}));
+    body.add_shape(std::make_shared<RectangleShape2D>(Vector2{20, 20}), Transform2D::translation({0, 0}));
+    body.set_owner_id(ObjectId{5});
+    body.set_global_transform(Transform2D::translation({100, 50}));
+    body.enter_world(s.world);
+    PhysicsRayQueryParameters2D q;
+    q.from = {0, 50};
+    q.to = {200, 50};
+    auto hit = s.world.intersect_ray(q);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &body);
+    EXPECT_EQ(hit->collider_id, ObjectId{5});
+    EXPECT_EQ(hit->shape, 1);
+    EXPECT_NEAR(hit->position.x, 90.0f, 1e-3f);
+    EXPECT_NEAR(hit->position.y, 50.0f, 1e-3f);
+    EXPECT_NEAR(hit->normal.x, -1.0f, 1e-5f);
+    // Segment lists are hit from either side.
+    s.wall(std::make_shared<ConcavePolygonShape2D>(std::vector<Vector2>{{40, 0}, {40, 100}}), {}, 1, 0, 6);
+    auto segment = s.world.intersect_ray(q);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->collider_id, ObjectId{6});
+    q.from = {80, 50};
+    q.to = {0, 50};
+    auto back = s.world.intersect_ray(q);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->collider_id, ObjectId{6});
+    EXPECT_NEAR(back->normal.x, 1.0f, 1e-5f);
+}
+
+struct FilterCase {
+    std::string name;
+    uint32_t mask;
+    bool bodies, areas, exclude_near;
+    uint64_t expected;  // owner id of the first thing hit, 0 for none
+    friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RayFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(RayFilter, PicksTheNearestAcceptedCollider) {
+    const FilterCase& c = GetParam();
+    PhysicsScene s;
+    // Along the ray: an aim area (layer 8), a fighter body (layer 2), a wall (layer 1, mask 0).
+    s.area(std::make_shared<RectangleShape2D>(Vector2{10, 10}), {30, 0}, 8, 0, 1);
+    StaticBody2D& near_body = s.wall({60, 0}, {10, 10}, 2, 0, 2);
+    s.wall({90, 0}, {10, 10}, 1, 0, 3);
+    PhysicsRayQueryParameters2D q;
+    q.from = {0, 0};
+    q.to = {200, 0};
+    q.collision_mask = c.mask;
+    q.collide_with_bodies = c.bodies;
+    q.collide_with_areas = c.areas;
+    if (c.exclude_near) q.exclude.push_back(&near_body);
+    auto hit = s.world.intersect_ray(q);
+    EXPECT_EQ(hit ? hit->collider_id.id : 0u, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RayFilter,
+                         ::testing::Values(FilterCase{"all_bodies", 0xffffffff, true, false, false, 2},
+                                           FilterCase{"with_areas", 0xffffffff, true, true, false, 1},
+                                           FilterCase{"areas_only", 0xffffffff, false, true, false, 1},
+                                           FilterCase{"scenery_only", 1, true, true, false, 3},
+                                           FilterCase{"excluded", 0xffffffff, true, false, true, 3},
+                                           FilterCase{"mask_misses_all", 4 | 16, true, true, false, 0},
+                                           FilterCase{"aim_mask_without_areas", 8, true, false, false, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PhysicsWorld2DRay, DegenerateRaysAreSafe) {
+    PhysicsScene s;
+    StaticBody2D& box = s.wall({0, 0}, {20, 20});
+    PhysicsRayQueryParameters2D q;
+    q.from = q.to = {0, 0};
+    EXPECT_FALSE(s.world.intersect_ray(q));
+    q.hit_from_inside = true;
+    auto hit = s.world.intersect_ray(q);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &box);
+    q.from = q.to = {50, 50};
+    EXPECT_FALSE(s.world.intersect_ray(q));
+    q.to = {std::nanf(""), 0};
+    EXPECT_FALSE(s.world.intersect_ray(q));
+}
+
+// Five circles on layers 1, 2, 1, 4, 1 under one query circle, registered in that order.
+struct ShapeQueryScene : PhysicsScene {
+    std::vector<StaticBody2D*> bodies;
+    ShapeQueryScene() {
+        const uint32_t layers[] = {1, 2, 1, 4, 1};
+        for (int i = 0; i < 5; ++i)
+            bodies.push_back(&wall(std::make_shared<CircleShape2D>(5.0f),
+                                   Transform2D::translation({float(i) * 8.0f, 0}), layers[i], 0,
+                                   uint64_t(i + 1)));
+        area(std::make_shared<CircleShape2D>(5.0f), {16, 0}, 1, 0, 99);
+    }
+    std::vector<uint64_t> ids(const std::vector<PhysicsShapeResult2D>& r) const {
+        std::vector<uint64_t> out;
+        for (const auto& x : r)
+            out.push_back(x.collider_id.id);
+        return out;
+    }
+};
+
+TEST(PhysicsWorld2DShapeQuery, CircleRespectsMaskCapAndOrder) {
+    ShapeQueryScene s;
+    PhysicsShapeQueryParameters2D q;
+    q.shape = std::make_shared<CircleShape2D>(30.0f);
+    q.transform = Transform2D::translation({16, 0});
+    q.collision_mask = 1;
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q)), (std::vector<uint64_t>{1, 3, 5}));
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q, 2)), (std::vector<uint64_t>{1, 3}));
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q, 1)), (std::vector<uint64_t>{1}));
+    EXPECT_TRUE(s.world.intersect_shape(q, 0).empty());
+    q.collision_mask = 2 | 4;
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q)), (std::vector<uint64_t>{2, 4}));
+    q.collision_mask = 1;
+    q.collide_with_areas = true;
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q)), (std::vector<uint64_t>{1, 3, 5, 99}));
+    q.collide_with_bodies = false;
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q)), (std::vector<uint64_t>{99}));
+}
+
+TEST(PhysicsWorld2DShapeQuery, OverlapIsExactAndMarginWidensIt) {
+    ShapeQueryScene s;
+    PhysicsShapeQueryParameters2D q;
+    q.shape = std::make_shared<CircleShape2D>(4.0f);
+    // Centre 10 px left of the first circle (radius 5): a 1 px gap.
+    q.transform = Transform2D::translation({-10, 0});
+    EXPECT_TRUE(s.world.intersect_shape(q).empty());
+    q.margin = 1.5f;
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q)), (std::vector<uint64_t>{1}));
+    // A triangle whose tip reaches 0.5 px into the last circle only.
+    q.margin = 0.0f;
+    q.shape = std::make_shared<ConvexPolygonShape2D>(std::vector<Vector2>{{0, -10}, {0, 10}, {-20, 0}});
+    q.transform = Transform2D(float(M_PI), Vector2{32 + 4.5f, 0});
+    EXPECT_EQ(s.ids(s.world.intersect_shape(q)), (std::vector<uint64_t>{5}));
+}
+
+TEST(PhysicsWorld2DPointQuery, FindsContainingShapesOnly) {
+    PhysicsScene s;
+    s.wall(std::make_shared<PolygonShape2D>(
+               std::vector<Vector2>{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}}),
+           {}, 1, 0, 1);
+    s.wall(std::make_shared<ConcavePolygonShape2D>(std::vector<Vector2>{{0, 0}, {100, 100}}), {}, 1, 0, 2);
+    // Global scale doubles the circle's radius.
+    s.wall(std::make_shared<CircleShape2D>(10.0f), Transform2D(0.0f, {2, 2}, 0.0f, {200, 0}), 1, 0, 3);
+    s.area(std::make_shared<RectangleShape2D>(Vector2{10, 10}), {20, 20}, 8, 0, 4);
+    auto ids = [&](Vector2 p, bool areas = false) {
+        PhysicsPointQueryParameters2D q;
+        q.position = p;
+        q.collide_with_areas = areas;
+        std::vector<uint64_t> out;
+        for (const auto& r : s.world.intersect_point(q))
+            out.push_back(r.collider_id.id);
+        return out;
+    };
+    EXPECT_EQ(ids({20, 80}), (std::vector<uint64_t>{1}));
+    EXPECT_TRUE(ids({70, 70}).empty()) << "the notch of the L; the segment has no inside";
+    EXPECT_EQ(ids({20, 20}, true), (std::vector<uint64_t>{1, 4}));
+    EXPECT_EQ(ids({215, 0}), (std::vector<uint64_t>{3}));
+    EXPECT_TRUE(ids({221, 0}).empty());
+}
+
+TEST(PhysicsWorld2DShapes, ChangingASharedShapeRebuildsEveryUser) {
+    PhysicsScene s;
+    auto shape = std::make_shared<RectangleShape2D>(Vector2{10, 10});
+    s.wall(shape, Transform2D::translation({0, 0}), 1, 0, 1);
+    s.wall(shape, Transform2D::translation({100, 0}), 1, 0, 2);
+    PhysicsPointQueryParameters2D q;
+    q.position = {12, 0};
+    EXPECT_TRUE(s.world.intersect_point(q).empty());
+    shape->set_size({30, 30});
+    EXPECT_EQ(s.world.intersect_point(q).size(), 1u);
+    q.position = {112, 0};
+    EXPECT_EQ(s.world.intersect_point(q).size(), 1u);
+}
+
+TEST(PhysicsWorld2DShapes, UnusableGeometryBuildsNothing) {
+    PhysicsScene s;
+    s.wall(std::make_shared<CircleShape2D>(0.0f), {}, 1, 0, 1);
+    s.wall(std::make_shared<RectangleShape2D>(Vector2{10, 0}), {}, 1, 0, 2);
+    s.wall(std::make_shared<ConvexPolygonShape2D>(std::vector<Vector2>{{0, 0}, {5, 5}, {10, 10}}), {}, 1, 0,
+           3);
+    s.wall(std::make_shared<ConvexPolygonShape2D>(std::vector<Vector2>{{0, 0}, {std::nanf(""), 5}, {10, 0}}),
+           {}, 1, 0, 4);
+    s.wall(std::make_shared<PolygonShape2D>(std::vector<Vector2>{{0, 0}, {10, 10}, {10, 0}, {0, 10}}), {}, 1,
+           0, 5);
+    PhysicsShapeQueryParameters2D q;
+    q.shape = std::make_shared<CircleShape2D>(50.0f);
+    EXPECT_TRUE(s.world.intersect_shape(q).empty());
+    StaticBody2D& body = s.statics.front();
+    EXPECT_FALSE(body.set_global_transform(Transform2D::translation({std::nanf(""), 0})));
+    EXPECT_EQ(body.get_global_position(), Vector2{});
+}
+
+}  // namespace
+}  // namespace qrv

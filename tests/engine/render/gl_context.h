@@ -1,0 +1,46 @@
+#pragma once
+// One offscreen GLES context per test program (SDL's offscreen driver on Mesa's llvmpipe). Tests
+// that need it derive their fixture from GlTest and are skipped when no context can be made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/render/gl_render_device.h"
+#include "engine/render/window.h"
+
+namespace qrv::test {
+
+struct GlContext {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GlRenderDevice> device;
+    std::string error;
+
+    static GlContext& get() {
+        static GlContext ctx = [] {
+            GlContext c;
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            Window::Options o;
+            o.size = {64, 48};
+            o.hidden = true;
+            o.vsync = false;
+            o.offscreen = true;
+            c.window = Window::create(o, &c.error);
+            if (c.window) c.device = GlRenderDevice::create(*c.window, &c.error);
+            return c;
+        }();
+        return ctx;
+    }
+};
+
+class GlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << GlContext::get().error;
+    }
+    Window& window() { return *GlContext::get().window; }
+    GlRenderDevice& device() { return *GlContext::get().device; }
+};
+
+}  // namespace qrv::test

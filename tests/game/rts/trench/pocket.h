@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/rts/trench/cell.h"
+#include "game/rts/trench/grid.h"
+
+namespace trench::testing {
+
+// The goal of the pocket: inside goal block (2, 4), which covers columns 32..47 and rows 128..159.
+inline constexpr Cell POCKET_GOAL{40, 144};
+
+// Walls in a pocket around POCKET_GOAL on an open grid. Its only way in is a corridor two rows high
+// that leaves the pocket's right side and opens at column `exit`; exit 0 seals the pocket. Walls run
+// two rows thick horizontally, since a straight step crosses two rows.
+inline void wall_pocket(Grid& g, int exit) {
+    for (int x = 36; x <= 44; ++x) {
+        for (const int y : {136, 137, 151, 152})
+            g.set_blocked({x, y}, true);
+    }
+    for (int y = 136; y <= 152; ++y) {
+        g.set_blocked({36, y}, true);
+        g.set_blocked({44, y}, true);
+    }
+    if (exit > 0) {
+        g.set_blocked({44, 144}, false);
+        g.set_blocked({44, 145}, false);
+        for (int x = 44; x < exit; ++x) {
+            for (const int y : {142, 143, 146, 147})
+                g.set_blocked({x, y}, true);
+        }
+    }
+    g.commit();
+}
+
+// Follows codes from a cell; answers the cell reached, or {-1, -1} when a step leaves the open cells.
+inline Cell walk(const Grid& g, Cell from, const std::vector<std::uint8_t>& codes) {
+    Cell c = from;
+    for (const std::uint8_t code : codes) {
+        c = Grid::step(c, code);
+        if (!g.open(g.id_of(c))) return {-1, -1};
+    }
+    return c;
+}
+
+}  // namespace trench::testing
