@@ -111,6 +111,15 @@ struct HttpClient::Worker {
         CURL* easy = nullptr;
         std::FILE* file = nullptr;
         char error_text[CURL_ERROR_SIZE] = {};
+        // Why begin() gave up; the transfer is told once, by end().
+        HttpTransfer::State fail_state = HttpTransfer::State::FAILED;
+        HttpTransfer::Error fail_error = HttpTransfer::Error::NONE;
+        std::string fail_message;
+        void fail(HttpTransfer::State state, HttpTransfer::Error error, std::string message) {
+            fail_state = state;
+            fail_error = error;
+            fail_message = std::move(message);
+        }
     };
 
     CURLM* multi = nullptr;
@@ -148,24 +157,24 @@ struct HttpClient::Worker {
         return length;
     }
 
-    // Sets the handle up; false (with the transfer failed) when that is impossible.
+    // Sets the handle up; false when that is impossible (the job then says why, for end()).
     bool begin(Job& job) {
         HttpTransfer& t = *job.transfer;
         if (t.cancel_requested()) {
-            t.finish(HttpTransfer::State::CANCELLED, HttpTransfer::Error::CANCELLED, "cancelled");
+            job.fail(HttpTransfer::State::CANCELLED, HttpTransfer::Error::CANCELLED, "cancelled");
             return false;
         }
         if (!t.body_file_.empty()) {
             job.file = std::fopen(t.body_file_.c_str(), "wb");
             if (!job.file) {
-                t.finish(HttpTransfer::State::FAILED, HttpTransfer::Error::FILE,
+                job.fail(HttpTransfer::State::FAILED, HttpTransfer::Error::FILE,
                          "cannot write " + t.body_file_.string());
                 return false;
             }
         }
         job.easy = curl_easy_init();
         if (!job.easy) {
-            t.finish(HttpTransfer::State::FAILED, HttpTransfer::Error::PROTOCOL, "cannot start a transfer");
+            job.fail(HttpTransfer::State::FAILED, HttpTransfer::Error::PROTOCOL, "cannot start a transfer");
             return false;
         }
         CURL* e = job.easy;
@@ -193,7 +202,7 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.error_text);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
         if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-            t.finish(HttpTransfer::State::FAILED, HttpTransfer::Error::PROTOCOL, "cannot start a transfer");
+            job.fail(HttpTransfer::State::FAILED, HttpTransfer::Error::PROTOCOL, "cannot start a transfer");
             return false;
         }
         return true;
@@ -259,7 +268,7 @@ struct HttpClient::Worker {
                 if (begin(*job)) {
                     active.push_back(std::move(job));
                 } else {
-                    end(*job, job->transfer->state(), job->transfer->error_, job->transfer->error_message_);
+                    end(*job, job->fail_state, job->fail_error, job->fail_message);
                 }
             }
             for (size_t i = active.size(); i-- > 0;) {

@@ -131,6 +131,11 @@ GamePack::Built GamePack::build(const fs::path& folder, const fs::path& pack) {
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& e = *it;
+        // Hidden entries are build stamps and editors' files, not content.
+        if (e.path().filename().string().front() == '.') {
+            if (e.is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
         if (e.is_symlink(ec)) {
             result.status = failed("refusing the link " + e.path().string());
             return result;

@@ -31,8 +31,9 @@ class GamePack {
     GamePack() = delete;
 
     // Packs every file below `folder` (paths relative to it, '/'-separated) into `pack`, written
-    // under the name with ".next" added and then renamed over it. Refused: an empty folder, links
-    // (they could pull in files from elsewhere), and a pack above MAX_PACK_SIZE.
+    // under the name with ".next" added and then renamed over it. Hidden files and folders (names
+    // starting with '.', such as build stamps) are left out. Refused: a folder with nothing to pack,
+    // links (they could pull in files from elsewhere), and a pack above MAX_PACK_SIZE.
     static Built build(const std::filesystem::path& folder, const std::filesystem::path& pack);
 
     // The file opens and begins with SIGNATURE.

@@ -176,11 +176,13 @@ class HttpTestServer {
         size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
         if (sp2 != std::string::npos) {
             std::string target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+            // Answered before it is counted: a test that saw the request counted knows its answer.
+            HttpReply answer = handler_(target);
             {
                 std::lock_guard g(lock_);
                 targets_.push_back(target);
             }
-            reply(link, handler_(target));
+            reply(link, answer);
         }
         if (link.ssl) {
             SSL_shutdown(link.ssl);

@@ -27,7 +27,7 @@ std::string noise(size_t n, unsigned seed) {
 
 TEST(GamePack, PackMountsOverThePackagedContentWithEveryFileIntact) {
     TempDir dir;
-    const std::string repetitive(200000, 'r');     // deflated
+    const std::string repetitive(200000, 'r');        // deflated
     const std::string random_bytes = noise(5000, 7);  // does not shrink: stored
     write_text(dir / "packaged/release.json", R"({"build": 110, "version": "0.1.110"})");
     write_text(dir / "packaged/only_packaged.txt", "packaged");
@@ -36,6 +36,8 @@ TEST(GamePack, PackMountsOverThePackagedContentWithEveryFileIntact) {
     write_text(dir / "next/assets/qrv/uk/a.txt", repetitive);
     write_text(dir / "next/assets/qrv/sfx/b.bin", random_bytes);
     write_text(dir / "next/empty.txt", "");
+    write_text(dir / "next/.forge_stamp", "build stamp");
+    write_text(dir / "next/.cache/x.txt", "editor cache");
 
     GamePack::Built built = GamePack::build(dir / "next", dir / "game-130.pck");
     ASSERT_TRUE(built.ok()) << built.status.message;
@@ -55,6 +57,8 @@ TEST(GamePack, PackMountsOverThePackagedContentWithEveryFileIntact) {
     EXPECT_EQ(content.read("only_packaged.txt").text(), "packaged");
     EXPECT_TRUE(content.read("empty.txt").ok());
     EXPECT_TRUE(content.read("empty.txt").bytes.empty());
+    EXPECT_FALSE(content.exists(".forge_stamp"));
+    EXPECT_FALSE(content.exists(".cache/x.txt"));
 }
 
 TEST(GamePack, SameFolderGivesTheSameBytes) {
@@ -63,8 +67,8 @@ TEST(GamePack, SameFolderGivesTheSameBytes) {
     write_text(dir / "c/a/z.txt", "zed");
     GamePack::Built first = GamePack::build(dir / "c", dir / "one.pck");
     // Time stamps do not enter the pack.
-    std::filesystem::last_write_time(dir / "c/b.txt", std::filesystem::file_time_type::clock::now() -
-                                                          std::chrono::hours(100));
+    std::filesystem::last_write_time(dir / "c/b.txt",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(100));
     GamePack::Built again = GamePack::build(dir / "c", dir / "two.pck");
     ASSERT_TRUE(first.ok() && again.ok());
     EXPECT_EQ(first.sha256, again.sha256);
@@ -96,7 +100,8 @@ TEST(GamePack, SignatureIsTheZipLocalHeader) {
     write_text(dir / "short.pck", "PK\3");
     write_text(dir / "text.pck", "not a pack at all");
     const std::pair<const char*, bool> cases[] = {
-        {"zip.pck", true}, {"empty_zip.pck", false}, {"short.pck", false}, {"text.pck", false}, {"missing", false},
+        {"zip.pck", true},   {"empty_zip.pck", false}, {"short.pck", false},
+        {"text.pck", false}, {"missing", false},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(GamePack::has_signature(dir / name), expected) << name;

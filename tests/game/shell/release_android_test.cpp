@@ -299,6 +299,8 @@ TEST(ReleaseAndroid, OfferThatMovesDuringTheDownloadEndsIt) {
     rig.routes.set(apk_target(130), apk);
 
     ReleaseInfo& info = rig.start();
+    // The start-up check has its (held) answer before the update asks the server again.
+    ASSERT_TRUE(rig.run_until([&] { return rig.server->hits(ReleaseInfo::MANIFEST_PATH) == 1; }));
     info.offer_update(json({{"build", 130}, {"version", "0.1.130"}}));  // from a relay, while the check waits
     info.open_update();
     ASSERT_TRUE(rig.run_until([&] { return rig.server->hits(apk_target(130)) == 1; }));

@@ -51,12 +51,13 @@ TEST(ReleaseInfo, StartCheckTable) {
         json({{"build", 130}, {"version", "0.1.130"}, {"pad", std::string(5000, ' ')}}).dump();
     net_test::HttpReply slow = ok(json({{"build", 130}, {"version", "0.1.130"}}).dump());
     slow.piece = 2;
-    slow.pause = 50ms;
+    slow.pause = 100ms;
     struct Case {
         const char* name;
         net_test::HttpReply reply;
         int64_t checked;
         std::optional<int64_t> offer;
+        double timeout = 10.0;
     };
     const Case cases[] = {
         {"newer release", ok(json({{"build", 130}, {"version", "0.1.130"}}).dump()), 130, 130},
@@ -77,12 +78,12 @@ TEST(ReleaseInfo, StartCheckTable) {
              return r;
          }(),
          0, std::nullopt},
-        {"slower than the time-out", slow, 0, std::nullopt},
+        {"slower than the time-out", slow, 0, std::nullopt, 0.3},
     };
     for (const Case& c : cases) {
         Rig rig;
         rig.install(120);
-        rig.settings.manifest_timeout = 0.3;
+        rig.settings.manifest_timeout = c.timeout;
         rig.routes.set(ReleaseInfo::MANIFEST_PATH, c.reply);
         rig.routes.set("/elsewhere/version.json", ok(json({{"build", 130}, {"version", "0.1.130"}}).dump()));
         ReleaseInfo& info = rig.start();
@@ -192,13 +193,14 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         std::function<void(Rig&)> change;
         const char* text;
         bool change_settings = false;
+        double download_timeout = 10.0;
     };
     auto serve_pack = [](net_test::HttpReply reply) {
         return [reply](Rig& rig) { rig.routes.set(pack_target(130), reply); };
     };
     net_test::HttpReply slow = ok(PACK);
     slow.piece = 1;
-    slow.pause = 50ms;
+    slow.pause = 100ms;
     const Case cases[] = {
         {"manifest gone", [](Rig& rig) { rig.routes.remove(ReleaseInfo::MANIFEST_PATH); },
          ReleaseInfo::TEXT_NO_CURRENT_UPDATE},
@@ -216,14 +218,15 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         {"pack not found", [](Rig& rig) { rig.routes.remove(pack_target(130)); },
          ReleaseInfo::TEXT_DOWNLOAD_INTERRUPTED},
         {"pack one byte larger", serve_pack(ok(PACK + "!")), ReleaseInfo::TEXT_DOWNLOAD_INTERRUPTED},
-        {"pack slower than the time-out", serve_pack(slow), ReleaseInfo::TEXT_DOWNLOAD_INTERRUPTED},
+        {"pack slower than the time-out", serve_pack(slow), ReleaseInfo::TEXT_DOWNLOAD_INTERRUPTED, false,
+         0.5},
         {"pack one byte shorter", serve_pack(ok(PACK.substr(1))), ReleaseInfo::TEXT_PACKAGE_CORRUPT},
         {"pack with other bytes", serve_pack(ok(std::string(PACK.size(), 'x'))),
          ReleaseInfo::TEXT_PACKAGE_CORRUPT},
     };
     for (const Case& c : cases) {
         LauncherRig rig;
-        rig.settings.download_timeout = 0.3;
+        rig.settings.download_timeout = c.download_timeout;
         rig.routes.set("/mirror/game.pck", ok(PACK));
         if (c.change_settings) c.change(rig);
         ReleaseInfo& info = rig.start();

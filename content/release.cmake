@@ -1,3 +1,4 @@
+# Included from the top level (not a subdirectory, so no build files land in the content folder).
 # The packaged release manifest "release.json" at the content root: the installed build is what the
 # update service compares with the release server. Build 0 (the default) is a developer build that
 # never checks for updates.
@@ -6,10 +7,10 @@ set(QRV_RELEASE_VERSION "" CACHE STRING "Version text of the release; empty: the
 set(QRV_ANDROID_CLIENT_REVISION 0 CACHE STRING "Android installer revision the content needs (0: none)")
 set(QRV_RELEASE_HOST "releases.quorvel.example" CACHE STRING "Host of the release server (reached over https)")
 
-foreach(var QRV_BUILD_NUMBER QRV_ANDROID_CLIENT_REVISION)
-  string(LENGTH "${${var}}" digits)
-  if(NOT "${${var}}" MATCHES "^(0|[1-9][0-9]*)$" OR digits GREATER 10 OR "${${var}}" GREATER 2147483647)
-    message(FATAL_ERROR "${var} must be a whole number from 0 to 2147483647, not \"${${var}}\"")
+foreach(qrv_var QRV_BUILD_NUMBER QRV_ANDROID_CLIENT_REVISION)
+  string(LENGTH "${${qrv_var}}" qrv_digits)
+  if(NOT "${${qrv_var}}" MATCHES "^(0|[1-9][0-9]*)$" OR qrv_digits GREATER 10 OR "${${qrv_var}}" GREATER 2147483647)
+    message(FATAL_ERROR "${qrv_var} must be a whole number from 0 to 2147483647, not \"${${qrv_var}}\"")
   endif()
 endforeach()
 if(NOT QRV_RELEASE_HOST MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
@@ -21,8 +22,8 @@ if(QRV_RELEASE_VERSION STREQUAL "")
 else()
   set(QRV_RELEASE_VERSION_TEXT "${QRV_RELEASE_VERSION}")
 endif()
-string(LENGTH "${QRV_RELEASE_VERSION_TEXT}" version_length)
-if(version_length EQUAL 0 OR version_length GREATER 24 OR QRV_RELEASE_VERSION_TEXT MATCHES "[\"\\\\\n\r\t]")
+string(LENGTH "${QRV_RELEASE_VERSION_TEXT}" qrv_version_length)
+if(qrv_version_length EQUAL 0 OR qrv_version_length GREATER 24 OR QRV_RELEASE_VERSION_TEXT MATCHES "[\"\\\\\n\r\t]")
   message(FATAL_ERROR "The release version must be 1 to 24 printable characters without quotes or backslashes")
 endif()
 
@@ -31,7 +32,8 @@ if(QRV_ANDROID_CLIENT_REVISION GREATER 0)
 else()
   set(QRV_RELEASE_REVISION_ENTRY "")
 endif()
-configure_file(release.json.in "${CMAKE_BINARY_DIR}/content/release.json" @ONLY NEWLINE_STYLE UNIX)
+configure_file("${CMAKE_SOURCE_DIR}/content/release.json.in" "${CMAKE_BINARY_DIR}/content/release.json" @ONLY
+  NEWLINE_STYLE UNIX)
 
 if(TARGET game_shell)
   set_property(SOURCE "${CMAKE_SOURCE_DIR}/game/shell/release_info.cpp" TARGET_DIRECTORY game_shell
