@@ -194,6 +194,7 @@ class Coop : public Object {
     ::shell::Relay* get_lan_relay() const { return lan_relay_.get(); }
     bool has_discovery_socket() const { return discovery_ != nullptr; }
     uint16_t get_discovery_port() const;
+    uint16_t get_lan_relay_port() const { return options_.lan_relay_port; }
     const std::vector<std::string>& get_candidates() const { return candidates_; }
     const std::string& get_connected_url() const { return connected_url_; }
     Node* get_node() const;
