@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "coop_fixture.h"
+#include "engine/audio/audio_server.h"
+#include "engine/audio/null_audio_backend.h"
 #include "engine/core/log_capture.h"
 #include "engine/net/codec.h"
 #include "engine/scene/input_event.h"
@@ -437,6 +440,52 @@ TEST_F(CoopFixture, SendWithoutAnOpenSocketDoesNothing) {
     coop->begin("host", 1);
     coop->send(3, Variant(int64_t(1)));
     EXPECT_TRUE(wire().sent.empty()) << "still connecting";
+}
+
+}  // namespace
+}  // namespace coop_test
+
+namespace coop_test {
+namespace {
+
+TEST(CoopInstall, TheSessionMakesTheSettingsStoreAppliesTheVolumeAndAddsTheReadout) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("coop_install_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "game_settings.cfg") << "[global]\nmaster_volume = 40\n";
+    }
+    qrv::Game game;
+    auto* audio = game.set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
+    qrv::shell::Settings* seen_store = nullptr;
+    qrv::shell::CoopOptions options;
+    options.settings_file = dir / "game_settings.cfg";
+    options.make_fps_readout = [&seen_store](qrv::shell::Settings& store) {
+        seen_store = &store;
+        return std::make_unique<qrv::Node>("FpsReadout");
+    };
+    Coop* coop = Coop::install(game, std::move(options));
+    ASSERT_EQ(Coop::of(&game.tree()), coop);
+    EXPECT_FLOAT_EQ(audio->get_bus_volume_linear(qrv::AudioServer::MASTER_BUS), 0.4f);
+    EXPECT_EQ(coop->game_settings.value(qrv::shell::Settings::VOLUME), Variant(int64_t(40)));
+    coop->game_settings.set_value(qrv::shell::Settings::GLOBAL, qrv::shell::Settings::VOLUME, int64_t(75));
+    EXPECT_FLOAT_EQ(audio->get_bus_volume_linear(qrv::AudioServer::MASTER_BUS), 0.75f);
+
+    // The session's node sits under the root, carries the readout, and polls only when asked to.
+    qrv::Node* node = coop->get_node();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->get_parent(), game.tree().get_root());
+    EXPECT_EQ(seen_store, &coop->game_settings);
+    EXPECT_NE(node->get_node_or_null("FpsReadout"), nullptr);
+    EXPECT_EQ(Coop::of(node->get_node_or_null("FpsReadout")), coop);
+    EXPECT_FALSE(coop->is_polling());
+
+    // Scene changes leave the session's node in place.
+    qrv::shell::PlaceholderScene::register_all(game.registry());
+    ASSERT_TRUE(game.start(Coop::MENU));
+    coop->start_solo(1);
+    game.iterate(FRAME);
+    EXPECT_EQ(coop->get_node(), node);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
