@@ -1,6 +1,7 @@
 #include "game/shell/coop.h"
 
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -138,7 +139,8 @@ Coop* Coop::of(const Node* node) {
 Coop::Coop(Game& game, CoopOptions options)
     : game_settings(settings_path(options), volume_to_master_bus(game)),
       game_(game),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      io_(std::make_unique<boost::asio::io_context>()) {}
 
 Coop::~Coop() {
     drop_socket();
@@ -162,7 +164,10 @@ Node* Coop::get_node() const {
 
 void Coop::on_node_entered(CoopNode& node) {
     node_ = node.get_instance_id();
-    fit_window();
+    if (!window_fitted_) {
+        window_fitted_ = true;
+        fit_window();
+    }
     if (!readout_added_ && options_.make_fps_readout) {
         // The FPS readout: built by the hook the game installs, fed with the one settings store.
         if (std::unique_ptr<Node> readout = options_.make_fps_readout(game_settings)) {
@@ -432,7 +437,8 @@ void Coop::connect_to(const std::string& url) {
     drop_socket();
     connected_url_ = url;
     deadline_ = now() + CONNECT_SECONDS;
-    socket_ = options_.connect ? options_.connect(io_, url) : open_websocket(io_, url, options_.tls_ca_file);
+    socket_ =
+        options_.connect ? options_.connect(*io_, url) : open_websocket(*io_, url, options_.tls_ca_file);
     if (!socket_) attempt_failed();
 }
 
@@ -459,7 +465,7 @@ void Coop::host_lan() {
     update_status(LAN_HOSTING_TEXT);
     drop_socket();
     lan_relay_.reset();
-    auto relay = std::make_unique<Relay>(io_, [this] {
+    auto relay = std::make_unique<Relay>(*io_, [this] {
         double seconds = now();
         return std::isfinite(seconds) ? int64_t(std::floor(seconds * 1000.0)) : int64_t(0);
     });
@@ -479,7 +485,7 @@ void Coop::join_lan() {
     on_lan_ = true;
     update_status(LAN_SEARCH_TEXT);
     drop_socket();
-    discovery_ = std::make_unique<UDPSocket>(io_);
+    discovery_ = std::make_unique<UDPSocket>(*io_);
     if (discovery_->bind(0, "*") == NetError::OK) {
         discovery_->set_broadcast_enabled(true);
         std::string query = LanDiscovery::query_text(mode, team);
@@ -507,8 +513,8 @@ void Coop::read_discovery_answers() {
 }
 
 void Coop::poll() {
-    if (io_.stopped()) io_.restart();
-    io_.poll();
+    if (io_->stopped()) io_->restart();
+    io_->poll();
     if (lan_relay_) lan_relay_->step();
     if (discovery_) read_discovery_answers();
     if (socket_) {

@@ -7,7 +7,6 @@
 // tree's root does the per-frame polling, which is on only while an online attempt or match runs.
 // All of it runs on the main thread.
 #include <array>
-#include <boost/asio/io_context.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +23,10 @@
 #include "game/shell/core/relay.h"
 #include "game/shell/scene_ids.h"
 #include "game/shell/settings.h"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace qrv {
 class Game;
@@ -199,7 +202,7 @@ class Coop : public Object {
     const std::string& get_connected_url() const { return connected_url_; }
     Node* get_node() const;
     Game& get_game() const { return game_; }
-    boost::asio::io_context& get_io() { return io_; }
+    boost::asio::io_context& get_io() { return *io_; }
 
     // The per-frame work of the session's node.
     void poll();
@@ -229,8 +232,9 @@ class Coop : public Object {
     Game& game_;
     CoopOptions options_;
     // Declared before every socket so that it outlives them.
-    boost::asio::io_context io_;
+    std::unique_ptr<boost::asio::io_context> io_;
     ObjectId node_;
+    bool window_fitted_ = false;
     bool readout_added_ = false;
 
     std::unique_ptr<MessagePeer> socket_;
