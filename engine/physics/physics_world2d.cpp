@@ -16,7 +16,7 @@
 #include "engine/physics/pin_joint2d.h"
 #include "engine/physics/rigid_body2d.h"
 #include "engine/render/viewport.h"
-#include "engine/render/world2d.h"
+#include "engine/render/canvas_world2d.h"
 #include "engine/scene/scene_tree.h"
 
 namespace qrv {
@@ -135,7 +135,7 @@ PhysicsWorld2D::PhysicsWorld2D()
 PhysicsWorld2D* PhysicsWorld2D::of(Node& node) {
     Viewport* viewport = node.get_viewport();
     if (!viewport || !viewport->get_world_2d()) return nullptr;
-    World2D& world = *viewport->get_world_2d();
+    CanvasWorld2D& world = *viewport->get_world_2d();
     // Only this module stores a space there.
     if (auto* space = world.get_physics_space_as<PhysicsWorld2D>()) return space;
     auto space = std::make_shared<PhysicsWorld2D>();

@@ -556,9 +556,9 @@ void Coop::poll_socket() {
     PeerMessage message;
     while (generation == generation_ && socket_ && socket_->take_message(message)) {
         if (message.text) {
-            handle_control(message.data);
+            handle_control(message.to_vector());
         } else {
-            handle_frame(message.data);
+            handle_frame(message.to_vector());
         }
     }
     if (generation != generation_ || !socket_) return;
