@@ -147,7 +147,8 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     const Rect2 on = form.campaign->get_screen_rect(), off = form.pvp->get_screen_rect();
     EXPECT_LE(distance(at(img, {on.get_center().x, on.position.y}), ProjectTheme::GOLD), 3);
     EXPECT_LE(distance(at(img, {on.position.x + 3, on.get_center().y}), ProjectTheme::BUTTON_PRESSED), 3);
-    EXPECT_LE(distance(at(img, {off.get_center().x, off.position.y}), over(ProjectTheme::EDGE.with_alpha(0.55f), panel_fill)),
+    EXPECT_LE(distance(at(img, {off.get_center().x, off.position.y}),
+                       over(ProjectTheme::EDGE.with_alpha(0.55f), panel_fill)),
               4);
     EXPECT_LE(distance(at(img, {off.position.x + 3, off.get_center().y}), ProjectTheme::BUTTON), 3);
     EXPECT_GT(count_near(img, on, ProjectTheme::GOLD, 30), 30);
