@@ -196,6 +196,24 @@ TEST(Popups, CancelClosesAnOpenListBeforeAnythingElseSeesIt) {
     EXPECT_FALSE(ui.key(Key::ESCAPE));
     EXPECT_EQ(game->cancels.size(), 1u);
 
+    // A screen that watches the cancel key in the early stage does not see it either.
+    struct Screen : Control {
+        int cancels = 0;
+        void _input(InputEvent& e) override {
+            if (e.is_action_pressed("ui_cancel")) ++cancels;
+        }
+    };
+    auto* screen = ui.add<Screen>();
+    auto* inner = screen->add_child(std::make_unique<OptionButton>());
+    inner->add_item("Фуражка");
+    inner->show_popup();
+    ASSERT_TRUE(inner->get_popup()->is_open());
+    EXPECT_TRUE(ui.key(Key::ESCAPE));
+    EXPECT_FALSE(inner->get_popup()->is_open());
+    EXPECT_EQ(screen->cancels, 0);
+    ui.key(Key::ESCAPE);
+    EXPECT_EQ(screen->cancels, 1);
+
     // A synthetic cancel action closes it the same way.
     picker->show_popup();
     ASSERT_TRUE(list->is_open());
