@@ -128,6 +128,14 @@ TEST(Buttons, PressFiresOnReleaseInsideOnly) {
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(down, 2);
     EXPECT_EQ(up, 2);
+    // A press the game had comes back to the game with its release, even over the button.
+    auto* game = ui.view->add_child(std::make_unique<Unhandled>());
+    ui.view->move_child(game, 0);
+    EXPECT_FALSE(ui.press({500, 500}));
+    ui.move({10, 10});
+    EXPECT_FALSE(ui.release({10, 10}));
+    EXPECT_EQ(game->events, 2);
+    EXPECT_EQ(pressed, 1);
     // Disabled buttons do nothing, but still keep the click from the game.
     b->set_disabled(true);
     EXPECT_TRUE(ui.click({10, 10}));
