@@ -28,6 +28,10 @@ function(qrv_test name)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     QRV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Tests read the forged pictures from the build's content folder.
+  if(TARGET forge_content)
+    add_dependencies(test_${name} forge_content)
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QRV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QRV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

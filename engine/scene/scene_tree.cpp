@@ -196,6 +196,15 @@ void SceneTree::process_frame(double frame_delta) {
     if (!std::isfinite(frame_delta) || frame_delta < 0.0) frame_delta = 0.0;
     in_frame_ = true;
 
+    fps_clock_ += frame_delta;
+    ++fps_frames_;
+    // The tolerance keeps sixty 1/60 s frames, which sum to a hair under one second, a whole second.
+    if (fps_clock_ >= 1.0 - 1e-9) {
+        frames_per_second_ = fps_frames_ / fps_clock_;
+        fps_clock_ = 0.0;
+        fps_frames_ = 0;
+    }
+
     std::vector<std::shared_ptr<InputEvent>> events;
     events.swap(input_queue_);
     for (auto& e : events)

@@ -64,6 +64,8 @@ class SceneTree {
     double get_process_delta_time() const { return process_delta_; }
     double get_physics_process_delta_time() const { return physics_delta_; }
     uint64_t get_process_frames() const { return process_frames_; }
+    // Frames per second over the last whole second of frame time (0 until a second has passed).
+    double get_frames_per_second() const { return frames_per_second_; }
     uint64_t get_physics_frames() const { return physics_frames_; }
     // Engine subsystems (physics worlds) that step once per physics step, after the nodes'
     // _physics_process. Skipped while paused unless `run_when_paused`. Returns an id for removal.
@@ -230,6 +232,9 @@ class SceneTree {
     double process_delta_ = 0.0;
     double physics_delta_ = 0.0;
     uint64_t process_frames_ = 0;
+    double frames_per_second_ = 0.0;
+    double fps_clock_ = 0.0;
+    uint32_t fps_frames_ = 0;
     uint64_t physics_frames_ = 0;
     int physics_ticks_ = DEFAULT_PHYSICS_TICKS_PER_SECOND;
     int max_physics_steps_ = DEFAULT_MAX_PHYSICS_STEPS_PER_FRAME;

@@ -1,0 +1,33 @@
+#pragma once
+// One bone of the soldier rig: a transform node named after its joint, with a rest transform (its
+// offset from the parent bone, unturned, unit scale) it can be put back to. Its pictures and its
+// child bones are its children.
+#include <string>
+
+#include "engine/core/transform2d.h"
+#include "engine/render/node2d.h"
+
+namespace qrv::rig {
+
+class Bone : public Node2D {
+  public:
+    // A nominal length; bones never measure themselves.
+    static constexpr float LENGTH = 6.0f;
+
+    Bone(std::string name, int joint);
+    std::string_view get_class() const override { return "Bone2D"; }
+
+    int joint() const { return joint_; }
+    void set_rest(const Transform2D& rest) { rest_ = rest; }
+    const Transform2D& get_rest() const { return rest_; }
+    Vector2 rest_offset() const { return rest_.origin; }
+    float get_length() const { return LENGTH; }
+    // Back to the rest: rest offset, no turn, unit scale.
+    void apply_rest();
+
+  private:
+    int joint_;
+    Transform2D rest_;
+};
+
+}  // namespace qrv::rig

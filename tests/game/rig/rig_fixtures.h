@@ -1,0 +1,67 @@
+#pragma once
+// Shared helpers of the rig tests: a scratch folder per test and point comparisons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/vector2.h"
+
+namespace qrv::rig::fixtures {
+
+inline std::filesystem::path scratch_dir(const std::string& tag) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qrv_rig_" + tag + "_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline void write_text(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+inline ::testing::AssertionResult near(Vector2 got, Vector2 want, float tolerance = 1e-3f) {
+    if (std::fabs(got.x - want.x) <= tolerance && std::fabs(got.y - want.y) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", " << want.y << ")";
+}
+
+}  // namespace qrv::rig::fixtures
+
+#include "engine/core/transform2d.h"
+#include "game/rig/clip_key.h"
+#include "game/rig/manual.h"
+
+namespace qrv::rig::fixtures {
+
+// Rest offsets of the parts-atlas rig, straight from the atlas pivots.
+inline PerJoint<Vector2> atlas_rest() {
+    PerJoint<Vector2> pivots = Manual::pivots(ORIGIN), rest;
+    for (int j = 0; j < JOINT_COUNT; ++j) {
+        int p = PARENTS[size_t(j)];
+        rest[size_t(j)] = pivots[size_t(j)] - (p < 0 ? ORIGIN : pivots[size_t(p)]);
+    }
+    return rest;
+}
+
+// World (rig-space) frames of the bones posed by a key: each bone at rest + offset, turned by its
+// angle, under its parent.
+inline PerJoint<Transform2D> key_frames(const PerJoint<Vector2>& rest, const ClipKey& key) {
+    PerJoint<Transform2D> world;
+    constexpr float deg = 3.14159265358979323846f / 180.0f;
+    for (int j = 0; j < JOINT_COUNT; ++j) {
+        Vector2 place = rest[size_t(j)] + key.offset(j) + (j == ROOT ? key.root_offset : Vector2());
+        Transform2D local(key.angle(j) * deg, place);
+        int p = PARENTS[size_t(j)];
+        world[size_t(j)] = p < 0 ? local : world[size_t(p)] * local;
+    }
+    return world;
+}
+
+}  // namespace qrv::rig::fixtures

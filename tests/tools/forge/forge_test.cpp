@@ -1,0 +1,136 @@
+// The forge's pictures against the numbers the game relies on, read back from the content folder
+// the build wrote.
+#include "tools/forge/forge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/io/files.h"
+#include "game/rig/catalog.h"
+#include "game/rig/manual.h"
+#include "tools/forge/soldier_art.h"
+
+using namespace qrv;
+using namespace qrv::forge;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path CONTENT = fs::path(QRV_BINARY_DIR) / "content";
+
+Image load(const std::string& path) {
+    Image img;
+    EXPECT_TRUE(img.load((CONTENT / path).string())) << path;
+    img.convert(Image::Format::RGBA8);
+    return img;
+}
+
+uint8_t alpha(const Image& img, int x, int y) {
+    if (x < 0 || y < 0 || x >= img.get_width() || y >= img.get_height()) return 0;
+    return img.data()[(size_t(y) * size_t(img.get_width()) + size_t(x)) * 4 + 3];
+}
+
+bool inside(const Rect2& r, int x, int y) {
+    return float(x) >= r.position.x && float(y) >= r.position.y && float(x) < r.position.x + r.size.x &&
+           float(y) < r.position.y + r.size.y;
+}
+
+}  // namespace
+
+TEST(ForgeOutput, BuildWroteTheSameBytesAForgeRunMakes) {
+    ForgeOutput a = Forge::build(), b = Forge::build();
+    ASSERT_EQ(a.files().size(), b.files().size());
+    for (const auto& [path, bytes] : a.files()) {
+        EXPECT_EQ(bytes, b.files().at(path)) << path << " differs between two runs";
+        FileBytes on_disk = read_file(CONTENT / path, 1 << 24);
+        ASSERT_TRUE(on_disk.ok()) << path;
+        EXPECT_EQ(on_disk.bytes, bytes) << path << " in content/ is not what the forge makes now";
+    }
+    EXPECT_TRUE(Forge::check(a).empty());
+}
+
+TEST(ForgeWeapons, EveryCatalogAnchorIsAnOpaquePixelOfItsPicture) {
+    for (const rig::CatalogItem& item : rig::Catalog::ITEMS)
+        for (const rig::WeaponView& view : item.views) {
+            Image img = load(std::string(view.texture));
+            ASSERT_FALSE(img.is_empty()) << item.id;
+            int opaque = 0;
+            for (int y = 0; y < img.get_height(); ++y)
+                for (int x = 0; x < img.get_width(); ++x) {
+                    uint8_t a = alpha(img, x, y);
+                    EXPECT_TRUE(a == 0 || a == 255) << item.id << " has a soft pixel at " << x << ", " << y;
+                    opaque += a == 255;
+                }
+            EXPECT_GT(opaque, 20) << item.id;
+            for (const rig::AnchorPoints::Entry& e : rig::Catalog::default_points(view))
+                EXPECT_EQ(alpha(img, int(e.point.x), int(e.point.y)), 255) << item.id << " " << e.kind;
+        }
+    // The rifle picture is the one the atlas table places: 44 pixels wide, its muzzle at the far end.
+    Image enfield = load(std::string(rig::Catalog::ENFIELD_PROFILE.texture));
+    EXPECT_EQ(enfield.get_size(), Vector2i(44, 12));
+    for (int x = 43; x > 42; --x)
+        for (int y = 0; y < 12; ++y)
+            EXPECT_EQ(alpha(enfield, x, y), 0) << x << ", " << y;
+    // The pouch is painted one art pixel to three picture pixels.
+    Image pouch = load("assets/props/medkit_dressing_pouch_34.png");
+    EXPECT_EQ(pouch.get_size(), Vector2i(34, 34));
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x)
+            EXPECT_EQ(pouch.get_pixel(x, y), pouch.get_pixel(x / 3 * 3, y / 3 * 3)) << x << ", " << y;
+}
+
+TEST(ForgeWeapons, EachPictureKeepsToASmallPalette) {
+    for (const rig::CatalogItem& item : rig::Catalog::ITEMS) {
+        Image img = load(std::string(item.views[0].texture));
+        std::set<uint32_t> colours;
+        for (int y = 0; y < img.get_height(); ++y)
+            for (int x = 0; x < img.get_width(); ++x)
+                if (alpha(img, x, y)) colours.insert(img.get_pixel(x, y).to_rgba32());
+        EXPECT_LE(colours.size(), 24u) << item.id;
+        EXPECT_GE(colours.size(), 4u) << item.id;
+    }
+}
+
+TEST(ForgeAtlas, PiecesStayInsideTheirRectangles) {
+    for (const char* path : {rig::Manual::ATLAS.data(), Forge::GERMAN_ATLAS}) {
+        SCOPED_TRACE(path);
+        Image atlas = load(path);
+        ASSERT_EQ(atlas.get_size(), Vector2i(SoldierArt::ATLAS_WIDTH, SoldierArt::ATLAS_HEIGHT));
+        for (int y = 0; y < atlas.get_height(); ++y)
+            for (int x = 0; x < atlas.get_width(); ++x) {
+                if (!alpha(atlas, x, y)) continue;
+                bool placed = false;
+                for (const rig::ManualPart& p : rig::Manual::PARTS)
+                    placed = placed || inside(p.region, x, y);
+                EXPECT_TRUE(placed) << "stray pixel at " << x << ", " << y;
+            }
+        for (const rig::ManualPart& p : rig::Manual::PARTS) {
+            int opaque = 0;
+            for (int y = int(p.region.position.y); y < int(p.region.position.y + p.region.size.y); ++y)
+                for (int x = int(p.region.position.x); x < int(p.region.position.x + p.region.size.x); ++x)
+                    opaque += alpha(atlas, x, y) == 255;
+            EXPECT_GT(opaque, int(p.region.size.x * p.region.size.y) / 4) << p.bone;
+        }
+        // The fist on the forearm piece's last columns, where the bare-fist patch goes.
+        int fist = 0;
+        for (int y = 124; y < 132; ++y)
+            for (int x = 85; x < 90; ++x)
+                fist += alpha(atlas, x, y) == 255;
+        EXPECT_GT(fist, 10);
+    }
+    EXPECT_EQ(load(Forge::GERMAN_HEAD).get_size(), Vector2i(16, 16));
+}
+
+TEST(ForgeAtlas, ProneSheetHoldsTheProneTorsoRegion) {
+    Image sheet = load(std::string(rig::Manual::PRONE_SHEET));
+    ASSERT_EQ(sheet.get_size(), Vector2i(3 * 128, 128));
+    const Rect2 region = rig::Manual::PRONE_TORSO_REGION;
+    int inside_region = 0, outside = 0;
+    for (int y = 0; y < sheet.get_height(); ++y)
+        for (int x = 0; x < sheet.get_width(); ++x)
+            if (alpha(sheet, x, y)) (inside(region, x, y) ? inside_region : outside)++;
+    EXPECT_GT(inside_region, int(region.size.x * region.size.y) / 3);
+    EXPECT_EQ(outside, 0);
+}

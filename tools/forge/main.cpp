@@ -1,0 +1,58 @@
+// The asset forge: paints the game's pictures into a content folder.
+//   forge --out DIR [--stamp FILE] [--preview DIR]
+// --stamp is touched after a successful run (the build's record that the content is current);
+// --preview also writes enlarged looks at the assembled pieces for whoever paints them.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/io/files.h"
+#include "tools/forge/forge.h"
+#include "tools/forge/rig_preview.h"
+#include "tools/forge/soldier_art.h"
+#include "tools/forge/weapon_art.h"
+
+int main(int argc, char** argv) {
+    std::string out, stamp, preview;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string_view flag = argv[i];
+        if (flag == "--out")
+            out = argv[i + 1];
+        else if (flag == "--stamp")
+            stamp = argv[i + 1];
+        else if (flag == "--preview")
+            preview = argv[i + 1];
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: %s --out DIR [--stamp FILE] [--preview DIR]\n", argv[0]);
+        return 2;
+    }
+    qrv::forge::ForgeOutput made = qrv::forge::Forge::build();
+    bool ok = true;
+    for (const std::string& problem : qrv::forge::Forge::check(made)) {
+        std::fprintf(stderr, "forge: %s\n", problem.c_str());
+        ok = false;
+    }
+    if (!made.write(out)) ok = false;
+    if (!preview.empty()) {
+        qrv::forge::ForgeOutput looks;
+        qrv::Image weapon = qrv::forge::WeaponArt::paint("enfield");
+        looks.add_png("british_rest.png",
+                      qrv::forge::RigPreview::rest_pose(qrv::forge::SoldierArt::british_atlas(), weapon, 8));
+        looks.add_png("german_rest.png",
+                      qrv::forge::RigPreview::rest_pose(qrv::forge::SoldierArt::german_atlas(), weapon, 8));
+        std::vector<qrv::Image> pictures;
+        for (auto& [path, image] : qrv::forge::WeaponArt::all())
+            pictures.push_back(image);
+        looks.add_png("weapons.png", qrv::forge::RigPreview::sheet(pictures, 6));
+        looks.add_png("atlas.png", qrv::forge::RigPreview::sheet({qrv::forge::SoldierArt::british_atlas(),
+                                                                  qrv::forge::SoldierArt::german_atlas(),
+                                                                  qrv::forge::SoldierArt::german_head()},
+                                                                 4));
+        if (!looks.write(preview)) ok = false;
+    }
+    if (!ok) return 1;
+    if (!stamp.empty() && !qrv::write_atomically(stamp, std::string_view("ok\n")).ok()) return 1;
+    return 0;
+}

@@ -1,0 +1,207 @@
+#include "tools/forge/soldier_art.h"
+
+#include "engine/core/rect2.h"
+#include "game/rig/manual.h"
+#include "tools/forge/pixel_canvas.h"
+
+namespace qrv::forge {
+
+namespace {
+
+using V = Vector2;
+constexpr int8_t AUTO = PixelCanvas::AUTO;
+
+struct Dress {
+    Mat wool;
+    Mat legs;   // puttees, or the German marching boots
+    Mat strap;  // belt and pouches
+    bool german;
+};
+
+constexpr Dress BRITISH{Mat::KHAKI, Mat::PUTTEE, Mat::LEATHER, false};
+constexpr Dress GERMAN{Mat::FIELD_GREY, Mat::LEATHER, Mat::PICKEL_LEATHER, true};
+
+const rig::ManualPart& part(std::string_view bone, int nth = 0) {
+    for (const rig::ManualPart& p : rig::Manual::PARTS)
+        if (p.bone == bone && nth-- == 0) return p;
+    return rig::Manual::PARTS[0];
+}
+
+// Copies a piece painted facing right into its atlas rectangle, flipped when the rig mirrors it.
+void store(Image& atlas, const PixelCanvas& piece, const rig::ManualPart& where, Mat lifted = Mat::NONE) {
+    Image img = piece.render(true, lifted);
+    if (where.mirrored) img.flip_x();
+    atlas.blit_rect(img, Rect2i(0, 0, img.get_width(), img.get_height()),
+                    Vector2i(int(where.region.position.x), int(where.region.position.y)));
+}
+
+// Tunic with collar, belt, pouches and braces; the German one without braces and with the black
+// leather of its belt and cartridge pouches.
+PixelCanvas torso(const Dress& d) {
+    PixelCanvas c(17, 18);
+    // Round shoulders, the chest forward, the tunic's skirt below the belt.
+    c.poly({V(5, 2), V(8, 1), V(13, 1), V(15, 3), V(16, 7), V(15.5f, 12), V(16, 17), V(4.5f, 17), V(5, 12),
+            V(3.5f, 7), V(4, 3)},
+           d.wool);
+    c.rect(11, 1, 14, 2, d.wool, 1, 1);  // collar
+    if (!d.german) {
+        c.rect(2, 4, 4, 10, d.wool, AUTO, 2);  // small pack on the back
+        c.px(3, 6, d.strap, 1);
+        c.line(8, 2, 12, 7, d.strap, 2);  // brace over the shoulder
+    }
+    // Cartridge pockets on the chest, two rows of flaps.
+    c.rect(12, 7, 15, 11, d.strap, AUTO, 1);
+    c.tone_rect(12, 9, 15, 9, 1);
+    c.rect(5, 12, 15, 13, d.strap);
+    c.px(15, 12, Mat::BRASS, 2);
+    c.px(15, 13, Mat::BRASS, 1);
+    c.px(14, 4, d.german ? Mat::GREY_STEEL : Mat::BRASS, 2);
+    c.px(15, 5, d.german ? Mat::GREY_STEEL : Mat::BRASS, 1);
+    c.tone_rect(8, 15, 11, 15, 1);  // skirt pocket flap
+    return c;
+}
+
+void face(PixelCanvas& c, int dx, int dy) {
+    c.rect(6 + dx, 6 + dy, 11 + dx, 11 + dy, Mat::SKIN, 2);
+    c.erase(11 + dx, 11 + dy);
+    c.tone_rect(6 + dx, 6 + dy, 11 + dx, 6 + dy, 1);  // in the shade of the brim
+    c.tone_rect(7 + dx, 11 + dy, 10 + dx, 11 + dy, 1);
+    c.px(12 + dx, 8 + dy, Mat::SKIN, 2);
+    c.px(12 + dx, 9 + dy, Mat::SKIN, 1);
+    c.rect(5 + dx, 6 + dy, 5 + dx, 8 + dy, Mat::LEATHER, 1);  // hair at the back
+    c.rect(7 + dx, 12 + dy, 9 + dx, 13 + dy, Mat::SKIN, 1);   // neck
+    c.detail(10 + dx, 8 + dy, hex(0x121200));
+    c.detail_step(7 + dx, 8 + dy, Mat::SKIN, 1);
+    c.detail_step(11 + dx, 10 + dy, Mat::SKIN, 1);
+}
+
+// The British head under the flat, wide-brimmed steel helmet; the German atlas head under a field
+// cap with its red band.
+PixelCanvas head(const Dress& d) {
+    PixelCanvas c(15, 14);
+    face(c, 0, 0);
+    if (!d.german) {
+        // A low round crown over a wide, flat brim that dips at both ends.
+        c.poly({V(3.5f, 5), V(4.5f, 3), V(6.5f, 2), V(9.5f, 2), V(11.5f, 3), V(12.5f, 5)}, Mat::BRODIE);
+        c.rect(1, 5, 13, 5, Mat::BRODIE, 1, 1);
+        c.rect(2, 5, 12, 5, Mat::BRODIE, 2, 1);
+        c.px(1, 6, Mat::BRODIE, 0, 1);
+        c.px(13, 6, Mat::BRODIE, 0, 1);
+        c.line(8, 7, 10, 11, Mat::LEATHER, 1);  // chin strap
+    } else {
+        c.poly({V(4.5f, 6), V(5, 3), V(11, 3), V(12, 6)}, Mat::FIELD_GREY);
+        c.rect(5, 5, 11, 5, Mat::RED, 1);
+        c.px(8, 4, Mat::RED, 2);
+    }
+    return c;
+}
+
+PixelCanvas upper_arm(const Dress& d) {
+    PixelCanvas c(9, 6);
+    c.capsule(V(5.8f, 1.6f), V(3.2f, 3.6f), 1.6f, d.wool);
+    return c;
+}
+
+// Sleeve on the left columns, the fist on columns 7 to 10: the far arm uses the halves apart.
+PixelCanvas forearm(const Dress& d) {
+    PixelCanvas c(12, 8);
+    c.capsule(V(2.4f, 2.0f), V(6.2f, 4.2f), 1.5f, d.wool);
+    c.tone_rect(6, 2, 7, 6, 1);  // cuff
+    c.rect(7, 3, 10, 6, Mat::SKIN);
+    c.erase(10, 6);
+    c.px(8, 2, Mat::SKIN);
+    c.px(9, 2, Mat::SKIN);
+    c.detail_step(9, 4, Mat::SKIN, 1);  // knuckle crease
+    return c;
+}
+
+PixelCanvas thigh(const Dress& d) {
+    PixelCanvas c(11, 6);
+    // A full thigh that reads right both as the near thigh (mirrored, upright) and as the far one
+    // (turned back from the hip).
+    c.ellipse(5.0f, 3.0f, 3.3f, 2.9f, d.wool);
+    return c;
+}
+
+PixelCanvas shin(const Dress& d) {
+    PixelCanvas c(10, 6);
+    c.capsule(V(3.6f, 0.6f), V(4.0f, 4.3f), 1.8f, d.legs);
+    if (!d.german) {
+        // Wrapped bands of the puttee.
+        c.tone(3, 1, 1);
+        c.tone(4, 2, 1);
+        c.tone(3, 3, 1);
+        c.tone(4, 4, 1);
+    } else {
+        c.tone_rect(2, 0, 6, 0, 1);  // boot top
+    }
+    return c;
+}
+
+PixelCanvas boot(const Dress& d) {
+    PixelCanvas c(10, 4);
+    c.rect(2, 0, 4, 0, Mat::LEATHER);
+    c.rect(1, 1, 8, 1, Mat::LEATHER);
+    c.rect(1, 2, 8, 2, Mat::LEATHER, 0);
+    c.erase(8, 1);
+    c.px(8, 2, Mat::LEATHER, 0);
+    return c;
+}
+
+Image atlas(const Dress& d) {
+    Image out(SoldierArt::ATLAS_WIDTH, SoldierArt::ATLAS_HEIGHT, Image::Format::RGBA8);
+    store(out, torso(d), part("Spine"));
+    store(out, head(d), part("Head"));
+    // The arms are nearer the viewer than the tunic they cross: one step lighter.
+    store(out, upper_arm(d), part("Arm"), d.wool);
+    store(out, forearm(d), part("Forearm"), d.wool);
+    store(out, thigh(d), part("Thigh"));
+    store(out, shin(d), part("Shin"));
+    // The boot's top row shares the shin's last atlas row; the boot is painted last and keeps it.
+    store(out, boot(d), part("Boot"));
+    return out;
+}
+
+}  // namespace
+
+Image SoldierArt::british_atlas() {
+    return atlas(BRITISH);
+}
+
+Image SoldierArt::german_atlas() {
+    return atlas(GERMAN);
+}
+
+Image SoldierArt::german_head() {
+    PixelCanvas c(16, 16);
+    face(c, 1, 3);
+    c.poly({V(3.5f, 9), V(4, 5), V(6, 3.5f), V(10, 3.5f), V(12, 5), V(12.5f, 9)}, Mat::PICKEL_LEATHER);
+    c.rect(12, 8, 14, 8, Mat::PICKEL_LEATHER, 1, 1);  // front peak
+    c.px(3, 9, Mat::PICKEL_LEATHER, 1, 1);            // neck guard
+    c.rect(7, 3, 9, 3, Mat::BRASS);
+    c.rect(8, 1, 8, 2, Mat::BRASS, 2);
+    c.px(10, 6, Mat::BRASS, 2);  // the plate at the front
+    c.px(11, 6, Mat::BRASS, 1);
+    c.line(10, 9, 12, 13, Mat::BRASS, 1);    // chin scales
+    c.detail_step(12, 13, Mat::LEATHER, 1);  // moustache
+    return c.render();
+}
+
+Image SoldierArt::prone_sheet() {
+    Image out(3 * rig::CELL_SIZE, rig::CELL_SIZE, Image::Format::RGBA8);
+    const Rect2 r = rig::Manual::PRONE_TORSO_REGION;
+    PixelCanvas c(int(r.size.x), int(r.size.y));
+    // The lying body seen from its side, hips low on the left, chest rising to the right, with
+    // the pack on the back.
+    c.poly({V(1, 12), V(6, 9), V(13, 7), V(14, 12), V(12, 17), V(1, 17)}, Mat::KHAKI);
+    c.rect(3, 4, 11, 9, Mat::KHAKI, AUTO, 1);
+    c.line(3, 7, 11, 7, Mat::LEATHER, 1);
+    c.line(5, 11, 5, 17, Mat::LEATHER);
+    c.px(5, 13, Mat::BRASS, 2);
+    Image piece = c.render();
+    out.blit_rect(piece, Rect2i(0, 0, piece.get_width(), piece.get_height()),
+                  Vector2i(int(r.position.x), int(r.position.y)));
+    return out;
+}
+
+}  // namespace qrv::forge
