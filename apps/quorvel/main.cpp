@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_server.h"
+#include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
@@ -22,19 +25,24 @@
 int main(int argc, char** argv) {
     auto options = qrv::shell::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::fprintf(stderr,
-                     "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- arguments...]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- arguments...]\n",
+            argv[0]);
         return 2;
     }
     qrv::GameOptions game_options;
     game_options.args = options->user_args;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+    qrv::Input* input = game.set_service(std::make_unique<qrv::Input>(game.tree()));
+    qrv::AudioServer* audio = game.set_service(qrv::AudioServer::create());
+    audio->attach_to(game.tree());
     qrv::shell::register_shell_scenes(game.registry());
     std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
     if (!options->screenshot.empty())
-        return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames, options->screenshot);
+        return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames,
+                                   options->screenshot);
     if (!game.start(first)) {
         std::fprintf(stderr, "Could not open the first scene \"%s\"\n", first.c_str());
         return 1;
@@ -45,5 +53,14 @@ int main(int argc, char** argv) {
     }
     qrv::Renderer* renderer = game.set_service(qrv::Renderer::create({}));
     qrv::RenderFrameSource source(*renderer, options->frames);
+    if (qrv::Window* window = renderer->get_window()) {
+        auto sdl_input = std::make_shared<qrv::SdlInput>();
+        sdl_input->set_window_size(qrv::Vector2(window->get_size()));
+        input->set_mouse_mode_hook(
+            [window](qrv::MouseMode mode) { qrv::SdlInput::apply_mouse_mode(mode, window->sdl_window()); });
+        source.set_event_pump([sdl_input, input](qrv::Game& g) {
+            if (sdl_input->pump(*input)) g.tree().quit(0);
+        });
+    }
     return qrv::run_main_loop(game, source);
 }

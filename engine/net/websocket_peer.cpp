@@ -1,5 +1,10 @@
 #include "engine/net/websocket_peer.h"
 
+// Boost.Beast's HTTP parser trips GCC's -Wmaybe-uninitialized inside Boost when sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <openssl/ssl.h>
 
 #include <boost/asio/buffer.hpp>

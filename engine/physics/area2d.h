@@ -15,6 +15,7 @@ class Area2D : public CollisionObject2D {
   public:
     Area2D() : CollisionObject2D(Kind::AREA) {}
     ~Area2D() override;
+    std::string_view get_class() const override { return "Area2D"; }
 
     // Switching monitoring off empties the lists at the next step, with exit notices.
     void set_monitoring(bool on) { monitoring_ = on; }

@@ -37,6 +37,7 @@ bool CharacterBody2D::move_and_slide() {
     wall_normal_ = {};
     double delta = get_world() ? get_world()->get_step_delta() : PhysicsWorld2D::DEFAULT_STEP;
     float dt = float(delta);
+    force_update_transform();
     Transform2D xf = get_global_transform();
     Vector2 start = xf.origin;
     Vector2 motion = velocity_ * dt;
@@ -59,7 +60,7 @@ bool CharacterBody2D::move_and_slide() {
     }
     if (!get_world()) xf.origin += motion;
     set_global_position(xf.origin);
-    position_delta_ = xf.origin - start;
+    position_delta_ = get_global_position() - start;
     real_velocity_ = dt > 0.0f ? position_delta_ / dt : Vector2{};
     return !collisions_.empty();
 }

@@ -14,6 +14,7 @@ class CharacterBody2D : public PhysicsBody2D {
 
     CharacterBody2D() : PhysicsBody2D(Kind::CHARACTER) {}
     ~CharacterBody2D() override;
+    std::string_view get_class() const override { return "CharacterBody2D"; }
 
     void set_velocity(Vector2 velocity);
     Vector2 get_velocity() const { return velocity_; }

@@ -31,7 +31,11 @@ bool has_bit(uint32_t bits, int bit) {
 
 }  // namespace
 
-CollisionObject2D::CollisionObject2D(Kind kind) : kind_(kind) {}
+CollisionObject2D::CollisionObject2D(Kind kind) : kind_(kind), owner_id_(get_instance_id()) {
+    // Through the node's own signals, so a subclass overriding _enter_tree cannot break the wiring.
+    tree_entered.connect([this] { on_tree_entered(); });
+    tree_exiting.connect([this] { on_tree_exiting(); });
+}
 
 CollisionObject2D::~CollisionObject2D() {
     // Subclasses have already left the world in their own destructors (their hooks are gone by now);
@@ -41,9 +45,24 @@ CollisionObject2D::~CollisionObject2D() {
         unlink_shape(slot->shape.get());
 }
 
+void CollisionObject2D::on_tree_entered() {
+    if (world_) return;  // placed in a space by hand
+    PhysicsWorld2D* space = PhysicsWorld2D::of(*this);
+    if (!space) return;
+    enter_world(*space);
+    tree_world_ = true;
+    space->tree_object_entered(*get_tree());
+}
+
+void CollisionObject2D::on_tree_exiting() {
+    if (tree_world_) exit_world();
+}
+
 void CollisionObject2D::enter_world(PhysicsWorld2D& world) {
     if (world_ == &world) return;
     exit_world();
+    node_transform_ = get_global_transform();
+    apply_physics_transform(node_transform_);
     world.register_object(*this);
     create_body();
     world.refresh_joints();
@@ -52,6 +71,10 @@ void CollisionObject2D::enter_world(PhysicsWorld2D& world) {
 void CollisionObject2D::exit_world() {
     if (!world_) return;
     PhysicsWorld2D* world = world_;
+    if (tree_world_) {
+        tree_world_ = false;
+        world->tree_object_exited();
+    }
     destroy_body();
     world->unregister_object(*this);
 }
@@ -70,8 +93,8 @@ void CollisionObject2D::create_body() {
             def.type = b2_kinematicBody;
             break;
     }
-    def.position = to_b2(position_);
-    def.angle = rotation_;
+    def.position = to_b2(body_position_);
+    def.angle = body_rotation_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     configure_body_def(def);
     body_ = world_->get_b2_world().CreateBody(&def);
@@ -91,41 +114,108 @@ void CollisionObject2D::destroy_body() {
     has_last_box_ = false;
 }
 
-bool CollisionObject2D::set_global_transform(const Transform2D& xform) {
-    if (!xform.is_finite()) return false;
+void CollisionObject2D::apply_physics_transform(const Transform2D& xform) {
+    if (!xform.is_finite()) return;
     float rotation = xform.get_rotation();
     Transform2D basis = Transform2D(-rotation, Vector2{}) * Transform2D(xform.x, xform.y, {});
     if (near(basis, Transform2D{})) basis = Transform2D{};
     bool basis_changed = !near(basis, shape_basis_);
     shape_basis_ = basis;
-    rotation_ = rotation;
-    position_ = xform.origin;
+    body_rotation_ = rotation;
+    body_position_ = xform.origin;
     if (body_) {
-        body_->SetTransform(to_b2(position_), rotation_);
+        body_->SetTransform(to_b2(body_position_), body_rotation_);
         body_->SetAwake(true);
         if (basis_changed)
             rebuild_all();
         else
             wake_neighbours();
     }
-    return true;
 }
 
-Transform2D CollisionObject2D::get_global_transform() const {
-    return Transform2D(rotation_, position_) * shape_basis_;
+Transform2D CollisionObject2D::get_physics_transform() const {
+    return Transform2D(body_rotation_, body_position_) * shape_basis_;
 }
 
-bool CollisionObject2D::set_global_position(Vector2 position) {
-    // Keeps the rotation as it is rather than taking it back out of a rebuilt transform, so moving a
-    // turned body never lets its angle drift.
-    if (!position.is_finite()) return false;
-    position_ = position;
-    if (body_) {
-        rotation_ = body_->GetAngle();
-        body_->SetTransform(to_b2(position_), rotation_);
-        body_->SetAwake(true);
-        wake_neighbours();
+void CollisionObject2D::force_update_transform() {
+    // Shapes added by CollisionShape2D children sit where those nodes are.
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const ShapeSlot& slot = *slots_[i];
+        if (slot.source_node && slot.source_node->get_transform() != slot.local)
+            set_shape_transform(int(i), slot.source_node->get_transform());
     }
+    Transform2D xform = get_global_transform();
+    if (xform == node_transform_) return;
+    node_transform_ = xform;
+    apply_physics_transform(xform);
+}
+
+void CollisionObject2D::update_collision_descendants() {
+    auto walk = [](auto& self, const Node* node) -> void {
+        for (int i = 0; i < node->get_child_count(); ++i) {
+            Node* child = node->get_child(i);
+            if (auto* object = dynamic_cast<CollisionObject2D*>(child)) object->force_update_transform();
+            self(self, child);
+        }
+    };
+    walk(walk, this);
+}
+
+void CollisionObject2D::set_position(Vector2 position) {
+    Node2D::set_position(position);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+void CollisionObject2D::set_rotation(float radians) {
+    Node2D::set_rotation(radians);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+void CollisionObject2D::set_scale(Vector2 scale) {
+    Node2D::set_scale(scale);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+void CollisionObject2D::set_transform(const Transform2D& xform) {
+    Node2D::set_transform(xform);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+void CollisionObject2D::set_global_position(Vector2 position) {
+    Node2D::set_global_position(position);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+void CollisionObject2D::set_global_rotation(float radians) {
+    Node2D::set_global_rotation(radians);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+void CollisionObject2D::set_global_transform(const Transform2D& xform) {
+    Node2D::set_global_transform(xform);
+    force_update_transform();
+    update_collision_descendants();
+}
+
+bool CollisionObject2D::set_property(std::string_view name, const Variant& value) {
+    if ((name == "collision_layer" || name == "collision_mask") && value.is_number()) {
+        int64_t bits = value.as_int(-1);
+        if (bits < 0 || bits > int64_t(UINT32_MAX)) return false;
+        if (name == "collision_layer")
+            set_collision_layer(uint32_t(bits));
+        else
+            set_collision_mask(uint32_t(bits));
+        return true;
+    }
+    if (!Node2D::set_property(name, value)) return false;
+    force_update_transform();
+    update_collision_descendants();
     return true;
 }
 
@@ -190,6 +280,30 @@ void CollisionObject2D::set_bounce(float bounce) {
     for (auto& slot : slots_)
         for (b2Fixture* f : slot->fixtures)
             f->SetRestitution(bounce);
+}
+
+int CollisionObject2D::find_shape_from(ObjectId source) const {
+    if (!source) return -1;
+    for (const auto& slot : slots_)
+        if (slot->source == source) return slot->index;
+    return -1;
+}
+
+void CollisionObject2D::set_shape_source(int index, const Node2D* node) {
+    if (index < 0 || index >= int(slots_.size())) return;
+    slots_[size_t(index)]->source = node ? node->get_instance_id() : ObjectId{};
+    slots_[size_t(index)]->source_node = node;
+}
+
+void CollisionObject2D::set_shape(int index, std::shared_ptr<Shape2D> shape) {
+    if (index < 0 || index >= int(slots_.size()) || !shape) return;
+    ShapeSlot& slot = *slots_[size_t(index)];
+    destroy_slot(slot);
+    unlink_shape(slot.shape.get());
+    slot.shape = std::move(shape);
+    slot.shape->users_.push_back(this);
+    build_slot(slot);
+    fixtures_changed();
 }
 
 int CollisionObject2D::add_shape(std::shared_ptr<Shape2D> shape, const Transform2D& local) {

@@ -1,8 +1,14 @@
 #pragma once
-// Base of everything that lives in a physics world: a set of shapes placed on one Box2D body, a collision
-// layer and mask, a global transform in pixels and the id of the object that owns it (every collider maps
-// back to its owner). Objects can be configured before they enter a world; entering builds the Box2D body
-// and fixtures, leaving destroys them but keeps the configuration.
+// Base of every body and area node: a set of shapes placed on one Box2D body, a collision layer and mask,
+// and the id of the object it stands for (itself unless set; every collider maps back to it).
+//
+// Inside a scene tree the object joins the physics space of its viewport's World2D when it enters the tree
+// and leaves it when it exits. Outside a tree it can be put into a space by hand (enter_world). Entering
+// builds the Box2D body and fixtures; leaving destroys them but keeps the configuration.
+//
+// The node's transform is the truth. The setters below carry a change to Box2D at once; a move made another
+// way (through a parent, or through Node2D's own interface) reaches it at the start of the next physics
+// step, or at once with force_update_transform. Rigid bodies write Box2D's result back after every step.
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
 
@@ -14,6 +20,7 @@
 #include "engine/core/transform2d.h"
 #include "engine/physics/collider_piece2d.h"
 #include "engine/physics/shape2d.h"
+#include "engine/render/node2d.h"
 
 class b2Fixture;
 
@@ -21,7 +28,7 @@ namespace qrv {
 
 class PhysicsWorld2D;
 
-class CollisionObject2D {
+class CollisionObject2D : public Node2D {
   public:
     enum class Kind { STATIC, CHARACTER, RIGID, AREA };
 
@@ -32,12 +39,13 @@ class CollisionObject2D {
         Transform2D local;
         bool disabled = false;
         int index = 0;
+        ObjectId source;                      // the CollisionShape2D node that added it, if any
+        const Node2D* source_node = nullptr;  // the same node; it removes the slot before it goes
         std::vector<b2Fixture*> fixtures;
     };
 
-    CollisionObject2D(const CollisionObject2D&) = delete;
-    CollisionObject2D& operator=(const CollisionObject2D&) = delete;
-    virtual ~CollisionObject2D();
+    ~CollisionObject2D() override;
+    std::string_view get_class() const override { return "CollisionObject2D"; }
 
     Kind get_kind() const { return kind_; }
     bool is_area() const { return kind_ == Kind::AREA; }
@@ -49,16 +57,22 @@ class CollisionObject2D {
     // Position in the world's registration order (the stable tie-breaker of every list); 0 outside a world.
     uint64_t get_serial() const { return serial_; }
 
-    // Rotation and translation go to Box2D; scale and skew are baked into the fixtures. A non-finite
-    // transform is refused (the old one stays) and reported as false.
-    virtual bool set_global_transform(const Transform2D& xform);
-    virtual Transform2D get_global_transform() const;
-    // Moves without touching rotation, scale or skew.
-    bool set_global_position(Vector2 position);
-    Vector2 get_global_position() const { return get_global_transform().origin; }
-    float get_global_rotation() const { return get_global_transform().get_rotation(); }
+    // Node2D's setters, carrying the change to Box2D at once. Rotation and translation go to Box2D; scale
+    // and skew are baked into the fixtures. Non-finite values are ignored.
+    void set_position(Vector2 position);
+    void set_rotation(float radians);
+    void set_scale(Vector2 scale);
+    void set_transform(const Transform2D& xform);
+    void set_global_position(Vector2 position);
+    void set_global_rotation(float radians);
+    void set_global_transform(const Transform2D& xform);
+    bool set_property(std::string_view name, const Variant& value) override;
+    // Brings Box2D to where the node is now.
+    void force_update_transform();
+    // Where Box2D has the object (equal to the node's global transform once synchronised).
+    virtual Transform2D get_physics_transform() const;
 
-    // The object (node) this collider belongs to; queries and collisions report it.
+    // The object this collider stands for; queries and collisions report it. Itself by default.
     void set_owner_id(ObjectId id) { owner_id_ = id; }
     ObjectId get_owner_id() const { return owner_id_; }
 
@@ -89,9 +103,15 @@ class CollisionObject2D {
     std::shared_ptr<Shape2D> get_shape(int index) const;
     void set_shape_transform(int index, const Transform2D& local);
     Transform2D get_shape_transform(int index) const;
+    // Replaces the shape of slot `index`, keeping its place, transform and disabled state.
+    void set_shape(int index, std::shared_ptr<Shape2D> shape);
     void set_shape_disabled(int index, bool disabled);
     bool is_shape_disabled(int index) const;
     const ShapeSlot* get_slot(int index) const;
+    // The slot a CollisionShape2D node added, or -1.
+    int find_shape_from(ObjectId source) const;
+    // Marks slot `index` as added by `node`: its local transform then follows the node's.
+    void set_shape_source(int index, const Node2D* node);
     // Shape `index` placed by the object's global transform and its own, as the convex pieces the physics
     // uses (a capsule is a box and two circles, a large polygon several fans); empty for a bad index.
     std::vector<ColliderPiece2D> get_shape_in_world(int index) const;
@@ -110,10 +130,17 @@ class CollisionObject2D {
     virtual void on_body_destroying() {}
     virtual void on_fixtures_changed() {}
     virtual float fixture_density() const { return 0.0f; }
+    // After a world step: rigid bodies move their node to where Box2D put them.
+    virtual void sync_to_node() {}
+    // Moves every collision object below this one to where its node now is (after this one moved).
+    void update_collision_descendants();
+    // The node's global transform last given to Box2D.
+    Transform2D node_transform_;
 
     b2Body* body_ = nullptr;
-    float rotation_ = 0.0f;
-    Vector2 position_;
+    // Where Box2D has the body (for rigid bodies: had, when it last left a world).
+    float body_rotation_ = 0.0f;
+    Vector2 body_position_;
 
   private:
     friend class PhysicsWorld2D;
@@ -130,6 +157,9 @@ class CollisionObject2D {
     void apply_mask(uint32_t mask);
     void create_body();
     void destroy_body();
+    void apply_physics_transform(const Transform2D& xform);
+    void on_tree_entered();
+    void on_tree_exiting();
     void unlink_shape(Shape2D* shape);
 
     Kind kind_;
@@ -144,6 +174,7 @@ class CollisionObject2D {
     std::vector<std::unique_ptr<ShapeSlot>> slots_;
     b2AABB last_box_{};
     bool has_last_box_ = false;
+    bool tree_world_ = false;  // the space was joined on entering the tree
 };
 
 }  // namespace qrv

@@ -71,6 +71,7 @@ bool PhysicsBody2D::test_move(const Transform2D& from, Vector2 motion, Kinematic
 std::optional<KinematicCollision2D> PhysicsBody2D::move_and_collide(Vector2 motion, bool test_only,
                                                                     float safe_margin,
                                                                     bool recovery_as_collision) {
+    force_update_transform();
     Transform2D from = get_global_transform();
     if (!get_world()) {
         if (!test_only) set_global_position(from.origin + motion);

@@ -16,6 +16,7 @@ class PhysicsBody2D : public CollisionObject2D {
     static constexpr float DEFAULT_SAFE_MARGIN = 0.08f;
 
     ~PhysicsBody2D() override;
+    std::string_view get_class() const override { return "PhysicsBody2D"; }
 
     void add_collision_exception_with(PhysicsBody2D& other);
     void remove_collision_exception_with(PhysicsBody2D& other);

@@ -15,6 +15,9 @@
 #include "engine/physics/physics_units.h"
 #include "engine/physics/pin_joint2d.h"
 #include "engine/physics/rigid_body2d.h"
+#include "engine/render/viewport.h"
+#include "engine/render/canvas_world2d.h"
+#include "engine/scene/scene_tree.h"
 
 namespace qrv {
 namespace {
@@ -62,6 +65,12 @@ bool accepts(const CollisionObject2D& object, uint32_t mask, bool bodies, bool a
     if (object.is_area() ? !areas : !bodies) return false;
     if ((mask & object.get_collision_layer()) == 0) return false;
     return std::find(exclude.begin(), exclude.end(), &object) == exclude.end();
+}
+
+bool slot_contains(const Slot& slot, const b2Vec2& p) {
+    for (const b2Fixture* f : slot.fixtures)
+        if (f->TestPoint(p)) return true;
+    return false;
 }
 
 b2AABB tiny_box(const b2Vec2& p) {
@@ -123,7 +132,46 @@ PhysicsWorld2D::PhysicsWorld2D()
     world_.SetDestructionListener(joint_listener_.get());
 }
 
+PhysicsWorld2D* PhysicsWorld2D::of(Node& node) {
+    Viewport* viewport = node.get_viewport();
+    if (!viewport || !viewport->get_world_2d()) return nullptr;
+    CanvasWorld2D& world = *viewport->get_world_2d();
+    // Only this module stores a space there.
+    if (auto* space = world.get_physics_space_as<PhysicsWorld2D>()) return space;
+    auto space = std::make_shared<PhysicsWorld2D>();
+    world.set_physics_space(space);
+    return space.get();
+}
+
+void PhysicsWorld2D::tree_object_entered(SceneTree& tree) {
+    ++tree_objects_;
+    if (tree_) return;
+    tree_ = &tree;
+    frame_connection_ = tree.physics_frame
+                            .connect([this] {
+                                if (!tree_->is_paused()) begin_step(tree_->get_physics_process_delta_time());
+                            })
+                            .id;
+    server_step_ = tree.add_physics_server_step([this](double delta) { step(delta); });
+}
+
+void PhysicsWorld2D::tree_object_exited() {
+    // The last object leaving is also how a dying tree lets go of its spaces.
+    if (tree_objects_ > 0 && --tree_objects_ == 0) detach_from_tree();
+}
+
+void PhysicsWorld2D::detach_from_tree() {
+    if (!tree_) return;
+    tree_->physics_frame.disconnect(Connection{frame_connection_});
+    tree_->remove_physics_server_step(server_step_);
+    tree_ = nullptr;
+    server_step_ = 0;
+    frame_connection_ = 0;
+    if (in_step_) end_step();
+}
+
 PhysicsWorld2D::~PhysicsWorld2D() {
+    detach_from_tree();
     while (!joints_.empty())
         joints_.back()->detach();
     while (!objects_.empty())
@@ -146,17 +194,28 @@ void PhysicsWorld2D::set_solver_iterations(int velocity, int position) {
 void PhysicsWorld2D::begin_step(double delta) {
     if (std::isfinite(delta) && delta >= 0.0) step_delta_ = delta;
     in_step_ = true;
+    opened_ = true;
+    sync_from_nodes();
+}
+
+void PhysicsWorld2D::sync_from_nodes() {
+    // Objects may rebuild their fixtures; none joins or leaves meanwhile.
+    for (size_t i = 0; i < objects_.size(); ++i)
+        objects_[i]->force_update_transform();
 }
 
 bool PhysicsWorld2D::step(double delta) {
     if (!std::isfinite(delta) || delta < 0.0) {
-        in_step_ = false;
-        flush_deferred();
+        end_step();
         return false;
     }
     step_delta_ = delta;
     in_step_ = true;
+    if (!opened_) sync_from_nodes();
+    opened_ = false;
     world_.Step(float(delta), velocity_iterations_, position_iterations_);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i]->get_kind() == CollisionObject2D::Kind::RIGID) objects_[i]->sync_to_node();
     update_areas();
     in_step_ = false;
     flush_deferred();
@@ -166,6 +225,7 @@ bool PhysicsWorld2D::step(double delta) {
 
 void PhysicsWorld2D::end_step() {
     in_step_ = false;
+    opened_ = false;
     flush_deferred();
 }
 
@@ -321,27 +381,28 @@ std::optional<PhysicsRayResult2D> PhysicsWorld2D::intersect_ray(const PhysicsRay
     if (!q.from.is_finite() || !q.to.is_finite()) return std::nullopt;
     const b2Vec2 p1 = to_b2(q.from), p2 = to_b2(q.to);
 
-    // Box2D skips shapes that contain the start: find them first.
-    std::vector<const Slot*> inside;
-    FixtureCollector collector;
-    world_.QueryAABB(&collector, tiny_box(p1));
-    for (const b2Fixture* f : collector.fixtures) {
-        const Slot* slot = CollisionObject2D::slot_of(f);
-        if (!accepts(*slot->owner, q.collision_mask, q.collide_with_bodies, q.collide_with_areas, q.exclude))
-            continue;
-        if (f->TestPoint(p1)) inside.push_back(slot);
-    }
-    std::sort(inside.begin(), inside.end(), slot_less);
-    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
-    if (q.hit_from_inside && !inside.empty()) {
-        const Slot* s = inside.front();
-        return PhysicsRayResult2D{q.from, {}, s->owner, s->owner->get_owner_id(), s->index};
+    // Box2D skips shapes that contain the start: find them first when they are wanted.
+    if (q.hit_from_inside) {
+        std::vector<const Slot*> inside;
+        FixtureCollector collector;
+        world_.QueryAABB(&collector, tiny_box(p1));
+        for (const b2Fixture* f : collector.fixtures) {
+            const Slot* slot = CollisionObject2D::slot_of(f);
+            if (!accepts(*slot->owner, q.collision_mask, q.collide_with_bodies, q.collide_with_areas,
+                         q.exclude))
+                continue;
+            if (f->TestPoint(p1)) inside.push_back(slot);
+        }
+        if (!inside.empty()) {
+            const Slot* s = *std::min_element(inside.begin(), inside.end(), slot_less);
+            return PhysicsRayResult2D{q.from, {}, s->owner, s->owner->get_owner_id(), s->index};
+        }
     }
     if (b2DistanceSquared(p1, p2) <= b2_epsilon * b2_epsilon) return std::nullopt;
 
     struct Ray : b2RayCastCallback {
         const PhysicsRayQueryParameters2D* q;
-        const std::vector<const Slot*>* inside;
+        b2Vec2 start;
         const b2Fixture* best = nullptr;
         b2Vec2 point, normal;
         float fraction = 2.0f;
@@ -350,8 +411,9 @@ std::optional<PhysicsRayResult2D> PhysicsWorld2D::intersect_ray(const PhysicsRay
             if (!accepts(*slot->owner, q->collision_mask, q->collide_with_bodies, q->collide_with_areas,
                          q->exclude))
                 return -1.0f;
-            // A ray leaving a shape it started in passes the whole shape, all its pieces included.
-            if (std::binary_search(inside->begin(), inside->end(), slot, slot_less)) return -1.0f;
+            // A ray leaving a shape it started in passes the whole shape: Box2D skips the piece holding the
+            // start, the other pieces of the shape are skipped here.
+            if (slot->fixtures.size() > 1 && slot_contains(*slot, start)) return -1.0f;
             bool better = t < fraction;
             if (!better && t == fraction && best) {
                 Candidate mine{f, slot, slot->owner->get_serial(), piece_index(*slot, f)};
@@ -369,7 +431,7 @@ std::optional<PhysicsRayResult2D> PhysicsWorld2D::intersect_ray(const PhysicsRay
         }
     } ray;
     ray.q = &q;
-    ray.inside = &inside;
+    ray.start = p1;
     world_.RayCast(&ray, p1, p2);
     if (!ray.best) return std::nullopt;
     const Slot* s = CollisionObject2D::slot_of(ray.best);

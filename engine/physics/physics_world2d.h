@@ -6,8 +6,10 @@
 // `query mask & collider layer`. Areas never block; a monitoring area reports the bodies whose layer its mask
 // includes, and the monitorable areas likewise.
 //
-// A physics step runs from begin_step (the tree calls it before the nodes' physics callbacks) to the end of
-// step(); collision layer and mask changes made meanwhile take effect when step() ends, in the order made.
+// A physics step runs from begin_step to the end of step(); collision layer and mask changes made meanwhile
+// take effect when step() ends, in the order made. In a scene tree, the space of a World2D opens its step
+// at the tree's physics_frame (before the nodes' physics callbacks) and steps in the tree's physics server
+// hook (after them), once per physics step, for as long as any of its objects is inside that tree.
 #include <box2d/b2_world.h>
 
 #include <cstdint>
@@ -21,6 +23,8 @@
 namespace qrv {
 
 class CollisionObject2D;
+class Node;
+class SceneTree;
 class PhysicsBody2D;
 class Area2D;
 class PinJoint2D;
@@ -31,6 +35,9 @@ class PhysicsWorld2D {
     static constexpr int DEFAULT_MAX_RESULTS = 32;
 
     PhysicsWorld2D();
+    // The space of the World2D of `node`'s viewport, made on first use; null outside any viewport.
+    static PhysicsWorld2D* of(Node& node);
+
     PhysicsWorld2D(const PhysicsWorld2D&) = delete;
     PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
     ~PhysicsWorld2D();
@@ -41,9 +48,11 @@ class PhysicsWorld2D {
     void set_solver_iterations(int velocity, int position);
 
     // Opens a step of `delta` seconds: character moves use it, and layer changes wait for step() to end.
+    // Objects moved through their nodes since the last step are brought up to date first.
     void begin_step(double delta);
-    // Advances rigid bodies, refreshes area overlaps (emitting their notices), closes the step and applies
-    // the layer and mask changes made during it. A negative or non-finite delta is refused.
+    // Advances rigid bodies (and moves their nodes), refreshes area overlaps (emitting their notices),
+    // closes the step and applies the layer and mask changes made during it. A negative or non-finite
+    // delta is refused.
     bool step(double delta);
     // Closes an open step without advancing (a paused or detached space): deferred changes apply now.
     void end_step();
@@ -80,6 +89,10 @@ class PhysicsWorld2D {
     class Filter;
     class JointListener;
 
+    void tree_object_entered(SceneTree& tree);
+    void tree_object_exited();
+    void detach_from_tree();
+    void sync_from_nodes();
     void register_object(CollisionObject2D& object);
     void unregister_object(CollisionObject2D& object);
     void defer_filter(CollisionObject2D& object, bool layer, uint32_t value);
@@ -106,6 +119,11 @@ class PhysicsWorld2D {
     uint64_t step_count_ = 0;
     double step_delta_ = DEFAULT_STEP;
     bool in_step_ = false;
+    bool opened_ = false;  // by begin_step, which already brought the objects up to date
+    SceneTree* tree_ = nullptr;
+    int tree_objects_ = 0;
+    int server_step_ = 0;
+    uint64_t frame_connection_ = 0;
     int velocity_iterations_ = 8;
     int position_iterations_ = 3;
 };

@@ -11,6 +11,47 @@
 
 namespace qrv {
 
+PinJoint2D::PinJoint2D() : Node2D("PinJoint2D") {
+    tree_entered.connect([this] { on_tree_entered(); });
+    // Bodies added after the joint are there by the time the subtree is ready.
+    ready.connect([this] { resolve_in_tree(); });
+    tree_exiting.connect([this] {
+        if (!tree_attached_) return;
+        tree_attached_ = false;
+        detach();
+    });
+}
+
+void PinJoint2D::set_node_a(std::string path) {
+    node_a_ = std::move(path);
+    if (is_inside_tree()) resolve_in_tree();
+}
+
+void PinJoint2D::set_node_b(std::string path) {
+    node_b_ = std::move(path);
+    if (is_inside_tree()) resolve_in_tree();
+}
+
+void PinJoint2D::on_tree_entered() {
+    if (world_) return;  // attached by hand
+    resolve_in_tree();
+}
+
+void PinJoint2D::resolve_in_tree() {
+    if (!is_inside_tree() || node_a_.empty() || node_b_.empty()) return;
+    if (world_ && !tree_attached_) return;
+    auto* a = dynamic_cast<PhysicsBody2D*>(get_node_or_null(node_a_));
+    auto* b = dynamic_cast<PhysicsBody2D*>(get_node_or_null(node_b_));
+    if (!a || !b || a == b) return;
+    if (a == a_ && b == b_ && joint_) return;
+    PhysicsWorld2D* space = PhysicsWorld2D::of(*this);
+    if (!space) return;
+    anchor_ = get_global_position();
+    set_bodies(a, b);
+    attach(*space);
+    tree_attached_ = true;
+}
+
 PinJoint2D::~PinJoint2D() {
     detach();
     set_bodies(nullptr, nullptr);

@@ -2,21 +2,32 @@
 // Pins two bodies together at one point, leaving them free to turn about it, optionally within limits.
 // The pin point and the relative turn of the two bodies are captured when the joint is first made in a
 // world; the limits count from that turn, so the pose at pinning is always allowed.
+//
+// As a node in a tree it pins the bodies at node_a and node_b (paths from itself) at its own global
+// position, in the space of its viewport. By hand: set_bodies, set_anchor and attach.
 #include <box2d/b2_revolute_joint.h>
 
+#include <string>
+
 #include "engine/core/vector2.h"
+#include "engine/render/node2d.h"
 
 namespace qrv {
 
 class PhysicsWorld2D;
 class PhysicsBody2D;
 
-class PinJoint2D {
+class PinJoint2D : public Node2D {
   public:
-    PinJoint2D() = default;
-    PinJoint2D(const PinJoint2D&) = delete;
-    PinJoint2D& operator=(const PinJoint2D&) = delete;
-    ~PinJoint2D();
+    PinJoint2D();
+    ~PinJoint2D() override;
+    std::string_view get_class() const override { return "PinJoint2D"; }
+
+    // Paths (relative to this node) of the two bodies, used when the joint enters a tree.
+    void set_node_a(std::string path);
+    void set_node_b(std::string path);
+    const std::string& get_node_a() const { return node_a_; }
+    const std::string& get_node_b() const { return node_b_; }
 
     // Either body may be null (the joint then does nothing). Changing bodies or the anchor re-pins.
     void set_bodies(PhysicsBody2D* a, PhysicsBody2D* b);
@@ -56,9 +67,13 @@ class PinJoint2D {
 
     void rebuild();
     void destroy_joint();
+    void on_tree_entered();
+    void resolve_in_tree();
     void forget_body(PhysicsBody2D* body);
     void apply_limits();
 
+    std::string node_a_, node_b_;
+    bool tree_attached_ = false;
     PhysicsWorld2D* world_ = nullptr;
     PhysicsBody2D* a_ = nullptr;
     PhysicsBody2D* b_ = nullptr;

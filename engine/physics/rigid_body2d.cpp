@@ -21,13 +21,17 @@ RigidBody2D::~RigidBody2D() {
     exit_world();
 }
 
-bool RigidBody2D::set_global_transform(const Transform2D& xform) {
-    return CollisionObject2D::set_global_transform(xform);
+Transform2D RigidBody2D::get_physics_transform() const {
+    if (!body_) return CollisionObject2D::get_physics_transform();
+    return Transform2D(body_->GetAngle(), from_b2(body_->GetPosition())) * get_shape_basis();
 }
 
-Transform2D RigidBody2D::get_global_transform() const {
-    if (!body_) return CollisionObject2D::get_global_transform();
-    return Transform2D(body_->GetAngle(), from_b2(body_->GetPosition())) * get_shape_basis();
+void RigidBody2D::sync_to_node() {
+    if (!body_ || frozen_ || !body_->IsAwake()) return;
+    Node2D::set_global_transform(get_physics_transform());
+    // What the node now reads back (rounded through its parts) counts as given, so no teleport follows.
+    node_transform_ = get_global_transform();
+    update_collision_descendants();
 }
 
 void RigidBody2D::set_mass(float mass) {
@@ -54,7 +58,7 @@ float RigidBody2D::get_inverse_inertia() const {
 }
 
 Vector2 RigidBody2D::get_center_of_mass_global() const {
-    if (!body_) return get_global_position();
+    if (!body_) return get_physics_transform().origin;
     return from_b2(body_->GetWorldCenter());
 }
 
@@ -185,8 +189,8 @@ void RigidBody2D::on_body_created() {}
 
 void RigidBody2D::on_body_destroying() {
     // Keep the body's state for a later world.
-    position_ = from_b2(body_->GetPosition());
-    rotation_ = body_->GetAngle();
+    body_position_ = from_b2(body_->GetPosition());
+    body_rotation_ = body_->GetAngle();
     if (!frozen_) {
         linear_velocity_ = from_b2(body_->GetLinearVelocity());
         angular_velocity_ = body_->GetAngularVelocity();

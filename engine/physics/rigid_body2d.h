@@ -12,8 +12,8 @@ class RigidBody2D : public PhysicsBody2D {
     RigidBody2D() : PhysicsBody2D(Kind::RIGID) {}
     ~RigidBody2D() override;
 
-    bool set_global_transform(const Transform2D& xform) override;
-    Transform2D get_global_transform() const override;
+    std::string_view get_class() const override { return "RigidBody2D"; }
+    Transform2D get_physics_transform() const override;
 
     // Non-finite or non-positive values are refused.
     void set_mass(float mass);
@@ -63,6 +63,7 @@ class RigidBody2D : public PhysicsBody2D {
     void on_body_destroying() override;
     void on_fixtures_changed() override;
     float fixture_density() const override { return 1.0f; }
+    void sync_to_node() override;
 
   private:
     void apply_mass();

@@ -8,6 +8,7 @@ class StaticBody2D : public PhysicsBody2D {
   public:
     StaticBody2D() : PhysicsBody2D(Kind::STATIC) {}
     ~StaticBody2D() override;
+    std::string_view get_class() const override { return "StaticBody2D"; }
 };
 
 }  // namespace qrv

@@ -240,8 +240,10 @@ void CanvasRenderer::collect_ysort(CanvasItem* root, Canvas& canvas, const Conte
 void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& to_pixels,
                           const Rect2& visible, uint64_t frame) {
     if (canvas.entries.empty()) return;
-    std::stable_sort(canvas.entries.begin(), canvas.entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.sort_z < b.sort_z; });
+    auto by_z = [](const Entry& a, const Entry& b) { return a.sort_z < b.sort_z; };
+    // Most canvases use one z for nearly everything: skip the sort (and its buffer) when in order.
+    if (!std::is_sorted(canvas.entries.begin(), canvas.entries.end(), by_z))
+        std::stable_sort(canvas.entries.begin(), canvas.entries.end(), by_z);
     const uint32_t t = uint32_t(pass.transforms.size());
     pass.transforms.push_back(to_pixels);
     CanvasBatcher batcher(pass);

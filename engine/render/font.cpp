@@ -1,7 +1,5 @@
 #include "engine/render/font.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <iterator>
 
 #include "engine/core/log.h"
+#include "engine/io/content.h"
 
 namespace qrv {
 
@@ -105,19 +104,10 @@ std::shared_ptr<Font> Font::load(const std::string& path) {
     return load_from_memory(std::move(bytes));
 }
 
-std::string Font::content_dir() {
-    namespace fs = std::filesystem;
-    if (const char* env = std::getenv("QRV_CONTENT_DIR"); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path beside = exe.parent_path().parent_path() / "content";
-        if (fs::is_directory(beside, ec)) return beside.string();
-        beside = exe.parent_path() / "content";
-        if (fs::is_directory(beside, ec)) return beside.string();
-    }
-    if (const char* bin = std::getenv("QRV_BINARY_DIR"); bin && *bin) return std::string(bin) + "/content";
-    return "content";
+std::shared_ptr<Font> Font::load_from_content(const Content& content, std::string_view path) {
+    FileBytes file = content.read(path);
+    if (!file.ok()) return nullptr;
+    return load_from_memory(std::move(file.bytes));
 }
 
 std::shared_ptr<Font> Font::get_default(bool bold) {
@@ -126,7 +116,8 @@ std::shared_ptr<Font> Font::get_default(bool bold) {
     const int k = bold ? 1 : 0;
     if (!tried[k]) {
         tried[k] = true;
-        const std::string path = content_dir() + (bold ? "/fonts/PTS75F.ttf" : "/fonts/PTS55F.ttf");
+        const std::string path =
+            (Content::default_content_dir() / (bold ? "fonts/PTS75F.ttf" : "fonts/PTS55F.ttf")).string();
         cached[k] = load(path);
         if (!cached[k]) log_warning("Could not load the default font %s", path.c_str());
     }

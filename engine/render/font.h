@@ -16,6 +16,8 @@
 
 namespace qrv {
 
+class Content;
+
 enum class HorizontalAlignment : uint8_t { LEFT, CENTER, RIGHT };
 
 class Font {
@@ -25,12 +27,12 @@ class Font {
 
     static std::shared_ptr<Font> load_from_memory(std::vector<uint8_t> bytes);
     static std::shared_ptr<Font> load(const std::string& path);
-    // The game's PT Sans from the built content folder ("fonts/PTS55F.ttf"; bold: "PTS75F.ttf"),
-    // loaded once per process; null (with a warning) when it cannot be found.
+    // Through the game's content (packs mounted over the packaged folder), e.g. "fonts/PTS55F.ttf".
+    static std::shared_ptr<Font> load_from_content(const Content& content, std::string_view path);
+    // The game's PT Sans ("fonts/PTS55F.ttf"; bold: "fonts/PTS75F.ttf") from the packaged content
+    // folder (Content::default_content_dir), loaded once per process; null (with a warning) when
+    // it cannot be found.
     static std::shared_ptr<Font> get_default(bool bold = false);
-    // Where content is: $QRV_CONTENT_DIR, else "content" beside the running program's folder
-    // (build/<cfg>/bin -> build/<cfg>/content), else "$QRV_BINARY_DIR/content".
-    static std::string content_dir();
 
     float get_ascent(int32_t size) const;
     float get_descent(int32_t size) const;

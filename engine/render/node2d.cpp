@@ -25,11 +25,16 @@ Node2D::Node2D() = default;
 Node2D::Node2D(std::string name) : CanvasItem(std::move(name)) {}
 
 void Node2D::set_position(Vector2 p) {
-    if (p.is_finite()) position_ = p;
+    if (!p.is_finite()) return;
+    position_ = p;
+    // Moving changes only the origin: no need to rebuild the rest.
+    xform_.origin = p;
 }
 
 void Node2D::set_rotation(float radians) {
-    if (finite(radians)) rotation_ = radians;
+    if (!finite(radians)) return;
+    rotation_ = radians;
+    xform_dirty_ = true;
 }
 
 void Node2D::set_rotation_degrees(float degrees) {
@@ -41,11 +46,15 @@ float Node2D::get_rotation_degrees() const {
 }
 
 void Node2D::set_scale(Vector2 s) {
-    if (s.is_finite()) scale_ = s;
+    if (!s.is_finite()) return;
+    scale_ = s;
+    xform_dirty_ = true;
 }
 
 void Node2D::set_skew(float radians) {
-    if (finite(radians)) skew_ = radians;
+    if (!finite(radians)) return;
+    skew_ = radians;
+    xform_dirty_ = true;
 }
 
 void Node2D::set_transform(const Transform2D& t) {
@@ -55,6 +64,7 @@ void Node2D::set_transform(const Transform2D& t) {
     scale_ = t.get_scale();
     skew_ = skew_of(t);
     if (!finite(skew_)) skew_ = 0.0f;
+    xform_dirty_ = true;
 }
 
 void Node2D::set_global_transform(const Transform2D& t) {

@@ -27,7 +27,13 @@ class Node2D : public CanvasItem {
     float get_skew() const { return skew_; }
     // Sets position, rotation, scale and skew from the transform.
     void set_transform(const Transform2D& t);
-    Transform2D get_transform() const override { return Transform2D(rotation_, scale_, skew_, position_); }
+    Transform2D get_transform() const override {
+        if (xform_dirty_) {
+            xform_ = Transform2D(rotation_, scale_, skew_, position_);
+            xform_dirty_ = false;
+        }
+        return xform_;
+    }
 
     void set_global_position(Vector2 p);
     Vector2 get_global_position() const { return get_global_transform().origin; }
@@ -58,6 +64,9 @@ class Node2D : public CanvasItem {
     float rotation_ = 0.0f;
     Vector2 scale_{1, 1};
     float skew_ = 0.0f;
+    // The composed transform, kept until a part changes (the sine and cosine are not free).
+    mutable Transform2D xform_;
+    mutable bool xform_dirty_ = false;
 };
 
 }  // namespace qrv

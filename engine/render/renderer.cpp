@@ -27,10 +27,17 @@ std::unique_ptr<Renderer> Renderer::create(const Options& options) {
 }
 
 Renderer::Renderer(std::unique_ptr<RenderDevice> device, std::unique_ptr<Window> window)
-    : window_(std::move(window)), device_(std::move(device)), start_(std::chrono::steady_clock::now()) {}
+    : owned_window_(std::move(window)),
+      owned_device_(std::move(device)),
+      window_(owned_window_.get()),
+      device_(owned_device_.get()),
+      start_(std::chrono::steady_clock::now()) {}
+
+Renderer::Renderer(RenderDevice& device, Window* window)
+    : window_(window), device_(&device), start_(std::chrono::steady_clock::now()) {}
 
 Renderer::~Renderer() {
-    device_.reset();
+    owned_device_.reset();
 }
 
 Renderer* Renderer::of(const Node* node) {

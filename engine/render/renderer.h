@@ -38,6 +38,8 @@ class Renderer {
     // in the log unless null_device was asked for).
     static std::unique_ptr<Renderer> create(const Options& options);
     Renderer(std::unique_ptr<RenderDevice> device, std::unique_ptr<Window> window);
+    // Draws with a device (and window) someone else keeps alive, such as one shared by tests.
+    Renderer(RenderDevice& device, Window* window);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -52,7 +54,7 @@ class Renderer {
     Image capture_screen() { return device_->read_screen(); }
 
     RenderDevice& get_device() { return *device_; }
-    Window* get_window() const { return window_.get(); }
+    Window* get_window() const { return window_; }
     bool is_null() const { return device_->is_null(); }
     uint64_t get_frame() const { return frame_; }
     const RenderStats& get_frame_stats() const { return device_->frame_stats(); }
@@ -66,8 +68,10 @@ class Renderer {
     void update_cameras(Viewport& vp);
     void render_tree(Viewport& vp, size_t depth);
 
-    std::unique_ptr<Window> window_;  // destroyed after the device
-    std::unique_ptr<RenderDevice> device_;
+    std::unique_ptr<Window> owned_window_;  // destroyed after the device
+    std::unique_ptr<RenderDevice> owned_device_;
+    Window* window_ = nullptr;
+    RenderDevice* device_ = nullptr;
     CanvasRenderer canvas_;
     CanvasRenderer::Stats canvas_stats_;
     std::vector<std::unique_ptr<CanvasPass>> passes_;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/io/content.h"
 
 namespace qrv {
 
@@ -76,6 +77,18 @@ std::shared_ptr<Shader> Shader::load(const std::string& base) {
     }
     read_text(base + ".vert", vertex);
     return create(base, std::move(fragment), std::move(vertex));
+}
+
+std::shared_ptr<Shader> Shader::load_from_content(const Content& content, std::string_view id) {
+    const std::string base(id);
+    FileBytes fragment = content.read(base + ".frag");
+    if (!fragment.ok()) {
+        log_warning("Could not read shader %s.frag", base.c_str());
+        return nullptr;
+    }
+    FileBytes vertex = content.read(base + ".vert");
+    return create(base, std::string(fragment.text()),
+                  vertex.ok() ? std::string(vertex.text()) : std::string());
 }
 
 void Shader::set_code(std::string fragment_code, std::string vertex_code) {

@@ -24,9 +24,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qrv {
+
+class Content;
 
 class Shader {
   public:
@@ -37,6 +40,9 @@ class Shader {
     // Reads "<base>.frag" and, when present, "<base>.vert"; null (and a logged warning) when the
     // fragment file cannot be read. The shader is named after base.
     static std::shared_ptr<Shader> load(const std::string& base);
+    // The same through the game's content, by id ("scripts/occluded_silhouette" reads
+    // "scripts/occluded_silhouette.frag" and maybe ".vert"); the shader is named after the id.
+    static std::shared_ptr<Shader> load_from_content(const Content& content, std::string_view id);
 
     const std::string& get_name() const { return name_; }
     const std::string& get_fragment_code() const { return fragment_; }

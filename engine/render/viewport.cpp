@@ -9,7 +9,7 @@ namespace qrv {
 
 Viewport::Viewport() : Viewport(std::string()) {}
 
-Viewport::Viewport(std::string name) : Node(std::move(name)), world_(World2D::create()) {
+Viewport::Viewport(std::string name) : Node(std::move(name)), world_(CanvasWorld2D::create()) {
     // Through the node's own signals, so a subclass overriding _enter_tree cannot break the wiring.
     tree_entered.connect([this] { on_entered(); });
     tree_exiting.connect([this] { on_exiting(); });
@@ -62,7 +62,7 @@ Rect2 Viewport::get_visible_world_rect() const {
     return canvas_transform_.affine_inverse().xform(get_visible_rect());
 }
 
-void Viewport::set_world_2d(std::shared_ptr<World2D> world) {
+void Viewport::set_world_2d(std::shared_ptr<CanvasWorld2D> world) {
     if (!world || world == world_) return;
     if (is_inside_tree()) {
         world_->remove_viewport(get_instance_id());

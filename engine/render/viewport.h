@@ -13,8 +13,8 @@
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/core/transform2d.h"
+#include "engine/render/canvas_world2d.h"
 #include "engine/render/render_device.h"
-#include "engine/render/world2d.h"
 #include "engine/scene/node.h"
 
 namespace qrv {
@@ -51,8 +51,8 @@ class Viewport : public Node {
     const Transform2D& get_canvas_transform() const { return canvas_transform_; }
     // The world rectangle the viewport shows.
     Rect2 get_visible_world_rect() const;
-    void set_world_2d(std::shared_ptr<World2D> world);
-    const std::shared_ptr<World2D>& get_world_2d() const { return world_; }
+    void set_world_2d(std::shared_ptr<CanvasWorld2D> world);
+    const std::shared_ptr<CanvasWorld2D>& get_world_2d() const { return world_; }
 
     // --- picture ---
     void set_transparent_background(bool transparent) { transparent_ = transparent; }
@@ -106,7 +106,7 @@ class Viewport : public Node {
     Vector2i size_2d_override_;
     bool stretch_ = false;
     Transform2D canvas_transform_;
-    std::shared_ptr<World2D> world_;
+    std::shared_ptr<CanvasWorld2D> world_;
     Color clear_color_{0.3f, 0.3f, 0.3f, 1.0f};
     bool transparent_ = false;
     TextureFilter default_filter_ = TextureFilter::NEAREST;

@@ -1,5 +1,9 @@
 // wss:// against a TLS WebSocket server in the test, with a certificate made on the spot: the client
 // verifies the chain and the host name and sends the name by SNI.
+// Boost.Beast's HTTP parser trips GCC's -Wmaybe-uninitialized inside Boost when sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -275,7 +275,7 @@ TEST(PhysicsWorld2DShapes, UnusableGeometryBuildsNothing) {
     q.shape = std::make_shared<CircleShape2D>(50.0f);
     EXPECT_TRUE(s.world.intersect_shape(q).empty());
     StaticBody2D& body = s.statics.front();
-    EXPECT_FALSE(body.set_global_transform(Transform2D::translation({std::nanf(""), 0})));
+    body.set_global_transform(Transform2D::translation({std::nanf(""), 0}));
     EXPECT_EQ(body.get_global_position(), Vector2{});
 }
 

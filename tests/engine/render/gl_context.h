@@ -44,3 +44,32 @@ class GlTest : public ::testing::Test {
 };
 
 }  // namespace qrv::test
+
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/scene_tree.h"
+
+namespace qrv::test {
+
+// A tree whose root viewport is the shared window, drawn by the shared GL device.
+class GlCanvasTest : public GlTest {
+  protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped()) return;
+        tree_ = std::make_unique<SceneTree>(std::make_unique<Viewport>("root"));
+        renderer_ = std::make_unique<Renderer>(device(), &window());
+    }
+    void TearDown() override {
+        tree_.reset();
+        renderer_.reset();
+    }
+    Viewport* root() { return tree_->get_root()->as_viewport(); }
+    Renderer& renderer() { return *renderer_; }
+    void frame() { renderer_->draw_frame(*root()); }
+
+    std::unique_ptr<SceneTree> tree_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace qrv::test

@@ -1,6 +1,8 @@
 #pragma once
-// What a viewport shows in 2D: its canvas and its physics space. Viewports that share one World2D
-// show the same items (each through its own camera); by default every viewport has its own.
+// What a viewport shows in 2D: its canvas, and a slot for its physics space. Viewports that share
+// one CanvasWorld2D show the same items (each through its own camera); by default every viewport has
+// its own. The physics module's World2D (a space found through its owner node) can be kept in the
+// slot, so it lives exactly as long as the view's world.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,13 +11,13 @@
 
 namespace qrv {
 
-class World2D {
+class CanvasWorld2D {
   public:
-    static std::shared_ptr<World2D> create() { return std::make_shared<World2D>(); }
-    World2D();
+    static std::shared_ptr<CanvasWorld2D> create() { return std::make_shared<CanvasWorld2D>(); }
+    CanvasWorld2D();
 
     uint64_t rid() const { return rid_; }
-    // The physics module keeps its space here; the renderer never looks inside.
+    // Whatever the physics module keeps here; the renderer never looks inside.
     void set_physics_space(std::shared_ptr<void> space) { physics_space_ = std::move(space); }
     const std::shared_ptr<void>& get_physics_space() const { return physics_space_; }
     template <class T>

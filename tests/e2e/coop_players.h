@@ -1,0 +1,101 @@
+#pragma once
+// Several games in one process, each with its session and the stand-in scenes, playing through a
+// real relay over loopback. Frames run with the real time that passed; every wait is bounded and
+// ends as soon as its condition holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/game.h"
+#include "game/shell/coop.h"
+#include "game/shell/placeholder_scene.h"
+
+namespace coop_e2e {
+
+using qrv::shell::Coop;
+using qrv::shell::PlaceholderScene;
+using namespace std::chrono_literals;
+
+class Player {
+  public:
+    explicit Player(std::string name, qrv::shell::CoopOptions options = {}) : name_(std::move(name)) {
+        options.settings_file = std::filesystem::temp_directory_path() /
+                                ("coop_e2e_" + std::to_string(getpid()) + "_absent") / "game_settings.cfg";
+        options.getenv = [this](const char* variable) -> const char* {
+            auto it = env.find(variable);
+            return it == env.end() ? nullptr : it->second.c_str();
+        };
+        game = std::make_unique<qrv::Game>();
+        PlaceholderScene::register_all(game->registry());
+        coop = Coop::install(*game, std::move(options));
+        coop->packet_received.connect([this](int kind, const qrv::Variant&, int seat) {
+            if (kind >= 0 && kind < 6) received[size_t(kind)] += 1;
+            last_sender = seat;
+        });
+        EXPECT_TRUE(game->start(Coop::MENU));
+    }
+
+    void frame(double seconds) { game->iterate(seconds); }
+
+    std::string scene() const { return game->tree().get_current_scene_id(); }
+    PlaceholderScene* level() const {
+        qrv::Node* current = game->tree().get_current_scene();
+        if (!current || current->get_child_count() == 0) return nullptr;
+        return dynamic_cast<PlaceholderScene*>(current->get_child(0));
+    }
+    bool live() const { return level() && level()->get_sync() && level()->get_sync()->is_live(); }
+
+    std::map<std::string, std::string> env;
+    std::unique_ptr<qrv::Game> game;
+    Coop* coop = nullptr;
+    std::array<int, 6> received{};  // game frames by kind
+    int last_sender = -1;
+
+  private:
+    std::string name_;
+};
+
+// Runs frames of every player (and any other per-frame work) until `done` holds.
+class Loop {
+  public:
+    std::vector<Player*> players;
+    std::function<void()> also;  // e.g. an in-process relay's step
+
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+        auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        while (!done()) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - start > limit) return false;
+            double delta = std::chrono::duration<double>(now - last).count();
+            last = now;
+            if (also) also();
+            for (Player* p : players)
+                p->frame(delta);
+            usleep(1000);
+        }
+        return true;
+    }
+    // Frames for a while, whatever happens.
+    void run_for(std::chrono::milliseconds span) {
+        until([] { return false; }, span);
+    }
+};
+
+inline uint16_t free_udp_port() {
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket probe(io, {boost::asio::ip::make_address("0.0.0.0"), 0});
+    return probe.local_endpoint().port();
+}
+
+}  // namespace coop_e2e

@@ -1,0 +1,68 @@
+#include "engine/render/shader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log_capture.h"
+#include "engine/io/content.h"
+#include "engine/render/shader_material.h"
+
+using namespace qrv;
+
+TEST(Shader, LoadsFromFilesAndListsItsUniforms) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "qrv_shader_test";
+    fs::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts/silhouette.frag")
+        << "uniform vec4 tint; // uniform float not_this;\n"
+           "/* uniform int nor_this; */ uniform highp float frame_uv[4];\n"
+           "uniform sampler2D tree_texture;\n"
+           "void main() { frag_color = tint; }\n";
+    std::ofstream(dir / "scripts/silhouette.vert") << "uniform vec2 sway;\nvoid main() { qrv_vertex(); }\n";
+    auto s = Shader::load((dir / "scripts/silhouette").string());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->get_name(), (dir / "scripts/silhouette").string());
+    EXPECT_NE(s->get_vertex_code().find("qrv_vertex"), std::string::npos);
+    EXPECT_EQ(s->get_uniform_names(), (std::vector<std::string>{"sway", "tint", "frame_uv", "tree_texture"}));
+    // Through the content, a shader is named by its id.
+    Content content;
+    ASSERT_TRUE(content.mount_folder(dir).ok());
+    auto by_id = Shader::load_from_content(content, "scripts/silhouette");
+    ASSERT_NE(by_id, nullptr);
+    EXPECT_EQ(by_id->get_name(), "scripts/silhouette");
+    EXPECT_EQ(by_id->get_fragment_code(), s->get_fragment_code());
+    const uint64_t v = s->version();
+    s->set_code("void main() {}");
+    EXPECT_GT(s->version(), v);
+
+    LogCapture log;
+    EXPECT_EQ(Shader::load((dir / "nothing").string()), nullptr);
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "nothing.frag"));
+    EXPECT_EQ(Shader::load_from_content(content, "../escape"), nullptr);
+    fs::remove_all(dir);
+}
+
+TEST(ShaderMaterial, ParametersFromVariantsAreCheckedAndKept) {
+    ShaderMaterial m;
+    EXPECT_TRUE(m.set_shader_parameter_variant("tint", Variant(Color{1, 0, 0, 1})));
+    EXPECT_TRUE(m.set_shader_parameter_variant("rect", Variant(Rect2{1, 2, 3, 4})));
+    EXPECT_TRUE(m.set_shader_parameter_variant("count", Variant(7)));
+    EXPECT_TRUE(m.set_shader_parameter_variant("profile", Variant(PackedFloat32Array{1, 2})));
+    EXPECT_FALSE(m.set_shader_parameter_variant("bad", Variant(std::nan(""))));
+    EXPECT_FALSE(m.set_shader_parameter_variant("huge", Variant(int64_t(1) << 40)));
+    EXPECT_FALSE(m.set_shader_parameter_variant("text", Variant("no")));
+    EXPECT_FALSE(m.set_shader_parameter_variant("nan_array", Variant(PackedFloat32Array{1, std::nanf("")})));
+    EXPECT_EQ(std::get<Color>(*m.get_shader_parameter("rect")), (Color{1, 2, 3, 4}));
+    EXPECT_EQ(std::get<int32_t>(*m.get_shader_parameter("count")), 7);
+    EXPECT_EQ(m.get_shader_parameter("bad"), nullptr);
+    // Setting again replaces in place and moves the version, so devices upload it again.
+    const uint64_t v = m.version();
+    m.set_shader_parameter("count", 0.5);
+    EXPECT_EQ(std::get<float>(*m.get_shader_parameter("count")), 0.5f);
+    EXPECT_GT(m.version(), v);
+    EXPECT_EQ(m.get_parameters().size(), 4u);
+    m.set_shader_parameter("flag", true);
+    EXPECT_TRUE(std::holds_alternative<bool>(*m.get_shader_parameter("flag")));
+}

@@ -1,0 +1,161 @@
+// Text with the game's PT Sans from the built content folder.
+#include "engine/render/font.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/io/content.h"
+#include "engine/render/node2d.h"
+#include "engine/render/sub_viewport.h"
+#include "gl_context.h"
+
+using namespace qrv;
+
+namespace {
+
+FontRef font() {
+    FontRef f = Font::get_default();
+    EXPECT_NE(f, nullptr) << "PT Sans missing from " << Content::default_content_dir();
+    return f;
+}
+
+size_t quads(const CanvasDrawList& list) {
+    return list.vertices().size() / 4;
+}
+
+}  // namespace
+
+TEST(Text, DecodesUtf8AndReplacesMalformedBytes) {
+    constexpr uint32_t R = 0xFFFD;
+    struct Case {
+        std::string_view text;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"Жa", {0x416, 'a'}},
+        {"\xF0\x9F\x98\x80", {0x1F600}},
+        {"a\xFF b", {'a', R, ' ', 'b'}},
+        {"\xC0\x80", {R, R}},                // overlong zero
+        {"\xED\xA0\x80", {R, R, R}},         // a surrogate
+        {"\xE2\x82", {R, R}},                // cut short
+        {"\xF4\x90\x80\x80", {R, R, R, R}},  // past U+10FFFF
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Font::decode_utf8(k.text), k.expected) << k.text;
+}
+
+TEST(Text, FontsLoadThroughTheContentOrRefuseWhatIsNoFont) {
+    Content content;
+    ASSERT_TRUE(content.mount_folder(Content::default_content_dir()).ok());
+    EXPECT_NE(Font::load_from_content(content, "fonts/PTS75F.ttf"), nullptr);
+    EXPECT_EQ(Font::load_from_content(content, "fonts/missing.ttf"), nullptr);
+    EXPECT_EQ(Font::load_from_memory({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}), nullptr);
+    EXPECT_EQ(Font::load_from_memory({}), nullptr);
+}
+
+TEST(Text, MeasuresAndWrapsLikeItDraws) {
+    FontRef f = font();
+    ASSERT_TRUE(f);
+    const int size = 16;
+    EXPECT_GT(f->get_height(size), f->get_ascent(size));
+    EXPECT_EQ(f->get_string_size("", size).x, 0.0f);
+    const float word = f->get_string_size("окоп", size).x;
+    EXPECT_GT(word, 0.0f);
+    EXPECT_GT(f->get_string_size("окоп окоп", size).x, 2 * word);
+
+    struct Case {
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Вы вышли из сессии.", 1000, {"Вы вышли из сессии."}},
+        {"окоп окоп окоп", word * 2.5f, {"окоп окоп", "окоп"}},
+        {"  окоп  окоп  ", word * 1.5f, {"  окоп", "окоп"}},  // a paragraph keeps its indent
+        {"первая\n\nвторая", 1000, {"первая", "", "вторая"}},
+        {"первая\nвторая", 0, {"первая", "вторая"}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(f->wrap_lines(k.text, k.width, size), k.lines) << k.text;
+    // A word wider than the line is cut between letters, and no line is wider than asked.
+    const float narrow = word * 0.6f;
+    std::vector<std::string> cut = f->wrap_lines("окоп", narrow, size);
+    ASSERT_GE(cut.size(), 2u);
+    std::string joined;
+    for (const auto& l : cut) {
+        joined += l;
+        EXPECT_LE(f->get_string_size(l, size).x, narrow);
+    }
+    EXPECT_EQ(joined, "окоп");
+
+    // Every letter is drawn from the font's own glyphs (Cyrillic included): one quad each, none for spaces.
+    CanvasDrawList list;
+    f->draw_string(list, {0, 20}, "Не все игроки", HorizontalAlignment::LEFT, -1, size, {1, 1, 1, 1});
+    EXPECT_EQ(quads(list), 11u);
+    CanvasDrawList outlined;
+    f->draw_string(outlined, {0, 20}, "Не все игроки", HorizontalAlignment::LEFT, -1, size, {1, 1, 1, 1}, 4,
+                   {0, 0, 0, 1});
+    EXPECT_EQ(quads(outlined), 22u);
+    EXPECT_EQ(outlined.commands().size(), 1u);  // outline and fill from one atlas page
+    // Alignment inside a width moves the whole line.
+    CanvasDrawList right;
+    const float w = f->get_string_size("игроки", size).x;
+    f->draw_string(right, {0, 20}, "игроки", HorizontalAlignment::RIGHT, 200, size, {1, 1, 1, 1});
+    CanvasDrawList left;
+    f->draw_string(left, {0, 20}, "игроки", HorizontalAlignment::LEFT, 200, size, {1, 1, 1, 1});
+    EXPECT_NEAR(right.vertices()[0].x - left.vertices()[0].x, 200 - w, 1.0f);
+}
+
+namespace {
+
+class Label2D : public Node2D {
+  public:
+    std::string text;
+    int outline = 6;
+
+  protected:
+    void _draw() override {
+        draw_string_outlined(Font::get_default(), {6, 40}, text, HorizontalAlignment::LEFT, -1, 32,
+                             Color::from_rgba8(255, 255, 255), outline, Color::from_rgba8(0, 0, 255));
+    }
+};
+
+class TextGl : public test::GlCanvasTest {};
+
+}  // namespace
+
+TEST_F(TextGl, OutlinedTextHasOpaquePixelsInTheOutlineColour) {
+    ASSERT_TRUE(font());
+    auto* view = root()->make_child<SubViewport>();
+    view->set_size({120, 56});
+    view->set_transparent_background(true);
+    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    auto* label = view->make_child<Label2D>();
+    label->text = "Жук";
+    frame();
+    auto count = [](const Image& img, uint32_t rgba) {
+        int n = 0;
+        for (int y = 0; y < img.get_height(); ++y)
+            for (int x = 0; x < img.get_width(); ++x)
+                n += img.get_pixel(x, y).to_rgba32() == rgba;
+        return n;
+    };
+    Image out = view->get_image();
+    const int outline = count(out, 0x0000ffffu), fill = count(out, 0xffffffffu);
+    EXPECT_GT(outline, 150);
+    EXPECT_GT(fill, 100);
+    // The outline surrounds the letters: the leftmost and topmost covered pixels are outline, not fill.
+    for (int x = 0; x < out.get_width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < out.get_height() && !any; ++y)
+            any = out.get_pixel(x, y).a > 0;
+        if (!any) continue;
+        for (int y = 0; y < out.get_height(); ++y)
+            EXPECT_NE(out.get_pixel(x, y).to_rgba32(), 0xffffffffu) << x;
+        break;
+    }
+    // Without an outline not one pixel has the outline colour.
+    label->outline = 0;
+    label->queue_redraw();
+    frame();
+    EXPECT_EQ(count(view->get_image(), 0x0000ffffu), 0);
+}
