@@ -1,0 +1,170 @@
+#include "engine/ui/base_button.h"
+
+#include "engine/scene/input_event.h"
+
+namespace qrv {
+
+BaseButton::BaseButton(std::string name) : Control(std::move(name)) {
+    set_focus_mode(FocusMode::ALL);
+    // Every button of the game shows the pointing hand.
+    set_default_cursor_shape(CursorShape::POINTING_HAND);
+}
+
+BaseButton::~BaseButton() {
+    if (group_) group_->remove(this);
+}
+
+void BaseButton::set_disabled(bool disabled) {
+    if (disabled_ == disabled) return;
+    disabled_ = disabled;
+    if (disabled) {
+        press_attempt_ = false;
+        pressing_inside_ = false;
+    }
+    queue_redraw();
+}
+
+void BaseButton::set_toggle_mode(bool on) {
+    if (!on) toggled_on_ = false;
+    toggle_mode_ = on;
+    queue_redraw();
+}
+
+void BaseButton::set_pressed(bool p) {
+    if (!toggle_mode_ || toggled_on_ == p) return;
+    toggled_on_ = p;
+    if (p) unpress_group();
+    queue_redraw();
+    _toggled(toggled_on_);
+    toggled.emit(toggled_on_);
+}
+
+void BaseButton::set_pressed_no_signal(bool p) {
+    if (!toggle_mode_ || toggled_on_ == p) return;
+    toggled_on_ = p;
+    queue_redraw();
+}
+
+bool BaseButton::is_pressed() const {
+    return toggle_mode_ ? toggled_on_ : press_attempt_;
+}
+
+void BaseButton::set_button_group(ButtonGroupRef group) {
+    if (group_ == group) return;
+    if (group_) group_->remove(this);
+    group_ = std::move(group);
+    if (group_) group_->add(this);
+    queue_redraw();
+}
+
+void BaseButton::unpress_group() {
+    if (!group_) return;
+    if (toggle_mode_ && !group_->is_allow_unpress()) toggled_on_ = true;
+    for (BaseButton* b : group_->get_buttons())
+        if (b != this) b->set_pressed(false);
+}
+
+BaseButton::DrawMode BaseButton::get_draw_mode() const {
+    if (disabled_) return DrawMode::DISABLED;
+    if (!press_attempt_ && is_hovered()) return toggled_on_ ? DrawMode::HOVER_PRESSED : DrawMode::HOVER;
+    bool pressing;
+    if (press_attempt_) {
+        pressing = pressing_inside_ || keep_pressed_outside_;
+        if (toggled_on_) pressing = !pressing;
+    } else {
+        pressing = toggled_on_;
+    }
+    return pressing ? DrawMode::PRESSED : DrawMode::NORMAL;
+}
+
+void BaseButton::fire() {
+    if (toggle_mode_) {
+        toggled_on_ = !toggled_on_;
+        unpress_group();
+        if (group_) group_->pressed.emit(this);
+        _toggled(toggled_on_);
+        toggled.emit(toggled_on_);
+    }
+    _pressed();
+    pressed.emit();
+}
+
+void BaseButton::press() {
+    if (disabled_) return;
+    fire();
+    queue_redraw();
+}
+
+void BaseButton::action_event(bool down) {
+    if (down) {
+        press_attempt_ = true;
+        pressing_inside_ = true;
+        button_down.emit();
+    }
+    if (press_attempt_ && pressing_inside_) {
+        if ((down && action_mode_ == ActionMode::BUTTON_PRESS) ||
+            (!down && action_mode_ == ActionMode::BUTTON_RELEASE)) {
+            if (action_mode_ == ActionMode::BUTTON_PRESS) {
+                press_attempt_ = false;
+                pressing_inside_ = false;
+            }
+            fire();
+        }
+    }
+    if (!down) {
+        press_attempt_ = false;
+        pressing_inside_ = false;
+        button_up.emit();
+    }
+    queue_redraw();
+}
+
+void BaseButton::_gui_input(InputEvent& event) {
+    if (disabled_) return;
+    if (auto* mb = event.as<InputEventMouseButton>()) {
+        if (!(button_mask_ & mouse_button_mask(mb->button_index))) return;
+        if (mb->canceled) {
+            // Taken over (a drag scrolls): let go without firing.
+            if (press_attempt_) {
+                press_attempt_ = false;
+                pressing_inside_ = false;
+                button_up.emit();
+                queue_redraw();
+            }
+            accept_event();
+            return;
+        }
+        if (!mb->pressed && !press_attempt_) return;
+        if (!mb->pressed) pressing_inside_ = pressing_inside_ && has_point(mb->position);
+        action_event(mb->pressed);
+        accept_event();
+        return;
+    }
+    if (auto* mm = event.as<InputEventMouseMotion>()) {
+        if (press_attempt_) {
+            const bool inside = has_point(mm->position);
+            if (inside != pressing_inside_) {
+                pressing_inside_ = inside;
+                queue_redraw();
+            }
+        }
+        return;
+    }
+    if (!event.is_echo() && (event.is_action_pressed("ui_accept") || event.is_action_released("ui_accept")) &&
+        !event.as<InputEventMouse>()) {
+        if (!event.is_pressed() && !press_attempt_) return;
+        action_event(event.is_pressed());
+        accept_event();
+    }
+}
+
+void BaseButton::_notification(int what) {
+    Control::_notification(what);
+    if ((what == NOTIFICATION_FOCUS_EXIT || what == NOTIFICATION_EXIT_TREE) && press_attempt_) {
+        press_attempt_ = false;
+        pressing_inside_ = false;
+        queue_redraw();
+    }
+}
+
+}  // namespace qrv
