@@ -32,13 +32,15 @@ json canned(uint8_t pick, uint8_t arg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    boost::asio::io_context io;
+    // One for the whole process: the relay holds no sockets here, so nothing carries over.
+    static boost::asio::io_context io;
     int64_t now = 0;
     shell::Relay relay(io, [&now] { return now; });
     std::vector<std::shared_ptr<Wire>> wires;
     size_t i = 0;
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
-    while (i < size) {
+    // Bounded work per input keeps runs fast; longer sequences add little once limits are reached.
+    for (int ops = 0; ops < 96 && i < size; ++ops) {
         uint8_t op = next();
         uint8_t who = next();
         std::shared_ptr<Wire> wire = wires.empty() ? nullptr : wires[who % wires.size()];

@@ -1,6 +1,7 @@
 // Game frames from every seat of a started room: each forwarded frame must be the kind, the sender's
 // seat and the rest of the frame unchanged, and only the allowed kinds may pass.
 #include <boost/asio/io_context.hpp>
+#include <cstring>
 #include <string>
 
 #include "fuzz/shell_relay_peer.h"
@@ -21,7 +22,8 @@ void say(std::shared_ptr<Wire>& wire, const json& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    boost::asio::io_context io;
+    // One for the whole process: the relay holds no sockets here, so nothing carries over.
+    static boost::asio::io_context io;
     int64_t now = 0;
     shell::Relay relay(io, [&now] { return now; });
     std::vector<std::shared_ptr<Wire>> wires;
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int members = pvp ? 4 : 3;
     for (int seat = 0; seat < members; ++seat) {
         auto w = std::make_shared<Wire>();
+        w->check_text = false;  // the control fuzzer checks those
         relay.accept_peer(std::make_unique<shell_fuzz::Peer>(w));
         wires.push_back(w);
         say(w, {{"type", seat == 0 ? "host" : "join"},
@@ -37,20 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 {"mode", pvp ? "pvp" : "coop"},
                 {"team", seat % 2},
                 {"pvp_rules", 2}});
-        relay.step();
     }
+    relay.step();  // host first, then the joiners, in the order they connected
     size_t i = 1;
-    while (i + 2 <= size) {
+    // Bounded work per input keeps runs fast; longer sequences add little once limits are reached.
+    for (int op = 0; op < 64 && i + 2 <= size; ++op) {
         uint8_t control = data[i++];
         uint8_t length_byte = data[i++];
         int seat = control % members;
         std::shared_ptr<Wire>& sender = wires[size_t(seat)];
         if (control & 0x80) {
-            // Stretch the frame across the size limits by repeating the input.
-            size_t length = size_t(length_byte) * 1031;
-            std::vector<uint8_t> frame(length);
-            for (size_t k = 0; k < length; ++k)
-                frame[k] = data[(i + k) % size];
+            // A frame at one of the size limits, of the kind the next byte names.
+            static constexpr size_t LIMITS[] = {
+                0, 1, 255, 256, 257, shell::Relay::MAX_FRAME, shell::Relay::MAX_FRAME + 1};
+            size_t length = LIMITS[length_byte % std::size(LIMITS)];
+            std::vector<uint8_t> frame(length, 0x61);
+            if (!frame.empty()) frame[0] = i < size ? data[i] : 2;
             sender->inbox.push_back({std::move(frame), false});
         } else {
             size_t length = std::min<size_t>(length_byte, size - i);
@@ -71,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int receiver = 0; receiver < members; ++receiver) {
             for (const auto& out : wires[size_t(receiver)]->frames) {
                 check(out.size() == sent.size() + 1 && out[0] == sent[0] && out[1] == uint8_t(seat));
-                check(std::equal(sent.begin() + 1, sent.end(), out.begin() + 2));
+                check(sent.size() <= 1 || std::memcmp(sent.data() + 1, out.data() + 2, sent.size() - 1) == 0);
                 bool from_host = seat == 0;
                 check(from_host ? (out[0] == 2 || out[0] == 5) : (out[0] == 1 || out[0] == 3 || out[0] == 4));
                 check(from_host ? receiver != 0 : receiver == 0);

@@ -18,6 +18,7 @@ struct Wire {
     std::vector<std::vector<uint8_t>> frames;  // binary messages the relay sent
     size_t buffered = 0;
     bool refuse = false;
+    bool check_text = true;  // parse every control message the relay sends
 };
 
 inline void check(bool ok) {
@@ -37,12 +38,12 @@ class Peer final : public qrv::MessagePeer {
     size_t get_available_message_count() const override { return wire_->inbox.size(); }
     qrv::NetError send(qrv::SharedBytes bytes, bool text) override {
         check(bytes != nullptr);
-        if (text) {
+        if (text && wire_->check_text) {
             // Every control message is a JSON object of the current version with a type.
             auto message = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
             check(message.is_object() && message.value("version", 0) == 2 && message.contains("type") &&
                   message["type"].is_string());
-        } else {
+        } else if (!text) {
             check(bytes->size() >= 2 && (*bytes)[1] < 4);
         }
         if (wire_->state != State::OPEN) return qrv::NetError::UNAVAILABLE;

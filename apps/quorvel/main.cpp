@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_server.h"
+#include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
@@ -17,33 +20,59 @@
 #include "engine/scene/main_loop.h"
 #include "game/shell/boot.h"
 #include "game/shell/command_line.h"
+#include "game/shell/coop.h"
+#include "game/shell/fps_readout.h"
 #include "game/shell/shell_scenes.h"
 
 int main(int argc, char** argv) {
     auto options = qrv::shell::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::fprintf(stderr,
-                     "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- arguments...]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- arguments...]\n",
+            argv[0]);
         return 2;
     }
     qrv::GameOptions game_options;
     game_options.args = options->user_args;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+    qrv::Input* input = game.set_service(std::make_unique<qrv::Input>(game.tree()));
+    qrv::AudioServer* audio = game.set_service(qrv::AudioServer::create());
+    audio->attach_to(game.tree());
     qrv::shell::register_shell_scenes(game.registry());
+    // The window exists before the session, which fits it to the screen when it starts.
+    const bool windowed = !options->headless && options->screenshot.empty();
+    qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create({})) : nullptr;
+    qrv::shell::CoopOptions coop_options;
+    coop_options.window = renderer ? renderer->get_window() : nullptr;
+    coop_options.make_fps_readout = [](qrv::shell::Settings& store) {
+        auto readout = std::make_unique<qrv::shell::FpsReadout>();
+        readout->store = &store;
+        return readout;
+    };
+    qrv::shell::Coop::install(game, std::move(coop_options));
     std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
     if (!options->screenshot.empty())
-        return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames, options->screenshot);
+        return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames,
+                                   options->screenshot);
     if (!game.start(first)) {
         std::fprintf(stderr, "Could not open the first scene \"%s\"\n", first.c_str());
         return 1;
     }
-    if (options->headless) {
+    if (!renderer) {
         qrv::HeadlessFrameSource source(options->frames);
         return qrv::run_main_loop(game, source);
     }
-    qrv::Renderer* renderer = game.set_service(qrv::Renderer::create({}));
     qrv::RenderFrameSource source(*renderer, options->frames);
+    if (qrv::Window* window = renderer->get_window()) {
+        auto sdl_input = std::make_shared<qrv::SdlInput>();
+        sdl_input->set_window_size(qrv::Vector2(window->get_size()));
+        input->set_mouse_mode_hook(
+            [window](qrv::MouseMode mode) { qrv::SdlInput::apply_mouse_mode(mode, window->sdl_window()); });
+        source.set_event_pump([sdl_input, input](qrv::Game& g) {
+            if (sdl_input->pump(*input)) g.tree().quit(0);
+        });
+    }
     return qrv::run_main_loop(game, source);
 }

@@ -21,5 +21,5 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     shell::RelayMain::Config config =
         shell::RelayMain::read_config([](const char* name) { return std::getenv(name); });
-    return shell::RelayMain::run(config, stdout, stderr, [] { return stop_signal != 0; });
+    return shell::RelayMain::run(config, stdout, [] { return stop_signal != 0; });
 }

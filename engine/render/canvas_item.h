@@ -100,6 +100,10 @@ class CanvasItem : public Node {
     Transform2D get_viewport_transform() const;
     // The viewport's logical rectangle (position 0).
     Rect2 get_viewport_rect() const;
+    // A point in the viewport's logical pixels (a mouse position) in this item's own space.
+    Vector2 make_canvas_position_local(Vector2 viewport_point) const {
+        return get_global_transform_with_canvas().affine_inverse().xform(viewport_point);
+    }
     CanvasItem* get_parent_item() const;
     CanvasLayer* get_canvas_layer_node() const;
 

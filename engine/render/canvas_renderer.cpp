@@ -249,7 +249,10 @@ void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& t
     CanvasBatcher batcher(pass);
     for (const Entry& e : canvas.entries) {
         CanvasItem* it = e.item;
-        if (it->cullable_ && (e.stencil == StencilOp::NONE || e.stencil == StencilOp::TEST) &&
+        // A material's own vertex shader may move vertices anywhere: such items are never culled.
+        const bool moves =
+            e.material && e.material->get_shader() && !e.material->get_shader()->get_vertex_code().empty();
+        if (it->cullable_ && !moves && (e.stencil == StencilOp::NONE || e.stencil == StencilOp::TEST) &&
             !e.xform.xform(it->bounds_).grow(1.0f).intersects(visible)) {
             ++stats_.culled;
             continue;

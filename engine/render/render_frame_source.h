@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "engine/scene/frame_source.h"
 
@@ -27,6 +28,12 @@ class RenderFrameSource : public FrameSource {
     // input module's translation.
     void set_event_pump(std::function<void(Game&)> pump) { pump_ = std::move(pump); }
     int64_t get_frames_run() const { return frames_run_; }
+    // 0 (the default) leaves pacing to vertical sync; otherwise each frame waits out the rest of
+    // 1 / max_fps seconds. Values are clamped to 0..1000.
+    void set_max_fps(int32_t fps);
+    int32_t get_max_fps() const { return max_fps_; }
+    // Frames shown in the last whole second.
+    double get_frames_per_second() const { return fps_; }
 
   private:
     Renderer& renderer_;
@@ -34,6 +41,11 @@ class RenderFrameSource : public FrameSource {
     int64_t frames_run_ = 0;
     std::function<void(Game&)> pump_;
     std::optional<std::chrono::steady_clock::time_point> last_;
+    std::chrono::steady_clock::time_point frame_start_;
+    std::chrono::steady_clock::time_point fps_window_;
+    int32_t max_fps_ = 0;
+    int32_t fps_frames_ = 0;
+    double fps_ = 0.0;
 };
 
 }  // namespace qrv

@@ -1,11 +1,15 @@
 #include "engine/render/window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace qrv {
 
@@ -13,6 +17,25 @@ namespace {
 
 void set_error(std::string* error, const std::string& text) {
     if (error) *error = text;
+}
+
+// Keeps the libraries the first context brought in (the EGL and GL driver stack) loaded for the
+// process's life. SDL unloads them with the last window; a driver reloaded later gains nothing, and
+// one unloaded at exit leaves its start-up allocations unaccounted for in leak checks.
+void pin_driver_libraries() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& n : names)
+        dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -58,6 +81,7 @@ std::unique_ptr<Window> Window::create(const Options& o, std::string* error) {
         return nullptr;  // the destructor closes the window
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    pin_driver_libraries();
     // Desktop GL with the ES 3 compatibility profile also runs GLSL ES 3.00; anything older cannot.
     if (epoxy_gl_version() < 30) {
         set_error(error, "GL context below version 3.0");

@@ -164,8 +164,7 @@ std::string Catalog::anchors_text(const Edits& edits) {
         Dictionary kinds;
         for (const AnchorPoints::Entry& e : points) {
             if (!e.point.is_finite()) continue;
-            // Integer pairs: a real that rounds beyond int64 cannot occur for finite floats of a
-            // picture, but the range is still checked before the conversion.
+            // Integer pairs; the range is checked before the conversion.
             double x = std::round(double(e.point.x)), y = std::round(double(e.point.y));
             if (std::fabs(x) > 1e9 || std::fabs(y) > 1e9) continue;
             kinds.set(Variant(e.kind), Variant(Array{Variant(int64_t(x)), Variant(int64_t(y))}));

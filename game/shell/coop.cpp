@@ -556,9 +556,9 @@ void Coop::poll_socket() {
     PeerMessage message;
     while (generation == generation_ && socket_ && socket_->take_message(message)) {
         if (message.text) {
-            handle_control(message.to_vector());
+            handle_control(message.bytes());
         } else {
-            handle_frame(message.to_vector());
+            handle_frame(message.bytes());
         }
     }
     if (generation != generation_ || !socket_) return;
@@ -604,7 +604,7 @@ bool Coop::send_control(std::string_view type) {
 // ---------------------------------------------------------------------------------------------
 // Relay messages
 
-void Coop::handle_control(const std::vector<uint8_t>& bytes) {
+void Coop::handle_control(std::span<const uint8_t> bytes) {
     json message = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!message.is_object() || integral_value(json_member(message, "version")) != Relay::VERSION) return;
     std::string type(json_text(json_member(message, "type")));
@@ -738,9 +738,9 @@ void Coop::handle_empty() {
     finish(pvp() ? NO_SIDE_PLACE_TEXT : NO_ROOMS_TEXT);
 }
 
-void Coop::handle_frame(const std::vector<uint8_t>& frame) {
+void Coop::handle_frame(std::span<const uint8_t> frame) {
     if (!online || frame.size() <= 2 || frame.size() > MAX_RECEIVED_FRAME) return;
-    DecodeResult decoded = decode(std::span(frame).subspan(2));
+    DecodeResult decoded = decode(frame.subspan(2));
     if (!decoded.ok()) return;
     packet_received.emit(int(frame[0]), decoded.value, int(frame[1]));
 }

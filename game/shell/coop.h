@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,11 +221,11 @@ class Coop : public Object {
     void read_discovery_answers();
     void poll_socket();
     bool send_control(std::string_view type);
-    void handle_control(const std::vector<uint8_t>& text);
+    void handle_control(std::span<const uint8_t> bytes);
     void handle_waiting(const nlohmann::json& message);
     void handle_matched(const nlohmann::json& message);
     void handle_empty();
-    void handle_frame(const std::vector<uint8_t>& frame);
+    void handle_frame(std::span<const uint8_t> frame);
     void leave_level_now();
     void fit_window();
     int room_size() const { return pvp() ? Relay::PVP_SIZE : Relay::ROOM_SIZE; }

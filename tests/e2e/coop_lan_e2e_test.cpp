@@ -34,6 +34,7 @@ std::string broadcast_echo_source(const std::string& address) {
     }
     qrv::UDPSocket::Datagram d;
     for (int i = 0; i < 200; ++i) {
+        if (io.stopped()) io.restart();
         io.poll();
         if (receiver.receive(d)) return d.address;
         usleep(1000);

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 
+#include "engine/core/log.h"
 #include "game/shell/core/relay.h"
 
 namespace shell {
@@ -54,8 +55,7 @@ RelayMain::Config RelayMain::read_config(const Getenv& getenv) {
     return config;
 }
 
-int RelayMain::run(const Config& config, std::FILE* out, std::FILE* err,
-                   const std::function<bool()>& stop_requested) {
+int RelayMain::run(const Config& config, std::FILE* out, const std::function<bool()>& stop_requested) {
     boost::asio::io_context io;
     auto relay = std::make_unique<Relay>(io);
     relay->set_release_file(config.release_file);
@@ -71,11 +71,11 @@ int RelayMain::run(const Config& config, std::FILE* out, std::FILE* err,
             }
             if (digits && value <= 2147483647) shown = long(value);
         }
-        std::fprintf(err, "Cannot start Pellidor relay on %s:%ld\n", config.bind_address.c_str(), shown);
-        if (!config.port)
-            std::fprintf(err, "PELLIDOR_RELAY_PORT \"%s\" is not a port from 1 to 65535\n",
-                         config.port_text.c_str());
-        std::fflush(err);
+        qrv::log_error("Cannot start Pellidor relay on %s:%ld", config.bind_address.c_str(), shown);
+        if (!config.port) {
+            qrv::log_error("PELLIDOR_RELAY_PORT \"%s\" is not a port from 1 to 65535",
+                           config.port_text.c_str());
+        }
         return 2;
     }
     std::fprintf(out, "PELLIDOR RELAY READY %s:%u\n", config.bind_address.c_str(), unsigned(*config.port));

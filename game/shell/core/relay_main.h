@@ -35,10 +35,9 @@ class RelayMain {
     static std::string trim(std::string_view text);
 
     // Prints "PELLIDOR RELAY READY address:port" to `out` and serves until `stop_requested` returns
-    // true (exit code 0); reports "Cannot start Pellidor relay on %s:%d" to `err` and returns 2 when
-    // the port is invalid or cannot be listened on.
-    static int run(const Config& config, std::FILE* out, std::FILE* err,
-                   const std::function<bool()>& stop_requested);
+    // true (exit code 0); logs the error "Cannot start Pellidor relay on %s:%d" and returns 2 when the
+    // port is invalid or cannot be listened on.
+    static int run(const Config& config, std::FILE* out, const std::function<bool()>& stop_requested);
 };
 
 }  // namespace shell

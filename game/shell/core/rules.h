@@ -87,7 +87,7 @@ class Rules {
     static std::vector<int> vote_candidates(int previous, const Counts& counts);
 
     // The next trial after a vote: one of the tied candidates, drawn with the caller's generator
-    // (anything with randi_range(from, to), both ends included).
+    // (qrv::RandomNumberGenerator, or anything else with randi_range(from, to), both ends included).
     template <class Ballots, class Generator>
     static int next_scenario(int previous, const Ballots& ballots, Generator& generator) {
         std::vector<int> candidates = vote_candidates(previous, count_ballots(ballots));

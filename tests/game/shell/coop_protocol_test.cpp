@@ -443,6 +443,7 @@ class LanFixture : public CoopFixture {
         std::vector<std::string> out;
         qrv::UDPSocket::Datagram d;
         for (int i = 0; i < 200 && out.empty(); ++i) {
+            if (io.stopped()) io.restart();
             io.poll();
             while (listener.receive(d))
                 out.emplace_back(d.data.begin(), d.data.end());

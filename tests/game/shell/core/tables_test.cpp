@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/random_number_generator.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
 
@@ -150,20 +151,14 @@ TEST(Rules, NextScenarioIgnoresBallotsThatNameNoScenario) {
     EXPECT_EQ(every_outcome(0, only_garbage), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
-TEST(Rules, NextScenarioWithASeededGeneratorNeverRepeatsOrPicksTheRange) {
-    // A small deterministic generator; the real one is a PCG32 with the same randi_range.
-    struct Lcg {
-        uint64_t state = 1914;
-        int randi_range(int from, int to) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            return from + int((state >> 33) % uint64_t(to - from + 1));
-        }
-    };
-    Lcg generator;
+TEST(Rules, NextScenarioWithTheSeededGeneratorNeverRepeatsOrPicksTheRange) {
+    qrv::RandomNumberGenerator generator(1914), same(1914);
     std::set<int> seen;
     for (int round = 0; round < 200; ++round) {
         int previous = round % Rules::SCENARIO_COUNT;
-        int next = Rules::next_scenario(previous, std::map<int, int>{{1, 7}}, generator);
+        std::map<int, int> ballots = {{1, Rules::ARTILLERY_LANDSCAPE}};  // counts for nothing
+        int next = Rules::next_scenario(previous, ballots, generator);
+        EXPECT_EQ(Rules::next_scenario(previous, ballots, same), next);  // same seed, same trials
         EXPECT_NE(next, previous);
         EXPECT_NE(next, Rules::ARTILLERY_LANDSCAPE);
         seen.insert(next);
