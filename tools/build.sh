@@ -17,4 +17,11 @@ esac
 if [ ! -f "$dir/build.ninja" ]; then
   cmake "${args[@]}" >/dev/null
 fi
-cmake --build "$dir" -j "$(nproc)"
+# Sanitizer builds of the networking code take close to 2 GiB a compiler: keep the job count within memory.
+jobs=$(nproc)
+mem_kib=$(awk '/MemAvailable/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+per_job_kib=$((1024 * 1024))
+[ "$config" = release ] || per_job_kib=$((2 * 1024 * 1024))
+if [ "$mem_kib" -gt 0 ] && [ $((mem_kib / per_job_kib)) -lt "$jobs" ]; then jobs=$((mem_kib / per_job_kib)); fi
+[ "$jobs" -ge 1 ] || jobs=1
+cmake --build "$dir" -j "$jobs"

@@ -20,6 +20,8 @@
 #include "engine/scene/main_loop.h"
 #include "game/shell/boot.h"
 #include "game/shell/command_line.h"
+#include "game/shell/coop.h"
+#include "game/shell/fps_readout.h"
 #include "game/shell/shell_scenes.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +41,17 @@ int main(int argc, char** argv) {
     qrv::AudioServer* audio = game.set_service(qrv::AudioServer::create());
     audio->attach_to(game.tree());
     qrv::shell::register_shell_scenes(game.registry());
+    // The window exists before the session, which fits it to the screen when it starts.
+    const bool windowed = !options->headless && options->screenshot.empty();
+    qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create({})) : nullptr;
+    qrv::shell::CoopOptions coop_options;
+    coop_options.window = renderer ? renderer->get_window() : nullptr;
+    coop_options.make_fps_readout = [](qrv::shell::Settings& store) {
+        auto readout = std::make_unique<qrv::shell::FpsReadout>();
+        readout->store = &store;
+        return readout;
+    };
+    qrv::shell::Coop::install(game, std::move(coop_options));
     std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
     if (!options->screenshot.empty())
         return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames,
@@ -47,11 +60,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Could not open the first scene \"%s\"\n", first.c_str());
         return 1;
     }
-    if (options->headless) {
+    if (!renderer) {
         qrv::HeadlessFrameSource source(options->frames);
         return qrv::run_main_loop(game, source);
     }
-    qrv::Renderer* renderer = game.set_service(qrv::Renderer::create({}));
     qrv::RenderFrameSource source(*renderer, options->frames);
     if (qrv::Window* window = renderer->get_window()) {
         auto sdl_input = std::make_shared<qrv::SdlInput>();

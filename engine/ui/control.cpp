@@ -380,6 +380,10 @@ void Control::size_changed() {
     };
     grow(pos.x, size.x, min.x, grow_h_);
     grow(pos.y, size.y, min.y, grow_v_);
+    // Whole pixels: a control at a half pixel would sample its text and pictures between texels.
+    const Vector2 end = (pos + size).round();
+    pos = pos.round();
+    size = {std::max(end.x - pos.x, std::ceil(min.x)), std::max(end.y - pos.y, std::ceil(min.y))};
     const bool size_moved = size != size_;
     pos_ = pos;
     size_ = size;

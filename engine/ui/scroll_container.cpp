@@ -97,6 +97,7 @@ Vector2 ScrollContainer::get_minimum_size() const {
         content = {std::max(content.x, m.x), std::max(content.y, m.y)};
     }
     Vector2 min;
+    if (!v_bar_ || !h_bar_) return min;  // still being built
     const float t_v = v_bar_->get_combined_minimum_size().x, t_h = h_bar_->get_combined_minimum_size().y;
     if (h_mode_ == ScrollMode::DISABLED) min.x = content.x;
     if (v_mode_ == ScrollMode::DISABLED) min.y = content.y;
@@ -115,6 +116,7 @@ Rect2 ScrollContainer::view_rect() const {
 }
 
 void ScrollContainer::_sort_children() {
+    if (!v_bar_ || !h_bar_) return;
     Rect2 inner({}, get_size());
     if (StyleBoxRef s = get_theme_stylebox("panel")) inner = s->get_content_rect(inner);
     Control* content = get_content();

@@ -1,0 +1,189 @@
+// Flat style boxes as meshes, the theme's lookup order, and the content-scale rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
+#include "engine/ui/content_scale.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel_container.h"
+#include "engine/ui/project_theme.h"
+#include "ui_fixture.h"
+
+using namespace qrv;
+
+namespace {
+
+Rect2 bounds(const StyleBoxFlat::Mesh& m) {
+    Rect2 r{m.points[0], {}};
+    for (Vector2 p : m.points)
+        r = r.expand(p);
+    return r;
+}
+
+// Whether the triangles cover a point (with the colour of the last triangle that does).
+bool covers(const StyleBoxFlat::Mesh& m, Vector2 p, Color* color = nullptr) {
+    bool hit = false;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const Vector2 a = m.points[size_t(m.indices[i])], b = m.points[size_t(m.indices[i + 1])],
+                      c = m.points[size_t(m.indices[i + 2])];
+        const float d1 = (b - a).cross(p - a), d2 = (c - b).cross(p - b), d3 = (a - c).cross(p - c);
+        const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+        if (!(neg && pos) && (d1 != 0 || d2 != 0 || d3 != 0)) {
+            hit = true;
+            if (color) *color = m.colors[size_t(m.indices[i])];
+        }
+    }
+    return hit;
+}
+
+}  // namespace
+
+TEST(StyleBoxFlat, FillBorderAndCornersAsOneMesh) {
+    const Color bg = Color::html("#172621"), edge = Color::html("#7c8d67");
+    StyleBoxFlat plain(bg);
+    StyleBoxFlat::Mesh m = plain.build_mesh({10, 20, 100, 40});
+    EXPECT_EQ(m.indices.size(), 6u);  // a plain rectangle is two triangles
+    EXPECT_EQ(bounds(m), Rect2(10, 20, 100, 40));
+
+    StyleBoxFlat framed(bg, edge, 2, 6);
+    m = framed.build_mesh({0, 0, 100, 40});
+    ASSERT_FALSE(m.empty());
+    Color c;
+    ASSERT_TRUE(covers(m, {50, 20}, &c));
+    EXPECT_EQ(c, bg);
+    ASSERT_TRUE(covers(m, {50, 1}, &c));
+    EXPECT_EQ(c, edge);
+    ASSERT_TRUE(covers(m, {99, 20}, &c));
+    EXPECT_EQ(c, edge);
+    // The rounded corner leaves its very corner empty; the soft pixel lies just outside the arc.
+    EXPECT_FALSE(covers(m, {0.5f, 0.5f}));
+    // Straight edges stay sharp: nothing is drawn past them away from the corners.
+    EXPECT_FALSE(covers(m, {50, -0.5f}));
+    EXPECT_FALSE(covers(m, {100.5f, 20}));
+    // Every point stays inside the rectangle grown by the one soft pixel.
+    EXPECT_TRUE(Rect2(-1, -1, 102, 42).encloses(bounds(m)));
+
+    // Radii larger than the box shrink together to fit.
+    StyleBoxFlat pill(bg, edge, 1, 100);
+    m = pill.build_mesh({0, 0, 60, 20});
+    EXPECT_TRUE(Rect2(-1, -1, 62, 22).encloses(bounds(m)));
+    EXPECT_TRUE(covers(m, {30, 10}));
+
+    // Expand margins grow the drawing, not the content area.
+    StyleBoxFlat grown(bg);
+    grown.set_expand_margin_all(3);
+    EXPECT_EQ(bounds(grown.build_mesh({0, 0, 10, 10})), Rect2(-3, -3, 16, 16));
+    EXPECT_EQ(grown.get_content_rect({0, 0, 10, 10}), Rect2(0, 0, 10, 10));
+
+    // Nothing to draw: no area, not finite, invisible.
+    EXPECT_TRUE(plain.build_mesh({0, 0, 0, 10}).empty());
+    EXPECT_TRUE(plain.build_mesh({0, 0, std::nanf(""), 10}).empty());
+    StyleBoxFlat invisible(Color(0, 0, 0, 0));
+    EXPECT_TRUE(invisible.build_mesh({0, 0, 10, 10}).empty());
+    StyleBoxFlat frame_only(bg, edge, 1, 0);
+    frame_only.set_draw_center(false);
+    m = frame_only.build_mesh({0, 0, 10, 10});
+    EXPECT_FALSE(covers(m, {5, 5}));
+    EXPECT_TRUE(covers(m, {0.5f, 5}));
+}
+
+TEST(StyleBoxFlat, ContentMarginsFollowTheBorderUnlessSet) {
+    StyleBoxFlat s(Color(0, 0, 0, 1), Color(1, 1, 1, 1), 2, 0);
+    s.set_border_width(SIDE_BOTTOM, 5);
+    s.set_content_margin(SIDE_LEFT, 12);
+    EXPECT_EQ(s.get_minimum_size(), Vector2(14, 7));
+    EXPECT_EQ(s.get_content_rect({0, 0, 100, 50}), Rect2(12, 2, 86, 43));
+    // A content rectangle never turns negative.
+    EXPECT_EQ(s.get_content_rect({0, 0, 5, 5}).size, Vector2(0, 0));
+    // Widths and radii out of range are clamped; non-finite margins fall back to the border.
+    s.set_border_width(SIDE_TOP, -4);
+    s.set_corner_radius(CORNER_TOP_LEFT, 1 << 30);
+    s.set_content_margin(SIDE_RIGHT, std::nanf(""));
+    EXPECT_EQ(s.get_border_width(SIDE_TOP), 0);
+    EXPECT_EQ(s.get_corner_radius(CORNER_TOP_LEFT), StyleBoxFlat::MAX_RADIUS);
+    EXPECT_EQ(s.get_margin(SIDE_RIGHT), 2.0f);
+}
+
+TEST(Theme, OverridesThenAncestorsThenTheProjectTheme) {
+    test::UiTree ui;
+    auto* panel = ui.add<PanelContainer>();
+    auto* button = panel->add_child(std::make_unique<Button>("Готово"));
+    auto* check = panel->add_child(std::make_unique<CheckBox>("Локальная сеть"));
+    // The project theme answers first of all.
+    EXPECT_EQ(button->get_theme_color("font_color"), ProjectTheme::PAPER);
+    EXPECT_EQ(button->get_theme_font_size("font_size"), ProjectTheme::FONT_SIZE);
+    ASSERT_NE(button->get_theme_default_font(), nullptr);
+
+    // A theme on an ancestor beats it; the control's own override beats both.
+    auto screen_theme = std::make_shared<Theme>();
+    screen_theme->set_color("Button", "font_color", Color::html("#e4ece9"));
+    screen_theme->set_font_size("Button", "font_size", 14);
+    panel->set_theme(screen_theme);
+    EXPECT_EQ(button->get_theme_color("font_color"), Color::html("#e4ece9"));
+    EXPECT_EQ(button->get_theme_font_size("font_size"), 14);
+    button->add_theme_font_size_override("font_size", 18);
+    EXPECT_EQ(button->get_theme_font_size("font_size"), 18);
+    button->remove_theme_font_size_override("font_size");
+    EXPECT_EQ(button->get_theme_font_size("font_size"), 14);
+    // A check box is a button too: items set for Button reach it when CheckBox has none.
+    EXPECT_EQ(check->get_theme_font_size("font_size"), 14);
+    EXPECT_EQ(check->get_theme_constant("check_size"), 18);  // only the project theme has it
+
+    // A variation falls back through its base.
+    screen_theme->set_type_variation("PrimaryButton", "Button");
+    screen_theme->set_color("PrimaryButton", "font_color", ProjectTheme::DARK_TEXT);
+    button->set_theme_type_variation("PrimaryButton");
+    EXPECT_EQ(button->get_theme_color("font_color"), ProjectTheme::DARK_TEXT);
+    EXPECT_EQ(button->get_theme_font_size("font_size"), 14);
+    // Variations that would loop are refused.
+    EXPECT_FALSE(screen_theme->set_type_variation("Button", "PrimaryButton"));
+    EXPECT_FALSE(screen_theme->set_type_variation("A", "A"));
+}
+
+TEST(Theme, TheProjectThemeCarriesTheGamesColours) {
+    const ThemeRef& t = ProjectTheme::get();
+    const StyleBoxRef* panel = t->find_stylebox("PanelContainer", "panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ((*panel)->get_bg_color(), Color::html("#172621eb"));
+    EXPECT_EQ((*panel)->get_border_color(), Color::html("#7c8d67"));
+    EXPECT_EQ(*t->find_color("PrimaryButton", "font_color"), ProjectTheme::DARK_TEXT);
+    EXPECT_EQ((*t->find_stylebox("PrimaryButton", "normal"))->get_bg_color(), Color::html("#efcf8f"));
+    EXPECT_EQ(*t->find_color("TitleLabel", "font_color"), Color::html("#edcd8b"));
+    EXPECT_EQ(*t->find_color("Label", "font_color"), Color::html("#e4ece0"));
+    EXPECT_EQ(*t->find_color("Button", "font_hover_color"), Color::html("#f4ead0"));
+    EXPECT_EQ((*t->find_stylebox("Button", "hover"))->get_border_color(), Color::html("#a59f80"));
+}
+
+struct ScaleCase {
+    const char* name;
+    Vector2i window;
+    ContentScale::Platform platform;
+    double css_width;
+    double scale;
+    Vector2i logical;
+};
+
+TEST(ContentScale, OneRuleForEveryPlatform) {
+    using P = ContentScale::Platform;
+    const ScaleCase cases[] = {
+        {"full HD desktop", {1920, 1080}, P::DESKTOP, 0, 2.0, {960, 540}},
+        {"720p desktop", {1280, 720}, P::DESKTOP, 0, 1280.0 / 960.0, {960, 540}},
+        {"small window never shrinks", {800, 600}, P::DESKTOP, 0, 1.0, {800, 600}},
+        {"wide desktop takes the tighter side", {2560, 1080}, P::DESKTOP, 0, 2.0, {1280, 540}},
+        {"phone by its short side", {2400, 1080}, P::ANDROID, 0, 1080.0 / 390.0, {867, 390}},
+        {"small phone", {640, 360}, P::ANDROID, 0, 1.0, {640, 360}},
+        {"browser with a dense screen", {2000, 1000}, P::WEB, 800, 2.5, {800, 400}},
+        {"browser ratio below the design rule", {1920, 1080}, P::WEB, 1920, 2.0, {960, 540}},
+        {"browser without a page width", {1920, 1080}, P::WEB, 0, 2.0, {960, 540}},
+        {"browser page width not a number", {1920, 1080}, P::WEB, std::nan(""), 2.0, {960, 540}},
+        {"degenerate window", {0, 600}, P::DESKTOP, 0, 1.0, {1, 600}},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContentScale::Result r = ContentScale::compute(c.window, c.platform, c.css_width);
+        EXPECT_DOUBLE_EQ(r.scale, c.scale);
+        EXPECT_EQ(r.logical_size, c.logical);
+    }
+}
