@@ -352,6 +352,7 @@ void MainMenu::choose_loadout(int loadout) {
 void MainMenu::choose_trial(int picker_index) {
     Coop* c = coop();
     if (picker_index < 0 || picker_index >= trial_picker_->get_item_count()) return;
+    if (trial_picker_->get_selected() != picker_index) trial_picker_->select(picker_index);
     if (c) c->field_scenario = int(trial_picker_->get_item_id(picker_index));
     mode_update();
     refresh(c ? c->status : std::string());

@@ -36,9 +36,11 @@ std::function<TextureRef(std::string_view)>& picture_source() {
 // Reads a content picture once per process; a missing one gives null and the card shows none.
 TextureRef content_picture(std::string_view path) {
     if (picture_source()) return picture_source()(path);
-    static std::mutex lock;
-    static std::optional<Content> content;
-    static std::map<std::string, TextureRef, std::less<>> cache;
+    // Kept for the life of the process and never destroyed: textures must not outlive the render
+    // machinery's own statics at exit.
+    static std::mutex& lock = *new std::mutex;
+    static std::optional<Content>& content = *new std::optional<Content>;
+    static auto& cache = *new std::map<std::string, TextureRef, std::less<>>;
     std::lock_guard guard(lock);
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     if (!content) {
@@ -207,7 +209,7 @@ void RoleCard::set_weapon_options(OptionButton& picker, int role_class, int sele
 
 TextureRef RoleCard::role_symbol(Insignia insignia) {
     static std::once_flag once;
-    static std::array<TextureRef, RoleLoadout::INSIGNIA_COUNT> symbols;
+    static auto& symbols = *new std::array<TextureRef, RoleLoadout::INSIGNIA_COUNT>;
     std::call_once(once, [] {
         for (int s = 0; s < RoleLoadout::INSIGNIA_COUNT; ++s) {
             Image image(RoleLoadout::MASK_SIZE, RoleLoadout::MASK_SIZE, Image::Format::RGBA8);
