@@ -4,17 +4,17 @@
 
 #include "engine/scene/scene_registry.h"
 #include "game/shell/boot.h"
+#include "game/shell/main_menu.h"
+#include "game/shell/sandbox_page.h"
 
 namespace qrv::shell {
 
 void register_shell_scenes(SceneRegistry& registry) {
     registry.set_scene(Boot::SCENE_ID, [](Game&) { return std::make_unique<Boot>(); });
-    // The menu and the developer page are built in code by their own screens; until those exist the
-    // ids open empty roots so the boot path runs end to end.
-    if (!registry.has_scene(Boot::MENU_SCENE))
-        registry.set_scene(Boot::MENU_SCENE, [](Game&) { return std::make_unique<Node>("MainMenu"); });
+    registry.set_scene(Boot::MENU_SCENE, [](Game&) { return std::make_unique<MainMenu>(); });
+    // The developer page proper is built elsewhere; until then a title and the way back.
     if (!registry.has_scene(Boot::SANDBOX_SCENE))
-        registry.set_scene(Boot::SANDBOX_SCENE, [](Game&) { return std::make_unique<Node>("Sandbox"); });
+        registry.set_scene(Boot::SANDBOX_SCENE, [](Game&) { return std::make_unique<SandboxPage>(); });
 }
 
 }  // namespace qrv::shell

@@ -1,0 +1,132 @@
+#include "game/shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "coop_fixture.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/input_event.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/option_button.h"
+#include "engine/ui/panel_container.h"
+#include "game/shell/role_card.h"
+#include "game/shell/settings_panel.h"
+
+using qrv::shell::Coop;
+using qrv::shell::MainMenu;
+using qrv::shell::RoleCard;
+
+namespace {
+
+// The session's game with a window-sized root view and the real menu for the menu's id.
+class MainMenuTest : public coop_test::CoopFixture {
+  public:
+    void open(qrv::Vector2i window) {
+        coop = nullptr;
+        game.reset();
+        qrv::GameOptions game_options;
+        game_options.clock = [this] { return now; };
+        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
+        game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::PlaceholderScene::register_all(game->registry());
+        game->registry().set_scene(Coop::MENU, [](qrv::Game&) { return std::make_unique<MainMenu>(); });
+        coop = Coop::install(*game, options());
+        tree().get_root()->as_viewport()->set_size(window);
+        ASSERT_TRUE(game->start(Coop::MENU));
+        frames(2);
+        menu = dynamic_cast<MainMenu*>(tree().get_current_scene());
+        ASSERT_NE(menu, nullptr);
+    }
+
+    MainMenu* menu = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainMenuTest, DesktopWindowScalesToTheDesignSize) {
+    open({1920, 1080});
+    EXPECT_DOUBLE_EQ(menu->scale().scale, 2.0);
+    EXPECT_EQ(menu->scale().logical_size, (qrv::Vector2i{960, 540}));
+    EXPECT_EQ(tree().get_root()->as_viewport()->get_size_2d_override(), (qrv::Vector2i{960, 540}));
+    EXPECT_EQ(menu->get_size(), (qrv::Vector2{960, 540}));
+    EXPECT_FALSE(menu->layout().landscape);
+    EXPECT_EQ(menu->layout().card_columns, 4);
+    // Every card sits inside the window and none is compact.
+    for (RoleCard* card : menu->cards()) {
+        qrv::Rect2 r = card->get_global_rect();
+        EXPECT_GE(r.position.x, 0.0f);
+        EXPECT_LE(r.position.x + r.size.x, 960.0f);
+        EXPECT_FALSE(card->is_compact());
+        EXPECT_GT(r.size.x, 0.0f);
+    }
+}
+
+TEST_F(MainMenuTest, ChoicesGoToTheSessionAndBack) {
+    open({1600, 900});
+    EXPECT_EQ(menu->cards()[0]->class_name(), "Пулемётчик");
+    EXPECT_EQ(menu->cards()[2]->loadout_text(), "Webley Mk VI · аптечка");
+    EXPECT_TRUE(menu->cards()[0]->is_pressed());
+
+    // PvP, German side: German cards, class index as role, no weapon picker.
+    menu->choose_card(1);
+    EXPECT_EQ(coop->role, 1);
+    menu->choose_mode(1);
+    menu->choose_side(1);
+    EXPECT_EQ(coop->team, 1);
+    EXPECT_EQ(coop->role, 1);
+    EXPECT_EQ(menu->cards()[1]->class_name(), "Стрелок");
+    EXPECT_EQ(menu->cards()[1]->loadout_text(), "Mauser");
+    EXPECT_FALSE(menu->weapon_picker()->is_visible());
+    EXPECT_EQ(menu->first_action()->get_text(), "Тренировка с ИИ");
+
+    // Back to the British: the role comes from the loadouts again.
+    menu->choose_loadout(5);
+    menu->choose_side(0);
+    EXPECT_EQ(coop->role, 5);
+    EXPECT_EQ(menu->cards()[1]->class_name(), "Стрелок");
+    EXPECT_TRUE(menu->weapon_picker()->is_visible());
+    EXPECT_EQ(menu->weapon_picker()->get_item_count(), 8);
+    EXPECT_TRUE(menu->cards()[1]->is_pressed());
+    EXPECT_FALSE(menu->cards()[0]->is_pressed());
+
+    // Trials with the death run: cards hidden and locked, the host's start text counts the bots.
+    menu->choose_mode(2);
+    menu->choose_trial(4);
+    EXPECT_EQ(coop->field_scenario, 4);
+    EXPECT_FALSE(menu->view().cards_visible);
+    for (RoleCard* card : menu->cards()) {
+        EXPECT_FALSE(card->is_pressed());
+        EXPECT_TRUE(card->is_disabled());
+    }
+    EXPECT_EQ(menu->start_button()->get_text(), "Начать вдвоём + 6 ботов");
+}
+
+TEST_F(MainMenuTest, LobbyStateFollowsTheSessionStatus) {
+    open({1600, 900});
+    EXPECT_FALSE(menu->lobby_panel()->is_visible());
+    menu->press_create();
+    EXPECT_TRUE(coop->busy);
+    EXPECT_TRUE(menu->lobby_panel()->is_visible());
+    EXPECT_TRUE(menu->cancel_button()->is_visible());
+    EXPECT_TRUE(menu->start_button()->is_visible());
+    EXPECT_TRUE(menu->start_button()->is_disabled());
+    EXPECT_TRUE(menu->first_action()->is_disabled());
+    EXPECT_FALSE(menu->settings_button()->is_disabled());
+    EXPECT_EQ(menu->status_label()->get_text(), coop->status);
+
+    // Esc while the settings panel is open closes the panel, not the lobby.
+    menu->open_settings();
+    frames(1);
+    ASSERT_NE(menu->settings_panel(), nullptr);
+    auto esc = [&] {
+        tree().push_input(qrv::InputEventAction::make("ui_cancel", true));
+        frames(1);
+    };
+    esc();
+    EXPECT_EQ(menu->settings_panel(), nullptr);
+    EXPECT_TRUE(coop->busy);
+    esc();
+    EXPECT_FALSE(coop->busy);
+}
