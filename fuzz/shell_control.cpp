@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t i = 0;
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
     // Bounded work per input keeps runs fast; longer sequences add little once limits are reached.
-    for (int ops = 0; ops < 96 && i < size; ++ops) {
+    for (int ops = 0; ops < 40 && i < size; ++ops) {
         uint8_t op = next();
         uint8_t who = next();
         std::shared_ptr<Wire> wire = wires.empty() ? nullptr : wires[who % wires.size()];

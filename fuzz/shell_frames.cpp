@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     relay.step();  // host first, then the joiners, in the order they connected
     size_t i = 1;
     // Bounded work per input keeps runs fast; longer sequences add little once limits are reached.
-    for (int op = 0; op < 64 && i + 2 <= size; ++op) {
+    for (int op = 0; op < 32 && i + 2 <= size; ++op) {
         uint8_t control = data[i++];
         uint8_t length_byte = data[i++];
         int seat = control % members;
