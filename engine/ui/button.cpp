@@ -91,12 +91,20 @@ Vector2 Button::text_size() const {
     return {std::ceil(w), font->get_height(size) * float(lines.size())};
 }
 
+Vector2 Button::icon_size() const {
+    if (!icon_) return {};
+    Vector2 is = icon_->get_sizev();
+    const float max_w = float(get_theme_constant("icon_max_width"));
+    if (max_w > 0.0f && is.x > max_w && is.x > 0.0f) is = (is * (max_w / is.x)).round();
+    return is;
+}
+
 Vector2 Button::get_minimum_size() const {
     Vector2 t = text_size();
     if (clip_text_ || overrun_ != TextOverrunBehavior::TRIM_NONE) t.x = 0.0f;
     Vector2 m = t;
     if (icon_ && !expand_icon_) {
-        const Vector2 is = icon_->get_sizev();
+        const Vector2 is = icon_size();
         m.x += is.x + (t.x > 0.0f || !text_.empty() ? float(get_theme_constant("h_separation")) : 0.0f);
         m.y = std::max(m.y, is.y);
     }
@@ -172,7 +180,7 @@ void Button::draw_content(const Rect2& content_in) {
     content.size.x = std::max(0.0f, content.size.x - extra_left() - extra_right());
     const float sep = float(get_theme_constant("h_separation"));
     if (icon_) {
-        Vector2 is = icon_->get_sizev();
+        Vector2 is = icon_size();
         if (expand_icon_ && is.y > 0.0f) is = is * (content.size.y / is.y);
         Vector2 at{content.position.x, content.position.y + std::floor((content.size.y - is.y) / 2.0f)};
         if (text_.empty() || icon_align_ == IconAlignment::CENTER)

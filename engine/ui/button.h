@@ -1,7 +1,8 @@
 #pragma once
 // A push or toggle button with a caption (one line per '\n') and/or an icon, drawn with the style
 // of its state: `normal`, `hover`, `pressed`, `hover_pressed`, `disabled`, and `focus` over them
-// while it has the keyboard focus. A flat button draws no state style.
+// while it has the keyboard focus. A flat button draws no state style. The theme constant
+// `icon_max_width` (0: none) scales larger icons down, keeping their shape.
 #include <string>
 
 #include "engine/render/texture2d.h"
@@ -51,6 +52,7 @@ class Button : public BaseButton {
 
   private:
     Vector2 text_size() const;
+    Vector2 icon_size() const;
 
     std::string text_;
     TextureRef icon_;

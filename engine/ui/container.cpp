@@ -24,12 +24,8 @@ std::span<const std::string_view> Container::get_theme_type_chain() const {
 }
 
 void Container::queue_sort() {
-    if (Gui* gui = get_gui()) {
-        gui->queue_sort(this);
-        sort_pending_ = false;
-    } else {
-        sort_pending_ = true;
-    }
+    // Outside a tree nothing is placed; entering one asks again.
+    if (Gui* gui = get_gui()) gui->queue_sort(this);
 }
 
 void Container::sort_now() {

@@ -40,8 +40,6 @@ class Container : public Control {
 
   private:
     friend class Control;
-
-    bool sort_pending_ = false;
 };
 
 }  // namespace qrv

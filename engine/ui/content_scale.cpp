@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/viewport.h"
+
 namespace qrv {
 
 ContentScale::Result ContentScale::compute(Vector2i window, Platform platform, double css_inner_width) {
@@ -21,6 +23,14 @@ ContentScale::Result ContentScale::compute(Vector2i window, Platform platform, d
     // Both sides stay at least one pixel, whatever the page reports.
     r.logical_size = {std::max(1, int32_t(std::lround(w / scale))),
                       std::max(1, int32_t(std::lround(h / scale)))};
+    return r;
+}
+
+ContentScale::Result ContentScale::apply(Viewport& view, Vector2i window, Platform platform,
+                                         double css_inner_width) {
+    const Result r = compute(window, platform, css_inner_width);
+    if (!view.is_size_2d_override_stretch_enabled()) view.set_size_2d_override_stretch(true);
+    if (view.get_size_2d_override() != r.logical_size) view.set_size_2d_override(r.logical_size);
     return r;
 }
 

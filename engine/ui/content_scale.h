@@ -10,6 +10,8 @@
 
 namespace qrv {
 
+class Viewport;
+
 class ContentScale {
   public:
     enum class Platform : uint8_t { DESKTOP, ANDROID, WEB };
@@ -27,6 +29,9 @@ class ContentScale {
     // only; 0 or anything not finite and positive means "not reported"). A window with a side of 0
     // or less gives scale 1 and its own size, clamped to at least 1 × 1.
     static Result compute(Vector2i window, Platform platform, double css_inner_width = 0.0);
+    // Gives `view` the logical size for a window of `window` device pixels (stretched over its
+    // buffer), touching it only when the size differs. Returns what compute() gave.
+    static Result apply(Viewport& view, Vector2i window, Platform platform, double css_inner_width = 0.0);
 };
 
 }  // namespace qrv

@@ -56,7 +56,8 @@ Control* Control::get_parent_control() const {
 }
 
 Gui* Control::get_gui() const {
-    return is_inside_tree() ? Gui::of(get_tree()) : nullptr;
+    // Made when the first control enters the tree; never made on the way out.
+    return is_inside_tree() ? Gui::find(get_tree()) : nullptr;
 }
 
 CanvasLayer* Control::overlay_layer() {
@@ -100,7 +101,7 @@ void Control::keep_internal_last() {
 
 void Control::_enter_tree() {
     connect_viewport();
-    if (Gui* gui = get_gui()) gui->control_entered(this);
+    if (Gui* gui = Gui::of(get_tree())) gui->control_entered(this);
     min_dirty_ = true;
     size_changed();
     // Children get their own notice when they enter, right after this.

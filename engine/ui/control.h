@@ -185,7 +185,9 @@ class Control : public CanvasItem {
     float get_stretch_ratio() const { return stretch_ratio_; }
 
     // --- drawing and hit testing ---
-    // Children are drawn (and hit) only inside this control's rectangle.
+    // Children are drawn (and hit) only inside this control's rectangle. The canvas masks them with
+    // the control's own drawing, so a clipping control should draw only shapes that do not overlap
+    // each other (a style box does); text and pictures belong in its children.
     void set_clip_contents(bool clip);
     bool is_clipping_contents() const { return clip_contents_; }
     // Whether `point` (local) is on the control; the rectangle by default.

@@ -322,9 +322,11 @@ bool Gui::mouse_button(InputEventMouseButton& event) {
         }
         return deliver(target, event, true, !wheel) || has_open_popup();
     }
+    // A release belongs to the control that had the press; one whose press went to the game
+    // goes back to the game.
     Control* target = alive(mouse_focus_);
     const bool captured = target != nullptr;
-    if (!target) target = find_control_at(event.position);
+    if (!target && wheel) target = find_control_at(event.position);
     if (captured && !wheel) {
         mouse_focus_mask_ &= ~mouse_button_mask(button);
         if (mouse_focus_mask_ == 0) mouse_focus_ = {};

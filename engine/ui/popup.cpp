@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/scene/input_event.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 
 namespace qrv {
@@ -43,6 +45,14 @@ void Popup::popup(const Rect2& screen_rect) {
     }
     show();
     if (open_) _popped_up();
+}
+
+void Popup::_input(InputEvent& event) {
+    if (!open_ || !event.is_action_pressed("ui_cancel")) return;
+    Gui* gui = get_gui();
+    if (!gui || gui->get_top_popup() != this) return;
+    cancel_requested();
+    get_tree()->set_input_as_handled();
 }
 
 void Popup::_popped_up() {

@@ -39,6 +39,9 @@ class Popup : public Control {
     virtual void _about_to_popup() {}
     // Called once shown: takes the keyboard focus (itself when it can, by default).
     virtual void _popped_up();
+    // The topmost open pop-up takes "ui_cancel" already in the early input stage, before the
+    // screen around it (which comes earlier in tree order) can.
+    void _input(InputEvent& event) override;
 
   private:
     friend class Gui;

@@ -16,7 +16,6 @@ constexpr float CHECK_SIZE = 12.0f;
 
 PopupMenu::PopupMenu(std::string name) : Popup(std::move(name)) {
     set_focus_mode(FocusMode::ALL);
-    set_clip_contents(true);
     set_default_cursor_shape(CursorShape::POINTING_HAND);
 }
 
@@ -343,12 +342,17 @@ void PopupMenu::_draw() {
         }
     }
     for (int32_t i = 0; i < get_item_count(); ++i) {
+        // Items are cut to the list here: a scrolled list draws nothing past its panel.
         const Rect2 r = get_item_rect(i);
-        if (r.end().y < list.position.y || r.position.y > list.end().y) continue;
+        const Rect2 shown = r.intersection(list);
+        if (!shown.has_area()) continue;
         const Item& it = items_[size_t(i)];
         if (it.separator) {
             const Color c = get_theme_color("separator_color");
-            draw_rect({r.position.x + 4.0f, std::floor(r.get_center().y), r.size.x - 8.0f, 1.0f}, c);
+            const Rect2 line =
+                Rect2{r.position.x + 4.0f, std::floor(r.get_center().y), r.size.x - 8.0f, 1.0f}.intersection(
+                    list);
+            if (line.has_area()) draw_rect(line, c);
             if (!it.text.empty()) {
                 const float w = TextLayout::width(*font, it.text, size);
                 const Vector2 at{std::floor(r.get_center().x - w / 2.0f),
@@ -361,9 +365,10 @@ void PopupMenu::_draw() {
         }
         const bool hot = i == focused_ && !it.disabled;
         if (hot)
-            if (StyleBoxRef s = get_theme_stylebox("hover")) s->draw(*this, r);
+            if (StyleBoxRef s = get_theme_stylebox("hover")) s->draw(*this, shown);
         float x = r.position.x + start;
-        if (checks) {
+        const bool whole = shown == r;
+        if (checks && whole) {
             const Rect2 cb{{x, std::floor(r.get_center().y - CHECK_SIZE / 2.0f)}, {CHECK_SIZE, CHECK_SIZE}};
             if (it.checkable != Checkable::NONE) {
                 const int32_t radius = it.checkable == Checkable::RADIO ? int32_t(CHECK_SIZE / 2.0f) : 2;
@@ -375,10 +380,10 @@ void PopupMenu::_draw() {
                                  radius > 2 ? radius - 3 : 1)
                         .draw(*this, cb.grow(-3.0f));
             }
-            x += CHECK_SIZE + hsep;
         }
+        if (checks) x += CHECK_SIZE + hsep;
         if (icons) {
-            if (it.icon) {
+            if (it.icon && whole) {
                 const Vector2 is = it.icon->get_sizev();
                 draw_texture_rect(it.icon, {{x, std::floor(r.get_center().y - is.y / 2.0f)}, is}, false,
                                   Color(1, 1, 1, it.disabled ? 0.4f : 1.0f));

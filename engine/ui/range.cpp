@@ -35,14 +35,14 @@ void Range::set_page(double page) {
     apply(value_, true);
 }
 
-void Range::set_range(double min, double max, double step) {
+void Range::set_range(double min, double max, double step, bool emit) {
     if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(step)) return;
     min_ = min;
     max_ = std::max(max, min);
     step_ = std::max(0.0, step);
     page_ = std::min(page_, max_ - min_);
     changed.emit();
-    apply(value_, true);
+    apply(value_, emit);
 }
 
 void Range::set_rounded(bool rounded) {

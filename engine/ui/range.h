@@ -23,8 +23,9 @@ class Range : public Control {
     // The visible part (scroll bars): the value goes up to max − page.
     void set_page(double page);
     double get_page() const { return page_; }
-    // Sets min, max and step at once (the value is kept inside).
-    void set_range(double min, double max, double step);
+    // Sets min, max and step at once (the value is kept inside, emitting value_changed when it
+    // moves unless `emit` is false).
+    void set_range(double min, double max, double step, bool emit = true);
     void set_value(double value);
     void set_value_no_signal(double value);
     double get_value() const { return value_; }

@@ -54,7 +54,6 @@ struct Token {
 
 RichTextLabel::RichTextLabel(std::string text) : Control(std::string()) {
     set_mouse_filter(MouseFilter::STOP);
-    set_clip_contents(true);
     auto bar = std::make_unique<VScrollBar>("Scroll");
     bar->hide();
     bar_ = add_internal_child(std::move(bar));

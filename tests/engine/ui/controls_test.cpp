@@ -36,7 +36,14 @@ TEST(Range, StepsLimitsExponentialRatiosAndBadNumbers) {
     r.set_value_no_signal(10);
     EXPECT_EQ(r.get_value(), 10.0);
     EXPECT_EQ(seen.size(), 3u);
+    // Bounds set quietly keep the value inside without a signal.
+    r.set_value(90);
+    seen.clear();
+    r.set_range(-32, 72, 1, false);
+    EXPECT_EQ(r.get_value(), 72.0);
+    EXPECT_TRUE(seen.empty());
     // A maximum below the minimum is raised to it.
+    r.set_min(0);
     r.set_max(-5);
     EXPECT_EQ(r.get_max(), 0.0);
     EXPECT_EQ(r.get_value(), 0.0);
@@ -198,6 +205,15 @@ TEST(Pictures, TextureRectStretchModesAndProgressFill) {
         EXPECT_EQ(dest, c.dest) << int(c.mode);
         EXPECT_EQ(source, c.source) << int(c.mode);
     }
+
+    // A list row's icon is scaled down to its box width, keeping its shape.
+    auto* row = ui.add<Button>();
+    Image wide(76, 44, Image::Format::RGBA8);
+    row->set_icon(ImageTexture::create_from_image(wide));
+    const Vector2 margins = row->get_theme_stylebox("normal")->get_minimum_size();
+    EXPECT_EQ(row->get_combined_minimum_size().x, 76.0f + margins.x);
+    row->add_theme_constant_override("icon_max_width", 38);
+    EXPECT_EQ(row->get_combined_minimum_size(), Vector2(38, 22) + margins);
 
     auto* bar = ui.add<ProgressBar>();
     bar->set_range(0, 1, 0);

@@ -33,6 +33,7 @@ struct Form {
     Button* campaign = nullptr;
     Button* pvp = nullptr;
     CheckBox* lan = nullptr;
+    Label* wave = nullptr;
 
     Form() {
         ui.view->set_clear_color(ProjectTheme::BACKGROUND);
@@ -80,6 +81,12 @@ struct Form {
         for (const char* s : {"Фуражка", "Без головного убора", "Каска"})
             headgear->add_item(s);
         headgear->select(2);
+        // A battlefield line: outlined, pushed to the right.
+        wave = column->add_child(std::make_unique<Label>("Волна 3"));
+        wave->set_horizontal_alignment(HorizontalAlignment::RIGHT);
+        wave->add_theme_constant_override("outline_size", 4);
+        wave->add_theme_color_override("font_outline_color", Color::html("#6e1c14"));
+        wave->add_theme_color_override("font_color", Color::html("#fff0cd"));
 
         panel->set_anchors_and_offsets_preset(Control::PRESET_CENTER);
         ui.layout();
@@ -147,7 +154,8 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     const Rect2 on = form.campaign->get_screen_rect(), off = form.pvp->get_screen_rect();
     EXPECT_LE(distance(at(img, {on.get_center().x, on.position.y}), ProjectTheme::GOLD), 3);
     EXPECT_LE(distance(at(img, {on.position.x + 3, on.get_center().y}), ProjectTheme::BUTTON_PRESSED), 3);
-    EXPECT_LE(distance(at(img, {off.get_center().x, off.position.y}), over(ProjectTheme::EDGE.with_alpha(0.55f), panel_fill)),
+    EXPECT_LE(distance(at(img, {off.get_center().x, off.position.y}),
+                       over(ProjectTheme::EDGE.with_alpha(0.55f), panel_fill)),
               4);
     EXPECT_LE(distance(at(img, {off.position.x + 3, off.get_center().y}), ProjectTheme::BUTTON), 3);
     EXPECT_GT(count_near(img, on, ProjectTheme::GOLD, 30), 30);
@@ -161,6 +169,13 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     // The ticked box shows its gold mark.
     const Rect2 box = form.lan->get_screen_rect();
     EXPECT_GT(count_near(img, {box.position, {30, box.size.y}}, ProjectTheme::GOLD, 3), 30);
+
+    // The outlined line: fill and outline colours both show, all of it in the right part.
+    const Rect2 wave = form.wave->get_screen_rect();
+    const Rect2 left_part{wave.position, {wave.size.x * 0.6f, wave.size.y}};
+    EXPECT_GT(count_near(img, wave, Color::html("#6e1c14"), 12), 20);
+    EXPECT_GT(count_near(img, wave, Color::html("#fff0cd"), 12), 10);
+    EXPECT_EQ(count_near(img, left_part, Color::html("#6e1c14"), 40), 0);
 
     // Pressing the other toggle by pointer moves the pressed look over to it.
     form.ui.click(off.get_center());

@@ -128,6 +128,14 @@ TEST(Buttons, PressFiresOnReleaseInsideOnly) {
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(down, 2);
     EXPECT_EQ(up, 2);
+    // A press the game had comes back to the game with its release, even over the button.
+    auto* game = ui.view->add_child(std::make_unique<Unhandled>());
+    ui.view->move_child(game, 0);
+    EXPECT_FALSE(ui.press({500, 500}));
+    ui.move({10, 10});
+    EXPECT_FALSE(ui.release({10, 10}));
+    EXPECT_EQ(game->events, 2);
+    EXPECT_EQ(pressed, 1);
     // Disabled buttons do nothing, but still keep the click from the game.
     b->set_disabled(true);
     EXPECT_TRUE(ui.click({10, 10}));
@@ -195,6 +203,24 @@ TEST(Popups, CancelClosesAnOpenListBeforeAnythingElseSeesIt) {
     // The next cancel is the screen's.
     EXPECT_FALSE(ui.key(Key::ESCAPE));
     EXPECT_EQ(game->cancels.size(), 1u);
+
+    // A screen that watches the cancel key in the early stage does not see it either.
+    struct Screen : Control {
+        int cancels = 0;
+        void _input(InputEvent& e) override {
+            if (e.is_action_pressed("ui_cancel")) ++cancels;
+        }
+    };
+    auto* screen = ui.add<Screen>();
+    auto* inner = screen->add_child(std::make_unique<OptionButton>());
+    inner->add_item("Фуражка");
+    inner->show_popup();
+    ASSERT_TRUE(inner->get_popup()->is_open());
+    EXPECT_TRUE(ui.key(Key::ESCAPE));
+    EXPECT_FALSE(inner->get_popup()->is_open());
+    EXPECT_EQ(screen->cancels, 0);
+    ui.key(Key::ESCAPE);
+    EXPECT_EQ(screen->cancels, 1);
 
     // A synthetic cancel action closes it the same way.
     picker->show_popup();

@@ -187,3 +187,17 @@ TEST(ContentScale, OneRuleForEveryPlatform) {
         EXPECT_EQ(r.logical_size, c.logical);
     }
 }
+
+TEST(ContentScale, AppliedToTheViewScreensFollowAndRepeatsChangeNothing) {
+    test::UiTree ui({1920, 1080});
+    int changes = 0;
+    ui.view->size_changed.connect([&] { ++changes; });
+    ContentScale::apply(*ui.view, {1920, 1080}, ContentScale::Platform::DESKTOP);
+    EXPECT_EQ(ui.screen->get_size(), Vector2(960, 540));
+    EXPECT_TRUE(ui.view->is_size_2d_override_stretch_enabled());
+    const int after_first = changes;
+    ContentScale::apply(*ui.view, {1920, 1080}, ContentScale::Platform::DESKTOP);
+    EXPECT_EQ(changes, after_first);
+    ContentScale::apply(*ui.view, {2400, 1080}, ContentScale::Platform::ANDROID);
+    EXPECT_EQ(ui.screen->get_size(), Vector2(867, 390));
+}
