@@ -449,13 +449,13 @@ namespace coop_test {
 namespace {
 
 TEST(CoopInstall, TheSessionMakesTheSettingsStoreAppliesTheVolumeAndAddsTheReadout) {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("coop_install_" + std::to_string(getpid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("coop_install_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir / "game_settings.cfg") << "[global]\nmaster_volume = 40\n"; }
+    {
+        std::ofstream(dir / "game_settings.cfg") << "[global]\nmaster_volume = 40\n";
+    }
     qrv::Game game;
-    auto* audio =
-        game.set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
+    auto* audio = game.set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
     qrv::shell::Settings* seen_store = nullptr;
     qrv::shell::CoopOptions options;
     options.settings_file = dir / "game_settings.cfg";
