@@ -129,6 +129,7 @@ void MainMenu::build() {
     background->set_mouse_filter(MouseFilter::IGNORE);
 
     scroll_ = add_child(std::make_unique<ScrollContainer>("Scroll"));
+    scroll_->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     scroll_->set_horizontal_scroll_mode(ScrollContainer::ScrollMode::DISABLED);
     scroll_->set_follow_focus(true);
     scroll_->set_scroll_deadzone(12.0f);
@@ -558,9 +559,6 @@ void MainMenu::layout_content() {
     }
     layout_ = MenuLayout::compute(Rect2(Vector2(0, 0), size));
     const MenuLayout& l = layout_;
-    scroll_->set_anchors_preset(PRESET_TOP_LEFT);
-    scroll_->set_position(l.scroll.position);
-    scroll_->set_size(l.scroll.size);
     page_->set_custom_minimum_size({l.column_width, 0});
     page_->add_theme_constant_override("separation", int(l.page_spacing));
 
@@ -581,6 +579,14 @@ void MainMenu::layout_content() {
     links_->set_columns(l.links_stacked ? 1 : 3);
     links_->set_h_size_flags(l.links_left ? SIZE_SHRINK_BEGIN : SIZE_SHRINK_END);
     if (lan_) lan_->set_custom_minimum_size({0, l.lan_height});
+    // Placed last: a container never shrinks below its content's minimum, so the page's new
+    // width must be known first. Anchored to the whole menu, so the area follows every resize; the offsets
+    // keep the gap and the safe area.
+    scroll_->set_offset(SIDE_LEFT, l.scroll.position.x);
+    scroll_->set_offset(SIDE_TOP, l.scroll.position.y);
+    scroll_->set_offset(SIDE_RIGHT, l.scroll.position.x + l.scroll.size.x - size.x);
+    scroll_->set_offset(SIDE_BOTTOM, l.scroll.position.y + l.scroll.size.y - size.y);
+    scroll_->set_size(l.scroll.size);
 }
 
 }  // namespace qrv::shell

@@ -130,3 +130,68 @@ TEST_F(MainMenuTest, LobbyStateFollowsTheSessionStatus) {
     esc();
     EXPECT_FALSE(coop->busy);
 }
+
+namespace {
+
+// Every visible control of the page lies inside the window across (the page scrolls only
+// vertically), and every visible label's text fits
+// its width unless it wraps or is meant to cut.
+void expect_inside(qrv::Node& node, qrv::Vector2 window) {
+    for (int i = 0; i < node.get_child_count(); ++i) {
+        qrv::Node* child = node.get_child(i);
+        auto* control = dynamic_cast<qrv::Control*>(child);
+        if (control && !control->is_visible_in_tree()) continue;
+        if (control) {
+            qrv::Rect2 r = control->get_global_rect();
+            EXPECT_GE(r.position.x, -0.5f) << control->get_name();
+            EXPECT_LE(r.position.x + r.size.x, window.x + 0.5f) << control->get_name();
+            if (auto* label = dynamic_cast<qrv::Label*>(control); label && !label->is_clipping_text())
+                EXPECT_LE(label->get_minimum_size().x, r.size.x + 0.5f) << label->get_text();
+        }
+        expect_inside(*child, window);
+    }
+}
+
+}  // namespace
+
+TEST_F(MainMenuTest, PhoneLayoutsStayInsideTheWindow) {
+    struct Case {
+        const char* name;
+        qrv::Vector2i window;
+        qrv::Vector2i logical;
+        bool landscape;
+        int card_columns;
+    };
+    const Case cases[] = {
+        {"landscape phone", {2400, 1080}, {867, 390}, true, 2},
+        {"portrait phone", {1080, 2400}, {390, 867}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coop = nullptr;
+        game.reset();
+        qrv::GameOptions game_options;
+        game_options.clock = [this] { return now; };
+        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
+        game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::PlaceholderScene::register_all(game->registry());
+        game->registry().set_scene(Coop::MENU, [](qrv::Game&) {
+            auto menu = std::make_unique<MainMenu>();
+            menu->set_platform(qrv::shell::MenuView::Platform::ANDROID);
+            return menu;
+        });
+        coop = Coop::install(*game, options());
+        tree().get_root()->as_viewport()->set_size(c.window);
+        ASSERT_TRUE(game->start(Coop::MENU));
+        frames(4);
+        menu = dynamic_cast<MainMenu*>(tree().get_current_scene());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_NEAR(menu->scale().scale, 1080.0 / 390.0, 1e-6);
+        EXPECT_EQ(menu->scale().logical_size, c.logical);
+        EXPECT_EQ(menu->layout().landscape, c.landscape);
+        EXPECT_EQ(menu->layout().card_columns, c.card_columns);
+        for (RoleCard* card : menu->cards())
+            EXPECT_EQ(card->is_compact(), c.landscape);
+        expect_inside(*menu, qrv::Vector2(c.logical));
+    }
+}
