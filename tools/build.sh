@@ -3,6 +3,7 @@
 #   release  the game and its tests (default)
 #   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #   fuzz     the libFuzzer targets, with clang
+# Further arguments go to cmake --build (for example --target engine_ui_tests).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 config="${1:-release}"
@@ -24,4 +25,6 @@ per_job_kib=$((1024 * 1024))
 [ "$config" = release ] || per_job_kib=$((2 * 1024 * 1024))
 if [ "$mem_kib" -gt 0 ] && [ $((mem_kib / per_job_kib)) -lt "$jobs" ]; then jobs=$((mem_kib / per_job_kib)); fi
 [ "$jobs" -ge 1 ] || jobs=1
-cmake --build "$dir" -j "$jobs"
+# QRV_JOBS caps the job count when several builds share the machine.
+if [ -n "${QRV_JOBS:-}" ] && [ "$QRV_JOBS" -lt "$jobs" ]; then jobs=$QRV_JOBS; fi
+cmake --build "$dir" -j "$jobs" "${@:2}"
