@@ -22,12 +22,19 @@ void AudioPlayer2D::set_attenuation(float exponent) {
     push_params();
 }
 
+void AudioPlayer2D::set_listener(uint64_t view) {
+    if (view == listener_) return;
+    listener_ = view;
+    push_params();
+}
+
 VoiceParams AudioPlayer2D::make_params() const {
     VoiceParams p = AudioPlayer::make_params();
     p.positional = true;
     p.position = position_;
     p.max_distance = max_distance_;
     p.attenuation = attenuation_;
+    p.listener = listener_;
     return p;
 }
 

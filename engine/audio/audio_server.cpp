@@ -86,9 +86,58 @@ bool AudioServer::is_bus_mute(int bus) const {
 }
 
 void AudioServer::set_listener_2d(Vector2 position, float pan_half_width) {
-    if (position.is_finite()) listener_ = position;
-    pan_half_width_ = std::isfinite(pan_half_width) && pan_half_width > 0.0f ? pan_half_width : 0.0f;
+    if (position.is_finite()) default_listener_.position = position;
+    default_listener_.pan_half_width =
+        std::isfinite(pan_half_width) && pan_half_width > 0.0f ? pan_half_width : 0.0f;
     refresh_all_mixes();
+}
+
+void AudioServer::set_listener_provider(ListenerProvider provider) {
+    listener_provider_ = std::move(provider);
+    view_listeners_.clear();
+    refresh_listeners();
+    refresh_all_mixes();
+}
+
+const AudioServer::Listener& AudioServer::listener_for(uint64_t view) const {
+    if (view == 0) return default_listener_;
+    auto it = view_listeners_.find(view);
+    return it == view_listeners_.end() ? default_listener_ : it->second;
+}
+
+bool AudioServer::ask_listener(uint64_t view, Listener& out) const {
+    if (!listener_provider_) return false;
+    Vector2 position = out.position;
+    float half_width = out.pan_half_width;
+    if (!listener_provider_(view, position, half_width)) return false;
+    // A broken answer keeps what was known rather than poisoning every gain.
+    if (position.is_finite()) out.position = position;
+    out.pan_half_width = std::isfinite(half_width) && half_width > 0.0f ? half_width : 0.0f;
+    return true;
+}
+
+void AudioServer::learn_listener(uint64_t view) {
+    if (view == 0 || view_listeners_.count(view)) return;
+    Listener l = default_listener_;
+    if (ask_listener(view, l)) view_listeners_.emplace(view, l);
+}
+
+void AudioServer::refresh_listeners() {
+    if (!listener_provider_) {
+        view_listeners_.clear();
+        return;
+    }
+    ask_listener(0, default_listener_);
+    // Only the views some voice still names are asked again.
+    std::unordered_map<uint64_t, Listener> next;
+    for (const auto& [id, v] : voices_) {
+        const uint64_t view = v.params.listener;
+        if (view == 0 || next.count(view)) continue;
+        auto known = view_listeners_.find(view);
+        Listener l = known != view_listeners_.end() ? known->second : default_listener_;
+        if (ask_listener(view, l)) next.emplace(view, l);
+    }
+    view_listeners_ = std::move(next);
 }
 
 void AudioServer::set_voice_limit(int limit) {
@@ -107,7 +156,8 @@ float AudioServer::compute_gain(const VoiceParams& params) const {
     if (master_mute_) return 0.0f;
     float gain = db_to_linear(params.volume_db);
     if (params.positional) {
-        float distance = params.position.is_finite() ? params.position.distance_to(listener_)
+        const Vector2 listener = listener_for(params.listener).position;
+        float distance = params.position.is_finite() ? params.position.distance_to(listener)
                                                      : std::numeric_limits<float>::infinity();
         gain *= attenuation_2d(distance, params.max_distance, params.attenuation);
     }
@@ -117,8 +167,9 @@ float AudioServer::compute_gain(const VoiceParams& params) const {
 }
 
 float AudioServer::compute_pan(const VoiceParams& params) const {
-    if (!params.positional || pan_half_width_ <= 0.0f || !params.position.is_finite()) return 0.0f;
-    return std::clamp((params.position.x - listener_.x) / pan_half_width_, -1.0f, 1.0f);
+    const Listener& listener = listener_for(params.listener);
+    if (!params.positional || listener.pan_half_width <= 0.0f || !params.position.is_finite()) return 0.0f;
+    return std::clamp((params.position.x - listener.position.x) / listener.pan_half_width, -1.0f, 1.0f);
 }
 
 VoiceMix AudioServer::mix_for(const VoiceParams& params) const {
@@ -166,6 +217,7 @@ VoiceId AudioServer::play(std::shared_ptr<const AudioStream> stream, const Voice
         steal_voice();
     Voice v;
     v.params = sanitized(params);
+    if (v.params.positional) learn_listener(v.params.listener);
     v.mix = mix_for(v.params);
     v.on_finished = std::move(on_finished);
     AudioBackend::Handle buffer = buffer_for(stream);
@@ -181,6 +233,7 @@ void AudioServer::set_voice_params(VoiceId voice, const VoiceParams& params) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     it->second.params = sanitized(params);
+    if (it->second.params.positional) learn_listener(it->second.params.listener);
     it->second.mix = mix_for(it->second.params);
     if (it->second.handle) backend_->set_voice_mix(it->second.handle, it->second.mix);
 }
@@ -234,14 +287,7 @@ void AudioServer::refresh_all_mixes() {
 
 void AudioServer::update(double delta) {
     if (delivering_) return;  // called from a notice: the outer update finishes the frame
-    if (listener_provider_) {
-        Vector2 position = listener_;
-        float half_width = pan_half_width_;
-        if (listener_provider_(position, half_width)) {
-            if (position.is_finite()) listener_ = position;
-            pan_half_width_ = std::isfinite(half_width) && half_width > 0.0f ? half_width : 0.0f;
-        }
-    }
+    refresh_listeners();
     backend_->update(delta);
     for (auto it = voices_.begin(); it != voices_.end();) {
         Voice& v = it->second;

@@ -30,6 +30,9 @@ struct VoiceParams {
     Vector2 position;
     float max_distance = 2000.0f;
     float attenuation = 1.0f;
+    // Which listener hears it: 0 the default one, else a view the listener provider knows (the id of
+    // the view the sound sits in, so a sound in an offscreen world is heard from that world's camera).
+    uint64_t listener = 0;
 };
 
 class AudioServer {
@@ -69,14 +72,19 @@ class AudioServer {
     bool set_bus_mute(int bus, bool mute);
     bool is_bus_mute(int bus) const;
 
-    // The 2D listener: the centre of the view in world units, and half the view's width, which is where a
-    // sound pans fully to one side (0: no panning).
+    // The default 2D listener: the centre of the view in world units, and half the view's width, which is
+    // where a sound pans fully to one side (0: no panning).
     void set_listener_2d(Vector2 position, float pan_half_width = 0.0f);
-    Vector2 get_listener_2d() const { return listener_; }
-    // Asked at every update() for the listener (the current camera's view); returning false keeps the
-    // last one. The renderer installs it.
-    using ListenerProvider = std::function<bool(Vector2& position, float& pan_half_width)>;
-    void set_listener_provider(ListenerProvider provider) { listener_provider_ = std::move(provider); }
+    Vector2 get_listener_2d() const { return default_listener_.position; }
+    // Asked for the listener of a view (VoiceParams::listener; 0 for the default one) when a voice first
+    // names it and at every update(). Returning false for 0 keeps the default listener as it is; for a
+    // view it means the view is gone, and its voices fall back to the default listener. The positional
+    // player node installs the renderer's provider (its view's current camera).
+    using ListenerProvider = std::function<bool(uint64_t view, Vector2& position, float& pan_half_width)>;
+    void set_listener_provider(ListenerProvider provider);
+    bool has_listener_provider() const { return bool(listener_provider_); }
+    // The listener a voice naming `view` hears now.
+    Vector2 get_listener_2d(uint64_t view) const { return listener_for(view).position; }
 
     // At least 1.
     void set_voice_limit(int limit);
@@ -114,12 +122,21 @@ class AudioServer {
         bool paused = false;
         std::function<void()> on_finished;
     };
+    struct Listener {
+        Vector2 position;
+        float pan_half_width = 0.0f;
+    };
     struct Buffer {
         std::weak_ptr<const AudioStream> stream;
         AudioBackend::Handle handle = 0;
     };
 
     VoiceMix mix_for(const VoiceParams& params) const;
+    const Listener& listener_for(uint64_t view) const;
+    // Asks the provider for a view's listener; false when it has none (or no provider is set).
+    bool ask_listener(uint64_t view, Listener& out) const;
+    void learn_listener(uint64_t view);
+    void refresh_listeners();
     AudioBackend::Handle buffer_for(const std::shared_ptr<const AudioStream>& stream);
     void release_unused_buffers();
     void steal_voice();
@@ -130,8 +147,8 @@ class AudioServer {
     std::shared_ptr<AudioServer* const> handle_;
     float master_linear_ = 1.0f;
     bool master_mute_ = false;
-    Vector2 listener_;
-    float pan_half_width_ = 0.0f;
+    Listener default_listener_;
+    std::unordered_map<uint64_t, Listener> view_listeners_;
     ListenerProvider listener_provider_;
     int voice_limit_ = DEFAULT_VOICE_LIMIT;
     VoiceId next_voice_ = 1;

@@ -1,6 +1,7 @@
 #include "engine/render/viewport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/camera2d.h"
 #include "engine/render/canvas_layer.h"
@@ -69,6 +70,19 @@ void Viewport::set_world_2d(std::shared_ptr<CanvasWorld2D> world) {
         world->add_viewport(get_instance_id());
     }
     world_ = std::move(world);
+}
+
+void Viewport::get_audio_listener_2d(Vector2& position, float& pan_half_width) const {
+    // From the camera itself rather than the canvas transform: sounds start and move between pictures,
+    // and a headless game draws none.
+    if (const Camera2D* camera = get_camera_2d()) {
+        position = camera->get_screen_center_position();
+        pan_half_width = get_visible_rect().size.x * 0.5f / camera->get_zoom().x;
+        return;
+    }
+    const Rect2 seen = get_visible_world_rect();
+    position = seen.get_center();
+    pan_half_width = std::abs(seen.size.x) * 0.5f;
 }
 
 Camera2D* Viewport::get_camera_2d() const {

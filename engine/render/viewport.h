@@ -70,6 +70,9 @@ class Viewport : public Node {
     Camera2D* get_camera_2d() const;
     // Applies the current camera to the canvas transform (the renderer does this before drawing).
     void update_camera();
+    // Where sounds of this view are heard from: the centre of what its current camera shows (the
+    // canvas transform's view without one), and half the world width it shows, for panning.
+    void get_audio_listener_2d(Vector2& position, float& pan_half_width) const;
 
     // --- for the renderer ---
     const std::vector<ObjectId>& get_child_viewports() const { return child_viewports_; }

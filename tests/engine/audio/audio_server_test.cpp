@@ -127,6 +127,55 @@ TEST_F(AudioFixture, PositionalGainFollowsDistanceEveryFrame) {
     EXPECT_EQ(player.get_position(), Vector2(0.0f, 0.0f));
 }
 
+TEST_F(AudioFixture, EachViewIsHeardFromItsOwnListener) {
+    // The provider stands for the renderer: view 7 looks at x = 2000 until it goes away; the default
+    // listener is left as set by hand; a broken answer for view 8 keeps what was known.
+    bool view_alive = true;
+    int asked_for_view = 0;
+    server->set_listener_provider([&](uint64_t view, Vector2& position, float& half_width) {
+        if (view == 7 && view_alive) {
+            ++asked_for_view;
+            position = {2000.0f, 0.0f};
+            half_width = 100.0f;
+            return true;
+        }
+        if (view == 8) {
+            position = {NAN, 0.0f};
+            half_width = INFINITY;
+            return true;
+        }
+        return false;
+    });
+    auto positional = [](uint64_t view, Vector2 at) {
+        VoiceParams p;
+        p.positional = true;
+        p.position = at;
+        p.max_distance = 1050.0f;
+        p.attenuation = 0.6f;
+        p.listener = view;
+        return p;
+    };
+    VoiceId in_view = server->play(tone(5.0), positional(7, {2525.0f, 0.0f}));
+    VoiceId in_window = server->play(tone(5.0), positional(0, {525.0f, 0.0f}));
+    VoiceId broken = server->play(tone(5.0), positional(8, {0.0f, 262.5f}));
+    EXPECT_EQ(asked_for_view, 1);  // asked as soon as a voice names it
+    EXPECT_NEAR(server->get_voice_gain(in_view), 0.659754f, 1e-5f);
+    EXPECT_NEAR(server->get_voice_pan(in_view), 1.0f, 1e-6f);
+    EXPECT_NEAR(server->get_voice_gain(in_window), 0.659754f, 1e-5f);
+    EXPECT_EQ(server->get_voice_pan(in_window), 0.0f);
+    EXPECT_NEAR(server->get_voice_gain(broken), 0.841466f, 1e-5f);
+    EXPECT_EQ(server->get_voice_pan(broken), 0.0f);
+    server->update(0.016);
+    EXPECT_EQ(asked_for_view, 2);  // and again every frame
+    EXPECT_NEAR(server->get_voice_gain(in_view), 0.659754f, 1e-5f);
+
+    // The view is gone: its sounds fall back to the default listener, 2525 px away.
+    view_alive = false;
+    server->update(0.016);
+    EXPECT_EQ(server->get_voice_gain(in_view), 0.0f);
+    EXPECT_NEAR(server->get_voice_gain(in_window), 0.659754f, 1e-5f);
+}
+
 TEST_F(AudioFixture, PositionalPanFollowsTheViewWidth) {
     server->set_listener_2d({0.0f, 0.0f}, 480.0f);
     AudioPlayer2D player(server.get());

@@ -1,0 +1,72 @@
+#pragma once
+// The positional sound player node: a point of the 2D world whose sound fades with its distance to the
+// listener of the view it sits in (that view's current camera), as (1 − distance / max_distance)^attenuation
+// and silent from max_distance on. Its position follows the node every frame. Like the plain player it
+// plays only inside a tree of a game with audio, stops when it leaves, holds with the tree's pause when its
+// process mode says so, and emits `finished` when its sound has played to the end.
+// It lives beside the canvas nodes because it is one; the mixer itself knows nothing of views.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/audio/audio_player_2d.h"
+#include "engine/core/signal.h"
+#include "engine/render/node2d.h"
+
+namespace qrv {
+
+class AudioStreamPlayer2D : public Node2D {
+  public:
+    AudioStreamPlayer2D();
+    explicit AudioStreamPlayer2D(std::string name);
+    std::string_view get_class() const override { return "AudioStreamPlayer2D"; }
+
+    void set_stream(std::shared_ptr<const AudioStream> stream) { player_.set_stream(std::move(stream)); }
+    const std::shared_ptr<const AudioStream>& get_stream() const { return player_.get_stream(); }
+    void set_volume_db(float db) { player_.set_volume_db(db); }
+    float get_volume_db() const { return player_.get_volume_db(); }
+    void set_pitch_scale(float pitch) { player_.set_pitch_scale(pitch); }
+    float get_pitch_scale() const { return player_.get_pitch_scale(); }
+    // At least 1 world unit; non-finite values are ignored.
+    void set_max_distance(float distance) { player_.set_max_distance(distance); }
+    float get_max_distance() const { return player_.get_max_distance(); }
+    // At least 0; non-finite values are ignored.
+    void set_attenuation(float exponent) { player_.set_attenuation(exponent); }
+    float get_attenuation() const { return player_.get_attenuation(); }
+    void set_max_polyphony(int count) { player_.set_max_polyphony(count); }
+    int get_max_polyphony() const { return player_.get_max_polyphony(); }
+    void set_autoplay(bool on) { autoplay_ = on; }
+    bool is_autoplay_enabled() const { return autoplay_; }
+
+    // Outside a tree (or in a game without audio) nothing plays.
+    void play(double from_seconds = 0.0);
+    void stop() { player_.stop(); }
+    bool is_playing() const { return player_.is_playing(); }
+    double get_playback_position() const { return player_.get_playback_position(); }
+    void set_stream_paused(bool paused);
+    bool get_stream_paused() const { return user_paused_; }
+
+    // The renderer's answer to the mixer's question "where does this view hear from" (the view's id,
+    // see VoiceParams::listener): false for 0 and for a view that no longer exists.
+    static bool view_listener(uint64_t view, Vector2& position, float& pan_half_width);
+
+    Signal<> finished;
+
+  protected:
+    void _enter_tree() override;
+    void _exit_tree() override;
+    void _notification(int what) override;
+    void _internal_process(double delta) override;
+
+  private:
+    void apply_pause();
+    void follow_node();
+
+    AudioPlayer2D player_;
+    bool autoplay_ = false;
+    bool user_paused_ = false;
+    bool tree_paused_ = false;
+};
+
+}  // namespace qrv
