@@ -70,6 +70,16 @@ Transform2D CanvasItem::get_global_transform_with_canvas() const {
     return get_canvas_transform() * get_global_transform();
 }
 
+Vector2 CanvasItem::get_global_mouse_position() const {
+    const Viewport* vp = get_viewport();
+    return get_canvas_transform().affine_inverse().xform(vp ? vp->get_mouse_position() : Vector2{});
+}
+
+Vector2 CanvasItem::get_local_mouse_position() const {
+    const Viewport* vp = get_viewport();
+    return make_canvas_position_local(vp ? vp->get_mouse_position() : Vector2{});
+}
+
 Transform2D CanvasItem::get_viewport_transform() const {
     const CanvasLayer* layer = get_canvas_layer_node();
     const Viewport* vp = layer ? layer->get_drawing_viewport() : get_viewport();

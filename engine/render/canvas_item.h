@@ -104,6 +104,10 @@ class CanvasItem : public Node {
     Vector2 make_canvas_position_local(Vector2 viewport_point) const {
         return get_global_transform_with_canvas().affine_inverse().xform(viewport_point);
     }
+    // The pointer (Viewport::get_mouse_position of this item's view) in canvas space (the world under
+    // the camera, or the canvas layer's space), and in this item's own space.
+    Vector2 get_global_mouse_position() const;
+    Vector2 get_local_mouse_position() const;
     CanvasItem* get_parent_item() const;
     CanvasLayer* get_canvas_layer_node() const;
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/input.h"
 #include "engine/render/camera2d.h"
 #include "engine/render/canvas_layer.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/render/sub_viewport_container.h"
 
 namespace qrv {
 
@@ -57,6 +60,22 @@ Transform2D Viewport::get_final_transform() const {
     if (!stretch_ || size_2d_override_.x <= 0 || size_2d_override_.y <= 0) return {};
     return Transform2D::scaling(
         {float(size_.x) / float(size_2d_override_.x), float(size_.y) / float(size_2d_override_.y)});
+}
+
+Transform2D Viewport::get_screen_transform() const {
+    const Viewport* parent = ObjectDB::get_as<Viewport>(parent_viewport_);
+    if (!parent) return get_final_transform();
+    const auto* container = dynamic_cast<const SubViewportContainer*>(get_parent());
+    const auto* self = dynamic_cast<const SubViewport*>(this);
+    if (!container || !self) return parent->get_screen_transform();
+    return parent->get_screen_transform() * container->get_global_transform_with_canvas() *
+           container->get_view_to_local(*self) * get_final_transform();
+}
+
+Vector2 Viewport::get_mouse_position() const {
+    const Input* input = Input::of(get_tree());
+    if (!input) return {};
+    return get_screen_transform().affine_inverse().xform(input->get_mouse_position());
 }
 
 Rect2 Viewport::get_visible_world_rect() const {

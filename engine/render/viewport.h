@@ -43,6 +43,13 @@ class Viewport : public Node {
     Rect2 get_visible_rect() const;
     // Logical pixels -> buffer pixels.
     Transform2D get_final_transform() const;
+    // Logical pixels -> the coordinates pointer events carry (the window's buffer pixels). An offscreen
+    // view shown through a SubViewportContainer maps through the container; one shown some other way
+    // (or not at all) is taken to share its parent view's coordinates.
+    Transform2D get_screen_transform() const;
+    // The pointer (the tree's Input, last mouse or emulated position) in this view's logical pixels;
+    // (0, 0) in a tree without Input.
+    Vector2 get_mouse_position() const;
 
     // --- canvas ---
     // Canvas (world) -> logical pixels. Set by the current camera before each picture; may be
