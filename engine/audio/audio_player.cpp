@@ -78,7 +78,7 @@ void AudioPlayer::play(double from_seconds) {
     if (!id) return;
     *slot = id;
     voices_.push_back(id);
-    if (paused_) server->set_voice_paused(id, true);
+    if (paused_ || held_) server->set_voice_paused(id, true);
 }
 
 void AudioPlayer::stop() {
@@ -98,9 +98,18 @@ double AudioPlayer::get_playback_position() const {
 
 void AudioPlayer::set_stream_paused(bool paused) {
     paused_ = paused;
+    apply_pause();
+}
+
+void AudioPlayer::set_held(bool held) {
+    held_ = held;
+    apply_pause();
+}
+
+void AudioPlayer::apply_pause() {
     if (AudioServer* server = get_server())
         for (VoiceId v : voices_)
-            server->set_voice_paused(v, paused);
+            server->set_voice_paused(v, paused_ || held_);
 }
 
 void AudioPlayer::voice_ended(VoiceId voice) {

@@ -42,6 +42,10 @@ class AudioPlayer {
     double get_playback_position() const;
     void set_stream_paused(bool paused);
     bool get_stream_paused() const { return paused_; }
+    // Held by the tree's pause, apart from the caller's own pause: the sound goes on only when neither
+    // holds it. The player nodes set it from their process mode.
+    void set_held(bool held);
+    bool is_held() const { return held_; }
 
     // Runs when the player's last play has ended by itself (or was taken for a newer sound by the voice
     // limit). It may free the player.
@@ -60,7 +64,10 @@ class AudioPlayer {
     float volume_db_ = 0.0f;
     float pitch_scale_ = 1.0f;
     int max_polyphony_ = 1;
+    void apply_pause();
+
     bool paused_ = false;
+    bool held_ = false;
     std::vector<VoiceId> voices_;  // oldest first
 };
 

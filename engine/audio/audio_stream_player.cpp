@@ -13,8 +13,7 @@ AudioStreamPlayer::AudioStreamPlayer(std::string name) : Node(std::move(name)) {
 
 void AudioStreamPlayer::_enter_tree() {
     player_.set_server(AudioServer::of(get_tree()));
-    tree_paused_ = !can_process();
-    apply_pause();
+    player_.set_held(!can_process());
     if (autoplay_) player_.play();
 }
 
@@ -24,18 +23,8 @@ void AudioStreamPlayer::_exit_tree() {
 
 void AudioStreamPlayer::_notification(int what) {
     if (what == NOTIFICATION_PAUSED || what == NOTIFICATION_UNPAUSED) {
-        tree_paused_ = what == NOTIFICATION_PAUSED;
-        apply_pause();
+        player_.set_held(what == NOTIFICATION_PAUSED);
     }
-}
-
-void AudioStreamPlayer::set_stream_paused(bool paused) {
-    user_paused_ = paused;
-    apply_pause();
-}
-
-void AudioStreamPlayer::apply_pause() {
-    player_.set_stream_paused(user_paused_ || tree_paused_);
 }
 
 }  // namespace qrv

@@ -33,8 +33,8 @@ class AudioStreamPlayer : public Node {
     void stop() { player_.stop(); }
     bool is_playing() const { return player_.is_playing(); }
     double get_playback_position() const { return player_.get_playback_position(); }
-    void set_stream_paused(bool paused);
-    bool get_stream_paused() const { return user_paused_; }
+    void set_stream_paused(bool paused) { player_.set_stream_paused(paused); }
+    bool get_stream_paused() const { return player_.get_stream_paused(); }
 
     Signal<> finished;
 
@@ -44,12 +44,8 @@ class AudioStreamPlayer : public Node {
     void _notification(int what) override;
 
   private:
-    void apply_pause();
-
     AudioPlayer player_;
     bool autoplay_ = false;
-    bool user_paused_ = false;
-    bool tree_paused_ = false;
 };
 
 }  // namespace qrv

@@ -29,8 +29,7 @@ void AudioStreamPlayer2D::_enter_tree() {
     follow_node();
     // Internal, so a game's set_process(false) does not freeze the sound where it was.
     set_process_internal(true);
-    tree_paused_ = !can_process();
-    apply_pause();
+    player_.set_held(!can_process());
     if (autoplay_) play();
 }
 
@@ -41,8 +40,7 @@ void AudioStreamPlayer2D::_exit_tree() {
 
 void AudioStreamPlayer2D::_notification(int what) {
     if (what == NOTIFICATION_PAUSED || what == NOTIFICATION_UNPAUSED) {
-        tree_paused_ = what == NOTIFICATION_PAUSED;
-        apply_pause();
+        player_.set_held(what == NOTIFICATION_PAUSED);
     }
 }
 
@@ -59,15 +57,6 @@ void AudioStreamPlayer2D::play(double from_seconds) {
 void AudioStreamPlayer2D::follow_node() {
     const Vector2 at = get_global_position();
     if (at != player_.get_position()) player_.set_position(at);
-}
-
-void AudioStreamPlayer2D::set_stream_paused(bool paused) {
-    user_paused_ = paused;
-    apply_pause();
-}
-
-void AudioStreamPlayer2D::apply_pause() {
-    player_.set_stream_paused(user_paused_ || tree_paused_);
 }
 
 }  // namespace qrv

@@ -44,8 +44,8 @@ class AudioStreamPlayer2D : public Node2D {
     void stop() { player_.stop(); }
     bool is_playing() const { return player_.is_playing(); }
     double get_playback_position() const { return player_.get_playback_position(); }
-    void set_stream_paused(bool paused);
-    bool get_stream_paused() const { return user_paused_; }
+    void set_stream_paused(bool paused) { player_.set_stream_paused(paused); }
+    bool get_stream_paused() const { return player_.get_stream_paused(); }
 
     // The renderer's answer to the mixer's question "where does this view hear from" (the view's id,
     // see VoiceParams::listener): false for 0 and for a view that no longer exists.
@@ -60,13 +60,10 @@ class AudioStreamPlayer2D : public Node2D {
     void _internal_process(double delta) override;
 
   private:
-    void apply_pause();
     void follow_node();
 
     AudioPlayer2D player_;
     bool autoplay_ = false;
-    bool user_paused_ = false;
-    bool tree_paused_ = false;
 };
 
 }  // namespace qrv
