@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                                          qrv::forge::WeaponArt::paint("mauser")};
         qrv::Image parts = qrv::forge::SoldierArt::british_atlas().get_region(qrv::Rect2i(76, 83, 66, 79));
         looks.add_png("british_parts.png", qrv::forge::RigPreview::sheet({parts}, 8));
-        looks.add_png("three_x1.png", qrv::forge::RigPreview::sheet(three, 1));
+        looks.add_png("three_x3.png", qrv::forge::RigPreview::sheet(three, 3));
         looks.add_png("three.png", qrv::forge::RigPreview::sheet(three, 10));
         looks.add_png("atlas.png", qrv::forge::RigPreview::sheet({qrv::forge::SoldierArt::british_atlas(),
                                                                   qrv::forge::SoldierArt::german_atlas(),

@@ -111,7 +111,9 @@ PixelCanvas head(const Dress& d) {
         c.tone(6, 1, 2);
     } else {
         face(c, 0, 0);
-        c.poly({V(4.5f, 6), V(5, 3), V(11, 3), V(12, 6)}, Mat::FIELD_GREY);
+        // The round field cap: a soft crown, wider than the band, over the red band.
+        c.poly({V(4.5f, 6), V(4.2f, 3.6f), V(5.6f, 2.4f), V(11, 2.4f), V(12.8f, 3.6f), V(12, 6)},
+               Mat::FIELD_GREY);
         c.rect(5, 5, 11, 5, Mat::RED, 1);
         c.px(8, 4, Mat::RED, 2);
     }
