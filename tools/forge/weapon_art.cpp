@@ -26,8 +26,10 @@ void enfield(PixelCanvas& c, int oy, bool bayonet) {
     c.rect(15, 2 + oy, 21, 4 + oy, Mat::STEEL);
     c.px(14, 5 + oy, Mat::STEEL, 2);
     c.px(13, 5 + oy, Mat::STEEL, 3);
-    c.rect(19, 6 + oy, 22, 8 + oy, Mat::STEEL);
-    c.rect(16, 9 + oy, 18, 9 + oy, Mat::STEEL, 1);  // trigger guard
+    // The box magazine stands well out below the stock, raked a little forward.
+    c.rect(19, 6 + oy, 22, 8 + oy, Mat::STEEL, AUTO, 1);
+    c.rect(20, 9 + oy, 22, 9 + oy, Mat::STEEL, AUTO, 1);
+    c.rect(15, 9 + oy, 18, 9 + oy, Mat::STEEL, 1);  // trigger guard
     // Rear sight, middle band, nose cap with the sight ears, the muzzle just showing.
     c.rect(23, 1 + oy, 24, 1 + oy, Mat::STEEL, 2);
     c.rect(30, 2 + oy, 30, 5 + oy, Mat::STEEL, 2);
