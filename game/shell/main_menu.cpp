@@ -247,8 +247,11 @@ void MainMenu::build() {
     sandbox_ = add_button(*links_, "Редактор/Песочница");
     update_ = add_button(
         *links_, MenuView::update_button_text(platform_, release() && release()->uses_launcher()), true);
-    for (Button* b : {settings_, sandbox_, update_})
+    // The links keep their natural width: they must never cut their text.
+    for (Button* b : {settings_, sandbox_, update_}) {
         b->set_h_size_flags(SIZE_SHRINK_BEGIN);
+        b->set_clip_text(false);
+    }
     settings_->pressed.connect(this, [this] { open_settings(); });
     sandbox_->pressed.connect(this, [this] { open_scene(scene_ids::SANDBOX); });
     update_->pressed.connect(this, [this] { press_update(); });
