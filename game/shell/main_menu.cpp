@@ -362,6 +362,10 @@ void MainMenu::choose_trial(int picker_index) {
     refresh(c ? c->status : std::string());
 }
 
+void MainMenu::choose_map(int picker_index) {
+    if (picker_index >= 0 && picker_index < map_picker_->get_item_count()) map_picker_->select(picker_index);
+}
+
 void MainMenu::mode_update() {
     const MenuView::State v = MenuView::compute(session(), "");
     for (int i = 0; i < 3; ++i)

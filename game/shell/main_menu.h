@@ -49,6 +49,7 @@ class MainMenu : public Control {
     void choose_card(int index);
     void choose_loadout(int loadout);
     void choose_trial(int picker_index);
+    void choose_map(int picker_index);  // read at a start only
     void press_first_action();
     void press_find();
     void press_create();
