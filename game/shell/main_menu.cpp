@@ -20,6 +20,7 @@
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/project_theme.h"
 #include "engine/ui/scroll_container.h"
+#include "engine/ui/style_box_flat.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
@@ -53,6 +54,19 @@ Button* add_toggle(Control& parent, std::string text) {
     Button* b = add_button(parent, std::move(text), false, 39.0f);
     b->set_toggle_mode(true);
     return b;
+}
+
+// A button in a narrow grid cell: 6 pixels beside its caption instead of the theme's 12, so that
+// "RTS · Рубежи" fits a third of a phone's column.
+void tighten(Button& b) {
+    for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled", "focus"}) {
+        StyleBoxRef theme_style = b.get_theme_stylebox(state);
+        if (!theme_style) continue;
+        auto style = std::make_shared<StyleBoxFlat>(*theme_style);
+        style->set_content_margin(SIDE_LEFT, 6);
+        style->set_content_margin(SIDE_RIGHT, 6);
+        b.add_theme_stylebox_override(state, style);
+    }
 }
 
 Label* add_caption(Control& parent, std::string text) {
@@ -167,6 +181,8 @@ void MainMenu::build() {
     rts_ = add_button(*mode_grid_, "RTS · Рубежи", false, 39.0f);
     rts_->set_tooltip_text("Экспериментальный одиночный полигон движения пехоты");
     rts_->pressed.connect(this, [this] { open_scene(scene_ids::RTS); });
+    for (Button* b : {modes_[0], modes_[1], modes_[2], rts_})
+        tighten(*b);
 
     side_row_ = add_grid(*settings_column_, "SideRow", 2);
     add_caption(*side_row_, "Сторона");
