@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/web_page_bridge.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
@@ -21,9 +22,11 @@
 #include "engine/ui/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box_flat.h"
+#include "game/shell/android_game_files.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
+#include "game/shell/platform_buttons.h"
 #include "game/shell/release_info.h"
 #include "game/shell/role_card.h"
 #include "game/shell/scene_ids.h"
@@ -120,6 +123,21 @@ SettingsPanel* MainMenu::settings_panel() const {
     return ObjectDB::get_as<SettingsPanel>(panel_);
 }
 
+PlatformButtons* MainMenu::platform_buttons() const {
+    return ObjectDB::get_as<PlatformButtons>(platform_buttons_);
+}
+
+std::optional<Rect2> MainMenu::safe_area() const {
+    if (platform_ != MenuView::Platform::ANDROID) return std::nullopt;
+    const SceneTree* tree = get_tree();
+    const PlatformButtons::Device& device = PlatformButtons::device_of(tree ? tree->game() : nullptr);
+    const Viewport* view = get_viewport();
+    if (!device.safe_area || !view) return std::nullopt;
+    const std::optional<Rect2> window_area = device.safe_area();
+    if (!window_area) return std::nullopt;
+    return PlatformButtons::window_to_view(*view, *window_area);
+}
+
 void MainMenu::_ready() {
     if (built_) return;
     built_ = true;
@@ -127,6 +145,13 @@ void MainMenu::_ready() {
 }
 
 void MainMenu::build() {
+    if (!platform_set_) {
+        const SceneTree* tree = get_tree();
+        const OsKind os = PlatformButtons::device_of(tree ? tree->game() : nullptr).os;
+        platform_ = os == OsKind::ANDROID ? MenuView::Platform::ANDROID
+                    : os == OsKind::WEB   ? MenuView::Platform::WEB
+                                          : MenuView::Platform::DESKTOP;
+    }
     set_theme(ProjectTheme::get());
     set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     set_mouse_filter(MouseFilter::IGNORE);
@@ -295,6 +320,20 @@ void MainMenu::build() {
     apply_content_scale();
     if (Viewport* view = get_viewport()) view->size_changed.connect(this, [this] { apply_content_scale(); });
     resized.connect(this, [this] { layout_content(); });
+
+    // The browser build's full-screen switch, reachable by the keyboard; no leave button here.
+    if (platform_ == MenuView::Platform::WEB) {
+        auto row = std::make_unique<PlatformButtons>();
+        row->keyboard_fullscreen = true;
+        platform_buttons_ = row->get_instance_id();
+        add_child(std::move(row));
+    }
+    // The start got this far: the game pack in use is a good one.
+    if (platform_ == MenuView::Platform::ANDROID) {
+        SceneTree* tree = get_tree();
+        if (Game* game = tree ? tree->game() : nullptr)
+            if (auto* files = game->service<::shell::AndroidGameFiles>()) files->confirm_launch();
+    }
 }
 
 void MainMenu::_exit_tree() {
@@ -566,7 +605,13 @@ void MainMenu::apply_content_scale() {
     ContentScale::Platform p = ContentScale::Platform::DESKTOP;
     if (platform_ == MenuView::Platform::ANDROID) p = ContentScale::Platform::ANDROID;
     if (platform_ == MenuView::Platform::WEB) p = ContentScale::Platform::WEB;
-    scale_ = ContentScale::compute(view->get_size(), p);
+    double css_width = 0.0;
+    if (platform_ == MenuView::Platform::WEB) {
+        const SceneTree* tree = get_tree();
+        const PlatformButtons::Device& device = PlatformButtons::device_of(tree ? tree->game() : nullptr);
+        if (device.web) css_width = device.web->inner_width();
+    }
+    scale_ = ContentScale::compute(view->get_size(), p, css_width);
     if (view->get_size_2d_override() != scale_.logical_size || !view->is_size_2d_override_stretch_enabled()) {
         view->set_size_2d_override(scale_.logical_size);
         view->set_size_2d_override_stretch(true);
@@ -580,7 +625,7 @@ void MainMenu::layout_content() {
     if (size.x <= 0 || size.y <= 0) {
         if (Viewport* view = get_viewport()) size = view->get_visible_rect().size;
     }
-    layout_ = MenuLayout::compute(Rect2(Vector2(0, 0), size));
+    layout_ = MenuLayout::compute(Rect2(Vector2(0, 0), size), safe_area());
     const MenuLayout& l = layout_;
     page_->set_custom_minimum_size({l.column_width, 0});
     page_->add_theme_constant_override("separation", int(l.page_spacing));

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "coop_fixture.h"
+#include "engine/platform/fake_web_page_bridge.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
+#include "game/shell/platform_buttons.h"
 #include "game/shell/role_card.h"
 #include "game/shell/settings_panel.h"
 
@@ -23,7 +26,8 @@ namespace {
 // The session's game with a window-sized root view and the real menu for the menu's id.
 class MainMenuTest : public coop_test::CoopFixture {
   public:
-    void open(qrv::Vector2i window) {
+    // `before` runs once the game exists, before the menu is built (platform services).
+    void open(qrv::Vector2i window, const std::function<void(qrv::Game&)>& before = {}) {
         coop = nullptr;
         game.reset();
         qrv::GameOptions game_options;
@@ -33,6 +37,7 @@ class MainMenuTest : public coop_test::CoopFixture {
         qrv::shell::PlaceholderScene::register_all(game->registry());
         game->registry().set_scene(Coop::MENU, [](qrv::Game&) { return std::make_unique<MainMenu>(); });
         coop = Coop::install(*game, options());
+        if (before) before(*game);
         tree().get_root()->as_viewport()->set_size(window);
         ASSERT_TRUE(game->start(Coop::MENU));
         frames(2);
@@ -194,4 +199,48 @@ TEST_F(MainMenuTest, PhoneLayoutsStayInsideTheWindow) {
             EXPECT_EQ(card->is_compact(), c.landscape);
         expect_inside(*menu, qrv::Vector2(c.logical));
     }
+}
+
+TEST_F(MainMenuTest, BrowserBuildHasTheFullScreenRowAndNoLocalNetwork) {
+    auto page = std::make_shared<qrv::FakeWebPageBridge>();
+    page->css_inner_width = 640;  // three device pixels per CSS pixel
+    open({1920, 1080}, [&](qrv::Game& g) {
+        qrv::shell::PlatformButtons::Device device;
+        device.os = qrv::OsKind::WEB;
+        device.web = page;
+        g.set_service(std::make_unique<qrv::shell::PlatformButtons::Device>(device));
+    });
+    EXPECT_EQ(menu->platform(), qrv::shell::MenuView::Platform::WEB);
+    EXPECT_DOUBLE_EQ(menu->scale().scale, 3.0);
+    EXPECT_EQ(menu->scale().logical_size, (qrv::Vector2i{640, 360}));
+    EXPECT_EQ(menu->lan_box(), nullptr);
+    EXPECT_EQ(menu->update_button()->get_text(), "Обновить страницу");
+    ASSERT_NE(menu->platform_buttons(), nullptr);
+    qrv::Button* full = menu->platform_buttons()->fullscreen_button();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(menu->platform_buttons()->menu_button(), nullptr);
+    EXPECT_EQ(full->get_focus_mode(), qrv::Control::FocusMode::ALL);
+    // The switch sits in the corner, clear of the title.
+    const qrv::Rect2 at = full->get_global_rect();
+    EXPECT_FLOAT_EQ(at.end().x, 640 - 14);
+    EXPECT_FLOAT_EQ(at.position.y, 14);
+    full->press();
+    EXPECT_TRUE(page->fullscreen);
+}
+
+TEST_F(MainMenuTest, AndroidPageStaysInsideTheSafeArea) {
+    // A landscape phone with a cut-out of 120 device pixels on the left.
+    open({2400, 1080}, [&](qrv::Game& g) {
+        qrv::shell::PlatformButtons::Device device;
+        device.os = qrv::OsKind::ANDROID;
+        device.safe_area = [] { return std::optional<qrv::Rect2>(qrv::Rect2(120, 0, 2280, 1080)); };
+        g.set_service(std::make_unique<qrv::shell::PlatformButtons::Device>(device));
+    });
+    EXPECT_EQ(menu->platform(), qrv::shell::MenuView::Platform::ANDROID);
+    const float cut = 120.0f * 390.0f / 1080.0f;
+    EXPECT_NEAR(menu->layout().safe.position.x, cut, 0.1f);
+    EXPECT_NEAR(menu->layout().safe.end().x, 2400.0f * 390.0f / 1080.0f, 0.6f);
+    for (RoleCard* card : menu->cards())
+        EXPECT_GE(card->get_global_rect().position.x, cut);
+    EXPECT_EQ(menu->update_button()->get_text(), "Обновить");
 }
