@@ -19,9 +19,11 @@ TEST(RoleCardDeathTest, CardPicturesComeFromContentAndExitIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // Made before anything touches the file library, so it is destroyed after the
+            // library's own statics would be.
+            static std::optional<qrv::Content> kept;
             RoleCard card;
             card.set_loadout("Медик", "webley", RoleLoadout::MEDIC);
-            static std::optional<qrv::Content> kept;
             kept.emplace();
             (void)kept->mount_folder(qrv::Content::default_content_dir());
             const bool pictures =

@@ -40,11 +40,13 @@ class SettingsPanelTest : public ::testing::Test {
         open();
     }
     void TearDown() override {
-        if (panel && !panel->is_closed()) ui.view->remove_child(panel);
+        // The panel must not outlive its store; a closed one may be gone already.
+        if (auto* alive = qrv::ObjectDB::get_as<SettingsPanel>(panel_id)) ui.view->remove_child(alive);
         fs::remove_all(dir);
     }
     void open() {
         panel = ui.view->add_child(std::make_unique<SettingsPanel>(*store));
+        panel_id = panel->get_instance_id();
         panel->closed.connect([this] { ++closings; });
         ui.layout();
     }
@@ -64,6 +66,7 @@ class SettingsPanelTest : public ::testing::Test {
     std::unique_ptr<Settings> store;
     std::array<qrv::Button*, 2> behind{};
     SettingsPanel* panel = nullptr;
+    qrv::ObjectId panel_id;
     int closings = 0;
 };
 
