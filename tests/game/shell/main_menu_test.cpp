@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "coop_fixture.h"
 #include "engine/platform/fake_web_page_bridge.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
@@ -16,6 +15,7 @@
 #include "game/shell/platform_buttons.h"
 #include "game/shell/role_card.h"
 #include "game/shell/settings_panel.h"
+#include "menu_fixture.h"
 
 using qrv::shell::Coop;
 using qrv::shell::MainMenu;
@@ -23,30 +23,7 @@ using qrv::shell::RoleCard;
 
 namespace {
 
-// The session's game with a window-sized root view and the real menu for the menu's id.
-class MainMenuTest : public coop_test::CoopFixture {
-  public:
-    // `before` runs once the game exists, before the menu is built (platform services).
-    void open(qrv::Vector2i window, const std::function<void(qrv::Game&)>& before = {}) {
-        coop = nullptr;
-        game.reset();
-        qrv::GameOptions game_options;
-        game_options.clock = [this] { return now; };
-        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
-        game = std::make_unique<qrv::Game>(std::move(game_options));
-        qrv::shell::PlaceholderScene::register_all(game->registry());
-        game->registry().set_scene(Coop::MENU, [](qrv::Game&) { return std::make_unique<MainMenu>(); });
-        coop = Coop::install(*game, options());
-        if (before) before(*game);
-        tree().get_root()->as_viewport()->set_size(window);
-        ASSERT_TRUE(game->start(Coop::MENU));
-        frames(2);
-        menu = dynamic_cast<MainMenu*>(tree().get_current_scene());
-        ASSERT_NE(menu, nullptr);
-    }
-
-    MainMenu* menu = nullptr;
-};
+class MainMenuTest : public menu_test::MenuFixture {};
 
 }  // namespace
 
@@ -173,24 +150,7 @@ TEST_F(MainMenuTest, PhoneLayoutsStayInsideTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        coop = nullptr;
-        game.reset();
-        qrv::GameOptions game_options;
-        game_options.clock = [this] { return now; };
-        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
-        game = std::make_unique<qrv::Game>(std::move(game_options));
-        qrv::shell::PlaceholderScene::register_all(game->registry());
-        game->registry().set_scene(Coop::MENU, [](qrv::Game&) {
-            auto menu = std::make_unique<MainMenu>();
-            menu->set_platform(qrv::shell::MenuView::Platform::ANDROID);
-            return menu;
-        });
-        coop = Coop::install(*game, options());
-        tree().get_root()->as_viewport()->set_size(c.window);
-        ASSERT_TRUE(game->start(Coop::MENU));
-        frames(4);
-        menu = dynamic_cast<MainMenu*>(tree().get_current_scene());
-        ASSERT_NE(menu, nullptr);
+        open(c.window, qrv::shell::MenuView::Platform::ANDROID);
         EXPECT_NEAR(menu->scale().scale, 1080.0 / 390.0, 1e-6);
         EXPECT_EQ(menu->scale().logical_size, c.logical);
         EXPECT_EQ(menu->layout().landscape, c.landscape);
@@ -204,7 +164,7 @@ TEST_F(MainMenuTest, PhoneLayoutsStayInsideTheWindow) {
 TEST_F(MainMenuTest, BrowserBuildHasTheFullScreenRowAndNoLocalNetwork) {
     auto page = std::make_shared<qrv::FakeWebPageBridge>();
     page->css_inner_width = 640;  // three device pixels per CSS pixel
-    open({1920, 1080}, [&](qrv::Game& g) {
+    open({1920, 1080}, std::nullopt, [&](qrv::Game& g) {
         qrv::shell::PlatformButtons::Device device;
         device.os = qrv::OsKind::WEB;
         device.web = page;
@@ -230,7 +190,7 @@ TEST_F(MainMenuTest, BrowserBuildHasTheFullScreenRowAndNoLocalNetwork) {
 
 TEST_F(MainMenuTest, AndroidPageStaysInsideTheSafeArea) {
     // A landscape phone with a cut-out of 120 device pixels on the left.
-    open({2400, 1080}, [&](qrv::Game& g) {
+    open({2400, 1080}, std::nullopt, [&](qrv::Game& g) {
         qrv::shell::PlatformButtons::Device device;
         device.os = qrv::OsKind::ANDROID;
         device.safe_area = [] { return std::optional<qrv::Rect2>(qrv::Rect2(120, 0, 2280, 1080)); };

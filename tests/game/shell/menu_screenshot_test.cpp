@@ -8,7 +8,6 @@
 #include <cmath>
 #include <string>
 
-#include "coop_fixture.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
@@ -24,6 +23,7 @@
 #include "game/shell/main_menu.h"
 #include "game/shell/role_card.h"
 #include "game/shell/settings_panel.h"
+#include "menu_fixture.h"
 
 using qrv::Control;
 using qrv::Rect2;
@@ -105,23 +105,11 @@ float distance(const qrv::Color& a, const qrv::Color& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-class MenuScreenshotTest : public coop_test::CoopFixture {
+class MenuScreenshotTest : public menu_test::MenuFixture {
   public:
     // Renders the menu in a window of `window` pixels; false (and a skipped test) without GL.
     bool shoot(qrv::Vector2i window, qrv::shell::MenuView::Platform platform, const std::string& file) {
-        coop = nullptr;
-        game.reset();
-        qrv::GameOptions game_options;
-        game_options.clock = [this] { return now; };
-        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
-        game = std::make_unique<qrv::Game>(std::move(game_options));
-        qrv::shell::PlaceholderScene::register_all(game->registry());
-        game->registry().set_scene(Coop::MENU, [platform](qrv::Game&) {
-            auto menu = std::make_unique<MainMenu>();
-            menu->set_platform(platform);
-            return menu;
-        });
-        coop = Coop::install(*game, options());
+        make_game(platform);
         path = std::string(QRV_BINARY_DIR) + "/" + file;
         EXPECT_EQ(qrv::run_screenshot(*game, Coop::MENU, 4, path, window), 0);
         renderer = game->service<qrv::Renderer>();
@@ -152,7 +140,6 @@ class MenuScreenshotTest : public coop_test::CoopFixture {
 
     std::string path;
     qrv::Renderer* renderer = nullptr;
-    MainMenu* menu = nullptr;
     qrv::Image picture;
 };
 
