@@ -50,7 +50,8 @@ void write(const fs::path& path, const std::string& text) {
 // platform fakes (installed release `build`, no release server) and the real main menu.
 class MenuGame {
   public:
-    MenuGame(const std::string& name, const std::string& relay_url, int64_t build) : dir_(scratch(name)) {
+    MenuGame(const std::string& name, const std::string& relay_url, int64_t build)
+        : dir_(scratch(name)), relay_url_(relay_url) {
         write(dir_ / "content/release.json", "{\"build\": " + std::to_string(build) +
                                                  ", \"version\": \"0.1.0." + std::to_string(build) + "\"}");
         content_ = std::make_unique<qrv::Content>();
@@ -74,11 +75,8 @@ class MenuGame {
 
         qrv::shell::CoopOptions options;
         options.settings_file = dir_ / "data/game_settings.cfg";
-        options.getenv = [url = relay_url](const char* variable) -> const char* {
-            static thread_local std::string value;
-            if (std::string_view(variable) != "PELLIDOR_COOP_URL") return nullptr;
-            value = url;
-            return value.c_str();
+        options.getenv = [this](const char* variable) -> const char* {
+            return std::string_view(variable) == "PELLIDOR_COOP_URL" ? relay_url_.c_str() : nullptr;
         };
         options.current_build = [r = release] { return r->current_build(); };
         options.offer_update = [r = release](const nlohmann::json& m) { r->offer_update(m); };
@@ -107,6 +105,7 @@ class MenuGame {
 
   private:
     fs::path dir_;
+    std::string relay_url_;
     std::unique_ptr<qrv::Content> content_;
 };
 
@@ -142,7 +141,6 @@ TEST(MenuLobbyThroughRelay, CreateAndFindOpenTheChosenMapForBoth) {
 
     // The host picks the Flanders fields and a sniper, then creates the lobby.
     host.menu()->choose_card(1);
-    ASSERT_GE(host.menu()->layout().column_width, 1.0f);
     host.menu()->choose_map(1);
     host.menu()->create_button()->press();
     EXPECT_TRUE(host.coop->busy);

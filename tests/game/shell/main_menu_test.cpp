@@ -127,8 +127,10 @@ void expect_inside(qrv::Node& node, qrv::Vector2 window) {
             qrv::Rect2 r = control->get_global_rect();
             EXPECT_GE(r.position.x, -0.5f) << control->get_name();
             EXPECT_LE(r.position.x + r.size.x, window.x + 0.5f) << control->get_name();
-            if (auto* label = dynamic_cast<qrv::Label*>(control); label && !label->is_clipping_text())
+            auto* label = dynamic_cast<qrv::Label*>(control);
+            if (label && !label->is_clipping_text()) {
                 EXPECT_LE(label->get_minimum_size().x, r.size.x + 0.5f) << label->get_text();
+            }
         }
         expect_inside(*child, window);
     }

@@ -75,7 +75,8 @@ void expect_readable(qrv::Node& node, Vector2 window) {
                 std::string shown;
                 for (const std::string& line : label->get_shown_lines()) {
                     shown += line;
-                    if (font) EXPECT_LE(font->get_string_size(line, size).x, r.size.x + 0.5f) << line;
+                    ASSERT_TRUE(font);
+                    EXPECT_LE(font->get_string_size(line, size).x, r.size.x + 0.5f) << line;
                 }
                 EXPECT_EQ(without_spaces(shown), without_spaces(label->get_text())) << name;
                 EXPECT_LE(float(label->get_line_count()) * label->get_line_height(), r.size.y + 1.0f)
@@ -90,11 +91,11 @@ void expect_readable(qrv::Node& node, Vector2 window) {
                 if (dynamic_cast<qrv::OptionButton*>(c))
                     if (qrv::TextureRef arrow = button->get_theme_icon("arrow"))
                         room -= float(arrow->get_width());
-                if (font)
-                    EXPECT_LE(
-                        font->get_string_size(button->get_text(), button->get_theme_font_size("font_size")).x,
-                        room + 0.5f)
-                        << button->get_text();
+                ASSERT_TRUE(font);
+                EXPECT_LE(
+                    font->get_string_size(button->get_text(), button->get_theme_font_size("font_size")).x,
+                    room + 0.5f)
+                    << button->get_text();
             }
         }
         expect_readable(*child, window);
