@@ -1,8 +1,8 @@
 // The game's entry point: builds a Game, opens the first scene and runs the main loop.
-//   quorvel [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- user arguments...]
+//   quorvel [--headless] [--frames N] [--scene ID] [--screenshot out.png] [--size WxH] [-- user arguments...]
 // --headless runs without a window at a fixed 1/60 s frame time; --frames stops after N frames;
 // --scene opens that registered scene instead of the boot screen; --screenshot renders the scene
-// headlessly for N frames (default 1) and writes the picture.
+// headlessly for N frames (default 1) and writes the picture; --size sets the window or picture size.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(
             stderr,
-            "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [-- arguments...]\n",
+            "usage: %s [--headless] [--frames N] [--scene ID] [--screenshot out.png] [--size WxH] [-- "
+            "arguments...]\n",
             argv[0]);
         return 2;
     }
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
     qrv::shell::register_shell_scenes(game.registry());
     // The window exists before the session, which fits it to the screen when it starts.
     const bool windowed = !options->headless && options->screenshot.empty();
-    qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create({})) : nullptr;
+    qrv::Renderer::Options renderer_options;
+    if (options->size) renderer_options.window.size = *options->size;
+    qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create(renderer_options)) : nullptr;
     qrv::shell::CoopOptions coop_options;
     coop_options.window = renderer ? renderer->get_window() : nullptr;
     coop_options.make_fps_readout = [](qrv::shell::Settings& store) {
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
     if (!options->screenshot.empty())
         return qrv::run_screenshot(game, first, options->frames < 0 ? 1 : options->frames,
-                                   options->screenshot);
+                                   options->screenshot, options->size.value_or(qrv::Vector2i{1280, 720}));
     if (!game.start(first)) {
         std::fprintf(stderr, "Could not open the first scene \"%s\"\n", first.c_str());
         return 1;

@@ -23,8 +23,10 @@ struct Library {
     std::map<std::string, int> mount_holders;
 };
 
+// Never destroyed: a Content kept in some other static may end after this file's statics at exit,
+// and its destructor still needs the bookkeeping (the library itself lives as long as the process).
 Library& library() {
-    static Library lib;
+    static Library& lib = *new Library;
     return lib;
 }
 

@@ -501,7 +501,8 @@ void Control::update_minimum_size() {
     min_dirty_ = true;
     const Vector2 now = get_combined_minimum_size();
     if (!was_dirty && now == before) return;
-    if (size_.x < now.x || size_.y < now.y) size_changed();
+    // Grown past the size, or shrunk below the size it forced earlier: the anchors decide again.
+    if (size_.x < now.x || size_.y < now.y || now.x < before.x || now.y < before.y) size_changed();
     notify_minimum_size_changed();
 }
 

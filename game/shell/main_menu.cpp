@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/web_page_bridge.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
@@ -20,9 +21,12 @@
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/project_theme.h"
 #include "engine/ui/scroll_container.h"
+#include "engine/ui/style_box_flat.h"
+#include "game/shell/android_game_files.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
+#include "game/shell/platform_buttons.h"
 #include "game/shell/release_info.h"
 #include "game/shell/role_card.h"
 #include "game/shell/scene_ids.h"
@@ -53,6 +57,19 @@ Button* add_toggle(Control& parent, std::string text) {
     Button* b = add_button(parent, std::move(text), false, 39.0f);
     b->set_toggle_mode(true);
     return b;
+}
+
+// A button in a narrow grid cell: 6 pixels beside its caption instead of the theme's 12, so that
+// "RTS · Рубежи" fits a third of a phone's column.
+void tighten(Button& b) {
+    for (const char* state : {"normal", "hover", "pressed", "hover_pressed", "disabled", "focus"}) {
+        StyleBoxRef theme_style = b.get_theme_stylebox(state);
+        if (!theme_style) continue;
+        auto style = std::make_shared<StyleBoxFlat>(*theme_style);
+        style->set_content_margin(SIDE_LEFT, 6);
+        style->set_content_margin(SIDE_RIGHT, 6);
+        b.add_theme_stylebox_override(state, style);
+    }
 }
 
 Label* add_caption(Control& parent, std::string text) {
@@ -106,6 +123,21 @@ SettingsPanel* MainMenu::settings_panel() const {
     return ObjectDB::get_as<SettingsPanel>(panel_);
 }
 
+PlatformButtons* MainMenu::platform_buttons() const {
+    return ObjectDB::get_as<PlatformButtons>(platform_buttons_);
+}
+
+std::optional<Rect2> MainMenu::safe_area() const {
+    if (platform_ != MenuView::Platform::ANDROID) return std::nullopt;
+    const SceneTree* tree = get_tree();
+    const PlatformButtons::Device& device = PlatformButtons::device_of(tree ? tree->game() : nullptr);
+    const Viewport* view = get_viewport();
+    if (!device.safe_area || !view) return std::nullopt;
+    const std::optional<Rect2> window_area = device.safe_area();
+    if (!window_area) return std::nullopt;
+    return PlatformButtons::window_to_view(*view, *window_area);
+}
+
 void MainMenu::_ready() {
     if (built_) return;
     built_ = true;
@@ -113,6 +145,13 @@ void MainMenu::_ready() {
 }
 
 void MainMenu::build() {
+    if (!platform_set_) {
+        const SceneTree* tree = get_tree();
+        const OsKind os = PlatformButtons::device_of(tree ? tree->game() : nullptr).os;
+        platform_ = os == OsKind::ANDROID ? MenuView::Platform::ANDROID
+                    : os == OsKind::WEB   ? MenuView::Platform::WEB
+                                          : MenuView::Platform::DESKTOP;
+    }
     set_theme(ProjectTheme::get());
     set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     set_mouse_filter(MouseFilter::IGNORE);
@@ -167,6 +206,8 @@ void MainMenu::build() {
     rts_ = add_button(*mode_grid_, "RTS · Рубежи", false, 39.0f);
     rts_->set_tooltip_text("Экспериментальный одиночный полигон движения пехоты");
     rts_->pressed.connect(this, [this] { open_scene(scene_ids::RTS); });
+    for (Button* b : {modes_[0], modes_[1], modes_[2], rts_})
+        tighten(*b);
 
     side_row_ = add_grid(*settings_column_, "SideRow", 2);
     add_caption(*side_row_, "Сторона");
@@ -247,8 +288,11 @@ void MainMenu::build() {
     sandbox_ = add_button(*links_, "Редактор/Песочница");
     update_ = add_button(
         *links_, MenuView::update_button_text(platform_, release() && release()->uses_launcher()), true);
-    for (Button* b : {settings_, sandbox_, update_})
+    // The links keep their natural width: they must never cut their text.
+    for (Button* b : {settings_, sandbox_, update_}) {
         b->set_h_size_flags(SIZE_SHRINK_BEGIN);
+        b->set_clip_text(false);
+    }
     settings_->pressed.connect(this, [this] { open_settings(); });
     sandbox_->pressed.connect(this, [this] { open_scene(scene_ids::SANDBOX); });
     update_->pressed.connect(this, [this] { press_update(); });
@@ -276,6 +320,20 @@ void MainMenu::build() {
     apply_content_scale();
     if (Viewport* view = get_viewport()) view->size_changed.connect(this, [this] { apply_content_scale(); });
     resized.connect(this, [this] { layout_content(); });
+
+    // The browser build's full-screen switch, reachable by the keyboard; no leave button here.
+    if (platform_ == MenuView::Platform::WEB) {
+        auto row = std::make_unique<PlatformButtons>();
+        row->keyboard_fullscreen = true;
+        platform_buttons_ = row->get_instance_id();
+        add_child(std::move(row));
+    }
+    // The start got this far: the game pack in use is a good one.
+    if (platform_ == MenuView::Platform::ANDROID) {
+        SceneTree* tree = get_tree();
+        if (Game* game = tree ? tree->game() : nullptr)
+            if (auto* files = game->service<::shell::AndroidGameFiles>()) files->confirm_launch();
+    }
 }
 
 void MainMenu::_exit_tree() {
@@ -357,6 +415,10 @@ void MainMenu::choose_trial(int picker_index) {
     if (c) c->field_scenario = int(trial_picker_->get_item_id(picker_index));
     mode_update();
     refresh(c ? c->status : std::string());
+}
+
+void MainMenu::choose_map(int picker_index) {
+    if (picker_index >= 0 && picker_index < map_picker_->get_item_count()) map_picker_->select(picker_index);
 }
 
 void MainMenu::mode_update() {
@@ -543,7 +605,13 @@ void MainMenu::apply_content_scale() {
     ContentScale::Platform p = ContentScale::Platform::DESKTOP;
     if (platform_ == MenuView::Platform::ANDROID) p = ContentScale::Platform::ANDROID;
     if (platform_ == MenuView::Platform::WEB) p = ContentScale::Platform::WEB;
-    scale_ = ContentScale::compute(view->get_size(), p);
+    double css_width = 0.0;
+    if (platform_ == MenuView::Platform::WEB) {
+        const SceneTree* tree = get_tree();
+        const PlatformButtons::Device& device = PlatformButtons::device_of(tree ? tree->game() : nullptr);
+        if (device.web) css_width = device.web->inner_width();
+    }
+    scale_ = ContentScale::compute(view->get_size(), p, css_width);
     if (view->get_size_2d_override() != scale_.logical_size || !view->is_size_2d_override_stretch_enabled()) {
         view->set_size_2d_override(scale_.logical_size);
         view->set_size_2d_override_stretch(true);
@@ -557,7 +625,7 @@ void MainMenu::layout_content() {
     if (size.x <= 0 || size.y <= 0) {
         if (Viewport* view = get_viewport()) size = view->get_visible_rect().size;
     }
-    layout_ = MenuLayout::compute(Rect2(Vector2(0, 0), size));
+    layout_ = MenuLayout::compute(Rect2(Vector2(0, 0), size), safe_area());
     const MenuLayout& l = layout_;
     page_->set_custom_minimum_size({l.column_width, 0});
     page_->add_theme_constant_override("separation", int(l.page_spacing));

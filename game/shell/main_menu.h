@@ -4,6 +4,7 @@
 // the lobby panel, and the footer with the version line and the update button. Every choice lives
 // in the session (Coop), so the menu shows the same choices again when the player comes back.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "engine/core/vector2.h"
@@ -33,6 +34,7 @@ namespace qrv::shell {
 class Coop;
 class RoleCard;
 class SettingsPanel;
+class PlatformButtons;
 
 class MainMenu : public Control {
   public:
@@ -40,8 +42,13 @@ class MainMenu : public Control {
     ~MainMenu() override;
     std::string_view get_class() const override { return "MainMenu"; }
 
-    // The platform the menu lays itself out for (the desktop unless told otherwise).
-    void set_platform(MenuView::Platform platform) { platform_ = platform; }
+    // The platform the menu lays itself out for; unless told, the game's device decides (Android,
+    // the browser build, else the desktop).
+    void set_platform(MenuView::Platform platform) {
+        platform_ = platform;
+        platform_set_ = true;
+    }
+    MenuView::Platform platform() const { return platform_; }
 
     // ---- What the player can do, as the buttons do it ----
     void choose_mode(int index);  // 0 campaign, 1 PvP, 2 trials
@@ -49,6 +56,7 @@ class MainMenu : public Control {
     void choose_card(int index);
     void choose_loadout(int loadout);
     void choose_trial(int picker_index);
+    void choose_map(int picker_index);  // read at a start only
     void press_first_action();
     void press_find();
     void press_create();
@@ -76,12 +84,15 @@ class MainMenu : public Control {
     Button* update_button() const { return update_; }
     Button* settings_button() const { return settings_; }
     Label* status_label() const { return status_; }
+    CheckBox* lan_box() const { return lan_; }
     Label* version_label() const { return version_; }
     PanelContainer* lobby_panel() const { return lobby_; }
     const std::array<RoleCard*, 4>& cards() const { return cards_; }
     OptionButton* weapon_picker() const { return weapon_picker_; }
     OptionButton* trial_picker() const { return trial_picker_; }
     SettingsPanel* settings_panel() const;
+    // The browser build's full-screen row (null elsewhere).
+    PlatformButtons* platform_buttons() const;
 
   protected:
     void _ready() override;
@@ -99,7 +110,12 @@ class MainMenu : public Control {
     ::shell::ReleaseInfo* release() const;
     MenuView::Session session() const;
 
+    // The display's safe area in the view's coordinates (Android), when it overlaps the view.
+    std::optional<Rect2> safe_area() const;
+
     MenuView::Platform platform_ = MenuView::Platform::DESKTOP;
+    bool platform_set_ = false;
+    ObjectId platform_buttons_;
     bool built_ = false;
     Vector2i saved_override_;
     bool saved_stretch_ = false;

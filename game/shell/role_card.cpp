@@ -2,7 +2,6 @@
 
 #include <map>
 #include <mutex>
-#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/io/content.h"
@@ -33,23 +32,19 @@ std::function<TextureRef(std::string_view)>& picture_source() {
     return source;
 }
 
-// Reads a content picture once per process; a missing one gives null and the card shows none.
+// Reads a content picture once per process; a missing one gives null and the card shows none. The
+// content folder is mounted only while a picture is read: nothing of the file library is held past it.
 TextureRef content_picture(std::string_view path) {
     if (picture_source()) return picture_source()(path);
-    // Kept for the life of the process and never destroyed: textures must not outlive the render
-    // machinery's own statics at exit.
-    static std::mutex& lock = *new std::mutex;
-    static std::optional<Content>& content = *new std::optional<Content>;
-    static auto& cache = *new std::map<std::string, TextureRef, std::less<>>;
+    static std::mutex lock;
+    static std::map<std::string, TextureRef, std::less<>> cache;
     std::lock_guard guard(lock);
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    if (!content) {
-        content.emplace();
-        FileStatus status = content->mount_folder(Content::default_content_dir());
-        if (!status.ok()) log_warning("Card pictures: no content folder (%s)", status.message.c_str());
-    }
+    Content content;
+    FileStatus status = content.mount_folder(Content::default_content_dir());
+    if (!status.ok()) log_warning("Card pictures: no content folder (%s)", status.message.c_str());
     TextureRef texture;
-    FileBytes bytes = content->read(path, size_t(8) << 20);
+    FileBytes bytes = content.read(path, size_t(8) << 20);
     Image image;
     if (bytes.ok() && image.load_png_from_buffer(bytes.bytes) && !image.is_empty())
         texture = ImageTexture::create_from_image(std::move(image));
@@ -209,7 +204,7 @@ void RoleCard::set_weapon_options(OptionButton& picker, int role_class, int sele
 
 TextureRef RoleCard::role_symbol(Insignia insignia) {
     static std::once_flag once;
-    static auto& symbols = *new std::array<TextureRef, RoleLoadout::INSIGNIA_COUNT>;
+    static std::array<TextureRef, RoleLoadout::INSIGNIA_COUNT> symbols;
     std::call_once(once, [] {
         for (int s = 0; s < RoleLoadout::INSIGNIA_COUNT; ++s) {
             Image image(RoleLoadout::MASK_SIZE, RoleLoadout::MASK_SIZE, Image::Format::RGBA8);

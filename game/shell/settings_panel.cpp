@@ -12,6 +12,7 @@
 #include "engine/ui/check_box.h"
 #include "engine/ui/check_button.h"
 #include "engine/ui/color_rect.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/h_separator.h"
 #include "engine/ui/h_slider.h"
 #include "engine/ui/label.h"
@@ -80,7 +81,21 @@ void SettingsPanel::_ready() {
     build();
     set_process_input(true);
     refresh();
+    // The panel is modal: the keyboard focus must not wander to the screen below while it is open.
+    if (Gui* gui = Gui::of(get_tree()))
+        gui->focus_changed.connect(this, [this](Control* control) { keep_focus(control); });
     done_->grab_focus();
+}
+
+void SettingsPanel::keep_focus(Control* control) {
+    if (closed_ || !control) return;
+    if (is_ancestor_of(control)) {
+        last_focus_ = control->get_instance_id();
+        return;
+    }
+    Control* back = ObjectDB::get_as<Control>(last_focus_);
+    if (!back || !is_ancestor_of(back) || !back->can_take_keyboard_focus()) back = done_;
+    back->grab_focus();
 }
 
 void SettingsPanel::build() {

@@ -69,6 +69,8 @@ class SettingsPanel : public CanvasLayer {
     void build();
     void fit_to_view();
     bool any_list_open() const;
+    // Brings the focus back inside when it moved to a control outside the panel.
+    void keep_focus(Control* control);
 
     SettingsForm form_;
     bool built_ = false;
@@ -91,6 +93,7 @@ class SettingsPanel : public CanvasLayer {
     Button* done_ = nullptr;
     Label* error_ = nullptr;
     Control* global_group_ = nullptr;
+    ObjectId last_focus_;
 };
 
 }  // namespace qrv::shell

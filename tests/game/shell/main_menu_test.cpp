@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "coop_fixture.h"
+#include "engine/platform/fake_web_page_bridge.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
+#include "game/shell/platform_buttons.h"
 #include "game/shell/role_card.h"
 #include "game/shell/settings_panel.h"
+#include "menu_fixture.h"
 
 using qrv::shell::Coop;
 using qrv::shell::MainMenu;
@@ -20,28 +23,7 @@ using qrv::shell::RoleCard;
 
 namespace {
 
-// The session's game with a window-sized root view and the real menu for the menu's id.
-class MainMenuTest : public coop_test::CoopFixture {
-  public:
-    void open(qrv::Vector2i window) {
-        coop = nullptr;
-        game.reset();
-        qrv::GameOptions game_options;
-        game_options.clock = [this] { return now; };
-        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
-        game = std::make_unique<qrv::Game>(std::move(game_options));
-        qrv::shell::PlaceholderScene::register_all(game->registry());
-        game->registry().set_scene(Coop::MENU, [](qrv::Game&) { return std::make_unique<MainMenu>(); });
-        coop = Coop::install(*game, options());
-        tree().get_root()->as_viewport()->set_size(window);
-        ASSERT_TRUE(game->start(Coop::MENU));
-        frames(2);
-        menu = dynamic_cast<MainMenu*>(tree().get_current_scene());
-        ASSERT_NE(menu, nullptr);
-    }
-
-    MainMenu* menu = nullptr;
-};
+class MainMenuTest : public menu_test::MenuFixture {};
 
 }  // namespace
 
@@ -145,8 +127,10 @@ void expect_inside(qrv::Node& node, qrv::Vector2 window) {
             qrv::Rect2 r = control->get_global_rect();
             EXPECT_GE(r.position.x, -0.5f) << control->get_name();
             EXPECT_LE(r.position.x + r.size.x, window.x + 0.5f) << control->get_name();
-            if (auto* label = dynamic_cast<qrv::Label*>(control); label && !label->is_clipping_text())
+            auto* label = dynamic_cast<qrv::Label*>(control);
+            if (label && !label->is_clipping_text()) {
                 EXPECT_LE(label->get_minimum_size().x, r.size.x + 0.5f) << label->get_text();
+            }
         }
         expect_inside(*child, window);
     }
@@ -168,24 +152,7 @@ TEST_F(MainMenuTest, PhoneLayoutsStayInsideTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        coop = nullptr;
-        game.reset();
-        qrv::GameOptions game_options;
-        game_options.clock = [this] { return now; };
-        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
-        game = std::make_unique<qrv::Game>(std::move(game_options));
-        qrv::shell::PlaceholderScene::register_all(game->registry());
-        game->registry().set_scene(Coop::MENU, [](qrv::Game&) {
-            auto menu = std::make_unique<MainMenu>();
-            menu->set_platform(qrv::shell::MenuView::Platform::ANDROID);
-            return menu;
-        });
-        coop = Coop::install(*game, options());
-        tree().get_root()->as_viewport()->set_size(c.window);
-        ASSERT_TRUE(game->start(Coop::MENU));
-        frames(4);
-        menu = dynamic_cast<MainMenu*>(tree().get_current_scene());
-        ASSERT_NE(menu, nullptr);
+        open(c.window, qrv::shell::MenuView::Platform::ANDROID);
         EXPECT_NEAR(menu->scale().scale, 1080.0 / 390.0, 1e-6);
         EXPECT_EQ(menu->scale().logical_size, c.logical);
         EXPECT_EQ(menu->layout().landscape, c.landscape);
@@ -194,4 +161,48 @@ TEST_F(MainMenuTest, PhoneLayoutsStayInsideTheWindow) {
             EXPECT_EQ(card->is_compact(), c.landscape);
         expect_inside(*menu, qrv::Vector2(c.logical));
     }
+}
+
+TEST_F(MainMenuTest, BrowserBuildHasTheFullScreenRowAndNoLocalNetwork) {
+    auto page = std::make_shared<qrv::FakeWebPageBridge>();
+    page->css_inner_width = 640;  // three device pixels per CSS pixel
+    open({1920, 1080}, std::nullopt, [&](qrv::Game& g) {
+        qrv::shell::PlatformButtons::Device device;
+        device.os = qrv::OsKind::WEB;
+        device.web = page;
+        g.set_service(std::make_unique<qrv::shell::PlatformButtons::Device>(device));
+    });
+    EXPECT_EQ(menu->platform(), qrv::shell::MenuView::Platform::WEB);
+    EXPECT_DOUBLE_EQ(menu->scale().scale, 3.0);
+    EXPECT_EQ(menu->scale().logical_size, (qrv::Vector2i{640, 360}));
+    EXPECT_EQ(menu->lan_box(), nullptr);
+    EXPECT_EQ(menu->update_button()->get_text(), "Обновить страницу");
+    ASSERT_NE(menu->platform_buttons(), nullptr);
+    qrv::Button* full = menu->platform_buttons()->fullscreen_button();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(menu->platform_buttons()->menu_button(), nullptr);
+    EXPECT_EQ(full->get_focus_mode(), qrv::Control::FocusMode::ALL);
+    // The switch sits in the corner, clear of the title.
+    const qrv::Rect2 at = full->get_global_rect();
+    EXPECT_FLOAT_EQ(at.end().x, 640 - 14);
+    EXPECT_FLOAT_EQ(at.position.y, 14);
+    full->press();
+    EXPECT_TRUE(page->fullscreen);
+}
+
+TEST_F(MainMenuTest, AndroidPageStaysInsideTheSafeArea) {
+    // A landscape phone with a cut-out of 120 device pixels on the left.
+    open({2400, 1080}, std::nullopt, [&](qrv::Game& g) {
+        qrv::shell::PlatformButtons::Device device;
+        device.os = qrv::OsKind::ANDROID;
+        device.safe_area = [] { return std::optional<qrv::Rect2>(qrv::Rect2(120, 0, 2280, 1080)); };
+        g.set_service(std::make_unique<qrv::shell::PlatformButtons::Device>(device));
+    });
+    EXPECT_EQ(menu->platform(), qrv::shell::MenuView::Platform::ANDROID);
+    const float cut = 120.0f * 390.0f / 1080.0f;
+    EXPECT_NEAR(menu->layout().safe.position.x, cut, 0.1f);
+    EXPECT_NEAR(menu->layout().safe.end().x, 2400.0f * 390.0f / 1080.0f, 0.6f);
+    for (RoleCard* card : menu->cards())
+        EXPECT_GE(card->get_global_rect().position.x, cut);
+    EXPECT_EQ(menu->update_button()->get_text(), "Обновить");
 }
