@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/canvas_layer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
@@ -468,4 +469,48 @@ TEST(Pointer, TooltipsWaitForTheirDelayAndButtonsShowTheHand) {
     EXPECT_EQ(b->get_accessibility_name(), "Menu");
     b->set_accessibility_name("Вернуться в главное меню");
     EXPECT_EQ(b->get_accessibility_name(), "Вернуться в главное меню");
+}
+
+TEST(Focus, AnInertScreenTakesNoInputButKeepsItFromTheGame) {
+    test::UiTree ui;
+    auto* game = ui.view->add_child(std::make_unique<Unhandled>());
+    ui.view->move_child(game, 0);
+    auto* page = ui.add<VBoxContainer>();
+    Button* settings = add_button(page, "Настройки");
+    Button* editor = add_button(page, "Редактор/Песочница");
+    // A modal panel on a layer of its own, as the settings overlay opens.
+    auto* overlay = ui.view->add_child(std::make_unique<CanvasLayer>("Overlay"));
+    overlay->set_layer(20);
+    auto* panel = overlay->add_child(std::make_unique<VBoxContainer>());
+    panel->set_position({500, 300});
+    Button* done = add_button(panel, "Готово");
+    ui.layout();
+    int presses = 0;
+    settings->pressed.connect([&] { ++presses; });
+    settings->grab_focus();
+
+    page->set_process_mode(ProcessMode::DISABLED);
+    EXPECT_TRUE(settings->is_inert());
+    EXPECT_FALSE(done->is_inert());
+    // A click on the page is kept from the game but presses nothing and lights nothing up.
+    EXPECT_TRUE(ui.click(settings->get_screen_rect().get_center()));
+    EXPECT_EQ(presses, 0);
+    EXPECT_FALSE(settings->is_hovered());
+    EXPECT_EQ(game->events, 0);
+    // Keys go past the page: Enter presses nothing, Tab finds only the panel.
+    ui.key(Key::ENTER);
+    EXPECT_EQ(presses, 0);
+    ui.key(Key::TAB);
+    EXPECT_TRUE(done->has_focus());
+    ui.key(Key::TAB);
+    EXPECT_TRUE(done->has_focus());
+    editor->grab_focus();
+    EXPECT_TRUE(done->has_focus());
+
+    // Live again, the page works as before.
+    page->set_process_mode(ProcessMode::INHERIT);
+    ui.click(settings->get_screen_rect().get_center());
+    EXPECT_EQ(presses, 1);
+    settings->grab_focus();
+    EXPECT_TRUE(settings->has_focus());
 }
