@@ -8,6 +8,7 @@
 
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hbox_container.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/scroll_bar.h"
@@ -37,10 +38,12 @@ struct Unhandled : Node {
 struct Probe : Control {
     int presses = 0;
     bool accepts = false;
+    Vector2 last;  // where the last press was, in the probe's own space
     Probe() : Control("Probe") {}
     void _gui_input(InputEvent& e) override {
         if (auto* mb = e.as<InputEventMouseButton>(); mb && mb->pressed) {
             ++presses;
+            last = mb->position;
             if (accepts) accept_event();
         }
     }
@@ -109,6 +112,32 @@ TEST(MouseFilter, HiddenAndClippedControlsAreNotHit) {
     clip->hide();
     EXPECT_EQ(ui.gui().find_control_at({75, 75}), nullptr);
     EXPECT_FALSE(inside->is_point_visible({75, 75}));
+}
+
+TEST(MouseFilter, ALayersOffsetAndScaleMapThePointerIntoTheControl) {
+    test::UiTree ui;
+    auto* under = ui.add<Probe>();
+    under->set_size({400, 300});
+    // A HUD layer above the screen, moved and drawn at twice the size.
+    auto* hud = ui.view->add_child(std::make_unique<CanvasLayer>("Hud"));
+    hud->set_layer(9);
+    hud->set_offset({100, 50});
+    hud->set_scale({2, 2});
+    auto* probe = hud->add_child(std::make_unique<Probe>());
+    probe->set_position({10, 10});
+    probe->set_size({50, 50});
+    EXPECT_EQ(probe->get_global_rect(), Rect2(10, 10, 50, 50));
+    EXPECT_EQ(probe->get_screen_rect(), Rect2(120, 70, 100, 100));
+    ui.press({140, 90});
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(probe->last, Vector2(10, 10));
+    EXPECT_EQ(under->presses, 0);  // the higher layer is hit first
+    ui.release({140, 90});
+    // Inside the probe's unscaled rectangle on screen, but outside it in the layer: the screen below.
+    ui.press({65, 65});
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(under->presses, 1);
+    EXPECT_EQ(under->last, Vector2(65, 65));
 }
 
 TEST(Buttons, PressFiresOnReleaseInsideOnly) {
@@ -369,6 +398,32 @@ TEST(ScrollArea, AClickOnAScrolledButtonAndTheWheelOverButtons) {
     // Scrolling never leaves the content: 8 × 40 − 100.
     scroll->set_v_scroll(10000);
     EXPECT_EQ(scroll->get_v_scroll(), 220.0f);
+    // At the end the wheel is not used: it goes on to what lies around the area.
+    EXPECT_FALSE(ui.wheel({50, 50}));
+
+    // A strip that scrolls only sideways: the sideways wheel, Shift with the wheel and the plain
+    // wheel all move it.
+    auto* strip = ui.add<ScrollContainer>();
+    strip->set_position({300, 0});
+    strip->set_size({200, 60});
+    strip->set_vertical_scroll_mode(ScrollContainer::ScrollMode::DISABLED);
+    auto* row = strip->add_child(std::make_unique<HBoxContainer>());
+    for (int i = 0; i < 6; ++i)
+        add_button(row, "Карта " + std::to_string(i), {100, 40});
+    ui.layout();
+    const Vector2 over = strip->get_screen_rect().get_center();
+    ui.wheel(over, MouseButton::WHEEL_RIGHT);
+    const float step = strip->get_h_scroll();
+    EXPECT_GT(step, 0.0f);
+    auto shifted = InputEventMouseButton::make(MouseButton::WHEEL_DOWN, true, over);
+    shifted->shift_pressed = true;
+    ui.tree.push_input(shifted);
+    EXPECT_EQ(strip->get_h_scroll(), 2 * step);
+    ui.wheel(over, MouseButton::WHEEL_DOWN);
+    EXPECT_EQ(strip->get_h_scroll(), 3 * step);
+    ui.wheel(over, MouseButton::WHEEL_UP);
+    EXPECT_EQ(strip->get_h_scroll(), 2 * step);
+    EXPECT_EQ(strip->get_v_scroll(), 0.0f);
 }
 
 TEST(ScrollArea, AFingerDragScrollsOnlyPastTheDeadZoneAndCancelsThePress) {
