@@ -569,3 +569,30 @@ TEST(Focus, AnInertScreenTakesNoInputButKeepsItFromTheGame) {
     settings->grab_focus();
     EXPECT_TRUE(settings->has_focus());
 }
+
+TEST(Touch, EachFingerStaysWithWhatItLandedOn) {
+    test::UiTree ui;
+    auto* game = ui.view->add_child(std::make_unique<Unhandled>());
+    ui.view->move_child(game, 0);
+    Button* fire_mode = add_button(ui.screen, "Огонь", {100, 60});
+    const Vector2 on_button = fire_mode->get_screen_rect().get_center(), on_field{600, 400};
+    auto touch = [&](int finger, Vector2 at, bool down) {
+        return ui.tree.push_input(InputEventScreenTouch::make(finger, at, down));
+    };
+    auto drag = [&](int finger, Vector2 at) {
+        return ui.tree.push_input(InputEventScreenDrag::make(finger, at));
+    };
+    // Finger 0 lands on the button, finger 1 on the field; then each slides over the other's ground.
+    EXPECT_TRUE(touch(0, on_button, true));
+    EXPECT_FALSE(touch(1, on_field, true));
+    EXPECT_TRUE(drag(0, on_field));
+    EXPECT_FALSE(drag(1, on_button));
+    EXPECT_TRUE(touch(0, on_field, false));
+    EXPECT_FALSE(touch(1, on_button, false));
+    EXPECT_EQ(game->events, 3);
+    // A finger on a control that lets the pointer through reaches the game.
+    fire_mode->set_mouse_filter(Control::MouseFilter::PASS);
+    EXPECT_FALSE(touch(2, on_button, true));
+    EXPECT_FALSE(touch(2, on_button, false));
+    EXPECT_EQ(game->events, 5);
+}
