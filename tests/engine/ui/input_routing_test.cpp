@@ -8,6 +8,7 @@
 
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/confirmation_dialog.h"
 #include "engine/ui/hbox_container.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
@@ -595,4 +596,91 @@ TEST(Touch, EachFingerStaysWithWhatItLandedOn) {
     EXPECT_FALSE(touch(2, on_button, true));
     EXPECT_FALSE(touch(2, on_button, false));
     EXPECT_EQ(game->events, 5);
+}
+
+TEST(Buttons, AHandlerMayFreeWhatCalledIt) {
+    test::UiTree ui;
+    auto* list = ui.add<VBoxContainer>();
+    // Frees `c` from its parent at once, as a list rebuilt on a press does.
+    auto free_now = [](Node* c) { c->get_parent()->remove_child(c); };
+    auto alive = [](ObjectId id) { return ObjectDB::get(id) != nullptr; };
+
+    Button* by_click = add_button(list, "Удалить");
+    const ObjectId click_id = by_click->get_instance_id();
+    by_click->pressed.connect([&] { free_now(by_click); });
+    ui.layout();
+    EXPECT_TRUE(ui.click(by_click->get_screen_rect().get_center()));
+    EXPECT_FALSE(alive(click_id));
+
+    Button* by_key = add_button(list, "Удалить клавишей");
+    const ObjectId key_id = by_key->get_instance_id();
+    by_key->button_down.connect([&] { free_now(by_key); });
+    by_key->grab_focus();
+    EXPECT_TRUE(ui.key(Key::ENTER));
+    EXPECT_FALSE(alive(key_id));
+
+    auto group = std::make_shared<ButtonGroup>();
+    Button* first = add_button(list, "Первый");
+    Button* second = add_button(list, "Второй");
+    for (Button* b : {first, second}) {
+        b->set_toggle_mode(true);
+        b->set_button_group(group);
+    }
+    first->set_pressed(true);
+    const ObjectId first_id = first->get_instance_id(), second_id = second->get_instance_id();
+    second->toggled.connect([&](bool on) {
+        if (on) free_now(second);
+    });
+    ui.layout();
+    ui.click(second->get_screen_rect().get_center());
+    EXPECT_FALSE(alive(second_id));
+    ASSERT_TRUE(alive(first_id));
+    EXPECT_FALSE(first->is_pressed());
+
+    auto* menu = ui.screen->add_overlay_child(std::make_unique<PopupMenu>());
+    menu->add_item("Сбросить", 7);
+    const ObjectId menu_id = menu->get_instance_id();
+    int64_t chosen = -1;
+    menu->id_pressed.connect([&](int64_t id) {
+        chosen = id;
+        free_now(menu);
+    });
+    menu->set_focused_item(0);
+    menu->popup({{300, 100}, {0, 0}});
+    ui.layout();
+    ui.key(Key::ENTER);
+    EXPECT_EQ(chosen, 7);
+    EXPECT_FALSE(alive(menu_id));
+
+    // A picker freed by its own choice, with its list inside it.
+    auto* picker = list->add_child(std::make_unique<OptionButton>());
+    picker->add_item("Фуражка");
+    picker->add_item("Каска");
+    const ObjectId picker_id = picker->get_instance_id();
+    picker->item_selected.connect([&](int32_t) { free_now(picker); });
+    ui.layout();
+    picker->show_popup();
+    PopupMenu* items = picker->get_popup();
+    ui.click(items->get_screen_rect().position + items->get_item_rect(1).get_center());
+    EXPECT_FALSE(alive(picker_id));
+
+    auto* dialog = ui.screen->add_overlay_child(std::make_unique<ConfirmationDialog>());
+    const ObjectId dialog_id = dialog->get_instance_id();
+    dialog->set_text("Вернуться к разделам?");
+    dialog->confirmed.connect([&] { free_now(dialog); });
+    dialog->popup_centered({300, 0});
+    ui.layout();
+    ui.click(dialog->get_ok_button()->get_screen_rect().get_center());
+    EXPECT_FALSE(alive(dialog_id));
+    EXPECT_FALSE(ui.gui().has_open_popup());
+
+    // The tree goes on working: what is left still answers the pointer and the keys.
+    int presses = 0;
+    Button* last = add_button(list, "Готово");
+    last->pressed.connect([&] { ++presses; });
+    ui.layout();
+    ui.click(last->get_screen_rect().get_center());
+    last->grab_focus();
+    ui.key(Key::ENTER);
+    EXPECT_EQ(presses, 2);
 }
