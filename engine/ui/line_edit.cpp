@@ -276,14 +276,16 @@ void LineEdit::_gui_input(InputEvent& event) {
                 }
                 keep_caret_visible();
                 queue_redraw();
-                text_changed.emit(text_);
+                accept_event();
+                text_changed.emit(text_);  // last: a handler may free the field
+                return;
             }
             accept_event();
             return;
         case Key::ENTER:
         case Key::KP_ENTER:
-            text_submitted.emit(text_);
             accept_event();
+            text_submitted.emit(text_);  // last: a form may close on it
             return;
         default:
             break;
@@ -294,12 +296,12 @@ void LineEdit::_gui_input(InputEvent& event) {
         return;
     }
     if (!ctrl && !k->alt_pressed && printable(k->unicode)) {
+        accept_event();
         if (editable_) {
             std::string typed;
             TextLayout::append_utf8(typed, k->unicode);
             insert_text_at_caret(typed);
         }
-        accept_event();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/confirmation_dialog.h"
 #include "engine/ui/hbox_container.h"
+#include "engine/ui/line_edit.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/scroll_bar.h"
@@ -651,6 +652,20 @@ TEST(Buttons, AHandlerMayFreeWhatCalledIt) {
     ui.key(Key::ENTER);
     EXPECT_EQ(chosen, 7);
     EXPECT_FALSE(alive(menu_id));
+
+    // A field whose form closes on Enter.
+    auto* name = list->add_child(std::make_unique<LineEdit>());
+    const ObjectId name_id = name->get_instance_id();
+    std::string submitted;
+    name->text_submitted.connect([&](const std::string& t) {
+        submitted = t;
+        free_now(name);
+    });
+    name->grab_focus();
+    ui.type('A');
+    EXPECT_TRUE(ui.key(Key::ENTER));
+    EXPECT_EQ(submitted, "A");
+    EXPECT_FALSE(alive(name_id));
 
     // A picker freed by its own choice, with its list inside it.
     auto* picker = list->add_child(std::make_unique<OptionButton>());
