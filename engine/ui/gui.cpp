@@ -518,6 +518,23 @@ void Gui::hide_tooltip() {
 }
 
 void Gui::process() {
+    if (!tooltip_shown_.empty()) {
+        // A hint that changes while it shows (a switch that now does the opposite) follows at once;
+        // one that went away, or whose control was hidden, closes.
+        Control* owner = alive(tooltip_owner_);
+        std::string now;
+        if (owner && owner->is_visible_in_tree())
+            now = owner->get_tooltip(
+                owner->get_global_transform_with_canvas().affine_inverse().xform(tooltip_at_));
+        if (now.empty()) {
+            hide_tooltip();
+            tooltip_owner_ = {};
+            tooltip_pending_.clear();
+        } else if (now != tooltip_shown_) {
+            tooltip_pending_ = std::move(now);
+            show_tooltip();
+        }
+    }
     if (!tooltip_pending_.empty() && tooltip_shown_.empty() && alive(tooltip_owner_) &&
         tree_.get_clock_seconds() - tooltip_since_ >= tooltip_delay_)
         show_tooltip();

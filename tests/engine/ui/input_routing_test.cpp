@@ -514,6 +514,18 @@ TEST(Pointer, TooltipsWaitForTheirDelayAndButtonsShowTheHand) {
     ASSERT_NE(ui.gui().get_tooltip_panel(), nullptr);
     EXPECT_TRUE(ui.gui().get_tooltip_panel()->is_visible());
     EXPECT_GT(ui.gui().get_tooltip_panel()->get_position().y, 10.0f);  // below the pointer
+    // A hint changed while it shows follows at once; one taken away closes it.
+    b->set_tooltip_text("Выйти из полного экрана");
+    ui.frame();
+    EXPECT_EQ(ui.gui().get_tooltip_text(), "Выйти из полного экрана");
+    b->set_tooltip_text("");
+    ui.frame();
+    EXPECT_EQ(ui.gui().get_tooltip_text(), "");
+    EXPECT_FALSE(ui.gui().get_tooltip_panel()->is_visible());
+    b->set_tooltip_text("На весь экран");
+    ui.move({12, 12});
+    ui.frame(0.6);
+    ASSERT_EQ(ui.gui().get_tooltip_text(), "На весь экран");
     // Leaving hides it and puts the arrow back.
     ui.move({500, 500});
     EXPECT_EQ(ui.gui().get_tooltip_text(), "");
