@@ -29,8 +29,9 @@ AcceptDialog::AcceptDialog(std::string name) : Popup(std::move(name)) {
     ok_ = buttons_->add_child(std::make_unique<Button>("OK"));
     ok_->set_custom_minimum_size({BUTTON_MIN_WIDTH, 0.0f});
     ok_->pressed.connect([this] {
-        confirmed.emit();
+        // Hidden first: a handler of confirmed may free the dialog.
         if (hide_on_ok_) hide();
+        confirmed.emit();
     });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A modal message: a text, room for more content, and an OK button, centred in the view. It stays
-// open when the pointer presses outside it; "ui_cancel" cancels it. OK emits confirmed (and
-// closes); cancelling emits canceled (and closes). The OK button has the focus when it opens, so
-// Enter confirms. Theme: the `panel` style of AcceptDialog, `separation`, `buttons_separation`.
+// open when the pointer presses outside it; "ui_cancel" cancels it. OK closes it and then emits
+// confirmed (so a handler may free the dialog); cancelling closes it and emits canceled. The OK button has
+// the focus when it opens, so Enter confirms. Theme: the `panel` style of AcceptDialog, `separation`,
+// `buttons_separation`.
 #include <string>
 
 #include "engine/core/signal.h"

@@ -1,5 +1,6 @@
 #include "engine/ui/base_button.h"
 
+#include "engine/core/object_db.h"
 #include "engine/scene/input_event.h"
 
 namespace qrv {
@@ -77,29 +78,37 @@ BaseButton::DrawMode BaseButton::get_draw_mode() const {
     return pressing ? DrawMode::PRESSED : DrawMode::NORMAL;
 }
 
-void BaseButton::fire() {
+// A handler may free the button it is called from (a list rebuilt on a press): every step after a
+// signal first checks that the button still lives.
+bool BaseButton::fire() {
+    const ObjectId self = get_instance_id();
     if (toggle_mode_) {
         toggled_on_ = !toggled_on_;
         unpress_group();
         if (group_) group_->pressed.emit(this);
+        if (!ObjectDB::get(self)) return false;
         _toggled(toggled_on_);
         toggled.emit(toggled_on_);
+        if (!ObjectDB::get(self)) return false;
     }
     _pressed();
+    if (!ObjectDB::get(self)) return false;
     pressed.emit();
+    return ObjectDB::get(self) != nullptr;
 }
 
 void BaseButton::press() {
     if (disabled_) return;
-    fire();
-    queue_redraw();
+    if (fire()) queue_redraw();
 }
 
 void BaseButton::action_event(bool down) {
+    const ObjectId self = get_instance_id();
     if (down) {
         press_attempt_ = true;
         pressing_inside_ = true;
         button_down.emit();
+        if (!ObjectDB::get(self)) return;
     }
     if (press_attempt_ && pressing_inside_) {
         if ((down && action_mode_ == ActionMode::BUTTON_PRESS) ||
@@ -108,13 +117,14 @@ void BaseButton::action_event(bool down) {
                 press_attempt_ = false;
                 pressing_inside_ = false;
             }
-            fire();
+            if (!fire()) return;
         }
     }
     if (!down) {
         press_attempt_ = false;
         pressing_inside_ = false;
         button_up.emit();
+        if (!ObjectDB::get(self)) return;
     }
     queue_redraw();
 }
@@ -136,8 +146,8 @@ void BaseButton::_gui_input(InputEvent& event) {
         }
         if (!mb->pressed && !press_attempt_) return;
         if (!mb->pressed) pressing_inside_ = pressing_inside_ && has_point(mb->position);
-        action_event(mb->pressed);
         accept_event();
+        action_event(mb->pressed);
         return;
     }
     if (auto* mm = event.as<InputEventMouseMotion>()) {
@@ -153,8 +163,8 @@ void BaseButton::_gui_input(InputEvent& event) {
     if (!event.is_echo() && (event.is_action_pressed("ui_accept") || event.is_action_released("ui_accept")) &&
         !event.as<InputEventMouse>()) {
         if (!event.is_pressed() && !press_attempt_) return;
-        action_event(event.is_pressed());
         accept_event();
+        action_event(event.is_pressed());
     }
 }
 

@@ -59,7 +59,8 @@ class BaseButton : public Control {
 
   private:
     void action_event(bool down);
-    void fire();
+    // False when a handler freed the button.
+    bool fire();
     void unpress_group();
 
     ButtonGroupRef group_;

@@ -576,7 +576,7 @@ bool Control::has_focus() const {
 
 void Control::grab_focus() {
     if (focus_mode_ == FocusMode::NONE) return;
-    if (!is_inside_tree() || !is_visible_in_tree()) return;
+    if (!is_inside_tree() || !is_visible_in_tree() || is_inert()) return;
     get_gui()->set_focus(this);
 }
 
@@ -609,7 +609,15 @@ Control* Control::get_focus_previous() const {
 }
 
 bool Control::can_take_keyboard_focus() const {
-    return focus_mode_ == FocusMode::ALL && is_inside_tree() && is_visible_in_tree();
+    return focus_mode_ == FocusMode::ALL && is_inside_tree() && is_visible_in_tree() && !is_inert();
+}
+
+bool Control::is_inert() const {
+    for (const Node* n = this; n; n = n->get_parent()) {
+        const ProcessMode mode = n->get_process_mode();
+        if (mode != ProcessMode::INHERIT) return mode == ProcessMode::DISABLED;
+    }
+    return false;
 }
 
 namespace {
@@ -637,7 +645,8 @@ Control* Control::focus_walk(bool forward) const {
     const auto it = std::find(order.begin(), order.end(), this);
     if (it == order.end()) return nullptr;
     const size_t n = order.size(), at = size_t(it - order.begin());
-    for (size_t k = 1; k < n; ++k) {
+    // k = n comes back to this control: the only focusable one keeps the focus (and shows it).
+    for (size_t k = 1; k <= n; ++k) {
         Control* c = order[(forward ? at + k : at + n - k) % n];
         if (c->can_take_keyboard_focus()) return c;
     }

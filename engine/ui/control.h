@@ -204,6 +204,10 @@ class Control : public CanvasItem {
     // The shape at a local point (the default shape unless a control says otherwise).
     virtual CursorShape get_cursor_shape(Vector2 point) const { return cursor_; }
     bool is_hovered() const { return hovered_; }
+    // A control whose process mode is DISABLED (its own or inherited) is inert: it gets no input,
+    // no hover and no keyboard focus, while the pointer over it is still kept from the game as a
+    // STOP control keeps it. A screen under a modal panel is made inert this way.
+    bool is_inert() const;
 
     // --- focus ---
     void set_focus_mode(FocusMode mode);
@@ -220,7 +224,8 @@ class Control : public CanvasItem {
     Control* get_focus_next() const;
     void set_focus_previous(Control* previous);
     Control* get_focus_previous() const;
-    // Whether this control may take the keyboard focus now (mode ALL, visible, in a live tree).
+    // Whether this control may take the keyboard focus now (mode ALL, visible, in a live tree,
+    // not inert).
     virtual bool can_take_keyboard_focus() const;
     // The next and previous focusable control in tree order among this control's top-level
     // branch (wrapping), and the neighbour an arrow key goes to; null when there is none.

@@ -153,8 +153,13 @@ Control* Gui::get_focus_owner() const {
 
 void Gui::set_focus(Control* control) {
     Control* old = alive(focus_);
+    const bool frame_was_hidden = !focus_visible_;
     focus_visible_ = true;
-    if (old == control) return;
+    if (old == control) {
+        // Focused by a click before, by the keyboard or code now: the frame shows from here on.
+        if (old && frame_was_hidden) old->queue_redraw();
+        return;
+    }
     focus_ = id_of(control);
     if (old) old->notification(Control::NOTIFICATION_FOCUS_EXIT);
     // A handler of the exit notice may have moved the focus already.
@@ -235,6 +240,7 @@ Control* Gui::find_control_at(Vector2 screen_point) const {
 }
 
 void Gui::set_hovered(Control* control) {
+    if (control && control->is_inert()) control = nullptr;
     Control* old = alive(hovered_);
     if (old == control) return;
     hovered_ = id_of(control);
@@ -274,7 +280,7 @@ bool Gui::deliver(Control* target, const InputEvent& event, bool pointer, bool s
         Control* c = alive(id);
         if (!c || !c->is_inside_tree()) break;
         const Control::MouseFilter filter = c->get_mouse_filter();
-        if (!pointer || filter != Control::MouseFilter::IGNORE) {
+        if ((!pointer || filter != Control::MouseFilter::IGNORE) && !c->is_inert()) {
             const std::shared_ptr<InputEvent> local =
                 pointer ? event.xformed_by(c->get_global_transform_with_canvas().affine_inverse())
                         : event.clone();
@@ -384,7 +390,7 @@ bool Gui::key_input(InputEvent& event) {
         }
     }
     Control* target = alive(focus_);
-    if (target && !target->is_visible_in_tree()) {
+    if (target && (!target->is_visible_in_tree() || target->is_inert())) {
         set_focus(nullptr);
         target = nullptr;
     }
@@ -512,6 +518,23 @@ void Gui::hide_tooltip() {
 }
 
 void Gui::process() {
+    if (!tooltip_shown_.empty()) {
+        // A hint that changes while it shows (a switch that now does the opposite) follows at once;
+        // one that went away, or whose control was hidden, closes.
+        Control* owner = alive(tooltip_owner_);
+        std::string now;
+        if (owner && owner->is_visible_in_tree())
+            now = owner->get_tooltip(
+                owner->get_global_transform_with_canvas().affine_inverse().xform(tooltip_at_));
+        if (now.empty()) {
+            hide_tooltip();
+            tooltip_owner_ = {};
+            tooltip_pending_.clear();
+        } else if (now != tooltip_shown_) {
+            tooltip_pending_ = std::move(now);
+            show_tooltip();
+        }
+    }
     if (!tooltip_pending_.empty() && tooltip_shown_.empty() && alive(tooltip_owner_) &&
         tree_.get_clock_seconds() - tooltip_since_ >= tooltip_delay_)
         show_tooltip();

@@ -15,26 +15,6 @@ namespace {
 constexpr std::string_view TYPES[] = {"LineEdit", "Control"};
 constexpr std::string_view SECRET = "\xE2\x80\xA2";  // "•"
 
-std::string utf8(uint32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // Control characters (and lone surrogates) are never typed into a field.
 bool printable(uint32_t c) {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF) &&
@@ -66,7 +46,7 @@ void LineEdit::set_text(std::string text) {
     // Line breaks and other control characters have no place in one line.
     std::string clean;
     for (uint32_t c : Font::decode_utf8(text))
-        if (printable(c)) clean += utf8(c);
+        if (printable(c)) TextLayout::append_utf8(clean, c);
     if (max_length_ > 0) {
         const std::vector<size_t> starts = TextLayout::char_starts(clean);
         if (int32_t(starts.size()) - 1 > max_length_) clean.resize(starts[size_t(max_length_)]);
@@ -137,7 +117,7 @@ void LineEdit::insert_text_at_caret(std::string_view text) {
     if (!editable_) return;
     std::string clean;
     for (uint32_t c : Font::decode_utf8(text))
-        if (printable(c)) clean += utf8(c);
+        if (printable(c)) TextLayout::append_utf8(clean, c);
     if (has_selection()) erase_range(sel_from_, sel_to_);
     if (max_length_ > 0) {
         const int32_t room = max_length_ - char_count();
@@ -296,14 +276,16 @@ void LineEdit::_gui_input(InputEvent& event) {
                 }
                 keep_caret_visible();
                 queue_redraw();
-                text_changed.emit(text_);
+                accept_event();
+                text_changed.emit(text_);  // last: a handler may free the field
+                return;
             }
             accept_event();
             return;
         case Key::ENTER:
         case Key::KP_ENTER:
-            text_submitted.emit(text_);
             accept_event();
+            text_submitted.emit(text_);  // last: a form may close on it
             return;
         default:
             break;
@@ -314,8 +296,12 @@ void LineEdit::_gui_input(InputEvent& event) {
         return;
     }
     if (!ctrl && !k->alt_pressed && printable(k->unicode)) {
-        if (editable_) insert_text_at_caret(utf8(k->unicode));
         accept_event();
+        if (editable_) {
+            std::string typed;
+            TextLayout::append_utf8(typed, k->unicode);
+            insert_text_at_caret(typed);
+        }
     }
 }
 

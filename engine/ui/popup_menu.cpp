@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/object_db.h"
 #include "engine/scene/input_event.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/text_painter.h"
@@ -263,9 +264,12 @@ void PopupMenu::activate_item(int32_t index) {
     queue_redraw();
     const int64_t id = it.id;
     const bool close = it.checkable != Checkable::NONE ? hide_on_checkable_ : hide_on_item_;
+    // A handler may free the menu (a context menu made for one choice).
+    const ObjectId self = get_instance_id();
     if (close) hide();
+    if (!ObjectDB::get(self)) return;
     id_pressed.emit(id);
-    index_pressed.emit(index);
+    if (ObjectDB::get(self)) index_pressed.emit(index);
 }
 
 void PopupMenu::_about_to_popup() {
@@ -301,14 +305,13 @@ void PopupMenu::_gui_input(InputEvent& event) {
             return;
         }
         if (mb->button_index != MouseButton::LEFT) return;
-        if (mb->pressed) {
-            press_seen_ = true;
-        } else if (!mb->canceled && (press_seen_ || moved_over_items_)) {
+        if (mb->pressed) press_seen_ = true;
+        accept_event();
+        if (!mb->pressed && !mb->canceled && (press_seen_ || moved_over_items_)) {
             // A release chooses: after a press on the list, or after dragging onto it from the
-            // button that opened it.
+            // button that opened it. Choosing may free the menu: nothing follows it.
             activate_item(get_item_at_position(mb->position));
         }
-        accept_event();
         return;
     }
     if (event.is_action_pressed("ui_down", true)) {
@@ -318,8 +321,8 @@ void PopupMenu::_gui_input(InputEvent& event) {
         step_focus(-1);
         accept_event();
     } else if (event.is_action_pressed("ui_accept")) {
-        activate_item(focused_);
         accept_event();
+        activate_item(focused_);
     }
 }
 

@@ -191,8 +191,14 @@ void ScrollContainer::_gui_input(InputEvent& event) {
     if (auto* mb = event.as<InputEventMouseButton>()) {
         if (!mb->pressed) return;
         const double factor = mb->factor > 0.0f ? mb->factor : 1.0;
-        const bool horizontal_wheel = mb->button_index == MouseButton::WHEEL_LEFT ||
-                                      mb->button_index == MouseButton::WHEEL_RIGHT || mb->shift_pressed;
+        bool horizontal_wheel = mb->button_index == MouseButton::WHEEL_LEFT ||
+                                mb->button_index == MouseButton::WHEEL_RIGHT || mb->shift_pressed;
+        // A plain wheel over a strip that only scrolls sideways moves it sideways.
+        auto can_scroll = [](ScrollMode m, const ScrollBar* b) {
+            return m != ScrollMode::DISABLED && b->get_max() - b->get_page() > b->get_min();
+        };
+        if (!horizontal_wheel && !can_scroll(v_mode_, v_bar_) && can_scroll(h_mode_, h_bar_))
+            horizontal_wheel = true;
         ScrollBar* bar = horizontal_wheel ? h_bar_ : v_bar_;
         const ScrollMode mode = horizontal_wheel ? h_mode_ : v_mode_;
         if (mode == ScrollMode::DISABLED) return;

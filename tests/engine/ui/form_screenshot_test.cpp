@@ -9,6 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
+#include "engine/ui/color_rect.h"
 #include "engine/ui/h_separator.h"
 #include "engine/ui/h_slider.h"
 #include "engine/ui/hbox_container.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/project_theme.h"
+#include "engine/ui/scroll_container.h"
 #include "engine/ui/vbox_container.h"
 #include "ui_fixture.h"
 
@@ -24,6 +26,7 @@ using namespace qrv;
 namespace {
 
 constexpr Vector2i SIZE{400, 300};
+const Color STRIP = Color::html("#c03030");
 
 struct Form {
     test::UiTree ui{SIZE};
@@ -34,6 +37,7 @@ struct Form {
     Button* pvp = nullptr;
     CheckBox* lan = nullptr;
     Label* wave = nullptr;
+    ScrollContainer* strip = nullptr;
 
     Form() {
         ui.view->set_clear_color(ProjectTheme::BACKGROUND);
@@ -88,9 +92,18 @@ struct Form {
         wave->add_theme_color_override("font_outline_color", Color::html("#6e1c14"));
         wave->add_theme_color_override("font_color", Color::html("#fff0cd"));
 
+        // A scrolled strip at the left edge, beside the panel: its content is cut at its edges.
+        strip = ui.add<ScrollContainer>();
+        strip->set_position({2, 40});
+        strip->set_size({14, 40});
+        strip->set_horizontal_scroll_mode(ScrollContainer::ScrollMode::DISABLED);
+        strip->set_vertical_scroll_mode(ScrollContainer::ScrollMode::SHOW_NEVER);
+        strip->add_child(std::make_unique<ColorRect>(STRIP))->set_custom_minimum_size({14, 200});
+
         panel->set_anchors_and_offsets_preset(Control::PRESET_CENTER);
         ui.layout();
         panel->set_anchors_and_offsets_preset(Control::PRESET_CENTER);
+        strip->set_v_scroll(60);
     }
 };
 
@@ -176,6 +189,14 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     EXPECT_GT(count_near(img, wave, Color::html("#6e1c14"), 12), 20);
     EXPECT_GT(count_near(img, wave, Color::html("#fff0cd"), 12), 10);
     EXPECT_EQ(count_near(img, left_part, Color::html("#6e1c14"), 40), 0);
+
+    // The scrolled strip shows its content inside its rectangle only.
+    const Rect2 strip = form.strip->get_screen_rect();
+    ASSERT_LT(strip.end().x, panel.position.x);
+    EXPECT_LE(distance(at(img, strip.get_center()), STRIP), 2);
+    EXPECT_EQ(count_near(img, strip, STRIP, 2), int(strip.get_area()));
+    EXPECT_EQ(count_near(img, {{0, 0}, {20, strip.position.y}}, STRIP, 40), 0);
+    EXPECT_EQ(count_near(img, {{0, strip.end().y}, {20, float(SIZE.y) - strip.end().y}}, STRIP, 40), 0);
 
     // Pressing the other toggle by pointer moves the pressed look over to it.
     form.ui.click(off.get_center());

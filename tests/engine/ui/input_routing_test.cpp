@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/canvas_layer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/confirmation_dialog.h"
+#include "engine/ui/hbox_container.h"
+#include "engine/ui/line_edit.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/scroll_bar.h"
@@ -36,10 +40,12 @@ struct Unhandled : Node {
 struct Probe : Control {
     int presses = 0;
     bool accepts = false;
+    Vector2 last;  // where the last press was, in the probe's own space
     Probe() : Control("Probe") {}
     void _gui_input(InputEvent& e) override {
         if (auto* mb = e.as<InputEventMouseButton>(); mb && mb->pressed) {
             ++presses;
+            last = mb->position;
             if (accepts) accept_event();
         }
     }
@@ -108,6 +114,32 @@ TEST(MouseFilter, HiddenAndClippedControlsAreNotHit) {
     clip->hide();
     EXPECT_EQ(ui.gui().find_control_at({75, 75}), nullptr);
     EXPECT_FALSE(inside->is_point_visible({75, 75}));
+}
+
+TEST(MouseFilter, ALayersOffsetAndScaleMapThePointerIntoTheControl) {
+    test::UiTree ui;
+    auto* under = ui.add<Probe>();
+    under->set_size({400, 300});
+    // A HUD layer above the screen, moved and drawn at twice the size.
+    auto* hud = ui.view->add_child(std::make_unique<CanvasLayer>("Hud"));
+    hud->set_layer(9);
+    hud->set_offset({100, 50});
+    hud->set_scale({2, 2});
+    auto* probe = hud->add_child(std::make_unique<Probe>());
+    probe->set_position({10, 10});
+    probe->set_size({50, 50});
+    EXPECT_EQ(probe->get_global_rect(), Rect2(10, 10, 50, 50));
+    EXPECT_EQ(probe->get_screen_rect(), Rect2(120, 70, 100, 100));
+    ui.press({140, 90});
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(probe->last, Vector2(10, 10));
+    EXPECT_EQ(under->presses, 0);  // the higher layer is hit first
+    ui.release({140, 90});
+    // Inside the probe's unscaled rectangle on screen, but outside it in the layer: the screen below.
+    ui.press({65, 65});
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(under->presses, 1);
+    EXPECT_EQ(under->last, Vector2(65, 65));
 }
 
 TEST(Buttons, PressFiresOnReleaseInsideOnly) {
@@ -368,6 +400,32 @@ TEST(ScrollArea, AClickOnAScrolledButtonAndTheWheelOverButtons) {
     // Scrolling never leaves the content: 8 × 40 − 100.
     scroll->set_v_scroll(10000);
     EXPECT_EQ(scroll->get_v_scroll(), 220.0f);
+    // At the end the wheel is not used: it goes on to what lies around the area.
+    EXPECT_FALSE(ui.wheel({50, 50}));
+
+    // A strip that scrolls only sideways: the sideways wheel, Shift with the wheel and the plain
+    // wheel all move it.
+    auto* strip = ui.add<ScrollContainer>();
+    strip->set_position({300, 0});
+    strip->set_size({200, 60});
+    strip->set_vertical_scroll_mode(ScrollContainer::ScrollMode::DISABLED);
+    auto* row = strip->add_child(std::make_unique<HBoxContainer>());
+    for (int i = 0; i < 6; ++i)
+        add_button(row, "Карта " + std::to_string(i), {100, 40});
+    ui.layout();
+    const Vector2 over = strip->get_screen_rect().get_center();
+    ui.wheel(over, MouseButton::WHEEL_RIGHT);
+    const float step = strip->get_h_scroll();
+    EXPECT_GT(step, 0.0f);
+    auto shifted = InputEventMouseButton::make(MouseButton::WHEEL_DOWN, true, over);
+    shifted->shift_pressed = true;
+    ui.tree.push_input(shifted);
+    EXPECT_EQ(strip->get_h_scroll(), 2 * step);
+    ui.wheel(over, MouseButton::WHEEL_DOWN);
+    EXPECT_EQ(strip->get_h_scroll(), 3 * step);
+    ui.wheel(over, MouseButton::WHEEL_UP);
+    EXPECT_EQ(strip->get_h_scroll(), 2 * step);
+    EXPECT_EQ(strip->get_v_scroll(), 0.0f);
 }
 
 TEST(ScrollArea, AFingerDragScrollsOnlyPastTheDeadZoneAndCancelsThePress) {
@@ -456,6 +514,18 @@ TEST(Pointer, TooltipsWaitForTheirDelayAndButtonsShowTheHand) {
     ASSERT_NE(ui.gui().get_tooltip_panel(), nullptr);
     EXPECT_TRUE(ui.gui().get_tooltip_panel()->is_visible());
     EXPECT_GT(ui.gui().get_tooltip_panel()->get_position().y, 10.0f);  // below the pointer
+    // A hint changed while it shows follows at once; one taken away closes it.
+    b->set_tooltip_text("Выйти из полного экрана");
+    ui.frame();
+    EXPECT_EQ(ui.gui().get_tooltip_text(), "Выйти из полного экрана");
+    b->set_tooltip_text("");
+    ui.frame();
+    EXPECT_EQ(ui.gui().get_tooltip_text(), "");
+    EXPECT_FALSE(ui.gui().get_tooltip_panel()->is_visible());
+    b->set_tooltip_text("На весь экран");
+    ui.move({12, 12});
+    ui.frame(0.6);
+    ASSERT_EQ(ui.gui().get_tooltip_text(), "На весь экран");
     // Leaving hides it and puts the arrow back.
     ui.move({500, 500});
     EXPECT_EQ(ui.gui().get_tooltip_text(), "");
@@ -468,4 +538,176 @@ TEST(Pointer, TooltipsWaitForTheirDelayAndButtonsShowTheHand) {
     EXPECT_EQ(b->get_accessibility_name(), "Menu");
     b->set_accessibility_name("Вернуться в главное меню");
     EXPECT_EQ(b->get_accessibility_name(), "Вернуться в главное меню");
+}
+
+TEST(Focus, AnInertScreenTakesNoInputButKeepsItFromTheGame) {
+    test::UiTree ui;
+    auto* game = ui.view->add_child(std::make_unique<Unhandled>());
+    ui.view->move_child(game, 0);
+    auto* page = ui.add<VBoxContainer>();
+    Button* settings = add_button(page, "Настройки");
+    Button* editor = add_button(page, "Редактор/Песочница");
+    // A modal panel on a layer of its own, as the settings overlay opens.
+    auto* overlay = ui.view->add_child(std::make_unique<CanvasLayer>("Overlay"));
+    overlay->set_layer(20);
+    auto* panel = overlay->add_child(std::make_unique<VBoxContainer>());
+    panel->set_position({500, 300});
+    Button* done = add_button(panel, "Готово");
+    ui.layout();
+    int presses = 0;
+    settings->pressed.connect([&] { ++presses; });
+    settings->grab_focus();
+
+    page->set_process_mode(ProcessMode::DISABLED);
+    EXPECT_TRUE(settings->is_inert());
+    EXPECT_FALSE(done->is_inert());
+    // A click on the page is kept from the game but presses nothing and lights nothing up.
+    EXPECT_TRUE(ui.click(settings->get_screen_rect().get_center()));
+    EXPECT_EQ(presses, 0);
+    EXPECT_FALSE(settings->is_hovered());
+    EXPECT_EQ(game->events, 0);
+    // Keys go past the page: Enter presses nothing, Tab finds only the panel.
+    ui.key(Key::ENTER);
+    EXPECT_EQ(presses, 0);
+    ui.key(Key::TAB);
+    EXPECT_TRUE(done->has_focus());
+    ui.key(Key::TAB);
+    EXPECT_TRUE(done->has_focus());
+    editor->grab_focus();
+    EXPECT_TRUE(done->has_focus());
+
+    // Live again, the page works as before.
+    page->set_process_mode(ProcessMode::INHERIT);
+    ui.click(settings->get_screen_rect().get_center());
+    EXPECT_EQ(presses, 1);
+    settings->grab_focus();
+    EXPECT_TRUE(settings->has_focus());
+}
+
+TEST(Touch, EachFingerStaysWithWhatItLandedOn) {
+    test::UiTree ui;
+    auto* game = ui.view->add_child(std::make_unique<Unhandled>());
+    ui.view->move_child(game, 0);
+    Button* fire_mode = add_button(ui.screen, "Огонь", {100, 60});
+    const Vector2 on_button = fire_mode->get_screen_rect().get_center(), on_field{600, 400};
+    auto touch = [&](int finger, Vector2 at, bool down) {
+        return ui.tree.push_input(InputEventScreenTouch::make(finger, at, down));
+    };
+    auto drag = [&](int finger, Vector2 at) {
+        return ui.tree.push_input(InputEventScreenDrag::make(finger, at));
+    };
+    // Finger 0 lands on the button, finger 1 on the field; then each slides over the other's ground.
+    EXPECT_TRUE(touch(0, on_button, true));
+    EXPECT_FALSE(touch(1, on_field, true));
+    EXPECT_TRUE(drag(0, on_field));
+    EXPECT_FALSE(drag(1, on_button));
+    EXPECT_TRUE(touch(0, on_field, false));
+    EXPECT_FALSE(touch(1, on_button, false));
+    EXPECT_EQ(game->events, 3);
+    // A finger on a control that lets the pointer through reaches the game.
+    fire_mode->set_mouse_filter(Control::MouseFilter::PASS);
+    EXPECT_FALSE(touch(2, on_button, true));
+    EXPECT_FALSE(touch(2, on_button, false));
+    EXPECT_EQ(game->events, 5);
+}
+
+TEST(Buttons, AHandlerMayFreeWhatCalledIt) {
+    test::UiTree ui;
+    auto* list = ui.add<VBoxContainer>();
+    // Frees `c` from its parent at once, as a list rebuilt on a press does.
+    auto free_now = [](Node* c) { c->get_parent()->remove_child(c); };
+    auto alive = [](ObjectId id) { return ObjectDB::get(id) != nullptr; };
+
+    Button* by_click = add_button(list, "Удалить");
+    const ObjectId click_id = by_click->get_instance_id();
+    by_click->pressed.connect([&] { free_now(by_click); });
+    ui.layout();
+    EXPECT_TRUE(ui.click(by_click->get_screen_rect().get_center()));
+    EXPECT_FALSE(alive(click_id));
+
+    Button* by_key = add_button(list, "Удалить клавишей");
+    const ObjectId key_id = by_key->get_instance_id();
+    by_key->button_down.connect([&] { free_now(by_key); });
+    by_key->grab_focus();
+    EXPECT_TRUE(ui.key(Key::ENTER));
+    EXPECT_FALSE(alive(key_id));
+
+    auto group = std::make_shared<ButtonGroup>();
+    Button* first = add_button(list, "Первый");
+    Button* second = add_button(list, "Второй");
+    for (Button* b : {first, second}) {
+        b->set_toggle_mode(true);
+        b->set_button_group(group);
+    }
+    first->set_pressed(true);
+    const ObjectId first_id = first->get_instance_id(), second_id = second->get_instance_id();
+    second->toggled.connect([&](bool on) {
+        if (on) free_now(second);
+    });
+    ui.layout();
+    ui.click(second->get_screen_rect().get_center());
+    EXPECT_FALSE(alive(second_id));
+    ASSERT_TRUE(alive(first_id));
+    EXPECT_FALSE(first->is_pressed());
+
+    auto* menu = ui.screen->add_overlay_child(std::make_unique<PopupMenu>());
+    menu->add_item("Сбросить", 7);
+    const ObjectId menu_id = menu->get_instance_id();
+    int64_t chosen = -1;
+    menu->id_pressed.connect([&](int64_t id) {
+        chosen = id;
+        free_now(menu);
+    });
+    menu->set_focused_item(0);
+    menu->popup({{300, 100}, {0, 0}});
+    ui.layout();
+    ui.key(Key::ENTER);
+    EXPECT_EQ(chosen, 7);
+    EXPECT_FALSE(alive(menu_id));
+
+    // A field whose form closes on Enter.
+    auto* name = list->add_child(std::make_unique<LineEdit>());
+    const ObjectId name_id = name->get_instance_id();
+    std::string submitted;
+    name->text_submitted.connect([&](const std::string& t) {
+        submitted = t;
+        free_now(name);
+    });
+    name->grab_focus();
+    ui.type('A');
+    EXPECT_TRUE(ui.key(Key::ENTER));
+    EXPECT_EQ(submitted, "A");
+    EXPECT_FALSE(alive(name_id));
+
+    // A picker freed by its own choice, with its list inside it.
+    auto* picker = list->add_child(std::make_unique<OptionButton>());
+    picker->add_item("Фуражка");
+    picker->add_item("Каска");
+    const ObjectId picker_id = picker->get_instance_id();
+    picker->item_selected.connect([&](int32_t) { free_now(picker); });
+    ui.layout();
+    picker->show_popup();
+    PopupMenu* items = picker->get_popup();
+    ui.click(items->get_screen_rect().position + items->get_item_rect(1).get_center());
+    EXPECT_FALSE(alive(picker_id));
+
+    auto* dialog = ui.screen->add_overlay_child(std::make_unique<ConfirmationDialog>());
+    const ObjectId dialog_id = dialog->get_instance_id();
+    dialog->set_text("Вернуться к разделам?");
+    dialog->confirmed.connect([&] { free_now(dialog); });
+    dialog->popup_centered({300, 0});
+    ui.layout();
+    ui.click(dialog->get_ok_button()->get_screen_rect().get_center());
+    EXPECT_FALSE(alive(dialog_id));
+    EXPECT_FALSE(ui.gui().has_open_popup());
+
+    // The tree goes on working: what is left still answers the pointer and the keys.
+    int presses = 0;
+    Button* last = add_button(list, "Готово");
+    last->pressed.connect([&] { ++presses; });
+    ui.layout();
+    ui.click(last->get_screen_rect().get_center());
+    last->grab_focus();
+    ui.key(Key::ENTER);
+    EXPECT_EQ(presses, 2);
 }

@@ -258,8 +258,15 @@ TEST(Anchors, FollowTheViewAndTheParentWhenTheyResize) {
     EXPECT_EQ(strip->get_rect(), Rect2(320, 14, 464, 41));
     EXPECT_EQ(centred->get_rect(), Rect2(430, 250, 100, 40));
     EXPECT_EQ(grows->get_rect(), Rect2(460, 250, 40, 20));
+    // Resize notices: once per real change of size, none for a move or a size set again.
+    int corner_resized = 0, strip_resized = 0;
+    corner->resized.connect([&] { ++corner_resized; });
+    strip->resized.connect([&] { ++strip_resized; });
+    strip->set_size(strip->get_size());
 
     ui.view->set_size({1280, 720});
+    EXPECT_EQ(corner_resized, 0);
+    EXPECT_EQ(strip_resized, 1);
     EXPECT_EQ(ui.screen->get_size(), Vector2(1280, 720));
     EXPECT_EQ(corner->get_rect(), Rect2(1167, 615, 76, 68));
     EXPECT_EQ(strip->get_rect(), Rect2(320, 14, 784, 41));
@@ -269,6 +276,8 @@ TEST(Anchors, FollowTheViewAndTheParentWhenTheyResize) {
     ui.view->set_size_2d_override({867, 390});
     EXPECT_EQ(ui.screen->get_size(), Vector2(867, 390));
     EXPECT_EQ(corner->get_rect(), Rect2(754, 285, 76, 68));
+    EXPECT_EQ(strip_resized, 2);
+    EXPECT_EQ(corner_resized, 0);
 
     // A child anchored inside a parent control follows it.
     auto* parent = ui.add<Control>();

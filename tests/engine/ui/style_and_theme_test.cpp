@@ -1,4 +1,5 @@
-// Flat style boxes as meshes, the theme's lookup order, and the content-scale rule.
+// Flat style boxes as meshes, a button's look in each state, the theme's lookup order, and the
+// content-scale rule.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,15 @@ bool covers(const StyleBoxFlat::Mesh& m, Vector2 p, Color* color = nullptr) {
         }
     }
     return hit;
+}
+
+// Whether the control's recorded drawing has a visible vertex of this colour.
+bool drew(Control* c, const Color& color) {
+    for (const CanvasVertex& v : c->get_draw_list().vertices())
+        if (std::fabs(v.r - color.r) < 1e-3f && std::fabs(v.g - color.g) < 1e-3f &&
+            std::fabs(v.b - color.b) < 1e-3f && v.a > 0.5f)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -104,6 +114,70 @@ TEST(StyleBoxFlat, ContentMarginsFollowTheBorderUnlessSet) {
     EXPECT_EQ(s.get_border_width(SIDE_TOP), 0);
     EXPECT_EQ(s.get_corner_radius(CORNER_TOP_LEFT), StyleBoxFlat::MAX_RADIUS);
     EXPECT_EQ(s.get_margin(SIDE_RIGHT), 2.0f);
+}
+
+TEST(Buttons, EachStateDrawsItsOwnStyleAndCaptionColour) {
+    test::UiTree ui;
+    auto* b = ui.add<Button>("Готово");
+    b->set_custom_minimum_size({120, 40});
+    struct Look {
+        const char* style;
+        const char* font;
+        Color fill, ink;
+    };
+    const Look looks[] = {
+        {"normal", "font_color", Color::html("#102030"), Color::html("#e4ece0")},
+        {"hover", "font_hover_color", Color::html("#203040"), Color::html("#f4ead0")},
+        {"pressed", "font_pressed_color", Color::html("#304050"), Color::html("#efcf8f")},
+        {"hover_pressed", "font_hover_pressed_color", Color::html("#405060"), Color::html("#ffe0a0")},
+        {"disabled", "font_disabled_color", Color::html("#506070"), Color::html("#808080")},
+    };
+    for (const Look& l : looks) {
+        b->add_theme_stylebox_override(l.style, std::make_shared<StyleBoxFlat>(l.fill));
+        b->add_theme_color_override(l.font, l.ink);
+    }
+    const Color focus_ink = Color::html("#c0ffc0"), frame = Color::html("#ff2020");
+    b->add_theme_color_override("font_focus_color", focus_ink);
+    b->add_theme_stylebox_override("focus", std::make_shared<StyleBoxFlat>(Color(0, 0, 0, 0), frame, 2));
+    ASSERT_EQ(b->get_draw_list().empty(), false);
+    // Exactly one state's fill and caption colour show (fill −1: none, as for a flat button).
+    auto shows = [&](int fill, int ink, const char* what) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(drew(b, looks[i].fill), i == fill) << looks[i].style;
+            EXPECT_EQ(drew(b, looks[i].ink), i == ink) << looks[i].font;
+        }
+    };
+    const Vector2 centre = b->get_screen_rect().get_center();
+    shows(0, 0, "normal");
+    ui.move(centre);
+    shows(1, 1, "hover");
+    ui.press(centre);
+    shows(2, 2, "held down");
+    ui.release(centre);
+    b->set_toggle_mode(true);
+    ui.click(centre);
+    ASSERT_TRUE(b->is_pressed());
+    shows(3, 3, "toggled on under the pointer");
+    ui.move({600, 400});
+    shows(2, 2, "toggled on");
+    EXPECT_FALSE(drew(b, frame));  // a pointer press gave the focus: no frame
+    // The focus frame comes after keyboard navigation, over the state's own style.
+    b->set_pressed(false);
+    EXPECT_FALSE(drew(b, frame));
+    ui.key(Key::TAB);  // the only focusable control keeps the focus, now with its frame
+    ASSERT_TRUE(b->has_focus());
+    EXPECT_TRUE(drew(b, frame));
+    EXPECT_TRUE(drew(b, focus_ink));
+    shows(0, -1, "normal with the focus");
+    b->set_disabled(true);
+    shows(4, 4, "disabled");
+    EXPECT_FALSE(drew(b, focus_ink));
+    // A flat button draws its caption alone.
+    b->set_disabled(false);
+    b->release_focus();
+    b->set_flat(true);
+    shows(-1, 0, "flat");
 }
 
 TEST(Theme, OverridesThenAncestorsThenTheProjectTheme) {
