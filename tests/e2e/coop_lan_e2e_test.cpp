@@ -2,14 +2,9 @@
 // this machine first, or on another machine through the broadcast query.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <span>
-
 #include "coop_players.h"
 #include "e2e/net_namespaces.h"
 #include "e2e/relay_harness.h"
-#include "engine/net/udp_socket.h"
 
 namespace coop_e2e {
 namespace {
