@@ -8,7 +8,6 @@
 #include <map>
 
 #include "coop_fixture.h"
-#include "engine/render/viewport.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/option_button.h"
 #include "game/shell/boot.h"
@@ -80,16 +79,9 @@ TEST(ShellScenes, EveryIdTheShellOpensHasItsRealSceneOrAStandIn) {
 class ShellStarts : public CoopFixture {
   public:
     void SetUp() override {
-        coop = nullptr;
-        game.reset();
-        qrv::GameOptions game_options;
-        game_options.clock = [this] { return now; };
-        game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
-        game = std::make_unique<qrv::Game>(std::move(game_options));
-        qrv::shell::register_shell_scenes(game->registry());
-        coop = Coop::install(*game, options());
-        tree().get_root()->as_viewport()->set_size({1600, 900});
-        ASSERT_TRUE(game->start(Coop::MENU));
+        register_scenes = qrv::shell::register_shell_scenes;
+        window = qrv::Vector2i{1600, 900};
+        make_game();
     }
 
     MainMenu* back_to_menu() {
