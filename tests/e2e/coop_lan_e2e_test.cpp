@@ -119,9 +119,9 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
     netns::Outcome guest = guest_machine.finish(40s);
     host_machine.say('x');
     netns::Outcome host = host_machine.finish(10s);
-    EXPECT_TRUE(guest.finished) << "the guest did not report in time";
+    EXPECT_TRUE(guest.finished) << "the guest crashed or did not report in time";
     EXPECT_EQ(guest.failure, "");
-    EXPECT_TRUE(host.finished) << "the host did not report in time";
+    EXPECT_TRUE(host.finished) << "the host crashed or did not report in time";
     EXPECT_EQ(host.failure, "");
 }
 
