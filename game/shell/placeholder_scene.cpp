@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
+#include "engine/scene/scene_registry.h"
 #include "game/shell/coop.h"
 #include "game/shell/scene_ids.h"
 
@@ -63,18 +64,20 @@ MatchSync::Timing PlaceholderScene::timing_of(Kind kind) {
 }
 
 void PlaceholderScene::register_all(SceneRegistry& registry) {
+    // A scene already there is the real one (or an earlier stand-in): it keeps its id quietly.
+    auto add = [&registry](std::string_view id, SceneFactory factory) {
+        if (!registry.has_scene(id)) registry.register_scene(id, std::move(factory));
+    };
     for (std::string_view id : scene_ids::GAMEPLAY) {
         std::string owned(id);
-        registry.register_scene(
-            id, [owned](Game&) { return std::make_unique<PlaceholderScene>(owned, kind_of(owned)); });
+        add(id, [owned](Game&) { return std::make_unique<PlaceholderScene>(owned, kind_of(owned)); });
         std::string frame =
             std::string(scene_ids::FRAME_FOLDER) + "/" + std::string(scene_ids::base_name(id));
-        registry.register_scene(frame, [frame](Game& game) { return make_frame(game, frame); });
+        add(frame, [frame](Game& game) { return make_frame(game, frame); });
     }
     for (std::string_view id : scene_ids::SCREENS) {
         std::string owned(id);
-        registry.register_scene(
-            id, [owned](Game&) { return std::make_unique<PlaceholderScene>(owned, Kind::SCREEN); });
+        add(id, [owned](Game&) { return std::make_unique<PlaceholderScene>(owned, Kind::SCREEN); });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/scene/scene_registry.h"
 #include "game/shell/boot.h"
 #include "game/shell/main_menu.h"
+#include "game/shell/placeholder_scene.h"
 #include "game/shell/sandbox_page.h"
 
 namespace qrv::shell {
@@ -15,6 +16,10 @@ void register_shell_scenes(SceneRegistry& registry) {
     // The developer page proper is built elsewhere; until then a title and the way back.
     if (!registry.has_scene(Boot::SANDBOX_SCENE))
         registry.set_scene(Boot::SANDBOX_SCENE, [](Game&) { return std::make_unique<SandboxPage>(); });
+    // Every gameplay scene, frame and screen the menus and the session open that has no scene of
+    // its own yet gets a stand-in, so that no start leads nowhere; a scene registered before keeps
+    // its id, and one set later replaces the stand-in.
+    PlaceholderScene::register_all(registry);
 }
 
 }  // namespace qrv::shell

@@ -1,14 +1,10 @@
 // Games meeting on the local network: a host opens a relay inside itself, a joiner finds it on
-// this machine first, or through the broadcast query when the machine can deliver one to itself.
+// this machine first, or on another machine through the broadcast query.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <span>
-
 #include "coop_players.h"
+#include "e2e/net_namespaces.h"
 #include "e2e/relay_harness.h"
-#include "engine/net/udp_socket.h"
 
 namespace coop_e2e {
 namespace {
@@ -19,27 +15,6 @@ qrv::shell::CoopOptions lan_options(uint16_t relay_port, uint16_t discovery_port
     o.lan_discovery_port = discovery_port;
     o.lan_broadcast_address = std::move(broadcast);
     return o;
-}
-
-// Whether a datagram sent to `address` comes back to a socket of this machine, and from where.
-std::string broadcast_echo_source(const std::string& address) {
-    boost::asio::io_context io;
-    qrv::UDPSocket receiver(io), sender(io);
-    if (receiver.bind(0, "*") != qrv::NetError::OK || sender.bind(0, "*") != qrv::NetError::OK) return {};
-    sender.set_broadcast_enabled(true);
-    const std::string probe = "probe";
-    if (sender.send_to(std::span(reinterpret_cast<const uint8_t*>(probe.data()), probe.size()), address,
-                       receiver.get_local_port()) != qrv::NetError::OK) {
-        return {};
-    }
-    qrv::UDPSocket::Datagram d;
-    for (int i = 0; i < 200; ++i) {
-        if (io.stopped()) io.restart();
-        io.poll();
-        if (receiver.receive(d)) return d.address;
-        usleep(1000);
-    }
-    return {};
 }
 
 TEST(CoopOnTheLocalNetwork, AJoinerFindsAHostOnTheSameMachine) {
@@ -80,36 +55,74 @@ TEST(CoopOnTheLocalNetwork, AJoinerFindsAHostOnTheSameMachine) {
     EXPECT_EQ(guest.coop->status, "Соединение прервалось.");
 }
 
-TEST(CoopOnTheLocalNetwork, AJoinerFindsAnotherMachinesHostByItsBroadcast) {
-    // The query goes to the real broadcast address; the machine must deliver it to itself from an
-    // address that is not loopback, as any other machine of the network would see it.
-    std::string source = broadcast_echo_source("255.255.255.255");
-    if (source.empty() || source.rfind("127.", 0) == 0) {
-        GTEST_SKIP() << "this machine does not deliver its broadcasts to itself from a network address";
+// Two machines on one network: each game runs in its own network namespace with the wire's own
+// ports and the real broadcast address, so nothing else on this machine can hear or answer.
+TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
+    if (std::string reason = netns::unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    netns::NamespacePair network;
+    std::string error;
+    bool refused = false;
+    if (!network.create(&error, &refused)) {
+        if (refused) GTEST_SKIP() << "this process may not make network namespaces: " << error;
+        FAIL() << error;
     }
-    const uint16_t host_port = relay_e2e::free_port();
-    const uint16_t nobody_port = relay_e2e::free_port();
-    const uint16_t discovery_port = free_udp_port();
-    Player host("host", lan_options(host_port, discovery_port, "255.255.255.255"));
-    // The joiner looks for a relay of its own on a port where none listens.
-    Player guest("guest", lan_options(nobody_port, discovery_port, "255.255.255.255"));
-    Loop loop{{&host, &guest}, {}};
+    const std::string host_address = network.address(0);
 
-    host.coop->field_scenario = 5;
-    host.coop->begin("host", 1, true, "fields");
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    // The host opens a trials room on the local network and waits for the test's word to leave.
+    netns::Machine host_machine;
+    ASSERT_TRUE(
+        host_machine.start(network.name(0), [](const netns::Machine::Channel& channel) -> std::string {
+            Player host("host");
+            Loop loop{{&host}, {}};
+            host.coop->field_scenario = 5;
+            host.coop->begin("host", 1, true, "fields");
+            if (!host.coop->get_lan_relay() || !host.coop->get_lan_relay()->is_announcing())
+                return "the host's relay does not announce its room";
+            if (!loop.until([&] { return host.coop->waiting_count == 1; }))
+                return "no room: " + host.coop->status;
+            channel.signal('W');
+            if (!loop.until([&] { return host.coop->can_start_room(); }, 20s))
+                return "nobody joined: " + host.coop->status;
+            host.coop->start_room();
+            // The guest sends input only once it is live.
+            if (!loop.until([&] { return host.live() && host.received[1] > 0 && host.last_sender == 1; }))
+                return "no input from the guest: " + host.coop->status;
+            channel.signal('L');
+            loop.until([&] { return channel.has_word(); }, 20s);
+            return {};
+        }));
+    ASSERT_EQ(host_machine.wait_signal(20s), 'W') << host_machine.finish(1s).failure;
 
-    guest.coop->field_scenario = 5;
-    guest.coop->begin("join", 2, true, "fields");
-    const std::string candidate = "ws://" + source + ":" + std::to_string(host_port);
-    ASSERT_TRUE(loop.until([&] { return guest.coop->get_connected_url() == candidate; }))
-        << guest.coop->status << " " << guest.coop->get_connected_url();
-    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << guest.coop->status;
-    EXPECT_EQ(guest.coop->status, "Локальная сеть · В отряде 2/3");
-    host.coop->start_room();
-    ASSERT_TRUE(loop.until([&] { return host.live() && guest.live(); }));
-    EXPECT_EQ(guest.scene(), "dev/pixel_camera/fields");
-    EXPECT_EQ(guest.coop->squad_weapons, (std::vector<int>{1, 2, 0}));
+    netns::Machine guest_machine;
+    ASSERT_TRUE(
+        guest_machine.start(network.name(1), [host_address](const netns::Machine::Channel&) -> std::string {
+            Player guest("guest");
+            Loop loop{{&guest}, {}};
+            guest.coop->field_scenario = 5;
+            guest.coop->begin("join", 2, true, "fields");
+            if (!guest.coop->has_discovery_socket()) return "no discovery socket";
+            const std::string candidate = "ws://" + host_address + ":9040";
+            if (!loop.until([&] { return guest.coop->get_connected_url() == candidate; }))
+                return "the host was not found: " + guest.coop->status + " at " +
+                       guest.coop->get_connected_url();
+            if (!loop.until([&] { return guest.coop->waiting_count == 2; }))
+                return "not in the room: " + guest.coop->status;
+            if (guest.coop->status != "Локальная сеть · В отряде 2/3") return "status " + guest.coop->status;
+            if (!loop.until([&] { return guest.live() && guest.received[2] > 0; }))
+                return "not live: " + guest.coop->status;
+            if (guest.scene() != "dev/pixel_camera/fields") return "scene " + guest.scene();
+            if (guest.coop->squad_weapons != std::vector<int>{1, 2, 0}) return "the squad is not the room's";
+            if (guest.coop->seat != 1 || guest.last_sender != 0) return "seats mixed up";
+            if (guest.coop->has_discovery_socket()) return "the discovery socket outlived the match";
+            return {};
+        }));
+    netns::Outcome guest = guest_machine.finish(40s);
+    host_machine.say('x');
+    netns::Outcome host = host_machine.finish(10s);
+    EXPECT_TRUE(guest.finished) << "the guest crashed or did not report in time";
+    EXPECT_EQ(guest.failure, "");
+    EXPECT_TRUE(host.finished) << "the host crashed or did not report in time";
+    EXPECT_EQ(host.failure, "");
 }
 
 TEST(CoopOnTheLocalNetwork, AJoinerThatFindsNobodyGivesUp) {

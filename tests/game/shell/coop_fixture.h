@@ -7,14 +7,18 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/net/codec.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/game.h"
+#include "engine/scene/scene_registry.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/fake_peer.h"
 #include "game/shell/placeholder_scene.h"
@@ -98,14 +102,20 @@ class CoopFixture : public ::testing::Test {
         return o;
     }
 
+    // What the next make_game registers, and whether its root is a view of that window size.
+    std::function<void(qrv::SceneRegistry&)> register_scenes = PlaceholderScene::register_all;
+    std::optional<qrv::Vector2i> window;
+
     void make_game(qrv::shell::CoopOptions o) {
         coop = nullptr;
         game.reset();
         qrv::GameOptions game_options;
         game_options.clock = [this] { return now; };
+        if (window) game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(game_options));
-        PlaceholderScene::register_all(game->registry());
+        register_scenes(game->registry());
         coop = Coop::install(*game, std::move(o));
+        if (window) tree().get_root()->as_viewport()->set_size(*window);
         coop->status_changed.connect([this](const std::string& s) { statuses.push_back(s); });
         ASSERT_TRUE(game->start(Coop::MENU));
     }
