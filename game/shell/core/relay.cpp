@@ -155,14 +155,17 @@ void Relay::step() {
         }
     }
 
-    std::vector<Connection*> snapshot;
-    snapshot.reserve(connections_.size());
+    std::vector<Connection*>& snapshot = step_connections_;
+    snapshot.clear();
     for (const auto& connection : connections_)
         snapshot.push_back(connection.get());
-    // One reading of the clock serves the whole step.
+    // One reading of the clock serves the whole step. A connection is looked at when its peer marks
+    // news or its silence runs out; the others have nothing to take.
     int64_t now = clock_();
     for (Connection* connection : snapshot) {
-        if (!connection->removed) poll_connection(*connection, now);
+        if (connection->removed) continue;
+        if (connection->socket->has_activity() || now - connection->last_seen > SILENCE_MS)
+            poll_connection(*connection, now);
     }
 
     if (announcing_) answer_discovery();
@@ -171,6 +174,7 @@ void Relay::step() {
 }
 
 void Relay::poll_connection(Connection& c, int64_t now) {
+    c.socket->clear_activity();
     qrv::MessagePeer::State state = c.socket->get_ready_state();
     if (state == qrv::MessagePeer::State::CLOSED || now - c.last_seen > SILENCE_MS) {
         remove_connection(c);

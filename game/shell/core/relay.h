@@ -227,6 +227,8 @@ class Relay {
     std::vector<std::unique_ptr<Connection>> graveyard_;
     // Every room, in order of opening; the waiting rooms are those not started.
     std::list<std::unique_ptr<Room>> rooms_;
+    // The connections a step goes through, kept between steps so that a step allocates nothing.
+    std::vector<Connection*> step_connections_;
     bool stepping_ = false;
 };
 
