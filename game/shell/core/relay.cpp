@@ -137,7 +137,10 @@ void Relay::step() {
     // Handlers only move bytes into the peers' queues; everything else happens below.
     if (io_.stopped()) io_.restart();
     io_.poll();
+    step_after_io();
+}
 
+void Relay::step_after_io() {
     stepping_ = true;
     if (server_) {
         while (std::optional<boost::asio::ip::tcp::socket> socket = server_->take_connection()) {
