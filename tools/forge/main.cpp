@@ -46,6 +46,15 @@ int main(int argc, char** argv) {
         for (auto& [path, image] : qrv::forge::WeaponArt::all())
             pictures.push_back(image);
         looks.add_png("weapons.png", qrv::forge::RigPreview::sheet(pictures, 6));
+        // The three a player must tell apart at a glance, side by side at the game's own size and
+        // enlarged.
+        std::vector<qrv::Image> three = {qrv::forge::WeaponArt::paint("enfield"),
+                                         qrv::forge::WeaponArt::paint("lewis"),
+                                         qrv::forge::WeaponArt::paint("mauser")};
+        qrv::Image parts = qrv::forge::SoldierArt::british_atlas().get_region(qrv::Rect2i(76, 83, 66, 79));
+        looks.add_png("british_parts.png", qrv::forge::RigPreview::sheet({parts}, 8));
+        looks.add_png("three_x3.png", qrv::forge::RigPreview::sheet(three, 3));
+        looks.add_png("three.png", qrv::forge::RigPreview::sheet(three, 10));
         looks.add_png("atlas.png", qrv::forge::RigPreview::sheet({qrv::forge::SoldierArt::british_atlas(),
                                                                   qrv::forge::SoldierArt::german_atlas(),
                                                                   qrv::forge::SoldierArt::german_head()},

@@ -35,61 +35,85 @@ void store(Image& atlas, const PixelCanvas& piece, const rig::ManualPart& where,
                     Vector2i(int(where.region.position.x), int(where.region.position.y)));
 }
 
-// Tunic with collar, belt, pouches and braces; the German one without braces and with the black
-// leather of its belt and cartridge pouches.
+// Tunic with its stand collar and skirt below the belt. The British soldier wears the leather
+// equipment over it: belt with a brass buckle, braces, the cartridge pouches on the front, the
+// haversack high on the back and the bayonet's scabbard hanging from the hip; the German one the
+// black leather belt and cartridge pouches without braces or haversack.
 PixelCanvas torso(const Dress& d) {
     PixelCanvas c(17, 18);
-    // Round shoulders, the chest forward, the tunic's skirt below the belt.
-    c.poly({V(5, 2), V(8, 1), V(13, 1), V(15, 3), V(16, 7), V(15.5f, 12), V(16, 17), V(4.5f, 17), V(5, 12),
-            V(3.5f, 7), V(4, 3)},
+    // Round shoulders, the chest forward, the back straight, the skirt flaring a little.
+    c.poly({V(5, 1.6f), V(8, 0.6f), V(12.5f, 0.6f), V(14.8f, 2.5f), V(15.6f, 6.5f), V(15.2f, 11.5f),
+            V(16, 17), V(4.2f, 17), V(4.8f, 11.5f), V(4.2f, 6.5f), V(4.3f, 3)},
            d.wool);
-    c.rect(11, 1, 14, 2, d.wool, 1, 1);  // collar
+    c.rect(11, 0, 14, 1, d.wool, 1, 1);  // stand collar
+    c.tone_rect(5, 14, 15, 17, 1);       // skirt in the belt's shade
+    c.tone_rect(5, 17, 16, 17, 0);
+    c.tone_rect(9, 15, 12, 15, 2);  // skirt pocket flap
     if (!d.german) {
-        c.rect(2, 4, 4, 10, d.wool, AUTO, 2);  // small pack on the back
-        c.px(3, 6, d.strap, 1);
-        c.line(8, 2, 12, 7, d.strap, 2);  // brace over the shoulder
+        // Haversack high on the back, its flap and strap.
+        c.rect(1, 3, 4, 10, Mat::CANVAS, AUTO, 2);
+        c.poly({V(0.6f, 4.5f), V(2, 3), V(4.5f, 3), V(4.5f, 5.5f), V(0.6f, 5.5f)}, Mat::CANVAS, 1, 2);
+        c.px(2, 7, Mat::BRASS, 2);
+        // Brace from the shoulder down to the pouches, and its back half to the haversack.
+        c.line(9, 1, 12, 7, d.strap, 2);
+        c.line(8, 1, 5, 4, d.strap, 1);
     }
-    // Cartridge pockets on the chest, two rows of flaps.
+    // Cartridge pouches on the front, one row of flaps above, one below.
     c.rect(12, 7, 15, 11, d.strap, AUTO, 1);
-    c.tone_rect(12, 9, 15, 9, 1);
+    c.tone_rect(12, 9, 15, 9, 0);
+    c.px(14, 8, Mat::BRASS, 2);
+    c.px(14, 10, Mat::BRASS, 1);
+    // The belt, its buckle at the front.
     c.rect(5, 12, 15, 13, d.strap);
-    c.px(15, 12, Mat::BRASS, 2);
-    c.px(15, 13, Mat::BRASS, 1);
-    c.px(14, 4, d.german ? Mat::GREY_STEEL : Mat::BRASS, 2);
-    c.px(15, 5, d.german ? Mat::GREY_STEEL : Mat::BRASS, 1);
-    c.tone_rect(8, 15, 11, 15, 1);  // skirt pocket flap
+    c.rect(15, 12, 15, 13, Mat::BRASS, 2);
+    if (!d.german) {
+        // Bayonet scabbard and the entrenching tool's helve hanging behind the hip.
+        c.line(6, 13, 3, 17, d.strap, 1);
+        c.px(6, 12, Mat::STEEL, 3);
+    }
+    c.px(13, 3, d.german ? Mat::GREY_STEEL : Mat::BRASS, 2);  // tunic buttons
+    c.px(14, 5, d.german ? Mat::GREY_STEEL : Mat::BRASS, 1);
     return c;
 }
 
 void face(PixelCanvas& c, int dx, int dy) {
     c.rect(6 + dx, 6 + dy, 11 + dx, 11 + dy, Mat::SKIN, 2);
     c.erase(11 + dx, 11 + dy);
+    c.erase(6 + dx, 11 + dy);
     c.tone_rect(6 + dx, 6 + dy, 11 + dx, 6 + dy, 1);  // in the shade of the brim
-    c.tone_rect(7 + dx, 11 + dy, 10 + dx, 11 + dy, 1);
-    c.px(12 + dx, 8 + dy, Mat::SKIN, 2);
+    c.tone_rect(6 + dx, 7 + dy, 7 + dx, 10 + dy, 1);  // the cheek away from the light
+    c.px(12 + dx, 8 + dy, Mat::SKIN, 2);              // nose
     c.px(12 + dx, 9 + dy, Mat::SKIN, 1);
-    c.rect(5 + dx, 6 + dy, 5 + dx, 8 + dy, Mat::LEATHER, 1);  // hair at the back
+    c.rect(5 + dx, 6 + dy, 5 + dx, 9 + dy, Mat::LEATHER, 1);  // short hair at the back
     c.rect(7 + dx, 12 + dy, 9 + dx, 13 + dy, Mat::SKIN, 1);   // neck
-    c.detail(10 + dx, 8 + dy, hex(0x121200));
-    c.detail_step(7 + dx, 8 + dy, Mat::SKIN, 1);
-    c.detail_step(11 + dx, 10 + dy, Mat::SKIN, 1);
+    c.detail(10 + dx, 8 + dy, hex(0x121200));                 // eye
+    c.detail_step(10 + dx, 7 + dy, Mat::LEATHER, 1);          // brow
+    c.detail_step(7 + dx, 8 + dy, Mat::SKIN, 0);              // ear
+    c.detail_step(10 + dx, 10 + dy, Mat::SKIN, 1);            // mouth
 }
 
-// The British head under the flat, wide-brimmed steel helmet; the German atlas head under a field
-// cap with its red band.
+// The British head under the steel helmet: a shallow bowl on a wide flat brim that shades the face,
+// its chin strap under the jaw. The German atlas head wears the field cap with its red band.
 PixelCanvas head(const Dress& d) {
     PixelCanvas c(15, 14);
-    face(c, 0, 0);
     if (!d.german) {
-        // A low round crown over a wide, flat brim that dips at both ends.
-        c.poly({V(3.5f, 5), V(4.5f, 3), V(6.5f, 2), V(9.5f, 2), V(11.5f, 3), V(12.5f, 5)}, Mat::BRODIE);
-        c.rect(1, 5, 13, 5, Mat::BRODIE, 1, 1);
-        c.rect(2, 5, 12, 5, Mat::BRODIE, 2, 1);
-        c.px(1, 6, Mat::BRODIE, 0, 1);
-        c.px(13, 6, Mat::BRODIE, 0, 1);
-        c.line(8, 7, 10, 11, Mat::LEATHER, 1);  // chin strap
+        c.ellipse(7.6f, 5.0f, 4.6f, 4.0f, Mat::BRODIE);
+        c.erase_rect(0, 5, 14, 13);
+        face(c, 0, 0);
+        c.rect(3, 5, 12, 5, Mat::BRODIE);  // the bowl's rim
+        // The brim, seen almost edge-on: a long lit edge over its dark underside.
+        c.rect(0, 5, 14, 5, Mat::BRODIE, 2, 1);
+        c.rect(1, 6, 4, 6, Mat::BRODIE, 0, 1);
+        c.rect(12, 6, 13, 6, Mat::BRODIE, 0, 1);
+        c.px(9, 11, Mat::LEATHER, 1);  // chin strap under the jaw
+        c.px(8, 11, Mat::LEATHER, 1);
+        c.tone(5, 2, 2);
+        c.tone(6, 1, 2);
     } else {
-        c.poly({V(4.5f, 6), V(5, 3), V(11, 3), V(12, 6)}, Mat::FIELD_GREY);
+        face(c, 0, 0);
+        // The round field cap: a soft crown, wider than the band, over the red band.
+        c.poly({V(4.5f, 6), V(4.2f, 3.6f), V(5.6f, 2.4f), V(11, 2.4f), V(12.8f, 3.6f), V(12, 6)},
+               Mat::FIELD_GREY);
         c.rect(5, 5, 11, 5, Mat::RED, 1);
         c.px(8, 4, Mat::RED, 2);
     }
@@ -106,12 +130,13 @@ PixelCanvas upper_arm(const Dress& d) {
 PixelCanvas forearm(const Dress& d) {
     PixelCanvas c(12, 8);
     c.capsule(V(2.4f, 2.0f), V(6.2f, 4.2f), 1.5f, d.wool);
-    c.tone_rect(6, 2, 7, 6, 1);  // cuff
-    c.rect(7, 3, 10, 6, Mat::SKIN);
+    c.rect(6, 3, 7, 5, d.wool, 1, 1);  // turned-back cuff
+    c.rect(8, 3, 10, 6, Mat::SKIN);
     c.erase(10, 6);
-    c.px(8, 2, Mat::SKIN);
-    c.px(9, 2, Mat::SKIN);
+    c.px(9, 2, Mat::SKIN);  // the thumb over the grip
+    c.px(10, 2, Mat::SKIN);
     c.detail_step(9, 4, Mat::SKIN, 1);  // knuckle crease
+    c.detail_step(9, 5, Mat::SKIN, 1);
     return c;
 }
 
@@ -127,11 +152,11 @@ PixelCanvas shin(const Dress& d) {
     PixelCanvas c(10, 6);
     c.capsule(V(3.6f, 0.6f), V(4.0f, 4.3f), 1.8f, d.legs);
     if (!d.german) {
-        // Wrapped bands of the puttee.
-        c.tone(3, 1, 1);
-        c.tone(4, 2, 1);
-        c.tone(3, 3, 1);
-        c.tone(4, 4, 1);
+        // The puttee's bands wound slanting round the calf, the top tape just below the knee.
+        for (int y = 1; y < 6; ++y)
+            for (int x = 0; x < 10; ++x)
+                if (c.filled(x, y) && (x + y) % 3 == 0) c.tone(x, y, 1);
+        c.tone_rect(2, 0, 6, 0, 1);
     } else {
         c.tone_rect(2, 0, 6, 0, 1);  // boot top
     }

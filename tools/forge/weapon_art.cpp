@@ -14,19 +14,22 @@ constexpr int8_t AUTO = PixelCanvas::AUTO;
 // below, the bolt knob turned down over the wrist. `oy` lowers the rifle under a scope.
 void enfield(PixelCanvas& c, int oy, bool bayonet) {
     const float y = float(oy);
-    // Butt, wrist and fore-end in one piece of wood.
-    c.poly({V(3, 4 + y), V(5, 4 + y), V(14, 6 + y), V(14, 9 + y), V(10, 9 + y), V(3, 10 + y)}, Mat::WOOD);
+    // The butt drops from the wrist: a flat comb, the toe well below the line of the bore.
+    c.poly({V(4, 5 + y), V(14, 4.6f + y), V(14.5f, 9 + y), V(11, 9.2f + y), V(4, 10.7f + y)}, Mat::WOOD);
     c.rect(13, 6 + oy, 18, 8 + oy, Mat::WOOD);
     c.rect(18, 3 + oy, 30, 5 + oy, Mat::WOOD);
     c.rect(31, 3 + oy, 37, 4 + oy, Mat::WOOD);
     c.rect(22, 2 + oy, 37, 2 + oy, Mat::WOOD, AUTO, 1);  // handguard over the barrel
-    c.rect(3, 4 + oy, 3, 9 + oy, Mat::STEEL, 2);         // butt plate
+    c.rect(4, 5 + oy, 4, 10 + oy, Mat::STEEL, 2);        // butt plate
+    c.px(28, 6 + oy, Mat::STEEL, 1);                     // sling swivel
     // Receiver, the bolt knob turned down over the wrist, the magazine standing out below.
     c.rect(15, 2 + oy, 21, 4 + oy, Mat::STEEL);
     c.px(14, 5 + oy, Mat::STEEL, 2);
     c.px(13, 5 + oy, Mat::STEEL, 3);
-    c.rect(19, 6 + oy, 22, 8 + oy, Mat::STEEL);
-    c.rect(16, 9 + oy, 18, 9 + oy, Mat::STEEL, 1);  // trigger guard
+    // The box magazine stands well out below the stock, raked a little forward.
+    c.rect(19, 6 + oy, 22, 8 + oy, Mat::STEEL, AUTO, 1);
+    c.rect(20, 9 + oy, 22, 9 + oy, Mat::STEEL, AUTO, 1);
+    c.rect(15, 9 + oy, 18, 9 + oy, Mat::STEEL, 1);  // trigger guard
     // Rear sight, middle band, nose cap with the sight ears, the muzzle just showing.
     c.rect(23, 1 + oy, 24, 1 + oy, Mat::STEEL, 2);
     c.rect(30, 2 + oy, 30, 5 + oy, Mat::STEEL, 2);

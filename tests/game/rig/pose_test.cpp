@@ -136,7 +136,10 @@ TEST_F(ArmReach, HandArrivesNearFarAndOnTheShoulder) {
     arm.reach(far);
     EXPECT_TRUE(fixtures::near(hand(), far, 1e-3f));
     EXPECT_NEAR((elbow() - s).length(), upper_length, 1e-3f);
-    EXPECT_LT(std::fabs(side(far, elbow())) / (far - s).length(), 0.5f);
+    // The 0.001 margin keeps the elbow a fraction of a pixel off the line, on its captured side.
+    const float off_line = side(far, elbow()) / (far - s).length();
+    EXPECT_GT(off_line * float(arm.bend), 0.0f);
+    EXPECT_LT(std::fabs(off_line), 0.5f);
     EXPECT_GT(rig->joints[FOREARM]->get_global_transform().get_scale().x, 1.0f);
 
     // Between the captured elbow and hand: the forearm shrinks, the elbow keeps its side.

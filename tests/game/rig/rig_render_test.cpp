@@ -81,6 +81,7 @@ TEST(RigRender, BritishSoldierAimingTheEnfield) {
     fs::create_directories(out_dir);
     ASSERT_TRUE(shot.save_png((out_dir / "british_enfield_aim.png").string()));
     ASSERT_TRUE(enlarged(shot, 6).save_png((out_dir / "british_enfield_aim_x6.png").string()));
+    ASSERT_TRUE(enlarged(shot, 3).save_png((out_dir / "british_enfield_aim_x3.png").string()));
 
     // The muzzle of the held rifle is drawn; the corners are empty; the boots stand on the root's
     // line (the atlas draws the soles in the row just above the root pivot).

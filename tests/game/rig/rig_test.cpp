@@ -263,3 +263,19 @@ TEST(RigPictureFaults, MissingPicturesAssembleWithPlaceholders) {
     RigPictures::reset();
     std::filesystem::remove_all(dir);
 }
+
+TEST(ManualTable, HeadPieceClearsItsMarkedPixelAndPivotsFollowTheOrigin) {
+    auto rig = assembled();
+    auto* head = dynamic_cast<const ImageTexture*>(sprite_child(rig->joints[HEAD], 0)->get_texture().get());
+    ASSERT_NE(head, nullptr);
+    std::shared_ptr<const Image> atlas = Manual::sheet_image();
+    const Vector2i corner(102, 85);  // the head's atlas region
+    // The forge paints the helmet's outline on that pixel; the head piece alone leaves it out.
+    ASSERT_EQ(atlas->get_pixel(corner.x + 8, corner.y).a, 1.0f);
+    EXPECT_EQ(head->get_image().get_pixel(8, 0).a, 0.0f);
+    for (Vector2i p : {Vector2i(7, 0), Vector2i(6, 6), Vector2i(9, 10)})
+        EXPECT_EQ(head->get_image().get_pixel(p.x, p.y), atlas->get_pixel(corner.x + p.x, corner.y + p.y));
+
+    std::vector<Vector2> moved = Manual::pivots({"Forearm", "Root", "Weapon"}, {100, 50});
+    EXPECT_EQ(moved, (std::vector<Vector2>{{92, 30}, {100, 50}, {100, 32}}));
+}

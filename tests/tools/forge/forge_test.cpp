@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -49,6 +50,28 @@ TEST(ForgeOutput, BuildWroteTheSameBytesAForgeRunMakes) {
         EXPECT_EQ(on_disk.bytes, bytes) << path << " in content/ is not what the forge makes now";
     }
     EXPECT_TRUE(Forge::check(a).empty());
+}
+
+TEST(ForgeOutput, CheckNamesABrokenAnchorAndAMissingPicture) {
+    ForgeOutput made = Forge::build();
+    ForgeOutput broken;
+    for (const auto& [path, bytes] : made.files()) {
+        if (path == "assets/qrv/weapons/lewis.png") continue;
+        if (path == rig::Catalog::ENFIELD_PROFILE.texture) {
+            Image img;
+            ASSERT_TRUE(img.load_png_from_buffer(bytes));
+            img.convert(Image::Format::RGBA8);
+            img.set_pixel(41, 3, Color(0, 0, 0, 0));  // the muzzle
+            broken.add_png(path, img);
+            continue;
+        }
+        broken.add_bytes(path, bytes);
+    }
+    std::vector<std::string> problems = Forge::check(broken);
+    ASSERT_EQ(problems.size(), 2u);
+    std::sort(problems.begin(), problems.end());
+    EXPECT_EQ(problems[0], "assets/qrv/weapons/lewis.png: not made");
+    EXPECT_EQ(problems[1], "enfield muzzle anchor pixel is not opaque");
 }
 
 TEST(ForgeWeapons, EveryCatalogAnchorIsAnOpaquePixelOfItsPicture) {
