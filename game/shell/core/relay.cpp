@@ -158,17 +158,22 @@ void Relay::step_after_io() {
         }
     }
 
-    std::vector<Connection*>& snapshot = step_connections_;
-    snapshot.clear();
-    for (const auto& connection : connections_)
-        snapshot.push_back(connection.get());
     // One reading of the clock serves the whole step. A connection is looked at when its peer marks
-    // news or its silence runs out; the others have nothing to take.
+    // news or its silence runs out; the others have nothing to take. Most steps (after a finished
+    // write, say) find none, and then nothing more is done.
     int64_t now = clock_();
-    for (Connection* connection : snapshot) {
-        if (connection->removed) continue;
-        if (connection->socket->has_activity() || now - connection->last_seen > SILENCE_MS)
-            poll_connection(*connection, now);
+    auto due = [now](const Connection& c) {
+        return c.socket->has_activity() || now - c.last_seen > SILENCE_MS;
+    };
+    if (std::any_of(connections_.begin(), connections_.end(), [&due](const auto& c) { return due(*c); })) {
+        // Polling may remove connections: go through the list as it was.
+        std::vector<Connection*>& snapshot = step_connections_;
+        snapshot.clear();
+        for (const auto& connection : connections_)
+            snapshot.push_back(connection.get());
+        for (Connection* connection : snapshot) {
+            if (!connection->removed && due(*connection)) poll_connection(*connection, now);
+        }
     }
 
     if (announcing_) answer_discovery();
