@@ -56,7 +56,9 @@ RelayMain::Config RelayMain::read_config(const Getenv& getenv) {
 }
 
 int RelayMain::run(const Config& config, std::FILE* out, const std::function<bool()>& stop_requested) {
-    boost::asio::io_context io;
+    // Only this thread ever touches the relay's sockets (nothing resolves names or posts from
+    // elsewhere), so the io_context can skip its locks.
+    boost::asio::io_context io(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE);
     auto relay = std::make_unique<Relay>(io);
     relay->set_release_file(config.release_file);
     if (!config.port || relay->listen(*config.port, config.bind_address) != qrv::NetError::OK) {
