@@ -395,18 +395,24 @@ void BM_RelayLoad(benchmark::State& state, const std::string& relay, double snap
     double seconds = env_number("QRV_RELAY_LOAD_SECONDS", 10);
     for (auto _ : state) {
         ServerProcess server;
-        uint16_t port = free_port();
+        uint16_t port = 0;
         bool started = false;
-        if (relay == "quorvel") {
-            started = server.start({relay_binary()},
-                                   {{"PELLIDOR_RELAY_PORT", std::to_string(port)},
-                                    {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
-                                    {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}},
-                                   "PELLIDOR RELAY READY");
-        } else {
-            std::string script = node_script();
-            started = !script.empty() &&
-                      server.start({"node", script}, {{"PORT", std::to_string(port)}}, "NODE RELAY READY");
+        // A port found free may be taken by another program before the relay binds it: try again.
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            server.stop();
+            port = free_port();
+            if (relay == "quorvel") {
+                started = server.start({relay_binary()},
+                                       {{"PELLIDOR_RELAY_PORT", std::to_string(port)},
+                                        {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
+                                        {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}},
+                                       "PELLIDOR RELAY READY");
+            } else {
+                std::string script = node_script();
+                if (script.empty()) break;
+                started =
+                    server.start({"node", script}, {{"PORT", std::to_string(port)}}, "NODE RELAY READY");
+            }
         }
         if (!started) {
             state.SkipWithError(("cannot start the " + relay + " relay").c_str());
@@ -448,6 +454,8 @@ void BM_Comparison(benchmark::State& state) {
         std::printf("%-10s ratio quorvel/node: capacity %.2fx, delivered %.2fx, p99 %.2fx, p50 %.2fx\n",
                     (std::string(load) + " Hz").c_str(), capacity, delivered, p99,
                     q->second.p50_us / std::max(n->second.p50_us, 1e-9));
+        std::printf("%-10s target (at least 3x the capacity at a lower p99): %s\n",
+                    (std::string(load) + " Hz").c_str(), capacity >= 3.0 && p99 < 1.0 ? "met" : "not met");
         state.counters[std::string("capacity_ratio_") + load] = capacity;
         state.counters[std::string("p99_ratio_") + load] = p99;
     }

@@ -54,12 +54,23 @@ class MessagePeer {
     // Closes at once, without a closing handshake; queued messages are dropped.
     virtual void close_now() = 0;
 
+    // Whether something a poller should look at may have happened since it last cleared the mark: a
+    // message arrived or the state changed. A peer that does not keep the mark always answers true,
+    // so a poller that skips unmarked peers never misses one of them.
+    bool has_activity() const { return !keeps_activity_mark_ || activity_mark_; }
+    void clear_activity() { activity_mark_ = false; }
+
     NetError send_text(std::string_view text) {
         return send(std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end()), true);
     }
     NetError send_binary(std::span<const uint8_t> bytes) {
         return send(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), false);
     }
+
+  protected:
+    // Implementations that mark every arrival and change of state switch the mark on.
+    bool keeps_activity_mark_ = false;
+    bool activity_mark_ = true;
 };
 
 }  // namespace qrv

@@ -133,8 +133,14 @@ struct WebSocketPeer::Impl : std::enable_shared_from_this<WebSocketPeer::Impl> {
         close_socket();
     }
 
+    // Tells the owning peer's poller that a message or a change of state waits.
+    void mark_activity() {
+        if (activity_mark) *activity_mark = true;
+    }
+
     void close_socket() {
         state = State::CLOSED;
+        mark_activity();
         cancel_resolve();
         beast::error_code ignored;
         socket().close(ignored);
@@ -156,6 +162,8 @@ struct WebSocketPeer::Impl : std::enable_shared_from_this<WebSocketPeer::Impl> {
     bool writing = false;
     std::string error_text;
     int close_code = -1;
+    // The owning peer's activity mark; cleared when the peer goes, as handlers may outlive it.
+    bool* activity_mark = nullptr;
 };
 
 namespace {
@@ -216,6 +224,7 @@ struct StreamImpl final : WebSocketPeer::Impl {
         message.offset = HEADROOM;
         buffer = {};
         inbound.push_back(std::move(message));
+        mark_activity();
         queue_read_if_room();
     }
 
@@ -254,6 +263,7 @@ struct StreamImpl final : WebSocketPeer::Impl {
             return;
         }
         state = State::OPEN;
+        mark_activity();
         queue_read_if_room();
     }
 
@@ -369,16 +379,20 @@ using TlsImpl = StreamImpl<asio::ssl::stream<tcp::socket>>;
 
 WebSocketPeer::WebSocketPeer(asio::io_context& io) : WebSocketPeer(io, Limits{}) {}
 
-WebSocketPeer::WebSocketPeer(asio::io_context& io, Limits limits) : io_(io), limits_(limits) {}
+WebSocketPeer::WebSocketPeer(asio::io_context& io, Limits limits) : io_(io), limits_(limits) {
+    keeps_activity_mark_ = true;
+}
 
 WebSocketPeer::~WebSocketPeer() {
     close_now();
+    if (impl_) impl_->activity_mark = nullptr;
 }
 
 NetError WebSocketPeer::accept_stream(tcp::socket socket) {
     if (impl_) return NetError::UNAVAILABLE;
     if (!socket.is_open()) return NetError::INVALID_PARAMETER;
     auto impl = std::make_shared<PlainImpl>(std::move(socket), limits_);
+    impl->activity_mark = &activity_mark_;
     impl_ = impl;
     impl->start_server_handshake();
     return NetError::OK;
@@ -402,10 +416,12 @@ NetError WebSocketPeer::connect_to_url(std::string_view url_text, const TlsOptio
         }
         if (ec) return NetError::INVALID_PARAMETER;
         auto impl = std::make_shared<TlsImpl>(io_, std::move(context), limits_);
+        impl->activity_mark = &activity_mark_;
         impl_ = impl;
         impl->start_client(*url, receive_buffer_);
     } else {
         auto impl = std::make_shared<PlainImpl>(io_, limits_);
+        impl->activity_mark = &activity_mark_;
         impl_ = impl;
         impl->start_client(*url, receive_buffer_);
     }

@@ -137,7 +137,10 @@ void Relay::step() {
     // Handlers only move bytes into the peers' queues; everything else happens below.
     if (io_.stopped()) io_.restart();
     io_.poll();
+    step_after_io();
+}
 
+void Relay::step_after_io() {
     stepping_ = true;
     if (server_) {
         while (std::optional<boost::asio::ip::tcp::socket> socket = server_->take_connection()) {
@@ -155,14 +158,22 @@ void Relay::step() {
         }
     }
 
-    std::vector<Connection*> snapshot;
-    snapshot.reserve(connections_.size());
-    for (const auto& connection : connections_)
-        snapshot.push_back(connection.get());
-    // One reading of the clock serves the whole step.
+    // One reading of the clock serves the whole step. A connection is looked at when its peer marks
+    // news or its silence runs out; the others have nothing to take. Most steps (after a finished
+    // write, say) find none, and then nothing more is done.
     int64_t now = clock_();
-    for (Connection* connection : snapshot) {
-        if (!connection->removed) poll_connection(*connection, now);
+    auto due = [now](const Connection& c) {
+        return c.socket->has_activity() || now - c.last_seen > SILENCE_MS;
+    };
+    if (std::any_of(connections_.begin(), connections_.end(), [&due](const auto& c) { return due(*c); })) {
+        // Polling may remove connections: go through the list as it was.
+        std::vector<Connection*>& snapshot = step_connections_;
+        snapshot.clear();
+        for (const auto& connection : connections_)
+            snapshot.push_back(connection.get());
+        for (Connection* connection : snapshot) {
+            if (!connection->removed && due(*connection)) poll_connection(*connection, now);
+        }
     }
 
     if (announcing_) answer_discovery();
@@ -171,6 +182,7 @@ void Relay::step() {
 }
 
 void Relay::poll_connection(Connection& c, int64_t now) {
+    c.socket->clear_activity();
     qrv::MessagePeer::State state = c.socket->get_ready_state();
     if (state == qrv::MessagePeer::State::CLOSED || now - c.last_seen > SILENCE_MS) {
         remove_connection(c);

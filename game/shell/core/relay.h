@@ -182,8 +182,11 @@ class Relay {
     bool is_announcing() const { return announcing_; }
     uint16_t get_discovery_port() const;
 
-    // The per-frame step: accept, poll every connection, answer discovery queries.
+    // The per-frame step: runs the network's ready handlers, then accepts, polls every connection and
+    // answers discovery queries.
     void step();
+    // The same step for a loop that runs the io_context itself: every ready handler has already run.
+    void step_after_io();
     // Takes one new connection whose handshake has been started; closes it at once when the relay is
     // full. The TCP listener feeds it; tests feed it their own peers.
     bool accept_peer(std::unique_ptr<qrv::MessagePeer> peer);
@@ -227,6 +230,8 @@ class Relay {
     std::vector<std::unique_ptr<Connection>> graveyard_;
     // Every room, in order of opening; the waiting rooms are those not started.
     std::list<std::unique_ptr<Room>> rooms_;
+    // The connections a step goes through, kept between steps so that a step allocates nothing.
+    std::vector<Connection*> step_connections_;
     bool stepping_ = false;
 };
 

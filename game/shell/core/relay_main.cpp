@@ -56,7 +56,9 @@ RelayMain::Config RelayMain::read_config(const Getenv& getenv) {
 }
 
 int RelayMain::run(const Config& config, std::FILE* out, const std::function<bool()>& stop_requested) {
-    boost::asio::io_context io;
+    // Only this thread ever touches the relay's sockets (nothing resolves names or posts from
+    // elsewhere), so the io_context can skip its locks.
+    boost::asio::io_context io(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE);
     auto relay = std::make_unique<Relay>(io);
     relay->set_release_file(config.release_file);
     if (!config.port || relay->listen(*config.port, config.bind_address) != qrv::NetError::OK) {
@@ -80,11 +82,14 @@ int RelayMain::run(const Config& config, std::FILE* out, const std::function<boo
     }
     std::fprintf(out, "PELLIDOR RELAY READY %s:%u\n", config.bind_address.c_str(), unsigned(*config.port));
     std::fflush(out);
+    relay->step();
     while (!stop_requested || !stop_requested()) {
-        relay->step();
-        // Sleep until the next network event, or at most one frame; the next step handles it.
+        // Sleeps until the next network event or at most one frame, and runs one handler. Handlers
+        // that became ready together run one per round without asking the kernel again, so the
+        // sockets are checked once per batch of events rather than twice.
         if (io.stopped()) io.restart();
         io.run_one_for(std::chrono::milliseconds(MAX_FRAME_WAIT_MS));
+        relay->step_after_io();
     }
     relay->shutdown();
     return 0;

@@ -178,6 +178,31 @@ TEST_F(WebSocketPair, CloseNowIsImmediateAndTheOtherSideNotices) {
     EXPECT_EQ(accepted->send_text("late"), NetError::UNAVAILABLE);
 }
 
+// A poller skips peers without the mark, so a missed mark would stall a connection for good.
+TEST_F(WebSocketPair, TheActivityMarkShowsArrivalsAndTheCloseButNotOwnSends) {
+    open();
+    EXPECT_TRUE(accepted->has_activity());  // opened
+    accepted->clear_activity();
+
+    ASSERT_EQ(accepted->send_binary(std::vector<uint8_t>(20000, 3)), NetError::OK);
+    EXPECT_EQ(receive(*client, 1).size(), 1u);
+    ASSERT_TRUE(pump_until(io, [&] { return accepted->get_outbound_buffered_amount() == 0; }));
+    EXPECT_FALSE(accepted->has_activity());  // a finished send is no news
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(client->send_text("{}"), NetError::OK);
+        ASSERT_TRUE(pump_until(io, [&] { return accepted->has_activity(); }));
+        EXPECT_EQ(accepted->get_available_message_count(), 1u);
+        accepted->clear_activity();
+        PeerMessage m;
+        EXPECT_TRUE(accepted->take_message(m));
+    }
+
+    client->close_now();
+    ASSERT_TRUE(pump_until(io, [&] { return accepted->has_activity(); }));
+    EXPECT_EQ(accepted->get_ready_state(), MessagePeer::State::CLOSED);
+}
+
 TEST_F(WebSocketPair, ADroppedPeerWithPendingWorkIsSafe) {
     open();
     ASSERT_EQ(client->send_binary(std::vector<uint8_t>(50000, 1)), NetError::OK);
