@@ -11,6 +11,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/desktop_process_control.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
@@ -22,9 +23,14 @@
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
 #include "game/shell/fps_readout.h"
+#include "game/shell/release_info.h"
 #include "game/shell/shell_scenes.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The whole game. `process` receives the game's process control, which outlives the game so that a
+// restart asked for can start the program again once everything of this run is torn down.
+int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>& process) {
     auto options = qrv::shell::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
         std::fprintf(
@@ -38,6 +44,9 @@ int main(int argc, char** argv) {
     game_options.args = options->user_args;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+    // First: a game pack is mounted before anything of the content is read.
+    ::shell::ReleaseInfo* release = ::shell::ReleaseInfo::install(game);
+    process = std::dynamic_pointer_cast<qrv::DesktopProcessControl>(release->platform().process);
     qrv::Input* input = game.set_service(std::make_unique<qrv::Input>(game.tree()));
     qrv::AudioServer* audio = game.set_service(qrv::AudioServer::create());
     audio->attach_to(game.tree());
@@ -54,6 +63,7 @@ int main(int argc, char** argv) {
         readout->store = &store;
         return readout;
     };
+    ::shell::ReleaseInfo::hook_session(game, coop_options);
     qrv::shell::Coop::install(game, std::move(coop_options));
     std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
     if (!options->screenshot.empty())
@@ -78,4 +88,16 @@ int main(int argc, char** argv) {
         });
     }
     return qrv::run_main_loop(game, source);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::shared_ptr<qrv::DesktopProcessControl> process;
+    int code = run_game(argc, argv, process);
+    if (process && !process->relaunch_if_requested(std::vector<std::string>(argv, argv + argc))) {
+        std::fprintf(stderr, "Could not start the game again\n");
+        return 1;
+    }
+    return code;
 }

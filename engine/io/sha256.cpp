@@ -59,12 +59,17 @@ std::string Sha256::hex_of(std::string_view text) {
     return hex_of(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<std::string> Sha256::hex_of_file(const std::filesystem::path& path) {
+std::optional<std::string> Sha256::hex_of_file(const std::filesystem::path& path,
+                                               const std::atomic<bool>* stop) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     Sha256 h;
     uint8_t chunk[65536];
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            ::close(fd);
+            return std::nullopt;
+        }
         ssize_t n = ::read(fd, chunk, sizeof(chunk));
         if (n < 0) {
             if (errno == EINTR) continue;

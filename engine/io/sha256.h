@@ -1,6 +1,7 @@
 #pragma once
 // SHA-256 over OpenSSL's EVP interface, fed in pieces so a large file never sits in memory whole.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,8 +32,10 @@ class Sha256 {
     static std::string to_hex(const Digest& d);  // lower-case, 64 digits
     static std::string hex_of(std::span<const uint8_t> bytes);
     static std::string hex_of(std::string_view text);
-    // Empty when the file cannot be read whole.
-    static std::optional<std::string> hex_of_file(const std::filesystem::path& path);
+    // Empty when the file cannot be read whole, or `stop` was set while it was read (checked
+    // between chunks of 64 KiB, so a long hash on another thread ends soon after).
+    static std::optional<std::string> hex_of_file(const std::filesystem::path& path,
+                                                  const std::atomic<bool>* stop = nullptr);
 
   private:
     void restart();

@@ -9,14 +9,20 @@
 #include "engine/core/object_db.h"
 #include "engine/io/content.h"
 #include "engine/io/files.h"
+#include "engine/io/sha256_file_job.h"
 #include "engine/net/http_client.h"
 #include "engine/platform/android_bridge.h"
+#include "engine/platform/desktop_android_bridge.h"
 #include "engine/platform/desktop_process_control.h"
+#include "engine/platform/desktop_system_bridge.h"
+#include "engine/platform/desktop_web_page_bridge.h"
 #include "engine/platform/process_control.h"
 #include "engine/platform/system_bridge.h"
 #include "engine/platform/web_page_bridge.h"
+#include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/shell/android_game_files.h"
+#include "game/shell/coop.h"
 
 #ifndef QRV_RELEASE_HOST
 #define QRV_RELEASE_HOST "releases.quorvel.example"
@@ -60,6 +66,44 @@ std::optional<int64_t> apk_build(const std::string& name) {
 
 std::string default_release_server() {
     return std::string("https://") + QRV_RELEASE_HOST;
+}
+
+ReleaseInfo* ReleaseInfo::install(qrv::Game& game, ReleaseServicesOptions options) {
+    qrv::Content* content = game.service<qrv::Content>();
+    if (!content) {
+        content = game.set_service(std::make_unique<qrv::Content>());
+        fs::path folder =
+            options.content_dir.empty() ? qrv::Content::default_content_dir() : options.content_dir;
+        qrv::FileStatus mounted = content->mount_folder(folder);
+        if (!mounted.ok())
+            qrv::log_warning("Content folder %s could not be opened: %s", folder.string().c_str(),
+                             mounted.message.c_str());
+    }
+    ReleasePlatform& p = options.platform;
+    if (!p.system) p.system = std::make_shared<qrv::DesktopSystemBridge>();
+    if (!p.android) p.android = std::make_shared<qrv::DesktopAndroidBridge>();
+    if (!p.web) p.web = std::make_shared<qrv::DesktopWebPageBridge>();
+    if (!p.http) p.http = std::make_shared<qrv::HttpClient>();
+    if (!p.process)
+        p.process =
+            std::make_shared<qrv::DesktopProcessControl>([&game](int code) { game.tree().quit(code); });
+    if (options.settings.user_data_dir.empty()) options.settings.user_data_dir = qrv::user_data_dir();
+    AndroidGameFiles* files = game.set_service(
+        std::make_unique<AndroidGameFiles>(p.system->os_kind(), options.settings.user_data_dir, content));
+    ReleaseInfo* info = game.set_service(
+        std::make_unique<ReleaseInfo>(std::move(p), std::move(options.settings), content, files));
+    info->start(game.tree());
+    return info;
+}
+
+void ReleaseInfo::hook_session(qrv::Game& game, qrv::shell::CoopOptions& options) {
+    options.current_build = [&game]() -> int64_t {
+        ReleaseInfo* info = game.service<ReleaseInfo>();
+        return info ? info->current_build() : 0;
+    };
+    options.offer_update = [&game](const nlohmann::json& release) {
+        if (ReleaseInfo* info = game.service<ReleaseInfo>()) info->offer_update(release);
+    };
 }
 
 ReleaseInfo::ReleaseInfo(ReleasePlatform platform, ReleaseSettings settings, qrv::Content* content,
@@ -123,7 +167,7 @@ void ReleaseInfo::start(qrv::SceneTree& tree) {
 // Per-frame polling
 
 void ReleaseInfo::update_frame_hook() {
-    bool needed = check_fetch_ || update_fetch_ || download_;
+    bool needed = check_fetch_ || update_fetch_ || download_ || verify_;
     if (!tree_) return;
     if (needed && frame_hook_ == 0) {
         frame_hook_ = tree_->idle_frame.connect(this, [this] { poll(); }).id;
@@ -148,6 +192,7 @@ void ReleaseInfo::poll() {
         if (path == UpdatePath::ANDROID) continue_android(manifest_of(*done));
     }
     if (download_) poll_download();
+    if (verify_) poll_verify();
     update_frame_hook();
 }
 
@@ -290,14 +335,19 @@ void ReleaseInfo::continue_android(const std::optional<nlohmann::json>& manifest
     if (!details || !qrv::make_folders(updates_folder()).ok()) return browser_download(build);
     prune_updates(build);
     fs::path apk = android_apk_path(build);
-    if (qrv::file_exists(apk)) {
-        set_status(TEXT_CHECKING_DOWNLOADED);
-        if (package_matches(apk, *details)) return open_installer(apk, build, true);
+    PackageDetails package = *details;
+    auto fetch_apk = [this, package, build] {
+        download(build_query(APK_PATH, build), updates_folder() / APK_PARTIAL, package, TEXT_APK_NO_SPACE,
+                 Then::INSTALLER, build);
+    };
+    if (!qrv::file_exists(apk)) return fetch_apk();
+    set_status(TEXT_CHECKING_DOWNLOADED);
+    verify_package(apk, package, [this, apk, build, fetch_apk](bool intact) {
+        if (intact) return open_installer(apk, build, true);
         android_ready_build_ = 0;
         if (!qrv::remove_file(apk).ok()) return browser_download(build);
-    }
-    download(build_query(APK_PATH, build), updates_folder() / APK_PARTIAL, *details, TEXT_APK_NO_SPACE,
-             Then::INSTALLER, build);
+        fetch_apk();
+    });
 }
 
 void ReleaseInfo::game_pack_path(const nlohmann::json& manifest, int64_t build) {
@@ -348,15 +398,39 @@ void ReleaseInfo::poll_download() {
     download_.reset();
     if (!d.transfer->completed_with(200)) return finish(TEXT_DOWNLOAD_INTERRUPTED, d.partial);
     set_status(TEXT_CHECKING_PACKAGE);
-    if (!package_matches(d.partial, d.details)) return finish(TEXT_PACKAGE_CORRUPT, d.partial);
-    switch (d.then) {
-        case Then::HAND_OFF:
-            return hand_off(d);
-        case Then::INSTALLER:
-            return install_downloaded_apk(d);
-        case Then::GAME_PACK:
-            return stage_game_pack(d);
-    }
+    verify_package(d.partial, d.details, [this, d](bool intact) {
+        if (!intact) return finish(TEXT_PACKAGE_CORRUPT, d.partial);
+        switch (d.then) {
+            case Then::HAND_OFF:
+                return hand_off(d);
+            case Then::INSTALLER:
+                return install_downloaded_apk(d);
+            case Then::GAME_PACK:
+                return stage_game_pack(d);
+        }
+    });
+}
+
+void ReleaseInfo::verify_package(const fs::path& file, const PackageDetails& details,
+                                 std::function<void(bool)> then) {
+    // The size first, so a file of the wrong size is never read.
+    std::error_code ec;
+    bool sized = details.size_bytes > 0 && fs::is_regular_file(file, ec);
+    if (sized) sized = fs::file_size(file, ec) == uintmax_t(details.size_bytes) && !ec;
+    if (!sized) return then(false);
+    std::string sha256 = details.sha256;
+    for (char& c : sha256)
+        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+    verify_ = Verify{std::make_unique<qrv::Sha256FileJob>(file), std::move(sha256), std::move(then)};
+    update_frame_hook();
+}
+
+void ReleaseInfo::poll_verify() {
+    if (!verify_->job->done()) return;
+    Verify v = std::move(*verify_);
+    verify_.reset();
+    const std::optional<std::string>& digest = v.job->result();
+    v.then(digest && *digest == v.sha256);
 }
 
 void ReleaseInfo::hand_off(const Download& d) {
@@ -466,6 +540,8 @@ std::string ReleaseInfo::build_query(const char* path, int64_t build) const {
 }
 
 void ReleaseInfo::finish(const char* text, const fs::path& partial) {
+    // A checksum still being worked out is of a file about to be dropped; its thread ends here.
+    verify_.reset();
     if (download_) {
         download_->transfer->cancel();
         download_.reset();

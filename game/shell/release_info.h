@@ -20,6 +20,7 @@
 // thread, and downloads run on the HTTP client's worker, polled once per frame.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,12 +34,17 @@
 namespace qrv {
 class AndroidBridge;
 class Content;
+class Game;
 class HttpClient;
 class HttpTransfer;
 class ProcessControl;
 class SceneTree;
+class Sha256FileJob;
 class SystemBridge;
 class WebPageBridge;
+namespace shell {
+struct CoopOptions;
+}
 }  // namespace qrv
 
 namespace shell {
@@ -70,6 +76,17 @@ struct ReleaseSettings {
     std::filesystem::path ca_file;
     double manifest_timeout = 4.0;
     double download_timeout = 300.0;
+};
+
+// How install() builds the release services of a game. Everything left empty is the real thing.
+struct ReleaseServicesOptions {
+    // The packaged content folder, mounted into the game's content when the game has none yet;
+    // empty: qrv::Content::default_content_dir().
+    std::filesystem::path content_dir;
+    // Null bridges become the desktop ones; a null HTTP client becomes one new client; a null
+    // process control becomes a desktop one whose quit ends the game's main loop.
+    ReleasePlatform platform;
+    ReleaseSettings settings;
 };
 
 class ReleaseInfo : public qrv::Object {
@@ -141,6 +158,14 @@ class ReleaseInfo : public qrv::Object {
     ReleaseInfo(const ReleaseInfo&) = delete;
     ReleaseInfo& operator=(const ReleaseInfo&) = delete;
 
+    // Builds the release services into the game's service slots the way the program runs them, in
+    // the order they need: the game's content (qrv::Content), then the game-pack store, which mounts
+    // a pack before anything of the content is read, then this service, which it starts.
+    static ReleaseInfo* install(qrv::Game& game, ReleaseServicesOptions options = {});
+    // Points the session's release hooks (the build it reports to a relay, the offer that a relay's
+    // "update_required" makes) at the game's release service, looked up at every call.
+    static void hook_session(qrv::Game& game, qrv::shell::CoopOptions& options);
+
     // The service enters the game: reads the installed release, tidies the installer downloads on
     // Android and, for a release build (build above 0), starts the check for an update. The tree
     // runs the per-frame polling while a request is under way. Once only.
@@ -162,6 +187,7 @@ class ReleaseInfo : public qrv::Object {
     bool waiting_for_permission() const { return waiting_for_permission_; }
 
     int64_t current_build() const { return local_release_ ? local_release_->build : 0; }
+    const ReleasePlatform& platform() const { return platform_; }
 
     // A release heard of elsewhere (the relay's "update_required"): offered when it is valid and
     // newer than both the installed build and the offer, and no update is under way. It stays a
@@ -237,6 +263,11 @@ class ReleaseInfo : public qrv::Object {
     void download(const std::string& url, const std::filesystem::path& partial, const PackageDetails& details,
                   const char* file_error_text, Then then, int64_t build);
     void poll_download();
+    // Calls `then` with whether the file has the package's size and SHA-256. The size is compared
+    // at once; the checksum is worked out on a thread of its own and `then` runs from a later frame.
+    void verify_package(const std::filesystem::path& file, const PackageDetails& details,
+                        std::function<void(bool)> then);
+    void poll_verify();
     void hand_off(const Download& d);
     void install_downloaded_apk(const Download& d);
     void stage_game_pack(const Download& d);
@@ -273,6 +304,12 @@ class ReleaseInfo : public qrv::Object {
     std::shared_ptr<qrv::HttpTransfer> update_fetch_;
     UpdatePath fetch_for_ = UpdatePath::NONE;
     std::optional<Download> download_;
+    struct Verify {
+        std::unique_ptr<qrv::Sha256FileJob> job;
+        std::string sha256;  // lower case
+        std::function<void(bool)> then;
+    };
+    std::optional<Verify> verify_;
 };
 
 }  // namespace shell

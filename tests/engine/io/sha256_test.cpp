@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <vector>
 
+#include "engine/io/sha256_file_job.h"
 #include "io_fixtures.h"
 
 using namespace qrv;
@@ -52,4 +56,28 @@ TEST(Sha256, PiecesAndFilesMatchTheWhole) {
     EXPECT_EQ(Sha256::hex_of_file(tmp / "pack.pck"), whole);
     EXPECT_EQ(Sha256::hex_of_file(tmp / "missing.pck"), std::nullopt);
     EXPECT_EQ(Sha256::hex_of_file(tmp.path()), std::nullopt);
+}
+
+TEST(Sha256, FileJobHashesOnItsOwnThread) {
+    std::string data;
+    for (int i = 0; i < 300000; ++i)
+        data += char(i * 13 + (i >> 9));
+    TempDir tmp;
+    write_text(tmp / "pack.pck", data);
+
+    auto finished = [](const Sha256FileJob& job) {
+        // A bound on waiting, not a timing check.
+        for (int i = 0; i < 20000 && !job.done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return job.done();
+    };
+    Sha256FileJob whole(tmp / "pack.pck"), missing(tmp / "missing.pck"), folder(tmp.path());
+    ASSERT_TRUE(finished(whole) && finished(missing) && finished(folder));
+    EXPECT_EQ(whole.result(), Sha256::hex_of(data));
+    EXPECT_EQ(missing.result(), std::nullopt);
+    EXPECT_EQ(folder.result(), std::nullopt);
+
+    // A stop request ends the hash without a digest.
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(Sha256::hex_of_file(tmp / "pack.pck", &stop), std::nullopt);
 }
