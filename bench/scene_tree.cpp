@@ -57,6 +57,23 @@ void BM_AddFreeChurn(benchmark::State& state) {
 }
 BENCHMARK(BM_AddFreeChurn)->Unit(benchmark::kMicrosecond);
 
+// N unnamed children added to one parent inside a tree: each takes the next free "Node<n>" name,
+// so the cost per child must not grow with the number of siblings.
+void BM_AddUnnamedChildren(benchmark::State& state) {
+    SceneTree tree;
+    for (auto _ : state) {
+        Node* parent = tree.get_root()->add_child(std::make_unique<Node>("Crowd"));
+        for (int64_t i = 0; i < state.range(0); ++i)
+            parent->add_child(std::make_unique<Busy>());
+        benchmark::DoNotOptimize(parent->get_child(-1));
+        state.PauseTiming();
+        tree.get_root()->remove_child(parent).reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AddUnnamedChildren)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_GroupListing(benchmark::State& state) {
     SceneTree tree;
     fill(tree, 10000);

@@ -54,3 +54,21 @@ function(qrv_fuzz name)
   # A short bounded run as a smoke test; longer runs are done by hand.
   add_test(NAME fuzz_${name} COMMAND fuzz_${name} -runs=200000 -max_len=4096 -seed=1)
 endfunction()
+
+# qrv_add_sanitizer_defaults(): compiles cmake/sanitizer_defaults.cpp into every executable of the
+# sanitizer builds (call once, after all folders are added).
+function(qrv_add_sanitizer_defaults)
+  set(dirs "${CMAKE_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${t} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp")
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -397,6 +397,13 @@ void Node::set_deferred_after_physics(std::function<void()> fn) {
     tree_->defer(std::move(fn), get_instance_id(), true);
 }
 
+void Node::set_deferred(std::string_view property, Variant value) {
+    set_deferred_after_physics([this, name = std::string(property), value = std::move(value)] {
+        if (!set_property(name, value))
+            log_warning("set_deferred: '%s' has no property '%s'", name_.c_str(), name.c_str());
+    });
+}
+
 std::shared_ptr<Tween> Node::create_tween() {
     std::shared_ptr<Tween> t;
     if (tree_) {

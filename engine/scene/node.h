@@ -135,6 +135,8 @@ class Node : public Object {
     // Runs `fn` after the next physics step (after the physics worlds stepped), unless this node was
     // freed by then: for changes the physics engine must not see mid-step.
     void set_deferred_after_physics(std::function<void()> fn);
+    // The same for one named property (see set_property): a downed unit's collision layers, say.
+    void set_deferred(std::string_view property, Variant value);
 
     // A tween bound to this node: it pauses with the node and dies with it. Outside a tree it is
     // not run by anything (custom_step still works).

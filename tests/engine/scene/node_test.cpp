@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "engine/core/random_number_generator.h"
 #include "engine/scene/scene_tree.h"
 #include "probe.h"
 
@@ -122,6 +125,62 @@ TEST(NodeNames, SiblingClashesGetASuffixAndPathCharactersAreReplaced) {
         parent.remove_child(parent.get_node("N2"));
         EXPECT_EQ(parent.add_child(std::make_unique<Node>("N"))->get_name(), "N2");
         EXPECT_EQ(parent.add_child(std::make_unique<Node>("N"))->get_name(), last_name + "") << count;
+    }
+}
+
+namespace {
+
+// The plain rule the crowded-parent shortcut must reproduce: keep the wanted name when no other
+// sibling has it, else count up from its number (keeping a zero-padded width) to the first free one.
+std::string reference_name(const Node& parent, const Node* self, const std::string& wanted) {
+    std::set<std::string> others;
+    for (int i = 0; i < parent.get_child_count(); ++i)
+        if (parent.get_child(i) != self) others.insert(parent.get_child(i)->get_name());
+    auto taken = [&](const std::string& n) { return others.count(n) != 0; };
+    if (!taken(wanted)) return wanted;
+    size_t at = wanted.find_last_not_of("0123456789") + 1;
+    std::string base = wanted.substr(0, at), digits = wanted.substr(at);
+    uint64_t number = digits.empty() ? 1 : std::stoull(digits);
+    size_t width = !digits.empty() && digits[0] == '0' ? digits.size() : 0;
+    for (;;) {
+        std::string n = std::to_string(++number);
+        if (n.size() < width) n.insert(0, width - n.size(), '0');
+        if (!taken(base + n)) return base + n;
+    }
+}
+
+}  // namespace
+
+// Adds, removals and renames in random order, in a parent small and crowded.
+TEST(NodeNames, CrowdedParentsNameChildrenLikeThePlainRule) {
+    const std::string wanted[] = {"",      "",     "",       "Node",    "Node3",
+                                  "Node2", "Unit", "Unit40", "Shot009", "Node900"};
+    RandomNumberGenerator rng;
+    rng.set_seed(7);
+    Node parent("P");
+    for (int step = 0; step < 3000; ++step) {
+        const int count = parent.get_child_count();
+        // Grow to a few hundred children, shrink to a handful, grow again.
+        const int phase = step / 1000;
+        const int64_t roll = rng.randi_range(0, 9);
+        const std::string& w = wanted[rng.randi_range(0, 9)];
+        const std::string want = w.empty() ? "Node" : w;
+        if (count > 0 && (phase == 1 ? roll < 8 : roll < 2)) {
+            parent.remove_child(parent.get_child(int(rng.randi_range(0, count - 1))));
+        } else if (count > 0 && roll < 4) {
+            Node* c = parent.get_child(int(rng.randi_range(0, count - 1)));
+            const std::string expect = reference_name(parent, c, want);
+            c->set_name(w);
+            ASSERT_EQ(c->get_name(), expect) << "rename at step " << step;
+        } else {
+            const std::string expect = reference_name(parent, nullptr, want);
+            ASSERT_EQ(parent.add_child(std::make_unique<Node>(w))->get_name(), expect)
+                << "add at step " << step;
+        }
+        if (step % 100 == 99) {
+            for (int i = 0; i < parent.get_child_count(); ++i)
+                ASSERT_EQ(parent.get_node_or_null(parent.get_child(i)->get_name()), parent.get_child(i));
+        }
     }
 }
 

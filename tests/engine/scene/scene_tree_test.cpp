@@ -121,8 +121,10 @@ TEST_F(TreeFixture, NodesFreedOutrightDuringWalksAreSkipped) {
 
 TEST_F(TreeFixture, DeferredSetsApplyAfterThePhysicsStepAndCallsAtTheEndOfTheFrame) {
     Probe* body = add(root(), "Body");
-    tree.add_physics_server_step([&](double) { log.push_back("world step"); });
+    tree.add_physics_server_step(
+        [&](double) { log.push_back(body->has_meta("down") ? "world step sees the set" : "world step"); });
     body->on_physics = [&](Probe& self) {
+        self.set_deferred("metadata/down", true);
         self.set_deferred_after_physics([&] { log.push_back("layer change"); });
         self.call_deferred([&] { log.push_back("deferred from physics"); });
     };
@@ -133,6 +135,8 @@ TEST_F(TreeFixture, DeferredSetsApplyAfterThePhysicsStepAndCallsAtTheEndOfTheFra
     tree.process_frame(STEP);
     EXPECT_EQ(log, (Log{"physics Body", "world step", "layer change", "deferred from physics", "process Body",
                         "deferred from process"}));
+    EXPECT_EQ(body->get_meta("down"), Variant(true));
+    body->remove_meta("down");
     log.clear();
     body->on_process = nullptr;
     body->on_physics = nullptr;
