@@ -57,7 +57,7 @@ TEST(ReleaseInfo, StartCheckTable) {
         net_test::HttpReply reply;
         int64_t checked;
         std::optional<int64_t> offer;
-        double timeout = 10.0;
+        double timeout = release_test::SERVICE_TIMEOUT;
     };
     const Case cases[] = {
         {"newer release", ok(json({{"build", 130}, {"version", "0.1.130"}}).dump()), 130, 130},
@@ -193,7 +193,7 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         std::function<void(Rig&)> change;
         const char* text;
         bool change_settings = false;
-        double download_timeout = 10.0;
+        double download_timeout = release_test::SERVICE_TIMEOUT;
     };
     auto serve_pack = [](net_test::HttpReply reply) {
         return [reply](Rig& rig) { rig.routes.set(pack_target(130), reply); };
