@@ -204,6 +204,11 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
     const Case cases[] = {
         {"manifest gone", [](Rig& rig) { rig.routes.remove(ReleaseInfo::MANIFEST_PATH); },
          ReleaseInfo::TEXT_NO_CURRENT_UPDATE},
+        {"manifest answer is a redirect",
+         [](Rig& rig) {
+             rig.routes.set(ReleaseInfo::MANIFEST_PATH, net_test::redirect_to("/mirror/version.json"));
+         },
+         ReleaseInfo::TEXT_NO_CURRENT_UPDATE},
         {"server went back to an older build",
          [](Rig& rig) {
              rig.publish({125, PACK});
@@ -228,6 +233,7 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         LauncherRig rig;
         rig.settings.download_timeout = c.download_timeout;
         rig.routes.set("/mirror/game.pck", ok(PACK));
+        rig.routes.set("/mirror/version.json", ok(release_test::manifest_of({130, PACK}).dump()));
         if (c.change_settings) c.change(rig);
         ReleaseInfo& info = rig.start();
         ASSERT_TRUE(rig.check_done()) << c.name;
@@ -241,6 +247,7 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         EXPECT_FALSE(rig.exists(rig.exe(ReleaseInfo::GAME_DOWNLOAD))) << c.name;
         EXPECT_FALSE(rig.exists(rig.exe(ReleaseInfo::GAME_NEXT))) << c.name;
         EXPECT_EQ(rig.server->hits("/mirror/game.pck"), 0u) << c.name;
+        EXPECT_EQ(rig.server->hits("/mirror/version.json"), 0u) << c.name;
         // The player can try again.
         rig.publish({130, PACK});
         info.open_update();
