@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utf8.h"
 #include "engine/render/image_texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/check_button.h"
@@ -138,7 +139,7 @@ TEST(LineEdit, TypingEditingLimitsAndSubmit) {
     edit->text_changed.connect([&](const std::string& t) { changes.push_back(t); });
     edit->text_submitted.connect([&](const std::string& t) { submits.push_back(t); });
     edit->grab_focus();
-    for (uint32_t c : Font::decode_utf8("Лобби 1"))
+    for (uint32_t c : utf8::decode("Лобби 1"))
         EXPECT_TRUE(ui.type(c));
     EXPECT_EQ(edit->get_text(), "Лобби 1");
     EXPECT_TRUE(ui.key(Key::BACKSPACE));
