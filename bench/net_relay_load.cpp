@@ -48,6 +48,13 @@ constexpr int ROOMS = 21;
 constexpr int WORKERS = 3;
 constexpr size_t SNAPSHOT_MIN = 4 * 1024;
 constexpr size_t SNAPSHOT_MAX = 100 * 1024;
+
+// One load: how often the hosts send and how large their snapshots are.
+struct Load {
+    std::string name;
+    double snapshot_hz;
+    size_t snapshot_min, snapshot_max;
+};
 constexpr double INPUT_HZ = 30;
 constexpr size_t INPUT_SIZE = 64;
 constexpr double WARMUP_SECONDS = 1.0;
@@ -223,7 +230,7 @@ json request(const std::string& type) {
             {"release_build", 0}, {"map", "port"},    {"field", 0}};
 }
 
-Result run_load(const std::string& url, const ServerProcess& server, double snapshot_hz, double seconds,
+Result run_load(const std::string& url, const ServerProcess& server, const Load& load, double seconds,
                 bool spin) {
     Result result;
     std::vector<std::unique_ptr<Worker>> workers;
@@ -257,7 +264,7 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
                                type.value_or("nothing");
                 return result;
             }
-            client.interval = 1.0 / (client.host ? snapshot_hz : INPUT_HZ);
+            client.interval = 1.0 / (client.host ? load.snapshot_hz : INPUT_HZ);
             worker.clients.push_back(std::move(client));
         }
         // The host and the first joiner still have "waiting"/"matched" messages to read.
@@ -290,8 +297,8 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
         threads.emplace_back([&, w] {
             Worker& worker = *workers[size_t(w)];
             std::mt19937 sizes(uint32_t(1000 + w));
-            std::uniform_int_distribution<size_t> snapshot_size(SNAPSHOT_MIN, SNAPSHOT_MAX);
-            std::vector<uint8_t> filler(SNAPSHOT_MAX, 0x5A);
+            std::uniform_int_distribution<size_t> snapshot_size(load.snapshot_min, load.snapshot_max);
+            std::vector<uint8_t> filler(load.snapshot_max, 0x5A);
             qrv::PeerMessage m;
             while (true) {
                 auto now = SteadyClock::now();
@@ -311,9 +318,12 @@ Result run_load(const std::string& url, const ServerProcess& server, double snap
                     }
                     if (client.peer->get_ready_state() != qrv::MessagePeer::State::OPEN) worker.failed = true;
                     if (now < client.next_send) continue;
-                    client.next_send += std::chrono::duration_cast<SteadyClock::duration>(
+                    auto interval = std::chrono::duration_cast<SteadyClock::duration>(
                         std::chrono::duration<double>(client.interval));
-                    if (client.next_send < now) client.next_send = now;
+                    client.next_send += interval;
+                    // A worker that fell behind drops the missed sends rather than catching up in a
+                    // burst, which could pass the relay's 100 frames a second.
+                    if (client.next_send < now) client.next_send = now + interval;
                     if (client.peer->get_outbound_buffered_amount() > (4u << 20)) {
                         worker.skipped_sends += 1;
                         continue;
@@ -391,7 +401,7 @@ void report(benchmark::State& state, const Result& r) {
     state.counters["skipped_sends"] = double(r.skipped_sends);
 }
 
-void BM_RelayLoad(benchmark::State& state, const std::string& relay, double snapshot_hz) {
+void BM_RelayLoad(benchmark::State& state, const std::string& relay, const Load& load) {
     double seconds = env_number("QRV_RELAY_LOAD_SECONDS", 10);
     for (auto _ : state) {
         ServerProcess server;
@@ -419,9 +429,9 @@ void BM_RelayLoad(benchmark::State& state, const std::string& relay, double snap
             return;
         }
         bool spin = env_number("QRV_RELAY_LOAD_SPIN", 0) > 0;
-        Result r = run_load("ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/", server, snapshot_hz,
+        Result r = run_load("ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/", server, load,
                             seconds, spin);
-        results()[relay + "/" + std::to_string(int(snapshot_hz))] = r;
+        results()[relay + "/" + load.name] = r;
         report(state, r);
     }
 }
@@ -431,13 +441,13 @@ void BM_Comparison(benchmark::State& state) {
     }
     std::printf("\n%-10s %-8s %10s %10s %10s %10s %12s %10s %10s\n", "load", "relay", "msgs/s", "MB/s",
                 "cpu %", "user %", "MB/cpu-s", "p50 us", "p99 us");
-    for (const char* load : {"20", "80"}) {
+    for (const char* load : {"20 Hz", "80 Hz"}) {
         for (const char* relay : {"quorvel", "node"}) {
             auto it = results().find(std::string(relay) + "/" + load);
             if (it == results().end() || !it->second.ok) continue;
             const Result& r = it->second;
             std::printf("%-10s %-8s %10.0f %10.1f %10.1f %10.1f %12.1f %10.0f %10.0f\n",
-                        (std::string(load) + " Hz").c_str(), relay, r.messages_per_second,
+                        load, relay, r.messages_per_second,
                         r.bytes_per_second / 1e6, 100 * r.cpu_seconds / r.window_seconds,
                         100 * r.user_seconds / r.window_seconds,
                         r.cpu_seconds > 0 ? r.bytes_per_second * r.window_seconds / 1e6 / r.cpu_seconds : 0,
@@ -452,12 +462,17 @@ void BM_Comparison(benchmark::State& state) {
         double delivered = q->second.bytes_per_second / std::max(n->second.bytes_per_second, 1.0);
         double p99 = q->second.p99_us / std::max(n->second.p99_us, 1e-9);
         std::printf("%-10s ratio quorvel/node: capacity %.2fx, delivered %.2fx, p99 %.2fx, p50 %.2fx\n",
-                    (std::string(load) + " Hz").c_str(), capacity, delivered, p99,
+                    load, capacity, delivered, p99,
                     q->second.p50_us / std::max(n->second.p50_us, 1e-9));
-        std::printf("%-10s target (at least 3x the capacity at a lower p99): %s\n",
-                    (std::string(load) + " Hz").c_str(), capacity >= 3.0 && p99 < 1.0 ? "met" : "not met");
-        state.counters[std::string("capacity_ratio_") + load] = capacity;
-        state.counters[std::string("p99_ratio_") + load] = p99;
+        // Throughput read two ways: what one CPU-second of the relay forwards, and what it forwarded.
+        std::printf("%-10s target (at least 3x the throughput at a lower p99): per CPU-second %s, delivered %s\n",
+                    load, capacity >= 3.0 && p99 < 1.0 ? "met" : "not met",
+                    delivered >= 3.0 && p99 < 1.0 ? "met" : "not met");
+        std::string key(load);
+        std::replace(key.begin(), key.end(), ' ', '_');
+        state.counters["capacity_ratio_" + key] = capacity;
+        state.counters["delivered_ratio_" + key] = delivered;
+        state.counters["p99_ratio_" + key] = p99;
     }
     std::printf("\n");
 }
@@ -465,16 +480,10 @@ void BM_Comparison(benchmark::State& state) {
 }  // namespace
 
 // 20 snapshots a second is the game's rate; 80 is a peak load below the relay's 100 frames a second.
-BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_20hz, std::string("quorvel"), 20.0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RelayLoad, node_20hz, std::string("node"), 20.0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_80hz, std::string("quorvel"), 80.0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_RelayLoad, node_80hz, std::string("node"), 80.0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+const Load GAME_RATE{"20 Hz", 20.0, SNAPSHOT_MIN, SNAPSHOT_MAX};
+const Load FOUR_TIMES{"80 Hz", 80.0, SNAPSHOT_MIN, SNAPSHOT_MAX};
+BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_20hz, std::string("quorvel"), GAME_RATE)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, node_20hz, std::string("node"), GAME_RATE)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, quorvel_80hz, std::string("quorvel"), FOUR_TIMES)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RelayLoad, node_80hz, std::string("node"), FOUR_TIMES)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Comparison)->Iterations(1);

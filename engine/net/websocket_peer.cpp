@@ -7,6 +7,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -197,9 +198,16 @@ struct StreamImpl final : WebSocketPeer::Impl {
 
     // Messages are read straight into the vector that is handed out, after one spare byte.
     static constexpr size_t HEADROOM = 1;
+    // What the stream asks for first (its read buffer's size): a frame header and the start of the
+    // payload.
+    static constexpr size_t FIRST_READ = 1536;
 
     void start_read() override {
         reading = true;
+        // Room for a message the size of the last one (a host's snapshots are alike): the buffer then
+        // grows without being moved, where growing from nothing allocates and copies several times.
+        buffer.reserve(std::min(std::max(last_message_size, FIRST_READ) + HEADROOM,
+                                limits.inbound_message_max + HEADROOM));
         buffer.assign(HEADROOM, 0);
         dynamic_buffer.emplace(buffer, limits.inbound_message_max + HEADROOM);
         ws.async_read(*dynamic_buffer, [s = self()](beast::error_code ec, size_t) { s->on_read(ec); });
@@ -222,6 +230,7 @@ struct StreamImpl final : WebSocketPeer::Impl {
         dynamic_buffer.reset();
         message.storage = std::move(buffer);
         message.offset = HEADROOM;
+        last_message_size = message.size();
         buffer = {};
         inbound.push_back(std::move(message));
         mark_activity();
@@ -362,6 +371,7 @@ struct StreamImpl final : WebSocketPeer::Impl {
     websocket::stream<NextLayer> ws;
     tcp::resolver resolver;
     std::vector<uint8_t> buffer;
+    size_t last_message_size = 0;
     std::optional<asio::dynamic_vector_buffer<uint8_t, std::allocator<uint8_t>>> dynamic_buffer;
     std::string host;
     std::string host_header;

@@ -101,6 +101,7 @@ class RelayProcess {
     }
 
     const std::string& ready_line() const { return ready_line_; }
+    pid_t pid() const { return pid_; }
     bool ready() const { return ready_line_.rfind("PELLIDOR RELAY READY ", 0) == 0; }
 
     // Waits for the process to end by itself; its exit code, or -1 when it did not end in time.

@@ -223,6 +223,12 @@ TEST(RelayEnvironment, ReadyLineTrimmedSettingsAndATakenPort) {
                  {"PELLIDOR_RELAY_BIND", std::nullopt},
                  {"PELLIDOR_RELEASE_FILE", " "}});
     ASSERT_EQ(first.ready_line(), "PELLIDOR RELAY READY 127.0.0.1:" + std::to_string(port));
+    // The server runs on machines without a display or sound: no such library may be loaded.
+    std::ifstream maps("/proc/" + std::to_string(first.pid()) + "/maps");
+    std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(mapped.find("quorvel-relay"), std::string::npos);
+    for (const char* library : {"libSDL2", "libGL", "libEGL", "libepoxy", "libopenal"})
+        EXPECT_EQ(mapped.find(library), std::string::npos) << library;
 
     RelayProcess second;
     second.start({{"PELLIDOR_RELAY_PORT", std::to_string(port)}, {"PELLIDOR_RELAY_BIND", "127.0.0.1"}});

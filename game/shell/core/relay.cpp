@@ -151,7 +151,9 @@ void Relay::step_after_io() {
             }
             qrv::WebSocketPeer::Limits limits;
             limits.inbound_message_max = RECEIVE_BUFFER;
-            limits.outbound_bytes_max = SEND_BUFFER;
+            // One byte over the wire's send buffer: a receiver whose backlog is at the limit must still
+            // take the largest forwarded frame, which carries the inserted seat.
+            limits.outbound_bytes_max = SEND_BUFFER + 1;
             limits.max_queued_messages = MAX_QUEUED_FRAMES;
             auto peer = std::make_unique<qrv::WebSocketPeer>(io_, limits);
             if (peer->accept_stream(std::move(*socket)) == qrv::NetError::OK) accept_peer(std::move(peer));
@@ -190,7 +192,10 @@ void Relay::poll_connection(Connection& c, int64_t now) {
     }
     if (state != qrv::MessagePeer::State::OPEN) return;
     if (now - c.window_start >= RATE_WINDOW_MS) {
-        c.window_start = now;
+        // A connection is looked at only when something arrived, so the windows that would have begun
+        // in between are counted out here: the one `now` falls in begins a whole number of windows
+        // after the last, as if the connection had been looked at all along.
+        c.window_start = now - (now - c.window_start) % RATE_WINDOW_MS;
         c.frames_in_window = 0;
     }
     qrv::PeerMessage message;

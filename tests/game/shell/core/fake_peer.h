@@ -18,9 +18,12 @@ struct FakeWire {
     size_t buffered = 0;                                       // what get_outbound_buffered_amount reports
     size_t accept_limit = std::numeric_limits<size_t>::max();  // sends beyond this many fail as QUEUE_FULL
     bool closed_now = false;
+    // The peer's activity mark, when it keeps one: set by every arrival, as a socket's would be.
+    bool* activity = nullptr;
 
     void push_text(const std::string& text) {
         inbox.push_back({std::vector<uint8_t>(text.begin(), text.end()), true});
+        if (activity) *activity = true;
     }
     void push_json(const nlohmann::json& value) { push_text(value.dump()); }
     // `headroom` spare bytes before the frame, as a real peer may deliver them.
@@ -29,6 +32,7 @@ struct FakeWire {
         m.storage.insert(m.storage.end(), bytes.begin(), bytes.end());
         m.offset = headroom;
         inbox.push_back(std::move(m));
+        if (activity) *activity = true;
     }
 
     // The control messages received so far, parsed, and forgotten.
@@ -62,7 +66,16 @@ struct FakeWire {
 
 class FakePeer final : public qrv::MessagePeer {
   public:
-    explicit FakePeer(std::shared_ptr<FakeWire> wire) : wire_(std::move(wire)) {}
+    // With `marks_activity` the peer keeps the activity mark, so a poller skips it while nothing arrives.
+    explicit FakePeer(std::shared_ptr<FakeWire> wire, bool marks_activity = false) : wire_(std::move(wire)) {
+        if (marks_activity) {
+            keeps_activity_mark_ = true;
+            wire_->activity = &activity_mark_;
+        }
+    }
+    ~FakePeer() override {
+        if (wire_->activity == &activity_mark_) wire_->activity = nullptr;
+    }
 
     State get_ready_state() const override { return wire_->state; }
     bool take_message(qrv::PeerMessage& out) override {
@@ -81,6 +94,7 @@ class FakePeer final : public qrv::MessagePeer {
     size_t get_outbound_buffered_amount() const override { return wire_->buffered; }
     size_t get_outbound_queued_count() const override { return 0; }
     void close_now() override {
+        if (wire_->activity) *wire_->activity = true;
         wire_->state = State::CLOSED;
         wire_->closed_now = true;
     }

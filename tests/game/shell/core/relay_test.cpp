@@ -468,6 +468,29 @@ TEST_F(RelayFixture, TheRateWindowStartsAnewAfterOneSecond) {
     EXPECT_EQ(c->take_controls().size(), 200u);
 }
 
+// A connection that was quiet for a while is looked at again only when it speaks; the windows that
+// passed meanwhile still count, so a burst split across a window's end is not taken as one.
+TEST_F(RelayFixture, RateWindowsRunOnWhileAConnectionIsQuiet) {
+    auto wire = std::make_shared<FakeWire>();
+    relay.accept_peer(std::make_unique<FakePeer>(wire, true));
+    relay.step();
+    now += Relay::RATE_WINDOW_MS + 500;  // halfway through the second window
+    for (int i = 0; i < 60; ++i)
+        wire->push_json(request("ping"));
+    relay.step();
+    now += 600;  // into the third window
+    for (int i = 0; i < 60; ++i)
+        wire->push_json(request("ping"));
+    relay.step();
+    EXPECT_FALSE(wire->closed_now);
+    EXPECT_EQ(wire->take_controls().size(), 120u);
+    now += 300;  // still the third window: 60 + 41 frames
+    for (int i = 0; i < 41; ++i)
+        wire->push_json(request("ping"));
+    relay.step();
+    EXPECT_TRUE(wire->closed_now);
+}
+
 TEST_F(RelayFixture, FrameSizeLimits) {
     struct Case {
         size_t size;
