@@ -36,7 +36,10 @@ void build(SceneTree& tree, int64_t n, bool y_sort) {
     auto* holder = root->make_child<Node2D>("Sprites");
     holder->set_y_sort_enabled(y_sort);
     for (int64_t i = 0; i < n; ++i) {
-        auto* s = holder->make_child<Sprite2D>("s" + std::to_string(i));
+        // Appended, not "s" + to_string(i): GCC 12 mis-reports that form as an overlapping copy.
+        std::string name = "s";
+        name += std::to_string(i);
+        auto* s = holder->make_child<Sprite2D>(name);
         s->set_texture(atlas);
         s->set_region_enabled(true);
         s->set_region_rect({float(i % 16) * 16, float(i / 16 % 16) * 16, 16, 16});

@@ -51,8 +51,9 @@ function(qrv_fuzz name)
   target_include_directories(fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   target_link_libraries(fuzz_${name} PRIVATE ${F_DEPS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-  # A short bounded run as a smoke test; longer runs are done by hand.
-  add_test(NAME fuzz_${name} COMMAND fuzz_${name} -runs=200000 -max_len=4096 -seed=1)
+  # A short bounded run as a smoke test; longer runs are done by hand. The time cap keeps the slow
+  # targets (those that touch files or run whole protocol steps) from setting the length of CI.
+  add_test(NAME fuzz_${name} COMMAND fuzz_${name} -runs=200000 -max_total_time=60 -max_len=4096 -seed=1)
 endfunction()
 
 # qrv_add_sanitizer_defaults(): compiles cmake/sanitizer_defaults.cpp into every executable of the

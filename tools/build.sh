@@ -15,6 +15,10 @@ case "$config" in
   fuzz)    args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
+# Paths relative to the checkout, so every clone and worktree of the project shares one compiler
+# cache (CI builds a fresh clone in another folder).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake "${args[@]}" >/dev/null
 fi

@@ -12,6 +12,7 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/desktop_process_control.h"
+#include "engine/platform/system_bridge.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
@@ -23,6 +24,7 @@
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
 #include "game/shell/fps_readout.h"
+#include "game/shell/platform_buttons.h"
 #include "game/shell/release_info.h"
 #include "game/shell/shell_scenes.h"
 
@@ -47,6 +49,11 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     // First: a game pack is mounted before anything of the content is read.
     ::shell::ReleaseInfo* release = ::shell::ReleaseInfo::install(game);
     process = std::dynamic_pointer_cast<qrv::DesktopProcessControl>(release->platform().process);
+    // The corner buttons and every touch question see the same page bridge as the update service.
+    qrv::shell::PlatformButtons::Device device;
+    device.web = release->platform().web;
+    if (release->platform().system) device.os = release->platform().system->os_kind();
+    game.set_service(std::make_unique<qrv::shell::PlatformButtons::Device>(std::move(device)));
     qrv::Input* input = game.set_service(std::make_unique<qrv::Input>(game.tree()));
     qrv::AudioServer* audio = game.set_service(qrv::AudioServer::create());
     audio->attach_to(game.tree());
@@ -83,7 +90,13 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
         sdl_input->set_window_size(qrv::Vector2(window->get_size()));
         input->set_mouse_mode_hook(
             [window](qrv::MouseMode mode) { qrv::SdlInput::apply_mouse_mode(mode, window->sdl_window()); });
-        source.set_event_pump([sdl_input, input](qrv::Game& g) {
+        source.set_event_pump([sdl_input, input, window](qrv::Game& g) {
+            // Events arrive in window units; the root view is as large as the drawable buffer, which
+            // has more pixels on a high-density display.
+            const qrv::Vector2 units(window->get_size()), pixels(window->get_drawable_size());
+            if (units.x > 0 && units.y > 0)
+                sdl_input->set_window_transform(
+                    qrv::Transform2D::scaling({pixels.x / units.x, pixels.y / units.y}));
             if (sdl_input->pump(*input)) g.tree().quit(0);
         });
     }

@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "engine/core/utf8.h"
 #include "engine/input/input.h"
 #include "engine/input/physical_key.h"
 #include "engine/scene/node.h"
@@ -46,39 +48,6 @@ uint32_t modifiers_from_sdl(uint16_t mod) {
     if (mod & KMOD_ALT) m |= KEY_MASK_ALT;
     if (mod & KMOD_GUI) m |= KEY_MASK_META;
     return m;
-}
-
-// Decodes UTF-8 into code points; malformed bytes are skipped.
-std::vector<uint32_t> decode_utf8(const char* text, size_t max_bytes) {
-    std::vector<uint32_t> out;
-    size_t i = 0;
-    auto byte = [&](size_t k) { return uint8_t(text[k]); };
-    while (i < max_bytes && text[i] != '\0') {
-        uint8_t c = byte(i);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + size_t(extra) >= max_bytes) {
-            ++i;
-            continue;
-        }
-        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            uint8_t cc = byte(i + size_t(k));
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const uint32_t MIN_FOR[4] = {0, 0x80, 0x800, 0x10000};
-        if (ok && cp >= MIN_FOR[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(cp);
-            i += size_t(extra) + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
 }
 
 int64_t finger_key(SDL_TouchID touch, SDL_FingerID finger) {
@@ -136,7 +105,9 @@ void SdlInput::translate_one(const SDL_Event& e, std::vector<InputItem>& out) {
             break;
         }
         case SDL_TEXTINPUT: {
-            std::vector<uint32_t> cps = decode_utf8(e.text.text, sizeof(e.text.text));
+            std::vector<uint32_t> cps =
+                utf8::decode(std::string_view(e.text.text, strnlen(e.text.text, sizeof(e.text.text))),
+                             utf8::Malformed::SKIP);
             size_t first = 0;
             if (last_was_key_press_ && !cps.empty() && !out.empty())
                 if (auto* k = out.back().event ? out.back().event->as<InputEventKey>() : nullptr;

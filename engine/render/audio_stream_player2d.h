@@ -11,41 +11,27 @@
 #include <string_view>
 
 #include "engine/audio/audio_player_2d.h"
+#include "engine/audio/stream_player_controls.h"
 #include "engine/core/signal.h"
 #include "engine/render/node2d.h"
 
 namespace qrv {
 
-class AudioStreamPlayer2D : public Node2D {
+class AudioStreamPlayer2D : public Node2D, public StreamPlayerControls<AudioPlayer2D> {
   public:
     AudioStreamPlayer2D();
     explicit AudioStreamPlayer2D(std::string name);
     std::string_view get_class() const override { return "AudioStreamPlayer2D"; }
 
-    void set_stream(std::shared_ptr<const AudioStream> stream) { player_.set_stream(std::move(stream)); }
-    const std::shared_ptr<const AudioStream>& get_stream() const { return player_.get_stream(); }
-    void set_volume_db(float db) { player_.set_volume_db(db); }
-    float get_volume_db() const { return player_.get_volume_db(); }
-    void set_pitch_scale(float pitch) { player_.set_pitch_scale(pitch); }
-    float get_pitch_scale() const { return player_.get_pitch_scale(); }
     // At least 1 world unit; non-finite values are ignored.
     void set_max_distance(float distance) { player_.set_max_distance(distance); }
     float get_max_distance() const { return player_.get_max_distance(); }
     // At least 0; non-finite values are ignored.
     void set_attenuation(float exponent) { player_.set_attenuation(exponent); }
     float get_attenuation() const { return player_.get_attenuation(); }
-    void set_max_polyphony(int count) { player_.set_max_polyphony(count); }
-    int get_max_polyphony() const { return player_.get_max_polyphony(); }
-    void set_autoplay(bool on) { autoplay_ = on; }
-    bool is_autoplay_enabled() const { return autoplay_; }
 
     // Outside a tree (or in a game without audio) nothing plays.
     void play(double from_seconds = 0.0);
-    void stop() { player_.stop(); }
-    bool is_playing() const { return player_.is_playing(); }
-    double get_playback_position() const { return player_.get_playback_position(); }
-    void set_stream_paused(bool paused) { player_.set_stream_paused(paused); }
-    bool get_stream_paused() const { return player_.get_stream_paused(); }
 
     // The renderer's answer to the mixer's question "where does this view hear from" (the view's id,
     // see VoiceParams::listener): false for 0 and for a view that no longer exists.
@@ -61,9 +47,6 @@ class AudioStreamPlayer2D : public Node2D {
 
   private:
     void follow_node();
-
-    AudioPlayer2D player_;
-    bool autoplay_ = false;
 };
 
 }  // namespace qrv

@@ -7,13 +7,12 @@
 #include <iterator>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/io/content.h"
 
 namespace qrv {
 
 namespace {
-
-constexpr uint32_t REPLACEMENT = 0xFFFD;
 
 int32_t clamp_size(int32_t size) {
     return std::clamp(size, 1, Font::MAX_SIZE);
@@ -29,65 +28,7 @@ bool is_space(uint32_t cp) {
     return cp == ' ' || cp == '\t';
 }
 
-std::string encode_utf8(const std::vector<uint32_t>& cps, size_t from, size_t to) {
-    std::string out;
-    for (size_t i = from; i < to; ++i) {
-        uint32_t c = cps[i];
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace
-
-std::vector<uint32_t> Font::decode_utf8(std::string_view s) {
-    std::vector<uint32_t> out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t c = uint8_t(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + size_t(len) > s.size()) {
-            out.push_back(REPLACEMENT);
-            ++i;
-            continue;
-        }
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const uint8_t cc = uint8_t(s[i + size_t(k)]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-        static const uint32_t MIN_FOR_LEN[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < MIN_FOR_LEN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(REPLACEMENT);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += size_t(len);
-    }
-    return out;
-}
 
 std::shared_ptr<Font> Font::load_from_memory(std::vector<uint8_t> bytes) {
     if (bytes.empty()) return nullptr;
@@ -164,20 +105,20 @@ float Font::advance_of(GlyphAtlas& a, const std::vector<uint32_t>& cps) const {
 Vector2 Font::get_string_size(std::string_view text, int32_t size) const {
     GlyphAtlas* a = atlas(size, 0);
     if (!a) return {};
-    return {advance_of(*a, decode_utf8(text)), a->line_height()};
+    return {advance_of(*a, utf8::decode(text)), a->line_height()};
 }
 
 std::vector<std::string> Font::wrap_lines(std::string_view text, float width, int32_t size) const {
     std::vector<std::string> lines;
     GlyphAtlas* a = atlas(size, 0);
-    const std::vector<uint32_t> cps = decode_utf8(text);
+    const std::vector<uint32_t> cps = utf8::decode(text);
     if (!a) return {std::string(text)};
     size_t para = 0;
     while (para <= cps.size()) {
         size_t para_end =
             std::find(cps.begin() + std::ptrdiff_t(para), cps.end(), uint32_t('\n')) - cps.begin();
         if (!(width > 0)) {
-            lines.push_back(encode_utf8(cps, para, para_end));
+            lines.push_back(utf8::encode(cps.data() + para, cps.data() + para_end));
         } else {
             // Greedy fill, measuring advances with kerning as the line is drawn.
             size_t start = para;
@@ -209,7 +150,7 @@ std::vector<std::string> Font::wrap_lines(std::string_view text, float width, in
                 size_t trimmed = end;
                 while (trimmed > start && is_space(cps[trimmed - 1]))
                     --trimmed;
-                lines.push_back(encode_utf8(cps, start, trimmed));
+                lines.push_back(utf8::encode(cps.data() + start, cps.data() + trimmed));
                 while (next < para_end && is_space(cps[next]))
                     ++next;
                 start = next;
@@ -251,7 +192,7 @@ void Font::draw_line(CanvasDrawList& list, Vector2 position, std::string_view te
     if (!position.is_finite()) return;
     GlyphAtlas* a = atlas(size, radius);
     if (!a) return;
-    const std::vector<uint32_t> cps = decode_utf8(text);
+    const std::vector<uint32_t> cps = utf8::decode(text);
     if (width > 0 && alignment != HorizontalAlignment::LEFT) {
         const float w = advance_of(*a, cps);
         position.x += alignment == HorizontalAlignment::CENTER ? std::floor((width - w) * 0.5f) : width - w;

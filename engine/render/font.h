@@ -60,9 +60,6 @@ class Font {
                                const Color& color, int32_t outline_size = 0,
                                const Color& outline_color = {0, 0, 0, 1}) const;
 
-    // Decodes UTF-8; each malformed sequence gives one U+FFFD.
-    static std::vector<uint32_t> decode_utf8(std::string_view text);
-
     explicit Font(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   private:

@@ -456,7 +456,9 @@ void GlRenderDevice::free_target(Target& t) {
     glDeleteTextures(1, &t.color);
     GLuint rbs[] = {t.depth_stencil, t.ms_color, t.ms_depth_stencil};
     glDeleteRenderbuffers(3, rbs);
-    t = Target{t.owner};
+    std::weak_ptr<ViewportTexture> owner = std::move(t.owner);
+    t = Target{};
+    t.owner = std::move(owner);
 }
 
 GlRenderDevice::Target* GlRenderDevice::target_for(const std::shared_ptr<ViewportTexture>& texture) {

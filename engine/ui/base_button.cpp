@@ -34,7 +34,7 @@ void BaseButton::set_toggle_mode(bool on) {
 void BaseButton::set_pressed(bool p) {
     if (!toggle_mode_ || toggled_on_ == p) return;
     toggled_on_ = p;
-    if (p) unpress_group();
+    if (p && !unpress_group()) return;
     queue_redraw();
     _toggled(toggled_on_);
     toggled.emit(toggled_on_);
@@ -58,11 +58,19 @@ void BaseButton::set_button_group(ButtonGroupRef group) {
     queue_redraw();
 }
 
-void BaseButton::unpress_group() {
-    if (!group_) return;
+bool BaseButton::unpress_group() {
+    if (!group_) return true;
     if (toggle_mode_ && !group_->is_allow_unpress()) toggled_on_ = true;
-    for (BaseButton* b : group_->get_buttons())
-        if (b != this) b->set_pressed(false);
+    // By id, and the group held here: a handler of a member's release may free any member, this
+    // one included.
+    const ObjectId self = get_instance_id();
+    const ButtonGroupRef group = group_;
+    std::vector<ObjectId> members;
+    for (BaseButton* b : group->get_buttons())
+        if (b != this) members.push_back(b->get_instance_id());
+    for (ObjectId id : members)
+        if (auto* b = ObjectDB::get_as<BaseButton>(id)) b->set_pressed(false);
+    return ObjectDB::get(self) != nullptr;
 }
 
 BaseButton::DrawMode BaseButton::get_draw_mode() const {
@@ -84,7 +92,7 @@ bool BaseButton::fire() {
     const ObjectId self = get_instance_id();
     if (toggle_mode_) {
         toggled_on_ = !toggled_on_;
-        unpress_group();
+        if (!unpress_group()) return false;
         if (group_) group_->pressed.emit(this);
         if (!ObjectDB::get(self)) return false;
         _toggled(toggled_on_);

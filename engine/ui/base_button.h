@@ -61,7 +61,8 @@ class BaseButton : public Control {
     void action_event(bool down);
     // False when a handler freed the button.
     bool fire();
-    void unpress_group();
+    // Releases the rest of the group; false when a handler freed this button.
+    bool unpress_group();
 
     ButtonGroupRef group_;
     uint32_t button_mask_ = 1;

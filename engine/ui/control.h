@@ -266,7 +266,7 @@ class Control : public CanvasItem {
     // Lookups: the control's overrides (when `type` is empty or the control's own), then the
     // themes of this control and its ancestors, then the tree's project theme; each theme is asked
     // for every type of the chain (variation, then the control's types from the most derived).
-    // Missing items give: transparent black, 0, the theme's default font size (else 16), the
+    // Missing items give: opaque black, 0, the theme's default font size (else 16), the
     // default font, null.
     Color get_theme_color(std::string_view name, std::string_view type = {}) const;
     int32_t get_theme_constant(std::string_view name, std::string_view type = {}) const;

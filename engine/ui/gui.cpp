@@ -160,12 +160,15 @@ void Gui::set_focus(Control* control) {
         if (old && frame_was_hidden) old->queue_redraw();
         return;
     }
-    focus_ = id_of(control);
+    const ObjectId to = id_of(control);
+    focus_ = to;
     if (old) old->notification(Control::NOTIFICATION_FOCUS_EXIT);
-    // A handler of the exit notice may have moved the focus already.
-    if (focus_ != id_of(control)) return;
+    // A handler of the exit notice may have moved the focus already, or freed the new owner.
+    if (focus_ != to) return;
     if (control) control->notification(Control::NOTIFICATION_FOCUS_ENTER);
-    focus_changed.emit(control);
+    // ...and one of the enter notice may have freed it: listeners never get a dangling control.
+    if (focus_ != to) return;
+    focus_changed.emit(alive(to));
 }
 
 // --- pointer ---
@@ -306,10 +309,15 @@ bool Gui::mouse_button(InputEventMouseButton& event) {
             for (Popup* p : get_open_popups())
                 if (p->is_point_visible(event.position)) inside = true;
             if (!inside) {
-                std::vector<Popup*> open = get_open_popups();
+                // By id: closing one may free another (a sub-list closing with its menu).
+                std::vector<ObjectId> open;
+                for (Popup* p : get_open_popups())
+                    open.push_back(p->get_instance_id());
                 for (size_t i = open.size(); i-- > 0;) {
-                    if (open[i]->is_exclusive()) break;
-                    open[i]->cancel_requested();
+                    Popup* p = alive<Popup>(open[i]);
+                    if (!p) continue;
+                    if (p->is_exclusive()) break;
+                    p->cancel_requested();
                 }
                 return true;
             }
@@ -318,12 +326,15 @@ bool Gui::mouse_button(InputEventMouseButton& event) {
         if (!target) target = find_control_at(event.position);
         if (!target) return has_open_popup();
         if (!wheel) {
-            mouse_focus_ = target->get_instance_id();
+            const ObjectId target_id = target->get_instance_id();
+            mouse_focus_ = target_id;
             mouse_focus_mask_ |= mouse_button_mask(button);
             if (target->get_focus_mode() != Control::FocusMode::NONE) {
                 target->grab_focus();
                 focus_visible_ = false;
                 if (Control* f = alive(focus_)) f->queue_redraw();
+                // A focus handler may have freed the control (the press is used up then).
+                if (!alive(target_id)) return true;
             }
         }
         return deliver(target, event, true, !wheel) || has_open_popup();
@@ -447,9 +458,11 @@ std::vector<Popup*> Gui::get_open_popups() const {
 }
 
 void Gui::close_all_popups() {
-    std::vector<Popup*> open = get_open_popups();
+    std::vector<ObjectId> open;
+    for (Popup* p : get_open_popups())
+        open.push_back(p->get_instance_id());
     for (size_t i = open.size(); i-- > 0;)
-        open[i]->hide();
+        if (Popup* p = alive<Popup>(open[i])) p->hide();
 }
 
 void Gui::popup_opened(Popup* popup) {

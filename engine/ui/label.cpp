@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/utf8.h"
 #include "engine/ui/text_painter.h"
 
 namespace qrv {
@@ -13,7 +14,7 @@ constexpr std::string_view TYPES[] = {"Label", "Control"};
 
 // Upper case for ASCII and Cyrillic (the game's two alphabets); other characters stay.
 std::string to_upper(std::string_view s) {
-    std::vector<uint32_t> cps = Font::decode_utf8(s);
+    std::vector<uint32_t> cps = utf8::decode(s);
     std::string out;
     for (uint32_t c : cps) {
         if (c >= 'a' && c <= 'z')
@@ -22,7 +23,7 @@ std::string to_upper(std::string_view s) {
             c -= 32;  // а..я
         else if (c >= 0x450 && c <= 0x45F)
             c -= 80;  // ѐ..џ
-        TextLayout::append_utf8(out, c);
+        utf8::append(out, c);
     }
     return out;
 }

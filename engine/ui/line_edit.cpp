@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/utf8.h"
 #include "engine/scene/input_event.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
@@ -45,8 +46,8 @@ size_t LineEdit::byte_at(int32_t column) const {
 void LineEdit::set_text(std::string text) {
     // Line breaks and other control characters have no place in one line.
     std::string clean;
-    for (uint32_t c : Font::decode_utf8(text))
-        if (printable(c)) TextLayout::append_utf8(clean, c);
+    for (uint32_t c : utf8::decode(text))
+        if (printable(c)) utf8::append(clean, c);
     if (max_length_ > 0) {
         const std::vector<size_t> starts = TextLayout::char_starts(clean);
         if (int32_t(starts.size()) - 1 > max_length_) clean.resize(starts[size_t(max_length_)]);
@@ -116,8 +117,8 @@ void LineEdit::erase_range(int32_t from, int32_t to) {
 void LineEdit::insert_text_at_caret(std::string_view text) {
     if (!editable_) return;
     std::string clean;
-    for (uint32_t c : Font::decode_utf8(text))
-        if (printable(c)) TextLayout::append_utf8(clean, c);
+    for (uint32_t c : utf8::decode(text))
+        if (printable(c)) utf8::append(clean, c);
     if (has_selection()) erase_range(sel_from_, sel_to_);
     if (max_length_ > 0) {
         const int32_t room = max_length_ - char_count();
@@ -299,7 +300,7 @@ void LineEdit::_gui_input(InputEvent& event) {
         accept_event();
         if (editable_) {
             std::string typed;
-            TextLayout::append_utf8(typed, k->unicode);
+            utf8::append(typed, k->unicode);
             insert_text_at_caret(typed);
         }
     }

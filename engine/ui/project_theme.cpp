@@ -150,6 +150,17 @@ ThemeRef ProjectTheme::create() {
     t->set_constant("PopupMenu", "item_start_padding", 10);
     t->set_constant("PopupMenu", "item_end_padding", 12);
 
+    // Lists of rows.
+    t->set_stylebox("ItemList", "panel", box(FIELD, EDGE.with_alpha(0.45f), 1, 4, 4, 4));
+    t->set_stylebox("ItemList", "selected", box(BUTTON_PRESSED, GOLD.with_alpha(0.7f), 1, 3, 0, 0));
+    t->set_stylebox("ItemList", "hovered", box(BUTTON_HOVER.with_alpha(0.6f), Color(0, 0, 0, 0), 0, 3, 0, 0));
+    t->set_stylebox("ItemList", "focus", frame(INK.with_alpha(0.7f), 1, 4));
+    t->set_color("ItemList", "font_color", PAPER);
+    t->set_color("ItemList", "font_selected_color", GOLD);
+    t->set_color("ItemList", "font_disabled_color", PAPER.with_alpha(0.38f));
+    t->set_constant("ItemList", "v_separation", 6);
+    t->set_constant("ItemList", "h_separation", 6);
+
     // Layout.
     for (std::string_view type : {"VBoxContainer", "HBoxContainer"})
         t->set_constant(type, "separation", 6);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/object_db.h"
 #include "engine/scene/input_event.h"
 #include "engine/ui/gui.h"
 
@@ -53,39 +54,42 @@ double Slider::ratio_at(Vector2 p) const {
     return std::clamp(double(along / length), 0.0, 1.0);
 }
 
+// Every event is accepted before the value moves, and nothing touches the slider after a signal
+// without checking that it lives: a handler of value_changed may free it (a form rebuilt on a change).
 void Slider::_gui_input(InputEvent& event) {
     if (!editable_) return;
+    const ObjectId self = get_instance_id();
     if (auto* mb = event.as<InputEventMouseButton>()) {
         if (mb->button_index == MouseButton::LEFT) {
+            accept_event();
+            queue_redraw();
             if (mb->pressed && !mb->canceled) {
                 dragging_ = true;
                 drag_start_value_ = get_value();
                 set_as_ratio(ratio_at(mb->position));
-                drag_started.emit();
+                if (ObjectDB::get(self)) drag_started.emit();
             } else if (dragging_) {
                 dragging_ = false;
                 drag_ended.emit(get_value() != drag_start_value_);
             }
-            queue_redraw();
-            accept_event();
             return;
         }
         if (mb->pressed && scrollable_) {
             const double step = get_step() > 0.0 ? get_step() : (get_max() - get_min()) / 16.0;
             if (mb->button_index == MouseButton::WHEEL_UP) {
+                accept_event();
                 set_value(get_value() + step);
-                accept_event();
             } else if (mb->button_index == MouseButton::WHEEL_DOWN) {
-                set_value(get_value() - step);
                 accept_event();
+                set_value(get_value() - step);
             }
         }
         return;
     }
     if (auto* mm = event.as<InputEventMouseMotion>()) {
         if (dragging_) {
-            set_as_ratio(ratio_at(mm->position));
             accept_event();
+            set_as_ratio(ratio_at(mm->position));
         }
         return;
     }
@@ -93,11 +97,11 @@ void Slider::_gui_input(InputEvent& event) {
     const char* less = vertical_ ? "ui_down" : "ui_left";
     const char* more = vertical_ ? "ui_up" : "ui_right";
     if (event.is_action_pressed(less, true)) {
+        accept_event();
         set_value(get_value() - step);
-        accept_event();
     } else if (event.is_action_pressed(more, true)) {
-        set_value(get_value() + step);
         accept_event();
+        set_value(get_value() + step);
     }
 }
 

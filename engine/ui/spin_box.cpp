@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/object_db.h"
 #include "engine/scene/input_event.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/line_edit.h"
@@ -40,10 +41,8 @@ SpinBox::SpinBox(std::string name) : Range(std::move(name)) {
         // Up and Down step the value while typing too.
         if (!editable_) return;
         if (ev.is_action_pressed("ui_up", true) || ev.is_action_pressed("ui_down", true)) {
-            apply();
-            set_value(get_value() +
-                      (ev.is_action_pressed("ui_up", true) ? 1.0 : -1.0) * std::max(get_step(), 1e-9));
             if (Gui* g = get_gui()) g->accept_event();
+            step_by(ev.is_action_pressed("ui_up", true) ? 1.0 : -1.0);
         }
     });
     refresh_text();
@@ -106,10 +105,18 @@ bool SpinBox::parse(const std::string& text, double& out) const {
     return true;
 }
 
-void SpinBox::apply() {
+bool SpinBox::apply() {
+    const ObjectId self = get_instance_id();
     double v = 0.0;
     if (parse(edit_->get_text(), v)) set_value(v);
+    // A handler of value_changed may have freed the spin box (a form closing on the change).
+    if (!ObjectDB::get(self)) return false;
     refresh_text();
+    return true;
+}
+
+void SpinBox::step_by(double steps) {
+    if (apply()) set_value(get_value() + steps * std::max(get_step(), 1e-9));
 }
 
 void SpinBox::_value_changed(double) {
@@ -133,17 +140,15 @@ void SpinBox::_gui_input(InputEvent& event) {
     if (!editable_) return;
     if (auto* mb = event.as<InputEventMouseButton>()) {
         if (!mb->pressed) return;
-        const double step = std::max(get_step(), 1e-9);
+        // Accepted before the value moves: a handler of the change may free the spin box.
         if (mb->button_index == MouseButton::WHEEL_UP || mb->button_index == MouseButton::WHEEL_DOWN) {
-            apply();
-            set_value(get_value() + (mb->button_index == MouseButton::WHEEL_UP ? step : -step));
             accept_event();
+            step_by(mb->button_index == MouseButton::WHEEL_UP ? 1.0 : -1.0);
             return;
         }
         if (mb->button_index == MouseButton::LEFT && mb->position.x >= get_size().x - buttons_width()) {
-            apply();
-            set_value(get_value() + (mb->position.y < get_size().y / 2.0f ? step : -step));
             accept_event();
+            step_by(mb->position.y < get_size().y / 2.0f ? 1.0 : -1.0);
         }
     }
 }

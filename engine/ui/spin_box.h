@@ -23,8 +23,8 @@ class SpinBox : public Range {
     void set_editable(bool editable);
     bool is_editable() const { return editable_; }
     void set_update_on_text_changed(bool on) { update_on_text_changed_ = on; }
-    // Reads the field's text now.
-    void apply();
+    // Reads the field's text now; false when a handler of the change freed the spin box.
+    bool apply();
     // The value as the field shows it (decimals from the step).
     std::string format_value() const;
 
@@ -38,6 +38,8 @@ class SpinBox : public Range {
 
   private:
     void refresh_text();
+    // Reads the field, then moves the value by `steps` steps.
+    void step_by(double steps);
     bool parse(const std::string& text, double& out) const;
     float buttons_width() const;
 

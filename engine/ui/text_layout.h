@@ -40,8 +40,6 @@ class TextLayout {
                                          AutowrapMode mode);
     // Byte offsets where each character of `text` starts, plus text.size() at the end.
     static std::vector<size_t> char_starts(std::string_view text);
-    // Appends one character as UTF-8; a surrogate or a number past U+10FFFF appends U+FFFD.
-    static void append_utf8(std::string& out, uint32_t c);
 };
 
 }  // namespace qrv

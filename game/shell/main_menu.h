@@ -76,6 +76,7 @@ class MainMenu : public Control {
     const MenuView::State& view() const { return view_; }
     const MenuLayout& layout() const { return layout_; }
     const ContentScale::Result& scale() const { return scale_; }
+    Button* mode_button(int mode) const { return modes_[size_t(mode)]; }
     Button* first_action() const { return actions_[0]; }
     Button* find_button() const { return actions_[1]; }
     Button* create_button() const { return actions_[2]; }

@@ -5,6 +5,7 @@
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_registry.h"
 #include "game/shell/coop.h"
+#include "game/shell/placeholder_card.h"
 #include "game/shell/scene_ids.h"
 
 namespace qrv::shell {
@@ -19,6 +20,22 @@ bool is_cancel(const InputEvent& event) {
     if (event.is_action_pressed("ui_cancel")) return true;
     const auto* key = event.as<InputEventKey>();
     return key && key->keycode == Key::ESCAPE;
+}
+
+// What the card says of the match: enough to see that the menu's choices arrived.
+std::vector<std::string> match_lines(PlaceholderScene::Kind kind, const PlaceholderScene::Match& m) {
+    using Kind = PlaceholderScene::Kind;
+    if (kind == Kind::SCREEN) return {};
+    std::vector<std::string> lines;
+    const std::string mode = m.mode == Relay::PVP_MODE     ? "PvP 2×2"
+                             : m.mode == Relay::FIELD_MODE ? "Испытания"
+                                                           : "Кампания";
+    lines.push_back("Режим: " + mode + (m.online ? " · по сети" : m.training ? " · тренировка" : " · с ИИ"));
+    lines.push_back("Игроков: " + std::to_string(m.human_count) +
+                    " · ваше место: " + std::to_string(m.seat + 1));
+    if (kind == Kind::CAMPAIGN && !m.campaign_map.empty()) lines.push_back("Карта: " + m.campaign_map);
+    if (kind == Kind::TRIALS) lines.push_back("Испытание № " + std::to_string(m.field_scenario + 1));
+    return lines;
 }
 
 }  // namespace
@@ -118,6 +135,8 @@ void PlaceholderScene::_ready() {
     match_.epoch = coop->epoch;
     match_.campaign_map = coop->campaign_map;
     match_.field_scenario = coop->field_scenario;
+    add_child(std::make_unique<PlaceholderCard>(std::string(scene_ids::base_name(scene_id_)),
+                                                match_lines(kind_, match_), [this] { leave(); }));
 
     if (kind_ == Kind::SCREEN) return;
     if (kind_ == Kind::CAMPAIGN && coop->fresh_campaign) {

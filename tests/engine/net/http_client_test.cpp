@@ -22,11 +22,16 @@ using qrv::HttpTransfer;
 using State = HttpTransfer::State;
 using Error = HttpTransfer::Error;
 
-// A bound on waiting, not a timing check: it returns as soon as the transfer ends.
-bool wait_done(const std::shared_ptr<HttpTransfer>& t, std::chrono::seconds limit = 15s) {
+// Time-outs of transfers that are not about time-outs: far above what a loopback answer takes,
+// even on a machine busy with other builds.
+constexpr double GENEROUS_TIMEOUT = 60.0;
+
+// A bound on waiting, not a timing check: it returns as soon as the transfer ends, and only stops
+// a test that would otherwise hang.
+bool wait_done(const std::shared_ptr<HttpTransfer>& t, std::chrono::seconds limit = 120s) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!t->done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) return t->done();
         std::this_thread::sleep_for(1ms);
     }
     return true;
@@ -44,7 +49,7 @@ class HttpClientTest : public ::testing::Test {
     HttpRequest request(const std::string& target, uint64_t max_body = 1 << 20) {
         HttpRequest r;
         r.url = server.origin() + target;
-        r.timeout_seconds = 10;
+        r.timeout_seconds = GENEROUS_TIMEOUT;
         r.max_body_bytes = max_body;
         return r;
     }
@@ -270,7 +275,7 @@ TEST(HttpClientTls, CertificateAndHostNameAreVerified) {
     for (const Case& c : cases) {
         HttpRequest r;
         r.url = c.server->origin() + "/pellidor/version.json";
-        r.timeout_seconds = 10;
+        r.timeout_seconds = GENEROUS_TIMEOUT;
         if (c.trust_test_ca) r.ca_file = pki.ca_file;
         auto t = client.start(r);
         ASSERT_TRUE(t && wait_done(t)) << c.name;

@@ -55,7 +55,9 @@ TEST(Batching, BreaksOnlyWhereTextureMaterialOrBlendChange) {
             if (l.material == 2) s->set_material(m2);
             if (l.material == 3) s->set_material(ShaderMaterial::create());
             if (l.material == 4) s->set_material(add);
-            label += std::string(1, l.texture) + std::to_string(l.material) + " ";
+            label += l.texture;
+            label += std::to_string(l.material);
+            label += ' ';
         }
         c.frame();
         EXPECT_EQ(c.renderer.get_frame_stats().draw_calls, k.calls) << label;
@@ -68,8 +70,11 @@ TEST(Batching, TenThousandAtlasSpritesTakeOneCall) {
     c.root->set_size({1000, 1000});
     auto atlas = test::solid_texture({256, 256}, {1, 1, 1, 1});
     for (int i = 0; i < 10000; ++i) {
-        // Named: unnamed siblings make the tree search for a free name each time.
-        auto* s = c.root->make_child<Sprite2D>("s" + std::to_string(i));
+        // Named: unnamed siblings make the tree search for a free name each time. Appended, not
+        // "s" + to_string(i): GCC 12 mis-reports that form as an overlapping copy.
+        std::string name = "s";
+        name += std::to_string(i);
+        auto* s = c.root->make_child<Sprite2D>(name);
         s->set_texture(atlas);
         s->set_region_enabled(true);
         s->set_region_rect({float(i % 16) * 16, float(i / 16 % 16) * 16, 16, 16});

@@ -24,25 +24,6 @@ size_t quads(const CanvasDrawList& list) {
 
 }  // namespace
 
-TEST(Text, DecodesUtf8AndReplacesMalformedBytes) {
-    constexpr uint32_t R = 0xFFFD;
-    struct Case {
-        std::string_view text;
-        std::vector<uint32_t> expected;
-    };
-    const Case cases[] = {
-        {"Жa", {0x416, 'a'}},
-        {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"a\xFF b", {'a', R, ' ', 'b'}},
-        {"\xC0\x80", {R, R}},                // overlong zero
-        {"\xED\xA0\x80", {R, R, R}},         // a surrogate
-        {"\xE2\x82", {R, R}},                // cut short
-        {"\xF4\x90\x80\x80", {R, R, R, R}},  // past U+10FFFF
-    };
-    for (const Case& k : cases)
-        EXPECT_EQ(Font::decode_utf8(k.text), k.expected) << k.text;
-}
-
 TEST(Text, FontsLoadThroughTheContentOrRefuseWhatIsNoFont) {
     Content content;
     ASSERT_TRUE(content.mount_folder(Content::default_content_dir()).ok());

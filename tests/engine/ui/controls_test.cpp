@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utf8.h"
 #include "engine/render/image_texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/check_button.h"
 #include "engine/ui/confirmation_dialog.h"
 #include "engine/ui/h_slider.h"
+#include "engine/ui/item_list.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/progress_bar.h"
+#include "engine/ui/scroll_bar.h"
 #include "engine/ui/spin_box.h"
 #include "engine/ui/texture_rect.h"
 #include "ui_fixture.h"
@@ -138,7 +141,7 @@ TEST(LineEdit, TypingEditingLimitsAndSubmit) {
     edit->text_changed.connect([&](const std::string& t) { changes.push_back(t); });
     edit->text_submitted.connect([&](const std::string& t) { submits.push_back(t); });
     edit->grab_focus();
-    for (uint32_t c : Font::decode_utf8("Лобби 1"))
+    for (uint32_t c : utf8::decode("Лобби 1"))
         EXPECT_TRUE(ui.type(c));
     EXPECT_EQ(edit->get_text(), "Лобби 1");
     EXPECT_TRUE(ui.key(Key::BACKSPACE));
@@ -273,4 +276,73 @@ TEST(Switches, CheckButtonTogglesAndGrowsForItsSwitch) {
     ui.click({5, 5});
     ui.click({5, 5});
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+TEST(ItemList, ChoosesByPointerAndKeysKeepsTheChoiceInViewAndFitsIcons) {
+    test::UiTree ui;
+    auto* list = ui.add<ItemList>();
+    list->add_theme_constant_override("v_separation", 4);
+    list->set_fixed_icon_size({38, 22});
+    Image wide(76, 22, Image::Format::RGBA8);
+    auto icon = ImageTexture::create_from_image(wide);
+    for (int i = 0; i < 15; ++i) {
+        list->add_item("Кость " + std::to_string(i), i == 0 ? icon : nullptr);
+        list->set_item_tooltip(i, "Подсказка " + std::to_string(i));
+    }
+    list->set_item_disabled(2, true);
+    list->set_size({200, 120});
+    std::vector<int32_t> chosen;
+    list->item_selected.connect([&](int32_t i) { chosen.push_back(i); });
+    // Rows are as tall as the icon box (above the font's line) plus the spacing.
+    const float row = list->get_item_rect(1).position.y - list->get_item_rect(0).position.y;
+    EXPECT_GE(row, 26.0f);
+    ASSERT_TRUE(list->get_v_scroll_bar()->is_visible());
+
+    auto row_centre = [&](int32_t i) {
+        return list->get_screen_rect().position + list->get_item_rect(i).get_center();
+    };
+    ui.click(row_centre(1));
+    ui.click(row_centre(2));  // disabled: no choice
+    EXPECT_EQ(chosen, std::vector<int32_t>{1});
+    EXPECT_EQ(list->get_selected(), 1);
+    EXPECT_EQ(list->get_tooltip(list->get_item_rect(3).get_center()), "Подсказка 3");
+
+    // The wide icon is fitted into its box keeping its shape: 38 × 11, centred on the row.
+    Rect2 icon_rect;
+    const CanvasDrawList& drawn = list->get_draw_list();
+    for (const CanvasDrawList::Command& c : drawn.commands()) {
+        if (c.texture != icon) continue;
+        const CanvasVertex& v0 = drawn.vertices()[c.first_vertex];
+        icon_rect = {v0.x, v0.y, 0, 0};
+        for (uint32_t k = 0; k < c.vertex_count; ++k)
+            icon_rect = icon_rect.expand(
+                {drawn.vertices()[c.first_vertex + k].x, drawn.vertices()[c.first_vertex + k].y});
+    }
+    EXPECT_EQ(icon_rect.size, Vector2(38, 11));
+    EXPECT_NEAR(icon_rect.get_center().y, list->get_item_rect(0).get_center().y, 1.0f);
+
+    // From code: no signal; brought into view on request.
+    list->select(13);
+    EXPECT_EQ(chosen.size(), 1u);
+    list->ensure_current_is_visible();
+    const Rect2 inside = list->get_item_rect(13);
+    EXPECT_GE(inside.position.y, 0.0f);
+    EXPECT_LE(inside.end().y, list->get_size().y);
+    EXPECT_EQ(list->get_item_at_position(inside.get_center()), 13);
+    // Keys move the choice past disabled rows and stop at the ends, always in view.
+    list->grab_focus();
+    ui.key(Key::DOWN);
+    ui.key(Key::DOWN);
+    ui.key(Key::DOWN);  // at the end already
+    EXPECT_EQ(chosen, (std::vector<int32_t>{1, 14}));
+    EXPECT_LE(list->get_item_rect(14).end().y, list->get_size().y);
+    list->select(3);
+    list->ensure_current_is_visible();
+    ui.key(Key::UP);
+    EXPECT_EQ(list->get_selected(), 1);
+    EXPECT_GE(list->get_item_rect(1).position.y, 0.0f);
+    // Removing a row above the choice keeps the same row chosen.
+    list->remove_item(0);
+    EXPECT_EQ(list->get_selected(), 0);
+    EXPECT_EQ(list->get_item_text(0), "Кость 1");
 }

@@ -9,12 +9,14 @@
 #include "engine/render/canvas_layer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/confirmation_dialog.h"
+#include "engine/ui/h_slider.h"
 #include "engine/ui/hbox_container.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/scroll_bar.h"
 #include "engine/ui/scroll_container.h"
+#include "engine/ui/spin_box.h"
 #include "engine/ui/vbox_container.h"
 #include "ui_fixture.h"
 
@@ -700,6 +702,21 @@ TEST(Buttons, AHandlerMayFreeWhatCalledIt) {
     ui.click(dialog->get_ok_button()->get_screen_rect().get_center());
     EXPECT_FALSE(alive(dialog_id));
     EXPECT_FALSE(ui.gui().has_open_popup());
+
+    // Value controls whose change rebuilds the form: a click on a slider, the wheel on a spin box.
+    auto* volume = list->add_child(std::make_unique<HSlider>());
+    volume->set_custom_minimum_size({200, 20});
+    const ObjectId volume_id = volume->get_instance_id();
+    volume->value_changed.connect([&](double) { free_now(volume); });
+    auto* count = list->add_child(std::make_unique<SpinBox>());
+    const ObjectId count_id = count->get_instance_id();
+    count->value_changed.connect([&](double) { free_now(count); });
+    ui.layout();
+    EXPECT_TRUE(ui.click(volume->get_screen_rect().get_center()));
+    EXPECT_FALSE(alive(volume_id));
+    ui.layout();
+    EXPECT_TRUE(ui.wheel(count->get_screen_rect().get_center(), MouseButton::WHEEL_UP));
+    EXPECT_FALSE(alive(count_id));
 
     // The tree goes on working: what is left still answers the pointer and the keys.
     int presses = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utf8.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_bar.h"
@@ -65,8 +66,8 @@ TEST(TextLayout, CutsToTheWidthByCharacterOrWordWithOrWithoutEllipsis) {
     const std::string ru = "Вернуться в главное меню";
     for (float w = 4; w < 200; w += 7) {
         const std::string cut = TextLayout::trim(font(), ru, w, 16, TextOverrunBehavior::TRIM_CHAR);
-        EXPECT_EQ(Font::decode_utf8(cut).size(), TextLayout::char_starts(cut).size() - 1);
-        for (uint32_t cp : Font::decode_utf8(cut))
+        EXPECT_EQ(utf8::decode(cut).size(), TextLayout::char_starts(cut).size() - 1);
+        for (uint32_t cp : utf8::decode(cut))
             EXPECT_NE(cp, 0xFFFDu);
     }
 }

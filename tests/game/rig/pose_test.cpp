@@ -43,7 +43,7 @@ TEST(ClipsSample, IdleAndRunNumbersOnTheBones) {
     auto rig = atlas_rig();
     RigClip idle = Clips::clip(
         *rig, 1.2, true,
-        {ClipKey{}, key_at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}), ClipKey{1.2}});
+        {ClipKey{}, key_at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}), key_at(1.2, {}, {})});
     Clips::sample_pose(*rig, idle, 0.3);
     EXPECT_TRUE(fixtures::near(rig->joints[ROOT]->get_position(), Vector2(0, -0.35f), 1e-5f));
     EXPECT_NEAR(rig->joints[SPINE]->get_rotation_degrees(), -1.5f, 1e-4f);

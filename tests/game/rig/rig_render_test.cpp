@@ -104,8 +104,9 @@ TEST(RigRender, BritishSoldierAimingTheEnfield) {
 
     // Loosely the reference: the same silhouette almost everywhere and close colours.
     const fs::path reference_path = fs::path(QRV_SOURCE_DIR) / "tests/game/rig/data/british_enfield_aim.png";
-    if (const char* update = std::getenv("QRV_UPDATE_RIG_REFERENCE"); update && std::string(update) == "1")
+    if (const char* update = std::getenv("QRV_UPDATE_RIG_REFERENCE"); update && std::string(update) == "1") {
         ASSERT_TRUE(shot.save_png(reference_path.string()));
+    }
     Image reference;
     ASSERT_TRUE(reference.load(reference_path.string())) << reference_path;
     reference.convert(Image::Format::RGBA8);

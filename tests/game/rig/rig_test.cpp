@@ -257,7 +257,9 @@ TEST(RigPictureFaults, MissingPicturesAssembleWithPlaceholders) {
     EXPECT_TRUE(log.contains(LogLevel::WARNING, "enfield_profile.png"));
     for (Bone* bone : rig->joints)
         for (Node* c : bone->get_children())
-            if (auto* s = dynamic_cast<Sprite2D*>(c)) EXPECT_NE(s->get_texture(), nullptr);
+            if (auto* s = dynamic_cast<Sprite2D*>(c)) {
+                EXPECT_NE(s->get_texture(), nullptr);
+            }
     auto cut = assembled(2);
     EXPECT_EQ(cut->joints.size(), 15u);
     RigPictures::reset();

@@ -85,6 +85,34 @@ TEST_F(MainMenuTest, ChoicesGoToTheSessionAndBack) {
     EXPECT_EQ(menu->start_button()->get_text(), "Начать вдвоём + 6 ботов");
 }
 
+TEST_F(MainMenuTest, ModeButtonsClickedByPointerStayExclusiveAndAPressedOneStaysPressed) {
+    open({960, 540});
+    auto click = [&](qrv::Button* b) {
+        const qrv::Vector2 at = b->get_global_rect().get_center();
+        tree().push_input(qrv::InputEventMouseMotion::make(at));
+        tree().push_input(qrv::InputEventMouseButton::make(qrv::MouseButton::LEFT, true, at));
+        tree().push_input(qrv::InputEventMouseButton::make(qrv::MouseButton::LEFT, false, at));
+        frames(1);
+    };
+    auto pressed = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 3; ++i)
+            if (menu->mode_button(i)->is_pressed()) out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ(pressed(), std::vector<int>{0});
+    click(menu->mode_button(1));
+    EXPECT_EQ(pressed(), std::vector<int>{1});
+    EXPECT_EQ(menu->first_action()->get_text(), "Тренировка с ИИ");
+    // A second click on the chosen mode does not leave the menu without one.
+    click(menu->mode_button(1));
+    EXPECT_EQ(pressed(), std::vector<int>{1});
+    EXPECT_EQ(menu->view().pressed_mode, 1);
+    click(menu->mode_button(0));
+    EXPECT_EQ(pressed(), std::vector<int>{0});
+    EXPECT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+}
+
 TEST_F(MainMenuTest, LobbyStateFollowsTheSessionStatus) {
     open({1600, 900});
     EXPECT_FALSE(menu->lobby_panel()->is_visible());

@@ -68,6 +68,10 @@ inline std::string apk_target(int64_t build) {
     return std::string(ReleaseInfo::APK_PATH) + "?build=" + std::to_string(build);
 }
 
+// Generous bounds for waits and the service's time-outs in tests that are not about time-outs.
+inline constexpr std::chrono::seconds WAIT_LIMIT{120};
+inline constexpr double SERVICE_TIMEOUT = 60.0;
+
 class Rig {
   public:
     explicit Rig(qrv::OsKind os = qrv::OsKind::LINUX, std::optional<net_test::TlsIdentity> tls = std::nullopt)
@@ -75,6 +79,10 @@ class Rig {
           system(std::make_shared<qrv::FakeSystemBridge>(os)) {
         web->browser = false;
         settings.server = server->origin();
+        // The service's own time-outs are real clocks too: a slow machine must not trip them. The
+        // cases about a slow server set short ones themselves.
+        settings.manifest_timeout = SERVICE_TIMEOUT;
+        settings.download_timeout = SERVICE_TIMEOUT;
         settings.executable_dir = dir / "exe";
         settings.user_data_dir = dir / "data";
         std::filesystem::create_directories(settings.executable_dir);
@@ -138,11 +146,14 @@ class Rig {
         return *info;
     }
 
-    // Runs frames until `done` holds (a bound on waiting, not a timing check).
-    bool run_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    // Runs frames until `done` holds. The limit only stops a test that would otherwise hang: it is
+    // far above what any wait here takes, even on a machine busy with other builds, and the wait
+    // ends as soon as the condition holds. The condition is asked once more at the limit, as a
+    // thread that was not scheduled for a long while may find everything done when it wakes.
+    bool run_until(const std::function<bool()>& done, std::chrono::seconds limit = WAIT_LIMIT) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline) return done();
             game->iterate(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -57,7 +57,7 @@ TEST(ReleaseInfo, StartCheckTable) {
         net_test::HttpReply reply;
         int64_t checked;
         std::optional<int64_t> offer;
-        double timeout = 10.0;
+        double timeout = release_test::SERVICE_TIMEOUT;
     };
     const Case cases[] = {
         {"newer release", ok(json({{"build", 130}, {"version", "0.1.130"}}).dump()), 130, 130},
@@ -193,7 +193,7 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         std::function<void(Rig&)> change;
         const char* text;
         bool change_settings = false;
-        double download_timeout = 10.0;
+        double download_timeout = release_test::SERVICE_TIMEOUT;
     };
     auto serve_pack = [](net_test::HttpReply reply) {
         return [reply](Rig& rig) { rig.routes.set(pack_target(130), reply); };
@@ -203,6 +203,11 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
     slow.pause = 100ms;
     const Case cases[] = {
         {"manifest gone", [](Rig& rig) { rig.routes.remove(ReleaseInfo::MANIFEST_PATH); },
+         ReleaseInfo::TEXT_NO_CURRENT_UPDATE},
+        {"manifest answer is a redirect",
+         [](Rig& rig) {
+             rig.routes.set(ReleaseInfo::MANIFEST_PATH, net_test::redirect_to("/mirror/version.json"));
+         },
          ReleaseInfo::TEXT_NO_CURRENT_UPDATE},
         {"server went back to an older build",
          [](Rig& rig) {
@@ -228,6 +233,7 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         LauncherRig rig;
         rig.settings.download_timeout = c.download_timeout;
         rig.routes.set("/mirror/game.pck", ok(PACK));
+        rig.routes.set("/mirror/version.json", ok(release_test::manifest_of({130, PACK}).dump()));
         if (c.change_settings) c.change(rig);
         ReleaseInfo& info = rig.start();
         ASSERT_TRUE(rig.check_done()) << c.name;
@@ -241,6 +247,7 @@ TEST(ReleaseInfo, LauncherPathFailuresLeaveTheGameUntouched) {
         EXPECT_FALSE(rig.exists(rig.exe(ReleaseInfo::GAME_DOWNLOAD))) << c.name;
         EXPECT_FALSE(rig.exists(rig.exe(ReleaseInfo::GAME_NEXT))) << c.name;
         EXPECT_EQ(rig.server->hits("/mirror/game.pck"), 0u) << c.name;
+        EXPECT_EQ(rig.server->hits("/mirror/version.json"), 0u) << c.name;
         // The player can try again.
         rig.publish({130, PACK});
         info.open_update();

@@ -63,6 +63,8 @@ class ReleaseServicesTest : public coop_test::CoopFixture {
         release_options.settings.server = server.origin();
         release_options.settings.executable_dir = dir / "exe";
         release_options.settings.user_data_dir = dir / "data";
+        // Far above what a loopback answer takes on a busy machine; these tests are not about time-outs.
+        release_options.settings.manifest_timeout = 60.0;
         info = ReleaseInfo::install(*game, release_options);
 
         qrv::shell::PlaceholderScene::register_all(game->registry());
@@ -83,11 +85,11 @@ class ReleaseServicesTest : public coop_test::CoopFixture {
         return at == std::string::npos ? line : line.substr(at + std::string(" · ").size());
     }
 
-    // Runs frames until the start-up check has ended (a bound on waiting, not a timing check).
+    // Runs frames until the start-up check has ended; the limit only stops a hang.
     bool check_done() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!info->version_check_finished()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline) return info->version_check_finished();
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -115,7 +115,7 @@ TEST_F(SettingsPanelTest, ControlsDriveTheStoreAndFollowTheOverrides) {
 TEST_F(SettingsPanelTest, KeyboardFocusStaysInsideThePanel) {
     EXPECT_TRUE(focus_inside());
     for (int i = 0; i < 60; ++i) {
-        ui.key(i % 3 == 2 ? Key::UP : Key::TAB, i % 5 == 4 ? qrv::KEY_MASK_SHIFT : 0);
+        ui.key(i % 3 == 2 ? Key::UP : Key::TAB, i % 5 == 4 ? uint32_t(qrv::KEY_MASK_SHIFT) : 0u);
         ASSERT_TRUE(focus_inside()) << "after key " << i;
     }
     // A grab from outside (code behind the panel, a click that slipped through) is refused.

@@ -9,9 +9,11 @@
 
 #include "coop_fixture.h"
 #include "engine/scene/scene_registry.h"
+#include "engine/ui/button.h"
 #include "engine/ui/option_button.h"
 #include "game/shell/boot.h"
 #include "game/shell/main_menu.h"
+#include "game/shell/placeholder_card.h"
 #include "game/shell/sandbox_page.h"
 
 namespace coop_test {
@@ -176,8 +178,12 @@ TEST_F(ShellStarts, EveryStartOfTheMenuOpensARegisteredScene) {
         ASSERT_NE(current, nullptr) << "the start opened nothing";
         if (c.hosted.empty()) {
             ASSERT_NE(stand_in(current), nullptr);
-            // A screen's way out leads back to the menu.
-            stand_in(current)->leave();
+            // A screen's way out, its card's button, leads back to the menu.
+            auto* card = current->get_node_as<qrv::shell::PlaceholderCard>("PlaceholderCard");
+            ASSERT_NE(card, nullptr);
+            auto* leave = card->find_child("Leave");
+            ASSERT_NE(dynamic_cast<qrv::Button*>(leave), nullptr);
+            dynamic_cast<qrv::Button*>(leave)->pressed.emit();
             frames(2);
             EXPECT_NE(dynamic_cast<MainMenu*>(tree().get_current_scene()), nullptr);
             continue;
@@ -187,6 +193,15 @@ TEST_F(ShellStarts, EveryStartOfTheMenuOpensARegisteredScene) {
         EXPECT_EQ(level()->get_match().mode, coop->mode);
         EXPECT_EQ(level()->get_match().online, coop->online);
         EXPECT_EQ(level()->get_sync() != nullptr, coop->online) << "an online level plays by the round rules";
+        // The player sees which scene stands in and the match the menu gave it.
+        auto* card = level()->get_node_as<qrv::shell::PlaceholderCard>("PlaceholderCard");
+        ASSERT_NE(card, nullptr);
+        ASSERT_FALSE(card->lines().empty());
+        EXPECT_NE(card->lines()[0].find(coop->online     ? "по сети"
+                                        : coop->training ? "тренировка"
+                                                         : "с ИИ"),
+                  std::string::npos)
+            << card->lines()[0];
     }
 }
 
