@@ -6,6 +6,8 @@ set(QRV_BUILD_NUMBER 0 CACHE STRING "Release build number, 0 to 2147483647 (0: n
 set(QRV_RELEASE_VERSION "" CACHE STRING "Version text of the release; empty: the project version and the build number")
 set(QRV_ANDROID_CLIENT_REVISION 0 CACHE STRING "Android installer revision the content needs (0: none)")
 set(QRV_RELEASE_HOST "releases.quorvel.example" CACHE STRING "Host of the release server (reached over https)")
+# The default never resolves, so a build without a public relay goes to the local network at once.
+set(QRV_PUBLIC_RELAY_HOST "relay.quorvel.invalid" CACHE STRING "Host of the public relay (reached over wss)")
 
 foreach(qrv_var QRV_BUILD_NUMBER QRV_ANDROID_CLIENT_REVISION)
   string(LENGTH "${${qrv_var}}" qrv_digits)
@@ -13,9 +15,11 @@ foreach(qrv_var QRV_BUILD_NUMBER QRV_ANDROID_CLIENT_REVISION)
     message(FATAL_ERROR "${qrv_var} must be a whole number from 0 to 2147483647, not \"${${qrv_var}}\"")
   endif()
 endforeach()
-if(NOT QRV_RELEASE_HOST MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
-  message(FATAL_ERROR "QRV_RELEASE_HOST must be a host name, optionally with a port")
-endif()
+foreach(qrv_var QRV_RELEASE_HOST QRV_PUBLIC_RELAY_HOST)
+  if(NOT "${${qrv_var}}" MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
+    message(FATAL_ERROR "${qrv_var} must be a host name, optionally with a port")
+  endif()
+endforeach()
 
 if(QRV_RELEASE_VERSION STREQUAL "")
   set(QRV_RELEASE_VERSION_TEXT "${PROJECT_VERSION}.${QRV_BUILD_NUMBER}")
@@ -38,4 +42,6 @@ configure_file("${CMAKE_SOURCE_DIR}/content/release.json.in" "${CMAKE_BINARY_DIR
 if(TARGET game_shell)
   set_property(SOURCE "${CMAKE_SOURCE_DIR}/game/shell/release_info.cpp" TARGET_DIRECTORY game_shell
     APPEND PROPERTY COMPILE_DEFINITIONS "QRV_RELEASE_HOST=\"${QRV_RELEASE_HOST}\"")
+  set_property(SOURCE "${CMAKE_SOURCE_DIR}/game/shell/coop.cpp" TARGET_DIRECTORY game_shell
+    APPEND PROPERTY COMPILE_DEFINITIONS "QRV_PUBLIC_RELAY_HOST=\"${QRV_PUBLIC_RELAY_HOST}\"")
 endif()

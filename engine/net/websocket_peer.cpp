@@ -11,6 +11,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -126,7 +127,8 @@ struct WebSocketPeer::Impl : std::enable_shared_from_this<WebSocketPeer::Impl> {
     virtual void start_write() = 0;
     virtual void start_server_handshake() = 0;
     virtual void start_client(const Url& url, int receive_buffer) = 0;
-    virtual void cancel_resolve() = 0;
+    // Stops what may still be pending besides the stream itself: the name lookup, the close timer.
+    virtual void cancel_pending() = 0;
 
     void fail(std::string text) {
         if (state == State::CLOSED) return;
@@ -142,7 +144,7 @@ struct WebSocketPeer::Impl : std::enable_shared_from_this<WebSocketPeer::Impl> {
     void close_socket() {
         state = State::CLOSED;
         mark_activity();
-        cancel_resolve();
+        cancel_pending();
         beast::error_code ignored;
         socket().close(ignored);
         // A write in flight keeps its own reference to its frame.
@@ -177,13 +179,14 @@ struct StreamImpl final : WebSocketPeer::Impl {
 
     // Server side: an accepted plain socket.
     StreamImpl(tcp::socket accepted, const WebSocketPeer::Limits& l)
-        : Impl(l), ws(std::move(accepted)), resolver(ws.get_executor()) {}
+        : Impl(l), ws(std::move(accepted)), resolver(ws.get_executor()), close_timer(ws.get_executor()) {}
     // Client side, plain.
-    StreamImpl(asio::io_context& io, const WebSocketPeer::Limits& l) : Impl(l), ws(io), resolver(io) {}
+    StreamImpl(asio::io_context& io, const WebSocketPeer::Limits& l)
+        : Impl(l), ws(io), resolver(io), close_timer(io) {}
     // Client side, TLS: the context is declared before the stream and so outlives it.
     StreamImpl(asio::io_context& io, std::unique_ptr<asio::ssl::context> context,
                const WebSocketPeer::Limits& l)
-        : Impl(l), tls_context(std::move(context)), ws(io, *tls_context), resolver(io) {}
+        : Impl(l), tls_context(std::move(context)), ws(io, *tls_context), resolver(io), close_timer(io) {}
 
     std::shared_ptr<Self> self() { return std::static_pointer_cast<Self>(shared_from_this()); }
 
@@ -194,6 +197,27 @@ struct StreamImpl final : WebSocketPeer::Impl {
         // Whole messages as single frames: fewer headers and system calls for large snapshots.
         ws.auto_fragment(false);
         ws.write_buffer_bytes(64 * 1024);
+        if (limits.handshake_timeout.count() > 0) {
+            websocket::stream_base::timeout timeouts{};
+            timeouts.handshake_timeout = limits.handshake_timeout;
+            timeouts.idle_timeout = websocket::stream_base::none();
+            timeouts.keep_alive_pings = false;
+            ws.set_option(timeouts);
+            // Beast times the opening handshake, but not the closing one that the other side starts:
+            // once its close arrives, the connection has that long to end.
+            ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+                if (kind == websocket::frame_type::close) arm_close_timer();
+            });
+        }
+    }
+
+    void arm_close_timer() {
+        close_timer.expires_after(limits.handshake_timeout);
+        close_timer.async_wait([weak = std::weak_ptr<Impl>(shared_from_this())](beast::error_code ec) {
+            std::shared_ptr<Impl> s = weak.lock();
+            if (ec || !s || s->state == State::CLOSED) return;
+            s->fail("the closing handshake did not end in time");
+        });
     }
 
     // Messages are read straight into the vector that is handed out, after one spare byte.
@@ -304,7 +328,10 @@ struct StreamImpl final : WebSocketPeer::Impl {
                                });
     }
 
-    void cancel_resolve() override { resolver.cancel(); }
+    void cancel_pending() override {
+        resolver.cancel();
+        close_timer.cancel();
+    }
 
     // Tries the resolved addresses in order, each on a freshly opened socket so that its options can
     // be set before the connection is made.
@@ -370,6 +397,7 @@ struct StreamImpl final : WebSocketPeer::Impl {
     std::unique_ptr<asio::ssl::context> tls_context;
     websocket::stream<NextLayer> ws;
     tcp::resolver resolver;
+    asio::steady_timer close_timer;
     std::vector<uint8_t> buffer;
     size_t last_message_size = 0;
     std::optional<asio::dynamic_vector_buffer<uint8_t, std::allocator<uint8_t>>> dynamic_buffer;

@@ -5,6 +5,7 @@
 // queue (reading pauses while it is full, so a flooding peer is slowed down by TCP itself); outbound
 // messages wait in a queue bounded by frames and bytes.
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ class WebSocketPeer final : public MessagePeer {
         size_t inbound_message_max = 1 << 20;  // a longer message closes the connection
         size_t outbound_bytes_max = 4 << 20;   // bytes of messages waiting to be sent
         size_t max_queued_messages = 64;       // messages waiting, in each direction
+        // Longest the opening or the closing handshake may take; zero: no limit. Without one, a
+        // remote that sends its close and then keeps the connection open leaves the peer open.
+        std::chrono::milliseconds handshake_timeout{0};
     };
 
     struct TlsOptions {

@@ -67,6 +67,9 @@ std::unique_ptr<MessagePeer> open_websocket(boost::asio::io_context& io, std::st
     limits.inbound_message_max = Relay::RECEIVE_BUFFER;
     limits.outbound_bytes_max = Relay::SEND_BUFFER;
     limits.max_queued_messages = Relay::MAX_QUEUED_FRAMES;
+    // A relay that closes but never lets the connection go must not hold the attempt or the match:
+    // the closing handshake gets the same time as the opening one.
+    limits.handshake_timeout = std::chrono::milliseconds(int64_t(Coop::CONNECT_SECONDS * 1000.0));
     auto peer = std::make_unique<WebSocketPeer>(io, limits);
     WebSocketPeer::TlsOptions tls;
     tls.ca_file = ca_file;

@@ -11,9 +11,11 @@ TEST_F(RelayTest, RelaySilenceOfNineteenSecondsRemovesAndMessagesKeepAlive) {
     Client& host = client();
     Client& joiner = client();
     Client& idle = client();  // never says anything
+    // Taken before the request leaves: the relay cannot hear it any earlier, so its eighteen
+    // seconds of silence end no sooner than eighteen seconds after this.
+    auto host_spoke = SteadyClock::now();
     host.send(request("host"));
     EXPECT_EQ(host.next_type(), "waiting");
-    auto host_spoke = SteadyClock::now();
     joiner.send(request("join"));
     EXPECT_EQ(joiner.next_type(), "waiting");
     EXPECT_EQ(host.next_type(), "waiting");

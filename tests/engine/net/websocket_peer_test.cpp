@@ -1,8 +1,14 @@
 #include "engine/net/websocket_peer.h"
 
+// Boost.Beast's HTTP parser trips GCC's -Wmaybe-uninitialized inside Boost when sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/write.hpp>
+#include <boost/beast/websocket.hpp>
 #include <memory>
 
 #include "engine/net/pump.h"
@@ -243,6 +249,37 @@ TEST(WebSocketPeer, FailuresToConnectEndClosed) {
     boost::asio::write(*raw, boost::asio::buffer(reply, sizeof reply - 1));
     ASSERT_TRUE(pump_until(io, [&] { return client.get_ready_state() == MessagePeer::State::CLOSED; }));
     EXPECT_NE(client.get_error_text().find("handshake"), std::string::npos);
+}
+
+// A server that sends its close and then neither answers nor lets the connection go: the closing
+// handshake would wait for it forever, so its time limit ends the connection.
+TEST(WebSocketPeer, AClosingHandshakeThatNeverEndsIsCutOffAtItsLimit) {
+    namespace websocket = boost::beast::websocket;
+    using tcp = boost::asio::ip::tcp;
+    boost::asio::io_context io;
+    boost::asio::io_context server_io;  // polled only until the close has gone out
+    tcp::acceptor acceptor(server_io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    websocket::stream<tcp::socket> server(server_io);
+    bool accepted = false;
+    acceptor.async_accept(server.next_layer(), [&](boost::system::error_code ec) {
+        ASSERT_FALSE(ec);
+        server.async_accept([&](boost::system::error_code ec2) { accepted = !ec2; });
+    });
+
+    WebSocketPeer::Limits limits;
+    limits.handshake_timeout = std::chrono::milliseconds(200);
+    WebSocketPeer client(io, limits);
+    ASSERT_EQ(client.connect_to_url("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port())),
+              NetError::OK);
+    ASSERT_TRUE(pump_until(io, [&] {
+        server_io.poll();
+        return accepted && client.get_ready_state() == MessagePeer::State::OPEN;
+    }));
+    // An unmasked close frame with code 1000, written under the server stream's feet.
+    const uint8_t close_frame[] = {0x88, 0x02, 0x03, 0xe8};
+    boost::asio::write(server.next_layer(), boost::asio::buffer(close_frame));
+    EXPECT_TRUE(pump_until(io, [&] { return client.get_ready_state() == MessagePeer::State::CLOSED; }))
+        << "still open";
 }
 
 }  // namespace
