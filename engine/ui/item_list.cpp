@@ -5,6 +5,7 @@
 
 #include "engine/scene/input_event.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/item_rows.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/text_painter.h"
 #include "engine/ui/v_scroll_bar.h"
@@ -61,17 +62,21 @@ void ItemList::clear() {
     changed();
 }
 
-#define QRV_ITEM_SET(name, field, T)                        \
-    void ItemList::name(int32_t index, T value) {           \
-        if (index < 0 || index >= get_item_count()) return; \
-        items_[size_t(index)].field = std::move(value);     \
-        changed();                                          \
-    }
-QRV_ITEM_SET(set_item_text, text, std::string)
-QRV_ITEM_SET(set_item_icon, icon, TextureRef)
-QRV_ITEM_SET(set_item_tooltip, tooltip, std::string)
-QRV_ITEM_SET(set_item_disabled, disabled, bool)
-#undef QRV_ITEM_SET
+void ItemList::set_item_text(int32_t index, std::string value) {
+    if (set_row_field(items_, index, &Item::text, std::move(value))) changed();
+}
+
+void ItemList::set_item_icon(int32_t index, TextureRef value) {
+    if (set_row_field(items_, index, &Item::icon, std::move(value))) changed();
+}
+
+void ItemList::set_item_tooltip(int32_t index, std::string value) {
+    if (set_row_field(items_, index, &Item::tooltip, std::move(value))) changed();
+}
+
+void ItemList::set_item_disabled(int32_t index, bool value) {
+    if (set_row_field(items_, index, &Item::disabled, std::move(value))) changed();
+}
 
 std::string ItemList::get_item_text(int32_t index) const {
     return index >= 0 && index < get_item_count() ? items_[size_t(index)].text : std::string();

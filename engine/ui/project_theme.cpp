@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/ui/color_rect.h"
+
 namespace qrv {
 
 namespace {
@@ -239,6 +241,14 @@ const ThemeRef& ProjectTheme::get() {
     static ThemeRef theme;
     std::call_once(once, [] { theme = create(); });
     return theme;
+}
+
+void ProjectTheme::dress_page(Control& page) {
+    page.set_theme(get());
+    page.set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    auto* background = page.add_child(std::make_unique<ColorRect>(BACKGROUND, "Background"));
+    background->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    background->set_mouse_filter(Control::MouseFilter::IGNORE);
 }
 
 }  // namespace qrv

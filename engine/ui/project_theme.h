@@ -9,6 +9,8 @@
 
 namespace qrv {
 
+class Control;
+
 class ProjectTheme {
   public:
     // The UI colours every screen shares.
@@ -35,6 +37,9 @@ class ProjectTheme {
     static const ThemeRef& get();
     // A fresh copy, for screens that change it.
     static ThemeRef create();
+    // Makes `page` a full-view screen of the game: the theme, the whole view, and the background
+    // colour behind everything it will hold (the pointer passes through it).
+    static void dress_page(Control& page);
 };
 
 }  // namespace qrv

@@ -10,7 +10,6 @@
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
-#include "engine/ui/color_rect.h"
 #include "engine/ui/grid_container.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/h_separator.h"
@@ -152,8 +151,7 @@ void MainMenu::build() {
                     : os == OsKind::WEB   ? MenuView::Platform::WEB
                                           : MenuView::Platform::DESKTOP;
     }
-    set_theme(ProjectTheme::get());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    ProjectTheme::dress_page(*this);
     set_mouse_filter(MouseFilter::IGNORE);
 
     // The logical view grows in either direction to fill the window while the menu is shown.
@@ -162,10 +160,6 @@ void MainMenu::build() {
         saved_stretch_ = view->is_size_2d_override_stretch_enabled();
         saved_ = true;
     }
-
-    auto* background = add_child(std::make_unique<ColorRect>(ProjectTheme::BACKGROUND, "Background"));
-    background->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    background->set_mouse_filter(MouseFilter::IGNORE);
 
     scroll_ = add_child(std::make_unique<ScrollContainer>("Scroll"));
     scroll_->set_anchors_and_offsets_preset(PRESET_FULL_RECT);

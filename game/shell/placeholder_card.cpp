@@ -3,7 +3,6 @@
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/center_container.h"
-#include "engine/ui/color_rect.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/project_theme.h"
@@ -20,11 +19,7 @@ PlaceholderCard::PlaceholderCard(std::string title, std::vector<std::string> lin
 void PlaceholderCard::_ready() {
     if (built_) return;
     built_ = true;
-    set_theme(ProjectTheme::get());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    auto* background = add_child(std::make_unique<ColorRect>(ProjectTheme::BACKGROUND, "Background"));
-    background->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    background->set_mouse_filter(MouseFilter::IGNORE);
+    ProjectTheme::dress_page(*this);
     auto* center = add_child(std::make_unique<CenterContainer>("Center"));
     center->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     center->set_mouse_filter(MouseFilter::IGNORE);

@@ -3,7 +3,6 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
-#include "engine/ui/color_rect.h"
 #include "engine/ui/label.h"
 #include "engine/ui/project_theme.h"
 #include "game/shell/scene_ids.h"
@@ -13,11 +12,7 @@ namespace qrv::shell {
 void SandboxPage::_ready() {
     if (built_) return;
     built_ = true;
-    set_theme(ProjectTheme::get());
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    auto* background = add_child(std::make_unique<ColorRect>(ProjectTheme::BACKGROUND, "Background"));
-    background->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    background->set_mouse_filter(MouseFilter::IGNORE);
+    ProjectTheme::dress_page(*this);
     auto* box = add_child(std::make_unique<BoxContainer>(true, "Box"));
     box->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     box->set_offset(SIDE_LEFT, 24);
