@@ -19,6 +19,8 @@ esac
 # cache (CI builds a fresh clone in another folder).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Three configurations of sanitizer-sized objects outgrow ccache's default 5 GB.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-15G}"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake "${args[@]}" >/dev/null
 fi
