@@ -137,19 +137,7 @@ void ItemList::update_bar() {
     if (!bar_) return;
     Rect2 full({}, get_size());
     if (StyleBoxRef s = get_theme_stylebox("panel")) full = s->get_content_rect(full);
-    const bool show = content_height() > full.size.y + 0.5f;
-    bar_->set_visible(show);
-    if (!show) {
-        bar_->set_value(0.0);
-        return;
-    }
-    const float w = bar_->get_combined_minimum_size().x;
-    bar_->set_anchor_and_offset(SIDE_LEFT, 1.0f, -w);
-    bar_->set_anchor_and_offset(SIDE_RIGHT, 1.0f, 0.0f);
-    bar_->set_anchor_and_offset(SIDE_TOP, 0.0f, 0.0f);
-    bar_->set_anchor_and_offset(SIDE_BOTTOM, 1.0f, 0.0f);
-    bar_->set_max(content_height());
-    bar_->set_page(full.size.y);
+    bar_->fit_right_edge(content_height(), full.size.y);
 }
 
 Rect2 ItemList::get_item_rect(int32_t index) const {

@@ -529,19 +529,10 @@ void RichTextLabel::update_bar() {
         dirty_ = true;
         show = get_content_height() > full.size.y + 0.5f;
     }
-    bar_->set_visible(show);
+    // Shown, the bar narrows the text: its range is the height measured beside it.
+    if (show) bar_->show();
     dirty_ = true;
-    if (show) {
-        const float w = bar_->get_combined_minimum_size().x;
-        bar_->set_anchor_and_offset(SIDE_LEFT, 1.0f, -w);
-        bar_->set_anchor_and_offset(SIDE_RIGHT, 1.0f, 0.0f);
-        bar_->set_anchor_and_offset(SIDE_TOP, 0.0f, 0.0f);
-        bar_->set_anchor_and_offset(SIDE_BOTTOM, 1.0f, 0.0f);
-        bar_->set_max(get_content_height());
-        bar_->set_page(full.size.y);
-    } else {
-        bar_->set_value(0.0);
-    }
+    bar_->fit_right_edge(show ? get_content_height() : 0.0f, full.size.y);
 }
 
 void RichTextLabel::_notification(int what) {

@@ -93,4 +93,21 @@ void ScrollBar::_draw() {
     if (StyleBoxRef s = get_theme_stylebox(state)) s->draw(*this, get_grabber_rect());
 }
 
+bool ScrollBar::fit_right_edge(float content, float page) {
+    const bool show = content > page + 0.5f;
+    set_visible(show);
+    if (!show) {
+        set_value(0.0);
+        return false;
+    }
+    const float w = get_combined_minimum_size().x;
+    set_anchor_and_offset(SIDE_LEFT, 1.0f, -w);
+    set_anchor_and_offset(SIDE_RIGHT, 1.0f, 0.0f);
+    set_anchor_and_offset(SIDE_TOP, 0.0f, 0.0f);
+    set_anchor_and_offset(SIDE_BOTTOM, 1.0f, 0.0f);
+    set_max(content);
+    set_page(page);
+    return true;
+}
+
 }  // namespace qrv

@@ -22,6 +22,11 @@ class ScrollBar : public Range {
 
     Vector2 get_minimum_size() const override;
 
+    // For a control that scrolls its own rows: shown only when `content` is taller than `page`,
+    // then docked along the parent's right edge over that range; hidden, it scrolls back to the top.
+    // Returns whether it is shown.
+    bool fit_right_edge(float content, float page);
+
   protected:
     void _gui_input(InputEvent& event) override;
     void _draw() override;
