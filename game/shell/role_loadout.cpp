@@ -7,7 +7,6 @@ namespace qrv::shell {
 
 namespace {
 
-using ::shell::Relay;
 
 // Lit columns of a row as a bit set: single columns and inclusive spans.
 constexpr uint16_t cols(std::initializer_list<std::pair<int, int>> spans) {

@@ -5,7 +5,7 @@
 using qrv::shell::MenuView;
 using Session = MenuView::Session;
 using Release = MenuView::Release;
-using ::shell::ReleaseRecord;
+using qrv::shell::ReleaseRecord;
 
 TEST(MenuViewTest, ModesAndTrialsSetHeadingCardsAndFirstAction) {
     struct Case {
