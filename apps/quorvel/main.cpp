@@ -20,13 +20,13 @@
 #include "engine/scene/game.h"
 #include "engine/scene/headless_frame_source.h"
 #include "engine/scene/main_loop.h"
-#include "game/shell/boot.h"
+#include "game/shell/screens/boot.h"
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
 #include "game/shell/fps_readout.h"
-#include "game/shell/platform_buttons.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/shell/release_info.h"
-#include "game/shell/shell_scenes.h"
+#include "game/shell/screens/shell_scenes.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "engine/ui/panel_container.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/release_info.h"
 

@@ -1,10 +1,10 @@
-#include "game/shell/boot.h"
+#include "game/shell/screens/boot.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/scene/game.h"
 #include "game/shell/command_line.h"
-#include "game/shell/shell_scenes.h"
+#include "game/shell/screens/shell_scenes.h"
 
 using namespace qrv;
 using qrv::shell::Boot;

@@ -10,8 +10,8 @@
 #include "engine/core/vector2.h"
 #include "engine/ui/content_scale.h"
 #include "engine/ui/control.h"
-#include "game/shell/menu_layout.h"
-#include "game/shell/menu_view.h"
+#include "game/shell/screens/menu_layout.h"
+#include "game/shell/screens/menu_view.h"
 
 namespace qrv::shell {
 class ReleaseInfo;

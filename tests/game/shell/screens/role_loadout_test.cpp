@@ -1,4 +1,4 @@
-#include "game/shell/role_loadout.h"
+#include "game/shell/screens/role_loadout.h"
 
 #include <gtest/gtest.h>
 

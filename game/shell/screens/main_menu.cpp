@@ -1,4 +1,4 @@
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 
 #include <algorithm>
 
@@ -25,11 +25,11 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/platform_buttons.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/shell/release_info.h"
-#include "game/shell/role_card.h"
+#include "game/shell/screens/role_card.h"
 #include "game/shell/scene_ids.h"
-#include "game/shell/settings_panel.h"
+#include "game/shell/screens/settings_panel.h"
 
 namespace qrv::shell {
 

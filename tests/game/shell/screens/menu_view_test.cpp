@@ -1,4 +1,4 @@
-#include "game/shell/menu_view.h"
+#include "game/shell/screens/menu_view.h"
 
 #include <gtest/gtest.h>
 

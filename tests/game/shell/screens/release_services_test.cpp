@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "coop_fixture.h"
+#include "game/shell/coop_fixture.h"
 #include "engine/io/content.h"
 #include "engine/io/io_fixtures.h"
 #include "engine/net/http_test_server.h"
@@ -15,7 +15,7 @@
 #include "engine/render/viewport.h"
 #include "engine/ui/label.h"
 #include "game/shell/android_game_files.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 #include "game/shell/release_info.h"
 
 namespace {
