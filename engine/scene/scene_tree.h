@@ -137,6 +137,8 @@ class SceneTree {
     void set_gui_input_handler(std::function<bool(InputEvent&)> handler) {
         gui_handler_ = std::move(handler);
     }
+    // The installed handler: the toolkit keeps its per-tree state in it, so the tree owns that state.
+    const std::function<bool(InputEvent&)>& get_gui_input_handler() const { return gui_handler_; }
     InputMap& input_map() { return *input_map_; }
     const InputMap& input_map() const { return *input_map_; }
 

@@ -49,7 +49,6 @@ bool opaque_near(const Image& img, Vector2 p, int radius) {
 
 TEST(RigRender, BritishSoldierAimingTheEnfield) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    RigPictures::reset();
     Renderer::Options options;
     options.headless = true;
     options.window.size = {64, 48};
