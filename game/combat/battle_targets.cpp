@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/physics/collision_object2d.h"
+#include "engine/physics/collision_polygon2d.h"
 #include "engine/physics/collision_shape2d.h"
 #include "engine/physics/convex_polygon_shape2d.h"
 #include "engine/physics/physics_world2d.h"
@@ -18,6 +19,7 @@ namespace {
 
 const std::vector<Vector2>* polygon_points(const Node2D& node) {
     if (auto* drawn = dynamic_cast<const Polygon2D*>(&node)) return &drawn->get_polygon();
+    if (auto* outline = dynamic_cast<const CollisionPolygon2D*>(&node)) return &outline->get_polygon();
     if (auto* shape = dynamic_cast<const CollisionShape2D*>(&node)) {
         if (auto* poly = dynamic_cast<const PolygonShape2D*>(shape->get_shape().get())) return &poly->get_outline();
         if (auto* convex = dynamic_cast<const ConvexPolygonShape2D*>(shape->get_shape().get()))

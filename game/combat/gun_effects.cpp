@@ -11,6 +11,8 @@
 #include "engine/render/audio_stream_player2d.h"
 #include "engine/scene/scene_tree.h"
 #include "game/combat/hit_receiver.h"
+#include "game/combat/medkit.h"
+#include "game/rig/battle_throw.h"
 #include "game/rig/rig_pictures.h"
 
 namespace qrv::combat {
@@ -604,6 +606,29 @@ void GunEffects::_draw() {
         float p = std::clamp(mortar->age / mortar->flight_time, 0.0f, 1.0f);
         Vector2 at = mortar->origin.lerp(mortar->landing, p) - Vector2{0.0f, std::sin(p * 3.14159265f) * 120.0f};
         draw_texture(mortar_shell_, (at - Vector2{4, 4}).round());
+    }
+    static const Color GRENADE = Color::html("#3b3f45");
+    static const Color KIT = Color::html("#c4bc8c");
+    static const Color SHADOW(0.0f, 0.0f, 0.0f, 0.3f);
+    static const Color RING = Color::html("#93d9ff");
+    for (const auto* list : {&grenades_, &medkit_throws_})
+        for (const auto& item : *list) {
+            float p = std::clamp(item->age / item->flight_time, 0.0f, 1.0f);
+            Vector2 ground = item->origin.lerp(item->landing, p).round();
+            Vector2 lifted = ground - Vector2{0.0f, std::round(rig::BattleThrow::arc_lift(p, item->underfoot))};
+            draw_rect(Rect2(ground - Vector2{2, 0}, {4, 1}), SHADOW);
+            draw_rect(Rect2(lifted - Vector2{1.5f, 1.5f}, {3, 3}), item->underfoot ? KIT : GRENADE);
+        }
+    for (const auto& shell : shells_) {
+        float p = std::clamp(shell->age / shell->flight_time, 0.0f, 1.0f);
+        draw_rect(Rect2(shell->origin.lerp(shell->landing, p).round() - Vector2{1, 1}, {3, 2}), GRENADE);
+    }
+    for (const auto& pulse : medkit_pulses_) {
+        float t = std::clamp(pulse->age / MEDKIT_PULSE_TIME, 0.0f, 1.0f);
+        Color c = RING;
+        c.a = 0.8f * (1.0f - t);
+        auto ring = Medkit::ring(pulse->landing, Medkit::THROW_RADIUS * (0.6f + 0.4f * t));
+        draw_polyline(ring, c, 1.0f);
     }
     for (const Explosion& e : explosions_) draw_explosion(e);
 }

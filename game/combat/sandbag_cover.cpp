@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "engine/core/geometry2d.h"
-#include "engine/physics/collision_shape2d.h"
-#include "engine/physics/polygon_shape2d.h"
+#include "engine/physics/collision_polygon2d.h"
 #include "engine/render/sprite2d.h"
 #include "game/combat/hit_receiver.h"
 #include "game/rig/rig_pictures.h"
@@ -45,9 +44,7 @@ std::unique_ptr<SandbagCover> SandbagCover::make_2x1() {
     for (Vector2 corner : {Vector2{-HALF_DEPTH, -HALF_LENGTH}, Vector2{HALF_DEPTH, -HALF_LENGTH},
                            Vector2{HALF_DEPTH, HALF_LENGTH}, Vector2{-HALF_DEPTH, HALF_LENGTH}})
         outline.push_back(layout_offset_to_world(corner));
-    auto shape = std::make_shared<PolygonShape2D>();
-    (void)shape->set_outline(std::move(outline));
-    auto* footprint = cover->make_child<CollisionShape2D>(shape);
+    auto* footprint = cover->make_child<CollisionPolygon2D>(std::move(outline));
     footprint->set_name("Footprint");
     // The rifleman kneels behind the bags, on the side away from the field's far end.
     auto* station = cover->make_child<Node2D>("Station");
@@ -68,8 +65,8 @@ Node2D* SandbagCover::get_station() const {
     return get_node_as<Node2D>("Station");
 }
 
-CollisionShape2D* SandbagCover::get_footprint() const {
-    return get_node_as<CollisionShape2D>("Footprint");
+CollisionPolygon2D* SandbagCover::get_footprint() const {
+    return get_node_as<CollisionPolygon2D>("Footprint");
 }
 
 void SandbagCover::_enter_tree() {
@@ -78,12 +75,10 @@ void SandbagCover::_enter_tree() {
 
 void SandbagCover::compute_layout_edges() {
     layout_edges_.clear();
-    CollisionShape2D* footprint = get_footprint();
+    CollisionPolygon2D* footprint = get_footprint();
     if (!footprint) return;
-    auto polygon = std::dynamic_pointer_cast<PolygonShape2D>(footprint->get_shape());
-    if (!polygon) return;
     Transform2D to_global = footprint->get_global_transform();
-    for (Vector2 p : polygon->get_outline())
+    for (Vector2 p : footprint->get_polygon())
         layout_edges_.push_back(Arena::to_layout(to_global.xform(p)));
 }
 

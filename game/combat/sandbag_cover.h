@@ -3,14 +3,14 @@
 // firing station that one enemy rifleman at a time may claim. The scene puts it in "rifle_cover".
 //
 // Children: the marker "Station" (where a rifleman stands to use the post) and the collision shape
-// "Footprint" (the bags' ground outline, a polygon).
+// polygon "Footprint" (the bags' ground outline).
 #include <vector>
 
 #include "engine/core/object_db.h"
 #include "engine/physics/static_body2d.h"
 
 namespace qrv {
-class CollisionShape2D;
+class CollisionPolygon2D;
 }
 
 namespace qrv::combat {
@@ -33,7 +33,7 @@ class SandbagCover : public StaticBody2D {
 
     int get_cover_level() const;
     Node2D* get_station() const;
-    CollisionShape2D* get_footprint() const;
+    CollisionPolygon2D* get_footprint() const;
     // The footprint's outline in layout space, fixed when the prop enters the scene.
     const std::vector<Vector2>& get_layout_edges() const { return layout_edges_; }
 
