@@ -9,7 +9,7 @@
 
 #include "engine/render/texture2d.h"
 #include "engine/ui/button.h"
-#include "game/shell/role_loadout.h"
+#include "game/shell/screens/role_loadout.h"
 
 namespace qrv {
 class Container;

@@ -1,10 +1,10 @@
-#include "game/shell/boot.h"
+#include "game/shell/screens/boot.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/scene/game.h"
 #include "game/shell/command_line.h"
-#include "game/shell/shell_scenes.h"
+#include "game/shell/screens/shell_scenes.h"
 
 using namespace qrv;
 using qrv::shell::Boot;
@@ -26,7 +26,7 @@ TEST(Boot, OpensTheMenuOrTheSandboxAfterTheFirstFrame) {
         GameOptions options;
         options.args = line->user_args;
         Game game(std::move(options));
-        shell::register_shell_scenes(game.registry());
+        qrv::shell::register_shell_scenes(game.registry());
         ASSERT_TRUE(game.start(Boot::SCENE_ID));
         EXPECT_EQ(game.tree().get_current_scene_id(), "dev/boot");
         game.iterate(1.0 / 60.0);

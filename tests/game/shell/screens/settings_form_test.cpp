@@ -1,4 +1,4 @@
-#include "game/shell/settings_form.h"
+#include "game/shell/screens/settings_form.h"
 
 #include <gtest/gtest.h>
 

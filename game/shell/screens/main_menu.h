@@ -10,10 +10,10 @@
 #include "engine/core/vector2.h"
 #include "engine/ui/content_scale.h"
 #include "engine/ui/control.h"
-#include "game/shell/menu_layout.h"
-#include "game/shell/menu_view.h"
+#include "game/shell/screens/menu_layout.h"
+#include "game/shell/screens/menu_view.h"
 
-namespace shell {
+namespace qrv::shell {
 class ReleaseInfo;
 }
 
@@ -108,7 +108,7 @@ class MainMenu : public Control {
     void store_trial_choice();
     std::string chosen_map() const;
     Coop* coop() const;
-    ::shell::ReleaseInfo* release() const;
+    ReleaseInfo* release() const;
     MenuView::Session session() const;
 
     // The display's safe area in the view's coordinates (Android), when it overlaps the view.

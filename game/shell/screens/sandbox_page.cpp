@@ -1,4 +1,4 @@
-#include "game/shell/sandbox_page.h"
+#include "game/shell/screens/sandbox_page.h"
 
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "coop_fixture.h"
+#include "game/shell/coop_fixture.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_registry.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 
 namespace menu_test {
 

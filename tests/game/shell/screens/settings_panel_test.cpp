@@ -1,4 +1,4 @@
-#include "game/shell/settings_panel.h"
+#include "game/shell/screens/settings_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/shell/role_loadout.h"
+#include "game/shell/screens/role_loadout.h"
 
 #include "game/rig/catalog.h"
 #include "game/shell/core/relay.h"
@@ -7,7 +7,6 @@ namespace qrv::shell {
 
 namespace {
 
-using ::shell::Relay;
 
 // Lit columns of a row as a bit set: single columns and inclusive spans.
 constexpr uint16_t cols(std::initializer_list<std::pair<int, int>> spans) {

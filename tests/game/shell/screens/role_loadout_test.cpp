@@ -1,4 +1,4 @@
-#include "game/shell/role_loadout.h"
+#include "game/shell/screens/role_loadout.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(RoleLoadoutTest, WeaponChoicesPerClass) {
 }
 
 TEST(RoleLoadoutTest, EveryCardWeaponHasAPictureWithAGrip) {
-    for (std::string_view id : shell::Relay::BRITISH_WEAPONS) {
+    for (std::string_view id : qrv::shell::Relay::BRITISH_WEAPONS) {
         if (id == "unarmed") continue;
         const qrv::rig::WeaponView* view = RoleLoadout::profile_view(id);
         ASSERT_NE(view, nullptr) << id;

@@ -1,4 +1,4 @@
-#include "game/shell/menu_layout.h"
+#include "game/shell/screens/menu_layout.h"
 
 #include <algorithm>
 

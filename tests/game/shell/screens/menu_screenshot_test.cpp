@@ -20,9 +20,9 @@
 #include "engine/ui/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box_flat.h"
-#include "game/shell/main_menu.h"
-#include "game/shell/role_card.h"
-#include "game/shell/settings_panel.h"
+#include "game/shell/screens/main_menu.h"
+#include "game/shell/screens/role_card.h"
+#include "game/shell/screens/settings_panel.h"
 #include "menu_fixture.h"
 
 using qrv::Control;

@@ -1,4 +1,4 @@
-#include "game/shell/boot.h"
+#include "game/shell/screens/boot.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 
 #include <algorithm>
 
@@ -25,18 +25,16 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/platform_buttons.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/shell/release_info.h"
-#include "game/shell/role_card.h"
+#include "game/shell/screens/role_card.h"
 #include "game/shell/scene_ids.h"
-#include "game/shell/settings_panel.h"
+#include "game/shell/screens/settings_panel.h"
 
 namespace qrv::shell {
 
 namespace {
 
-using ::shell::Relay;
-using ::shell::Rules;
 
 constexpr std::array<std::string_view, 3> MODE_NAMES = {Relay::COOP_MODE, Relay::PVP_MODE, Relay::FIELD_MODE};
 constexpr std::array<std::string_view, 3> MODE_TITLES = {"Кампания", "PvP 2×2", "Испытания"};
@@ -112,10 +110,10 @@ Coop* MainMenu::coop() const {
     return Coop::of(this);
 }
 
-::shell::ReleaseInfo* MainMenu::release() const {
+ReleaseInfo* MainMenu::release() const {
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
-    return game ? game->service<::shell::ReleaseInfo>() : nullptr;
+    return game ? game->service<ReleaseInfo>() : nullptr;
 }
 
 SettingsPanel* MainMenu::settings_panel() const {
@@ -306,7 +304,7 @@ void MainMenu::build() {
         trial_picker_->select(0);
         companions_->select(1);
     }
-    if (::shell::ReleaseInfo* r = release()) r->update_available.connect(this, [this] { update_footer(); });
+    if (ReleaseInfo* r = release()) r->update_available.connect(this, [this] { update_footer(); });
 
     mode_update();
     class_choice();
@@ -326,7 +324,7 @@ void MainMenu::build() {
     if (platform_ == MenuView::Platform::ANDROID) {
         SceneTree* tree = get_tree();
         if (Game* game = tree ? tree->game() : nullptr)
-            if (auto* files = game->service<::shell::AndroidGameFiles>()) files->confirm_launch();
+            if (auto* files = game->service<AndroidGameFiles>()) files->confirm_launch();
     }
 }
 
@@ -350,7 +348,7 @@ MenuView::Session MainMenu::session() const {
     }
     const int32_t trial = trial_picker_ ? trial_picker_->get_selected() : -1;
     s.scenario = trial >= 0 ? int(trial_picker_->get_item_id(trial)) : 0;
-    if (::shell::ReleaseInfo* r = release()) s.updating = r->updating();
+    if (ReleaseInfo* r = release()) s.updating = r->updating();
     return s;
 }
 
@@ -483,7 +481,7 @@ void MainMenu::refresh(const std::string& message) {
 void MainMenu::update_footer() {
     MenuView::Release r;
     r.platform = platform_;
-    if (::shell::ReleaseInfo* info = release()) {
+    if (ReleaseInfo* info = release()) {
         r.uses_launcher = info->uses_launcher();
         r.local = info->local_release();
         r.latest = info->latest_release();
@@ -553,7 +551,7 @@ void MainMenu::press_cancel() {
 }
 
 void MainMenu::press_update() {
-    ::shell::ReleaseInfo* r = release();
+    ReleaseInfo* r = release();
     if (!r || r->updating()) return;
     Coop* c = coop();
     if (c && c->busy && (platform_ == MenuView::Platform::ANDROID || r->uses_launcher())) c->cancel();
@@ -562,7 +560,7 @@ void MainMenu::press_update() {
 
 void MainMenu::open_scene(std::string_view scene_id) {
     Coop* c = coop();
-    ::shell::ReleaseInfo* r = release();
+    ReleaseInfo* r = release();
     if ((c && c->busy) || (r && r->updating())) return;
     if (SceneTree* tree = get_tree()) tree->change_scene(scene_id);
 }

@@ -1,4 +1,4 @@
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
-#include "game/shell/platform_buttons.h"
-#include "game/shell/role_card.h"
-#include "game/shell/settings_panel.h"
+#include "game/shell/screens/platform_buttons.h"
+#include "game/shell/screens/role_card.h"
+#include "game/shell/screens/settings_panel.h"
 #include "menu_fixture.h"
 
 using qrv::shell::Coop;

@@ -1,4 +1,4 @@
-#include "game/shell/menu_view.h"
+#include "game/shell/screens/menu_view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +10,6 @@ namespace qrv::shell {
 
 namespace {
 
-using ::shell::Relay;
-using ::shell::Rules;
 
 std::string format_int(const char* pattern, int64_t value) {
     char buffer[160];
@@ -92,7 +90,7 @@ MenuView::State MenuView::compute(const Session& s, const std::string& message) 
     return v;
 }
 
-std::string MenuView::version_label(const std::optional<::shell::ReleaseRecord>& local) {
+std::string MenuView::version_label(const std::optional<ReleaseRecord>& local) {
     const std::string version = local && !local->version.empty() ? local->version : "—";
     if (std::count(version.begin(), version.end(), '.') == 3) return "Техдемо " + version + " UTC";
     return "Техдемо";

@@ -1,11 +1,11 @@
-#include "game/shell/menu_view.h"
+#include "game/shell/screens/menu_view.h"
 
 #include <gtest/gtest.h>
 
 using qrv::shell::MenuView;
 using Session = MenuView::Session;
 using Release = MenuView::Release;
-using ::shell::ReleaseRecord;
+using qrv::shell::ReleaseRecord;
 
 TEST(MenuViewTest, ModesAndTrialsSetHeadingCardsAndFirstAction) {
     struct Case {

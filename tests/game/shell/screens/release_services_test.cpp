@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "coop_fixture.h"
+#include "game/shell/coop_fixture.h"
 #include "engine/io/content.h"
 #include "engine/io/io_fixtures.h"
 #include "engine/net/http_test_server.h"
@@ -15,7 +15,7 @@
 #include "engine/render/viewport.h"
 #include "engine/ui/label.h"
 #include "game/shell/android_game_files.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 #include "game/shell/release_info.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using nlohmann::json;
 using qrv::shell::Coop;
 using qrv::shell::MainMenu;
-using shell::ReleaseInfo;
+using qrv::shell::ReleaseInfo;
 
 net_test::HttpReply answer(int status, std::string body) {
     net_test::HttpReply r;
@@ -58,7 +58,7 @@ class ReleaseServicesTest : public coop_test::CoopFixture {
             auto* content = game->set_service(std::make_unique<qrv::Content>());
             ASSERT_TRUE(content->mount_pack(dir / "installed.pck").ok());
         }
-        shell::ReleaseServicesOptions release_options;
+        qrv::shell::ReleaseServicesOptions release_options;
         release_options.content_dir = dir / "content";
         release_options.settings.server = server.origin();
         release_options.settings.executable_dir = dir / "exe";
@@ -109,7 +109,7 @@ TEST_F(ReleaseServicesTest, GameHasTheServicesInTheOrderTheyNeed) {
     qrv::Content* content = game->service<qrv::Content>();
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->mounts(), std::vector<std::string>{(dir / "content").string()});
-    EXPECT_NE(game->service<shell::AndroidGameFiles>(), nullptr);
+    EXPECT_NE(game->service<qrv::shell::AndroidGameFiles>(), nullptr);
     ASSERT_EQ(game->service<ReleaseInfo>(), info);
     ASSERT_NE(info->platform().http, nullptr);
     ASSERT_NE(info->platform().system, nullptr);

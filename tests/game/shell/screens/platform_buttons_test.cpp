@@ -1,4 +1,4 @@
-#include "game/shell/platform_buttons.h"
+#include "game/shell/screens/platform_buttons.h"
 
 #include <gtest/gtest.h>
 

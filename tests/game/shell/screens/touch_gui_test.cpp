@@ -1,4 +1,4 @@
-#include "game/shell/touch_gui.h"
+#include "game/shell/screens/touch_gui.h"
 
 #include <gtest/gtest.h>
 

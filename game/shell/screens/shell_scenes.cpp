@@ -1,12 +1,12 @@
-#include "game/shell/shell_scenes.h"
+#include "game/shell/screens/shell_scenes.h"
 
 #include <memory>
 
 #include "engine/scene/scene_registry.h"
-#include "game/shell/boot.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/boot.h"
+#include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_scene.h"
-#include "game/shell/sandbox_page.h"
+#include "game/shell/screens/sandbox_page.h"
 
 namespace qrv::shell {
 

@@ -1,20 +1,20 @@
 // The scenes the game registers at start: the shell's real screens, and a stand-in for every other
 // id a menu or the session opens, so that each start leads to a scene.
-#include "game/shell/shell_scenes.h"
+#include "game/shell/screens/shell_scenes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 
-#include "coop_fixture.h"
+#include "game/shell/coop_fixture.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/option_button.h"
-#include "game/shell/boot.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/boot.h"
+#include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_card.h"
-#include "game/shell/sandbox_page.h"
+#include "game/shell/screens/sandbox_page.h"
 
 namespace coop_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/core/signal.h"
 #include "engine/render/canvas_layer.h"
-#include "game/shell/settings_form.h"
+#include "game/shell/screens/settings_form.h"
 
 namespace qrv {
 class Button;

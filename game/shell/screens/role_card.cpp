@@ -1,4 +1,4 @@
-#include "game/shell/role_card.h"
+#include "game/shell/screens/role_card.h"
 
 #include <map>
 #include <mutex>
@@ -22,7 +22,6 @@ namespace qrv::shell {
 
 namespace {
 
-using ::shell::Relay;
 
 constexpr float PICTURE_SCALE = 1.65f;
 constexpr float UNARMED_PICTURE = 30.0f;

@@ -68,8 +68,8 @@ class MenuView {
     struct Release {
         Platform platform = Platform::DESKTOP;
         bool uses_launcher = false;
-        std::optional<::shell::ReleaseRecord> local;
-        std::optional<::shell::ReleaseRecord> latest;
+        std::optional<ReleaseRecord> local;
+        std::optional<ReleaseRecord> latest;
         bool latest_requires_apk = false;
         int64_t android_ready_build = 0;
         std::string update_status;
@@ -90,7 +90,7 @@ class MenuView {
     static Footer footer(const Release& release);
 
     // "Техдемо 1.2.3.4 UTC" for a version of exactly three points, otherwise "Техдемо".
-    static std::string version_label(const std::optional<::shell::ReleaseRecord>& local);
+    static std::string version_label(const std::optional<ReleaseRecord>& local);
     // The update button's text before any release is known.
     static std::string update_button_text(Platform platform, bool uses_launcher);
 };

@@ -1,4 +1,4 @@
-#include "game/shell/role_card.h"
+#include "game/shell/screens/role_card.h"
 
 #include <gtest/gtest.h>
 
