@@ -1,36 +1,30 @@
-#include "engine/physics/collision_shape2d.h"
+#include "engine/physics/collision_shape_node2d.h"
 
 #include "engine/physics/collision_object2d.h"
 
 namespace qrv {
 
-CollisionShape2D::CollisionShape2D() : Node2D("CollisionShape2D") {}
-
-CollisionShape2D::CollisionShape2D(std::shared_ptr<Shape2D> shape) : CollisionShape2D() {
-    shape_ = std::move(shape);
-}
-
-CollisionShape2D::~CollisionShape2D() {
+CollisionShapeNode2D::~CollisionShapeNode2D() {
     detach();
 }
 
-CollisionObject2D* CollisionShape2D::get_body() const {
+CollisionObject2D* CollisionShapeNode2D::get_body() const {
     return ObjectDB::get_as<CollisionObject2D>(body_);
 }
 
-int CollisionShape2D::get_shape_index() const {
+int CollisionShapeNode2D::get_shape_index() const {
     CollisionObject2D* body = get_body();
     return body ? body->find_shape_from(get_instance_id()) : -1;
 }
 
-void CollisionShape2D::_notification(int what) {
+void CollisionShapeNode2D::_notification(int what) {
     if (what == NOTIFICATION_PARENTED)
         attach(dynamic_cast<CollisionObject2D*>(get_parent()));
     else if (what == NOTIFICATION_UNPARENTED)
         detach();
 }
 
-void CollisionShape2D::attach(CollisionObject2D* body) {
+void CollisionShapeNode2D::attach(CollisionObject2D* body) {
     detach();
     if (!body) return;
     body_ = body->get_instance_id();
@@ -40,13 +34,13 @@ void CollisionShape2D::attach(CollisionObject2D* body) {
     body->set_shape_disabled(index, disabled_);
 }
 
-void CollisionShape2D::detach() {
+void CollisionShapeNode2D::detach() {
     // A body being freed is no CollisionObject2D any more by the time its children go: nothing to undo.
     if (CollisionObject2D* body = get_body()) body->remove_shape(body->find_shape_from(get_instance_id()));
     body_ = {};
 }
 
-void CollisionShape2D::set_shape(std::shared_ptr<Shape2D> shape) {
+void CollisionShapeNode2D::give_shape(std::shared_ptr<Shape2D> shape) {
     shape_ = std::move(shape);
     CollisionObject2D* body = get_body();
     if (!body) return;
@@ -60,7 +54,7 @@ void CollisionShape2D::set_shape(std::shared_ptr<Shape2D> shape) {
     }
 }
 
-void CollisionShape2D::set_disabled(bool disabled) {
+void CollisionShapeNode2D::set_disabled(bool disabled) {
     disabled_ = disabled;
     if (CollisionObject2D* body = get_body())
         body->set_shape_disabled(body->find_shape_from(get_instance_id()), disabled);
