@@ -1,6 +1,7 @@
 #include "game/rig/rig_pictures.h"
 
 #include "engine/core/log.h"
+#include "engine/render/sprite2d.h"
 #include "engine/scene/game.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
@@ -11,15 +12,25 @@ RigPictures::RigPictures(std::filesystem::path content_dir) : folder_(std::move(
 
 RigPictures::~RigPictures() = default;
 
+RigPictures& RigPictures::of(SceneTree& tree) {
+    return tree.owned<RigPictures>();
+}
+
 RigPictures& RigPictures::of(Game& game) {
-    if (RigPictures* pictures = game.service<RigPictures>()) return *pictures;
-    return *game.set_service(std::make_unique<RigPictures>());
+    return of(game.tree());
 }
 
 RigPictures* RigPictures::of(const Node& node) {
     SceneTree* tree = node.get_tree();
-    Game* game = tree ? tree->game() : nullptr;
-    return game ? &of(*game) : nullptr;
+    return tree ? &of(*tree) : nullptr;
+}
+
+void RigPictures::show(Sprite2D& sprite, std::string_view path) {
+    auto dress = [&sprite, path = std::string(path)] {
+        if (RigPictures* pictures = of(sprite)) sprite.set_texture(pictures->texture(path));
+    };
+    dress();
+    sprite.tree_entered.connect(&sprite, dress);
 }
 
 Content& RigPictures::mounted() {

@@ -1,8 +1,8 @@
 #pragma once
 // The pictures the rig, its weapons and its clips are dressed with, read from the game's content
 // ("assets/qrv/uk/rifle/enfield_manual_parts.png") once per store, so every rig dressed from one
-// store shares one texture and identity tells which picture a sprite shows. A running game keeps one
-// store as a service (RigPictures::of); nothing is shared between games.
+// store shares one texture and identity tells which picture a sprite shows. Each scene tree owns one
+// store (RigPictures::of), so two games in one process share no picture.
 //
 // A picture that is missing or cannot be decoded is reported once in the log and replaced by a
 // transparent placeholder of PLACEHOLDER_SIZE, so nothing that draws or measures it ever meets a
@@ -25,6 +25,8 @@
 namespace qrv {
 class Game;
 class Node;
+class SceneTree;
+class Sprite2D;
 class Texture2D;
 }  // namespace qrv
 
@@ -42,10 +44,14 @@ class RigPictures {
     RigPictures(const RigPictures&) = delete;
     RigPictures& operator=(const RigPictures&) = delete;
 
-    // The game's store, made on first use.
+    // The tree's store, made on first use.
+    static RigPictures& of(SceneTree& tree);
     static RigPictures& of(Game& game);
-    // The store of the game whose tree holds `node`; null when it is in no game's tree.
+    // The store of the tree that holds `node`; null while it is in no tree.
     static RigPictures* of(const Node& node);
+    // Gives `sprite` the picture from its tree's store: now when it is in a tree, and again
+    // whenever it enters one (a prop made before it is placed).
+    static void show(Sprite2D& sprite, std::string_view path);
 
     // 8-bit RGBA pixels of the picture (never null).
     std::shared_ptr<const Image> image(std::string_view path);

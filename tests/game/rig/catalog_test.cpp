@@ -7,6 +7,7 @@
 #include "engine/core/log_capture.h"
 #include "engine/io/files.h"
 #include "engine/io/json_util.h"
+#include "engine/render/sprite2d.h"
 #include "engine/scene/game.h"
 #include "game/rig/attachment.h"
 #include "game/rig/manual.h"
@@ -278,4 +279,10 @@ TEST(RigPicturesStore, EachGameHasItsOwnStoreAndItsRigsDressFromIt) {
     EXPECT_NE(mine.cut(Manual::ATLAS, region), head);
     EXPECT_NE(RigPictures::of(b).cut(Manual::ATLAS, region, Manual::HEAD_CLEAR_PIXEL), head);
     EXPECT_EQ(head->get_size(), region.size);
+    // A prop made before it is placed takes its picture from the tree it enters.
+    auto prop = std::make_unique<Sprite2D>();
+    RigPictures::show(*prop, enfield);
+    EXPECT_EQ(prop->get_texture(), nullptr);
+    Sprite2D* placed = b.tree().get_root()->add_child(std::move(prop));
+    EXPECT_EQ(placed->get_texture(), RigPictures::of(b).texture(enfield));
 }
