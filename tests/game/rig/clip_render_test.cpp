@@ -94,37 +94,22 @@ const Case CASES[] = {
 }  // namespace
 
 TEST(ClipRender, EachClipDrawsASoldier) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     RigPictures::reset();
-    Renderer::Options options;
-    options.headless = true;
-    options.window.size = {64, 48};
-    options.window.hidden = true;
-    options.window.vsync = false;
-    std::unique_ptr<Renderer> renderer = Renderer::create(options);
+    std::unique_ptr<Renderer> renderer = fixtures::offscreen_renderer();
     if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "rig_render";
     fs::create_directories(out_dir);
 
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
-        SceneTree tree(std::make_unique<Viewport>("root"));
-        Viewport* root = tree.get_root()->as_viewport();
-        root->set_size({64, 48});
-        auto* view = root->make_child<SubViewport>("RigView");
-        view->set_size(VIEW_SIZE);
-        view->set_transparent_background(true);
-        view->set_update_mode(SubViewport::UpdateMode::ONCE);
-        auto* rig = view->make_child<Rig>("Soldier");
-        rig->set_position(RIG_PLACE);
-        ASSERT_TRUE(rig->assemble(Rig::MANUAL_ENFIELD));
+        fixtures::RigStage stage(VIEW_SIZE, RIG_PLACE);
+        Rig* rig = stage.rig;
+        ASSERT_TRUE(rig->is_assembled());
         std::vector<std::unique_ptr<Parts>> overlays;
         const Vector2 weapon_point = RIG_PLACE + c.dress(*rig, overlays);
 
-        renderer->draw_frame(*root);
-        Image shot = view->get_image();
+        Image shot = stage.shoot(*renderer);
         ASSERT_EQ(shot.get_size(), VIEW_SIZE);
-        shot.convert(Image::Format::RGBA8);
         ASSERT_TRUE(shot.save_png((out_dir / (std::string(c.name) + ".png")).string()));
         ASSERT_TRUE(
             fixtures::enlarged(shot, 5).save_png((out_dir / (std::string(c.name) + "_x5.png")).string()));

@@ -10,8 +10,50 @@
 #include <string>
 
 #include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/scene_tree.h"
+#include "game/rig/rig.h"
 
 namespace qrv::rig::fixtures {
+
+// A headless renderer on the offscreen GL context; a null one where there is no GLES 3 context.
+inline std::unique_ptr<Renderer> offscreen_renderer() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Renderer::Options options;
+    options.headless = true;
+    options.window.size = {64, 48};
+    options.window.hidden = true;
+    options.window.vsync = false;
+    return Renderer::create(options);
+}
+
+// A tree whose offscreen view holds one parts-atlas rig at `place`, drawn once on request.
+struct RigStage {
+    SceneTree tree{std::make_unique<Viewport>("root")};
+    SubViewport* view = nullptr;
+    Rig* rig = nullptr;
+
+    RigStage(Vector2i size, Vector2 place) {
+        Viewport* root = tree.get_root()->as_viewport();
+        root->set_size({64, 48});
+        view = root->make_child<SubViewport>("RigView");
+        view->set_size(size);
+        view->set_transparent_background(true);
+        view->set_update_mode(SubViewport::UpdateMode::ONCE);
+        rig = view->make_child<Rig>("Soldier");
+        rig->set_position(place);
+        rig->assemble(Rig::MANUAL_ENFIELD);
+    }
+    // The view drawn by the renderer and read back as 8-bit RGBA.
+    Image shoot(Renderer& renderer) {
+        renderer.draw_frame(*tree.get_root()->as_viewport());
+        Image shot = view->get_image();
+        shot.convert(Image::Format::RGBA8);
+        return shot;
+    }
+};
 
 inline Image enlarged(const Image& src, int scale) {
     Image out(src.get_width() * scale, src.get_height() * scale, Image::Format::RGBA8);
