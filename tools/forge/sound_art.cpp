@@ -103,48 +103,59 @@ std::vector<uint8_t> SoundArt::wav(const std::vector<float>& samples) {
     return out;
 }
 
-std::vector<float> SoundArt::rifle_crack(uint64_t seed) {
+namespace {
+
+// The three parts of a gunshot: a high-passed crack, a falling low thump and a low-passed tail
+// that comes back a moment later.
+struct ShotShape {
+    float length;
+    float crack_length, crack_cut, crack_attack, crack_decay;
+    float thump_length, thump_from, thump_to, thump_glide, thump_decay, thump_gain;
+    float tail_length, tail_cut, tail_attack, tail_decay, tail_gain, tail_delay;
+    float fade;
+};
+
+std::vector<float> enveloped_noise(RandomNumberGenerator& rng, float seconds, float attack, float decay,
+                                   float low_cut, float high_cut) {
+    std::vector<float> s = noise(rng, size_t(seconds * float(SoundArt::RATE)));
+    if (low_cut > 0.0f) high_pass(s, low_cut);
+    if (high_cut > 0.0f) low_pass(s, high_cut);
+    for (size_t i = 0; i < s.size(); ++i) s[i] *= envelope(float(i) / float(SoundArt::RATE), attack, decay);
+    return s;
+}
+
+std::vector<float> gunshot(uint64_t seed, const ShotShape& k) {
     RandomNumberGenerator rng(seed);
-    std::vector<float> out = silence(0.95f);
-    std::vector<float> crack = noise(rng, size_t(0.08f * RATE));
-    high_pass(crack, 1800.0f);
-    for (size_t i = 0; i < crack.size(); ++i) crack[i] *= envelope(float(i) / RATE, 0.0008f, 0.012f);
-    mix(out, crack, 1.0f);
-    mix(out, thump(size_t(0.25f * RATE), 140.0f, 55.0f, 0.03f, 0.05f), 0.7f);
-    // The report comes back off the ground and the trees: low and late.
-    std::vector<float> tail = noise(rng, size_t(0.8f * RATE));
-    low_pass(tail, 900.0f);
-    for (size_t i = 0; i < tail.size(); ++i) tail[i] *= envelope(float(i) / RATE, 0.03f, 0.18f);
-    mix(out, tail, 0.55f, size_t(0.09f * RATE));
-    fade_out(out, 0.05f);
+    const float rate = float(SoundArt::RATE);
+    std::vector<float> out = silence(k.length);
+    mix(out, enveloped_noise(rng, k.crack_length, k.crack_attack, k.crack_decay, k.crack_cut, 0.0f), 1.0f);
+    mix(out, thump(size_t(k.thump_length * rate), k.thump_from, k.thump_to, k.thump_glide, k.thump_decay),
+        k.thump_gain);
+    mix(out, enveloped_noise(rng, k.tail_length, k.tail_attack, k.tail_decay, 0.0f, k.tail_cut), k.tail_gain,
+        size_t(k.tail_delay * rate));
+    fade_out(out, k.fade);
     return out;
 }
 
+}  // namespace
+
+std::vector<float> SoundArt::rifle_crack(uint64_t seed) {
+    // The report comes back off the ground and the trees: low and late.
+    return gunshot(seed, {0.95f, 0.08f, 1800.0f, 0.0008f, 0.012f, 0.25f, 140.0f, 55.0f, 0.03f, 0.05f, 0.7f, 0.8f,
+                          900.0f, 0.03f, 0.18f, 0.55f, 0.09f, 0.05f});
+}
+
 std::vector<float> SoundArt::machine_gun_shot(uint64_t seed, int variant) {
-    RandomNumberGenerator rng(seed);
-    float pitch = 1.0f + 0.045f * float(variant - 2);
-    std::vector<float> out = silence(0.32f);
-    std::vector<float> crack = noise(rng, size_t(0.05f * RATE));
-    high_pass(crack, 1400.0f * pitch);
-    for (size_t i = 0; i < crack.size(); ++i) crack[i] *= envelope(float(i) / RATE, 0.0006f, 0.009f);
-    mix(out, crack, 1.0f);
-    mix(out, thump(size_t(0.12f * RATE), 180.0f * pitch, 70.0f * pitch, 0.02f, 0.03f), 0.6f);
-    std::vector<float> tail = noise(rng, size_t(0.25f * RATE));
-    low_pass(tail, 1200.0f * pitch);
-    for (size_t i = 0; i < tail.size(); ++i) tail[i] *= envelope(float(i) / RATE, 0.01f, 0.06f);
-    mix(out, tail, 0.35f, size_t(0.03f * RATE));
-    fade_out(out, 0.03f);
-    return out;
+    float p = 1.0f + 0.045f * float(variant - 2);
+    return gunshot(seed, {0.32f, 0.05f, 1400.0f * p, 0.0006f, 0.009f, 0.12f, 180.0f * p, 70.0f * p, 0.02f, 0.03f,
+                          0.6f, 0.25f, 1200.0f * p, 0.01f, 0.06f, 0.35f, 0.03f, 0.03f});
 }
 
 std::vector<float> SoundArt::blast(uint64_t seed, float weight) {
     RandomNumberGenerator rng(seed);
     float seconds = 1.1f + 0.7f * weight;
     std::vector<float> out = silence(seconds);
-    std::vector<float> burst = noise(rng, size_t(0.5f * RATE));
-    low_pass(burst, 3200.0f / weight);
-    for (size_t i = 0; i < burst.size(); ++i) burst[i] *= envelope(float(i) / RATE, 0.002f, 0.06f * weight);
-    mix(out, burst, 1.0f);
+    mix(out, enveloped_noise(rng, 0.5f, 0.002f, 0.06f * weight, 0.0f, 3200.0f / weight), 1.0f);
     std::vector<float> rumble = noise(rng, out.size());
     low_pass(rumble, 110.0f);
     low_pass(rumble, 110.0f);
@@ -159,11 +170,7 @@ std::vector<float> SoundArt::mortar_launch(uint64_t seed) {
     RandomNumberGenerator rng(seed);
     std::vector<float> out = silence(0.7f);
     mix(out, thump(out.size(), 210.0f, 60.0f, 0.04f, 0.09f), 1.0f);
-    std::vector<float> hiss = noise(rng, size_t(0.35f * RATE));
-    low_pass(hiss, 2500.0f);
-    high_pass(hiss, 400.0f);
-    for (size_t i = 0; i < hiss.size(); ++i) hiss[i] *= envelope(float(i) / RATE, 0.005f, 0.07f);
-    mix(out, hiss, 0.5f);
+    mix(out, enveloped_noise(rng, 0.35f, 0.005f, 0.07f, 400.0f, 2500.0f), 0.5f);
     fade_out(out, 0.08f);
     return out;
 }

@@ -9,6 +9,7 @@
 #include "battle_world.h"
 #include "engine/render/polygon2d.h"
 #include "engine/render/renderer.h"
+#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "game/combat/medkit.h"
 #include "game/rig/rig_pictures.h"
@@ -31,15 +32,9 @@ float brightness(Color c) {
 }  // namespace
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     rig::RigPictures::reset();
-    Renderer::Options options;
-    options.headless = true;
-    options.window.size = {64, 48};
-    options.window.hidden = true;
-    options.window.vsync = false;
-    std::unique_ptr<Renderer> renderer = Renderer::create(options);
-    if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();
