@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/render/renderer.h"
+#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -95,8 +96,8 @@ const Case CASES[] = {
 
 TEST(ClipRender, EachClipDrawsASoldier) {
     RigPictures::reset();
-    std::unique_ptr<Renderer> renderer = fixtures::offscreen_renderer();
-    if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "rig_render";
     fs::create_directories(out_dir);
 

@@ -18,17 +18,6 @@
 
 namespace qrv::rig::fixtures {
 
-// A headless renderer on the offscreen GL context; a null one where there is no GLES 3 context.
-inline std::unique_ptr<Renderer> offscreen_renderer() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Renderer::Options options;
-    options.headless = true;
-    options.window.size = {64, 48};
-    options.window.hidden = true;
-    options.window.vsync = false;
-    return Renderer::create(options);
-}
-
 // A tree whose offscreen view holds one parts-atlas rig at `place`, drawn once on request.
 struct RigStage {
     SceneTree tree{std::make_unique<Viewport>("root")};

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/render/renderer.h"
+#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -31,8 +32,8 @@ constexpr Vector2 RIG_PLACE{40, 70};
 
 TEST(RigRender, BritishSoldierAimingTheEnfield) {
     RigPictures::reset();
-    std::unique_ptr<Renderer> renderer = fixtures::offscreen_renderer();
-    if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
     fixtures::RigStage stage(VIEW_SIZE, RIG_PLACE);
     Rig* rig = stage.rig;
