@@ -24,8 +24,7 @@ using namespace qrv::rig;
 namespace {
 
 std::unique_ptr<Rig> atlas_rig() {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, false);
     return rig;
 }
@@ -245,8 +244,7 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
 }
 
 TEST(MarchPoses, LegPiecesAndTheBareFist) {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = March::keys(*rig);
     std::shared_ptr<const Image> sheet = rig->pictures().image(March::SHEET);
     auto lists = March::attach_leg_parts(*rig, keys, *sheet);
@@ -316,8 +314,7 @@ TEST(ProneGunner, BurstReloadFlashAndSheets) {
 }
 
 TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, true);
     Sprite2D* cloth = ProneMGArt::attach(*rig);
     ASSERT_NE(cloth, nullptr);
