@@ -7,7 +7,8 @@
 //   takes precedence over everything else;
 // - y_sort_enabled sorts the children by their y (children of a y-sorted child that is y-sorted
 //   itself join the same sort), ties in tree order, the sorting item itself at its own origin;
-// - clip_children limits the children to the item's own drawn pixels.
+// - clip_children limits the children to the item's own drawn pixels: the texels at least half
+//   opaque (a custom shader: where its result is), all of an untextured shape even when clear.
 // Transforms chain through CanvasItem parents only; a plain Node or a CanvasLayer in between starts
 // a new chain at the canvas origin.
 #include <cstdint>

@@ -78,6 +78,7 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     device_->render_pass(pass);
     vp.rendered(frame_);
     vp.post_draw.emit();
+    vp.update_camera();  // a transform set by hand for this picture ends with it
 }
 
 void Renderer::draw_frame(Viewport& root) {

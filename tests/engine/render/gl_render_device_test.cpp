@@ -72,6 +72,11 @@ TEST_F(GlDevice, TexturesOfEveryFormatSampleAndUpdateInPlace) {
     ASSERT_TRUE(t_colour->update(colour));
     EXPECT_EQ(t_colour->rid(), rid);
     EXPECT_EQ(px(draw({2, 3}, {&a}), 0, 0), 0x010203ff);
+    // The same size in another format needs new storage: grey must read as grey, and back.
+    ASSERT_TRUE(t_colour->update(grey));
+    EXPECT_EQ(px(draw({2, 3}, {&a}), 1, 0), 0x4d4d4dff);
+    ASSERT_TRUE(t_colour->update(colour));
+    EXPECT_EQ(px(draw({2, 3}, {&a}), 1, 0), 0xc86432ff);
 }
 
 TEST_F(GlDevice, BlendModesCombineWithTheTarget) {
