@@ -75,6 +75,7 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     canvas_stats_.drawn += s.drawn;
     canvas_stats_.culled += s.culled;
     canvas_stats_.records += s.records;
+    canvas_stats_.culled_chunks += s.culled_chunks;
     device_->render_pass(pass);
     vp.rendered(frame_);
     vp.post_draw.emit();
