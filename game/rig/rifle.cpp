@@ -142,13 +142,17 @@ Vector2 Rifle::to_atlas(Vector2 p) {
     return p + Manual::PIVOTS[ROOT] - ART_ORIGIN;
 }
 
-ClipKey Rifle::from_frame_space(const PerJoint<Vector2>& rest, double time, const WorldStance& stance,
-                                Vector2 near_wrist, Vector2 far_wrist) {
+WorldStance Rifle::stance_to_atlas(const WorldStance& stance) {
     WorldStance atlas = stance;
     for (int j = 0; j < JOINT_COUNT; ++j)
         if (stance.points.has(j)) atlas.points.set(j, to_atlas(stance.points[j]));
+    return atlas;
+}
+
+ClipKey Rifle::from_frame_space(const PerJoint<Vector2>& rest, double time, const WorldStance& stance,
+                                Vector2 near_wrist, Vector2 far_wrist) {
     JointMap<Vector2> wrists{{FOREARM, to_atlas(near_wrist)}, {REAR_FOREARM, to_atlas(far_wrist)}};
-    return Stances::frame(rest, time, atlas, wrists);
+    return Stances::frame(rest, time, stance_to_atlas(stance), wrists);
 }
 
 ClipKey Rifle::pose(const PerJoint<Vector2>& rest, const WorldStance& stance, const Sample& sample,

@@ -173,6 +173,7 @@ TEST_F(CanvasGl, ClipChildrenFollowsTheParentsOpaqueTexels) {
         Image out = v->get_image();
         const bool drawn = c.mode == CanvasItem::ClipChildrenMode::AND_DRAW;
         const int tag = int(c.mode) * 10 + (c.material ? 1 : 0);
+        test::save_picture(out, "clip_by_texels_" + std::to_string(tag));
         EXPECT_EQ(px(out, 3, 5), 0xff0000ffu) << tag;  // over the opaque half
         EXPECT_EQ(px(out, 9, 5), 0u) << tag;           // the clear half lets nothing through
         // The faint column is no part of the mask, yet a parent that is seen keeps it.

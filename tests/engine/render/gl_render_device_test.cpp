@@ -324,6 +324,7 @@ TEST_F(GlDevice, TranslucentPolylinesBlendOnceAtTheirJoints) {
         d.list.add_polyline(*c.points, {1, 1, 1, 0.5f}, 6.0f, false, c.joint, CanvasDrawList::CapMode::NONE,
                             CanvasDrawList::CapMode::NONE, c.closed);
         Image out = draw({60, 32}, {&d});
+        test::save_picture(out, "polyline_" + std::to_string(k));
         float most = 0.0f;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 60; ++x)

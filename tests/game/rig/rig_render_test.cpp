@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/render/renderer.h"
+#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -48,15 +49,9 @@ bool opaque_near(const Image& img, Vector2 p, int radius) {
 }  // namespace
 
 TEST(RigRender, BritishSoldierAimingTheEnfield) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     RigPictures::reset();
-    Renderer::Options options;
-    options.headless = true;
-    options.window.size = {64, 48};
-    options.window.hidden = true;
-    options.window.vsync = false;
-    std::unique_ptr<Renderer> renderer = Renderer::create(options);
-    if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();
