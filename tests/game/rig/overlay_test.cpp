@@ -25,8 +25,7 @@ namespace {
 
 std::unique_ptr<Rig> atlas_rig() {
     RigPictures::reset();
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, false);
     return rig;
 }
@@ -247,8 +246,7 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
 
 TEST(MarchPoses, LegPiecesAndTheBareFist) {
     RigPictures::reset();
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = March::keys(*rig);
     std::shared_ptr<const Image> sheet = RigPictures::image(March::SHEET);
     auto lists = March::attach_leg_parts(*rig, keys, *sheet);
@@ -319,8 +317,7 @@ TEST(ProneGunner, BurstReloadFlashAndSheets) {
 
 TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
     RigPictures::reset();
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, true);
     Sprite2D* cloth = ProneMGArt::attach(*rig);
     ASSERT_NE(cloth, nullptr);
