@@ -21,15 +21,6 @@ bool finite_key(const ClipKey& key) {
     return true;
 }
 
-ClipKey key_at(double time, Vector2 root, std::initializer_list<std::pair<Joint, float>> angles) {
-    ClipKey k;
-    k.time = time;
-    k.root_offset = root;
-    for (const auto& [j, a] : angles)
-        k.angles.set(j, a);
-    return k;
-}
-
 ClipKey rest_at(double time) {
     ClipKey k;
     k.time = time;
@@ -110,31 +101,35 @@ std::string_view Clips::title(std::string_view id) {
 
 std::vector<ClipKey> Clips::table_keys(std::string_view id) {
     if (id == "idle")
-        return {rest_at(0), key_at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}), rest_at(1.2)};
+        return {rest_at(0), ClipKey::at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}),
+                rest_at(1.2)};
     if (id == "run") {
-        ClipKey first = key_at(
+        ClipKey first = ClipKey::at(
             0, {0, -2}, {{SPINE, 9}, {THIGH, -22}, {SHIN, 19}, {REAR_THIGH, 20}, {REAR_SHIN, -24}, {ARM, 6}});
         ClipKey last = first;
         last.time = 0.64;
-        return {
-            first,
-            key_at(0.16, {0, -5}, {{SPINE, 12}, {THIGH, -7}, {SHIN, 27}, {REAR_THIGH, 11}, {REAR_SHIN, -30}}),
-            key_at(0.32, {0, -2},
-                   {{SPINE, 9}, {THIGH, 20}, {SHIN, -24}, {REAR_THIGH, -22}, {REAR_SHIN, 19}, {ARM, -6}}),
-            key_at(0.48, {0, -5}, {{SPINE, 12}, {THIGH, 11}, {SHIN, -30}, {REAR_THIGH, -7}, {REAR_SHIN, 27}}),
-            last};
+        return {first,
+                ClipKey::at(0.16, {0, -5},
+                            {{SPINE, 12}, {THIGH, -7}, {SHIN, 27}, {REAR_THIGH, 11}, {REAR_SHIN, -30}}),
+                ClipKey::at(
+                    0.32, {0, -2},
+                    {{SPINE, 9}, {THIGH, 20}, {SHIN, -24}, {REAR_THIGH, -22}, {REAR_SHIN, 19}, {ARM, -6}}),
+                ClipKey::at(0.48, {0, -5},
+                            {{SPINE, 12}, {THIGH, 11}, {SHIN, -30}, {REAR_THIGH, -7}, {REAR_SHIN, 27}}),
+                last};
     }
     if (id == "aim")
         return {rest_at(0),
-                key_at(0.42, {1, 0}, {{SPINE, 5}, {HEAD, -5}, {ARM, -9}, {FOREARM, -4}, {WEAPON, 4}})};
+                ClipKey::at(0.42, {1, 0}, {{SPINE, 5}, {HEAD, -5}, {ARM, -9}, {FOREARM, -4}, {WEAPON, 4}})};
     if (id == "fire")
-        return {rest_at(0), key_at(0.04, {-1.6f, 0}, {{SPINE, -5}, {HEAD, 4}, {FOREARM, -7}, {WEAPON, -6}}),
-                key_at(0.12, {-0.6f, 0}, {{SPINE, -2}, {WEAPON, -2}}), rest_at(0.24)};
+        return {rest_at(0),
+                ClipKey::at(0.04, {-1.6f, 0}, {{SPINE, -5}, {HEAD, 4}, {FOREARM, -7}, {WEAPON, -6}}),
+                ClipKey::at(0.12, {-0.6f, 0}, {{SPINE, -2}, {WEAPON, -2}}), rest_at(0.24)};
     if (id == "reload")
-        return {rest_at(0), key_at(0.23, {-1, 0}, {{SPINE, 5}, {HEAD, 8}, {FOREARM, 18}, {WEAPON, 13}}),
-                key_at(0.52, {-0.6f, 0},
-                       {{HEAD, 13}, {ARM, 11}, {FOREARM, -13}, {WEAPON, 28}, {REAR_FOREARM, -21}}),
-                key_at(0.79, {0, 0}, {{HEAD, 5}, {FOREARM, 15}, {WEAPON, 10}}), rest_at(1.04)};
+        return {rest_at(0), ClipKey::at(0.23, {-1, 0}, {{SPINE, 5}, {HEAD, 8}, {FOREARM, 18}, {WEAPON, 13}}),
+                ClipKey::at(0.52, {-0.6f, 0},
+                            {{HEAD, 13}, {ARM, 11}, {FOREARM, -13}, {WEAPON, 28}, {REAR_FOREARM, -21}}),
+                ClipKey::at(0.79, {0, 0}, {{HEAD, 5}, {FOREARM, 15}, {WEAPON, 10}}), rest_at(1.04)};
     return {};
 }
 

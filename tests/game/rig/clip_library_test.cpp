@@ -14,18 +14,10 @@
 using namespace qrv;
 using namespace qrv::rig;
 
-namespace {
-
-std::unique_ptr<Rig> rig_of(int skin) {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(skin);
-    return rig;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ClipLibraryDefaults, EachSkinHoldsItsClipsInOrder) {
-    auto british = rig_of(Rig::MANUAL_ENFIELD);
+    auto british = fixtures::rig_of(Rig::MANUAL_ENFIELD);
     ClipLibrary atlas = Clips::defaults(*british);
     const std::vector<std::string> atlas_ids = {"idle",
                                                 "run",
@@ -45,7 +37,7 @@ TEST(ClipLibraryDefaults, EachSkinHoldsItsClipsInOrder) {
                                                 "throw_underhand"};
     EXPECT_EQ(atlas.ids(), atlas_ids);
     for (int skin : {2, 3}) {
-        auto cut = rig_of(skin);
+        auto cut = fixtures::rig_of(skin);
         EXPECT_EQ(Clips::defaults(*cut).ids(),
                   (std::vector<std::string>{"idle", "run", "aim", "fire", "reload"}));
     }
@@ -84,7 +76,7 @@ TEST(ClipLibraryDefaults, EachSkinHoldsItsClipsInOrder) {
 }
 
 TEST(ClipLibraryDefaults, TableStanceAndFireClipsSampleAsAuthored) {
-    auto rig = rig_of(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of(Rig::MANUAL_ENFIELD);
     ClipLibrary library = Clips::defaults(*rig);
     // "run": the near arm swings 6, 0 (left out of that key), -6; halfway to the second key it is 3.
     const struct {
@@ -112,7 +104,7 @@ TEST(ClipLibraryDefaults, TableStanceAndFireClipsSampleAsAuthored) {
 }
 
 TEST(ClipLibraryBuilders, AddOnlyMissingIdsAndOnlyOnTheAtlasSkin) {
-    auto rig = rig_of(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of(Rig::MANUAL_ENFIELD);
     ClipLibrary loaded;
     RigClip mine = Clips::clip(*rig, 2.0, false, {ClipKey{}});
     loaded.set("kneel", mine);
@@ -121,7 +113,7 @@ TEST(ClipLibraryBuilders, AddOnlyMissingIdsAndOnlyOnTheAtlasSkin) {
     EXPECT_TRUE(Clips::same_clip(*loaded.find("kneel"), mine));
     EXPECT_EQ(loaded.ids(), (std::vector<std::string>{"kneel", "aim_standing", "prone", "throw_overhand",
                                                       "throw_underhand"}));
-    auto cut = rig_of(3);
+    auto cut = fixtures::rig_of(3);
     ClipLibrary none;
     Clips::add_enfield_stances(none, *cut);
     Clips::add_qrv_rifle_clips(none, *cut);
@@ -132,7 +124,7 @@ TEST(ClipLibraryBuilders, AddOnlyMissingIdsAndOnlyOnTheAtlasSkin) {
 }
 
 TEST(ClipLibraryCompatible, AcceptsAndRefusals) {
-    auto rig = rig_of(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of(Rig::MANUAL_ENFIELD);
     const RigClip base = Clips::clip(*rig, 1.0, false, {ClipKey{}, ClipKey{1.0, {}, {}, {}}});
     auto with = [&](std::function<void(RigClip&)> change) {
         RigClip c = base;
@@ -178,7 +170,7 @@ TEST(ClipLibraryCompatible, AcceptsAndRefusals) {
 }
 
 TEST(ClipLibrarySameClip, EveryStoredSettingCounts) {
-    auto rig = rig_of(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of(Rig::MANUAL_ENFIELD);
     ClipLibrary a = Clips::defaults(*rig), b = Clips::defaults(*rig);
     for (const auto& [id, clip] : a)
         EXPECT_TRUE(Clips::same_clip(clip, *b.find(id))) << id;
@@ -203,8 +195,8 @@ TEST(ClipLibrarySameClip, EveryStoredSettingCounts) {
 }
 
 TEST(ClipLibraryRebase, PositionKeysMoveOntoTheAtlasRest) {
-    auto rig = rig_of(Rig::MANUAL_ENFIELD);
-    auto old = rig_of(3);  // the earlier cut skin, rifle geometry
+    auto rig = fixtures::rig_of(Rig::MANUAL_ENFIELD);
+    auto old = fixtures::rig_of(3);  // the earlier cut skin, rifle geometry
     ClipLibrary library;
     library.set("idle", Clips::clip(*old, 1.2, true, Clips::table_keys("idle")));
     const Vector2 before =
@@ -225,7 +217,7 @@ TEST(ClipLibraryRebase, PositionKeysMoveOntoTheAtlasRest) {
 }
 
 TEST(ClipsBuild, NonFiniteKeysAreLeftOut) {
-    auto rig = rig_of(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of(Rig::MANUAL_ENFIELD);
     ClipKey nan_time;
     nan_time.time = NAN;
     ClipKey nan_angle;

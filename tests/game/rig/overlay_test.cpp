@@ -25,8 +25,7 @@ namespace {
 
 std::unique_ptr<Rig> atlas_rig() {
     RigPictures::reset();
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, false);
     return rig;
 }
@@ -126,6 +125,13 @@ TEST(RifleOverlay, SeekShowsOneFrameAndKeepsTheLastLegSet) {
         for (ObjectId id : standing.leg_sets()[0])
             EXPECT_TRUE(piece(id)->is_visible()) << f;
     }
+    // The one leg set follows the legs' 2 px forward shift of frame 1.
+    std::vector<ClipKey> keys = Rifle::keys(*rig, "qrv_fire_standing");
+    Sprite2D* near_boot = piece(standing.leg_sets()[0].back());
+    pose(*rig, keys[0]);
+    const Vector2 at_cut = placed(*rig, near_boot).origin;
+    pose(*rig, keys[1]);
+    EXPECT_TRUE(fixtures::near(placed(*rig, near_boot).origin, at_cut + Vector2(2, 0), 1e-3f));
     standing.detach();
 
     auto lying = atlas_rig();
@@ -247,8 +253,7 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
 
 TEST(MarchPoses, LegPiecesAndTheBareFist) {
     RigPictures::reset();
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = March::keys(*rig);
     std::shared_ptr<const Image> sheet = RigPictures::image(March::SHEET);
     auto lists = March::attach_leg_parts(*rig, keys, *sheet);
@@ -319,8 +324,7 @@ TEST(ProneGunner, BurstReloadFlashAndSheets) {
 
 TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
     RigPictures::reset();
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
+    auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, true);
     Sprite2D* cloth = ProneMGArt::attach(*rig);
     ASSERT_NE(cloth, nullptr);
