@@ -101,9 +101,10 @@ std::shared_ptr<Image> Blast::make_scorch_image() {
 void Blast::_ready() {
     cloud_ = ImageTexture::create_from_image(*make_cloud_image());
     scorch_ = ImageTexture::create_from_image(*make_scorch_image());
-    clods_ = rig::RigPictures::texture(CLODS);
-    crater_ = rig::RigPictures::texture(CRATER);
-    heavy_crater_ = rig::RigPictures::texture(HEAVY_CRATER);
+    rig::RigPictures& pictures = *rig::RigPictures::of(*this);
+    clods_ = pictures.texture(CLODS);
+    crater_ = pictures.texture(CRATER);
+    heavy_crater_ = pictures.texture(HEAVY_CRATER);
     set_texture_filter(TextureFilterMode::NEAREST);
     auto ground = std::make_unique<Node2D>("GroundMarks");
     ground->set_z_index(-1);

@@ -89,9 +89,10 @@ void GunEffects::_enter_tree() {
                                               [this](Vector2 at, float size) { explosion_started.emit(at, size); });
     }
     if (!blast_atlas_) {
-        blast_atlas_ = rig::RigPictures::texture(BLAST_ATLAS);
-        mortar_flash_ = rig::RigPictures::texture(MORTAR_FLASH);
-        mortar_shell_ = rig::RigPictures::texture(MORTAR_SHELL);
+        rig::RigPictures& pictures = *rig::RigPictures::of(*this);
+        blast_atlas_ = pictures.texture(BLAST_ATLAS);
+        mortar_flash_ = pictures.texture(MORTAR_FLASH);
+        mortar_shell_ = pictures.texture(MORTAR_SHELL);
     }
     set_texture_filter(TextureFilterMode::NEAREST);
 }

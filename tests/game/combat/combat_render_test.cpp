@@ -32,7 +32,6 @@ float brightness(Color c) {
 }  // namespace
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
-    rig::RigPictures::reset();
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
