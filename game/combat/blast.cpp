@@ -325,7 +325,7 @@ void Blast::draw_clouds(const Impact& burst) {
             color.a = 0.4f * std::min(1.0f, 10.0f * t) * std::pow(1.0f - t, 1.3f);
         }
         Vector2 size = Vector2{34, 24} * ((0.29f + 0.9f * std::sqrt(t)) * k);
-        Vector2 at = rounded(burst.center + offset * k - size * 0.5f);
+        Vector2 at = rounded(burst.center + offset * k) - size * 0.5f;
         draw_texture_rect(cloud_, Rect2(at, size), false, color);
     }
 }

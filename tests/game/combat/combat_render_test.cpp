@@ -78,6 +78,9 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
     fs::create_directories(out_dir);
     ASSERT_TRUE(shot.save_png((out_dir / "blast_marks.png").string()));
+    Image closer = shot;
+    ASSERT_TRUE(closer.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST));
+    ASSERT_TRUE(closer.save_png((out_dir / "blast_marks_x3.png").string()));
 
     const Color grass_colour = at(shot, {20, 20});
     EXPECT_NEAR(grass_colour.g, Color::html("#56682f").g, 0.02f);

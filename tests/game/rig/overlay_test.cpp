@@ -348,3 +348,20 @@ TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
     EXPECT_TRUE(glove->is_visible());
     EXPECT_FALSE(sleeve->is_visible());
 }
+
+// The German lab skins cut from the forged sheet cells: a head, a weapon, a torso and both legs
+// each land in their own layer.
+TEST(LabSkins, CutFromTheForgedCells) {
+    RigPictures::reset();
+    for (int skin : {2, 3}) {
+        std::vector<Image> layers = Rig::cut_sprite(skin);
+        ASSERT_EQ(layers.size(), size_t(JOINT_COUNT));
+        for (int j : {int(HEAD), int(WEAPON), int(SPINE), int(THIGH), int(SHIN), int(BOOT), int(REAR_BOOT)}) {
+            int opaque = 0;
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    opaque += layers[size_t(j)].get_pixel(x, y).a > 0.5f;
+            EXPECT_GT(opaque, 3) << "skin " << skin << " " << JOINT_IDS[size_t(j)];
+        }
+    }
+}
