@@ -352,9 +352,9 @@ TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
 // The German lab skins cut from the forged sheet cells: a head, a weapon, a torso and both legs
 // each land in their own layer.
 TEST(LabSkins, CutFromTheForgedCells) {
-    RigPictures::reset();
+    RigPictures pictures;
     for (int skin : {2, 3}) {
-        std::vector<Image> layers = Rig::cut_sprite(skin);
+        std::vector<Image> layers = Rig::cut_sprite(pictures, skin);
         ASSERT_EQ(layers.size(), size_t(JOINT_COUNT));
         for (int j : {int(HEAD), int(WEAPON), int(SPINE), int(THIGH), int(SHIN), int(BOOT), int(REAR_BOOT)}) {
             int opaque = 0;
