@@ -141,8 +141,9 @@ TEST(RifleOverlay, SeekShowsOneFrameAndKeepsTheLastLegSet) {
     for (int j : {int(REAR_THIGH), int(REAR_SHIN), int(REAR_ARM), int(REAR_FOREARM)})
         for (int i = 0; i < lying->joint(j)->get_child_count(); ++i)
             if (auto* s = dynamic_cast<Sprite2D*>(lying->joint(j)->get_child(i));
-                s && s->get_name() == "Part")
+                s && s->get_name() == "Part") {
                 EXPECT_FALSE(s->is_visible()) << j;
+            }
     prone.seek(2);
     for (const Parts::PiecePair& p : prone.support_pairs())
         EXPECT_FALSE(piece(p.lower)->is_visible());
@@ -199,7 +200,9 @@ TEST(RifleOverlay, WithoutSleevesTheArmsAndWeaponStay) {
     }
     for (int j : {int(ARM), int(FOREARM)})
         for (int i = 0; i < rig->joint(j)->get_child_count(); ++i)
-            if (auto* s = dynamic_cast<Sprite2D*>(rig->joint(j)->get_child(i))) EXPECT_TRUE(s->is_visible());
+            if (auto* s = dynamic_cast<Sprite2D*>(rig->joint(j)->get_child(i))) {
+                EXPECT_TRUE(s->is_visible());
+            }
     // A rig re-assembled under the overlay takes its pieces along; the overlay frees nothing twice.
     rig->assemble(Rig::MANUAL_ENFIELD);
     overlay.seek(1);
