@@ -15,9 +15,9 @@
 
 namespace {
 
-using trench::Cell;
-using trench::Flow;
-using trench::Grid;
+using qrv::rts::trench::Cell;
+using qrv::rts::trench::Flow;
+using qrv::rts::trench::Grid;
 
 // An RTS-sized grid with scattered walls and uneven weights.
 struct Map {

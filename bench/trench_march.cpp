@@ -11,9 +11,9 @@
 
 namespace {
 
-using trench::Ground;
-using trench::testing::Driver;
-using trench::testing::StubTerrain;
+using qrv::rts::trench::Ground;
+using qrv::rts::trench::testing::Driver;
+using qrv::rts::trench::testing::StubTerrain;
 
 StubTerrain river_ground() {
     StubTerrain t;

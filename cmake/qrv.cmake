@@ -1,13 +1,65 @@
+# qrv_link_check(NAME): links a module's objects alone into a shared object that may leave no symbol
+# undefined, so a module that calls into a library its DEPS do not name fails to link here instead of
+# being rescued by a program that happens to link everything. Only in the plain build: the sanitizer
+# runtimes are not linked into shared objects.
+function(qrv_link_check name)
+  if(QRV_SANITIZE OR QRV_FUZZ)
+    return()
+  endif()
+  add_library(${name}_link_check SHARED $<TARGET_OBJECTS:${name}>)
+  target_link_libraries(${name}_link_check PRIVATE ${name})
+  target_link_options(${name}_link_check PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name}_link_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/link_check")
+endfunction()
+
+# qrv_layer(NAME FOLDER DEPS...): records the folders a library may include from, its own and those
+# its DEPS reach. A group target (`engine`, `game`) is recorded with FOLDER "".
+function(qrv_layer name folder)
+  set(folders ${folder})
+  foreach(dep ${ARGN})
+    get_property(known GLOBAL PROPERTY QRV_FOLDERS_${dep} SET)
+    if(known)
+      get_property(dep_folders GLOBAL PROPERTY QRV_FOLDERS_${dep})
+      list(APPEND folders ${dep_folders})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_property(GLOBAL PROPERTY QRV_FOLDERS_${name} ${folders})
+endfunction()
+
+# qrv_include_check(NAME FOLDER): before a library compiles, every file in its folder must include
+# headers of engine/ and game/ only from folders its DEPS reach (cmake/check_includes.cmake). A
+# header-only use of a higher layer leaves no symbol for the link check to miss, so it fails here.
+function(qrv_include_check name folder)
+  file(GLOB files CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}"
+    "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
+  get_property(allowed GLOBAL PROPERTY QRV_FOLDERS_${name})
+  set(config "${CMAKE_BINARY_DIR}/layers/${name}.cmake")
+  file(CONFIGURE OUTPUT "${config}" CONTENT
+    "set(MODULE ${name})\nset(SOURCE_ROOT \"${CMAKE_SOURCE_DIR}\")\nset(FILES ${files})\nset(ALLOWED ${allowed})\n")
+  set(stamp "${CMAKE_BINARY_DIR}/layers/${name}.stamp")
+  list(TRANSFORM files PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE paths)
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DCONFIG=${config} -DSTAMP=${stamp} -P "${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake"
+    DEPENDS ${paths} "${config}" "${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake"
+    COMMENT "Checking the includes of ${name}" VERBATIM)
+  add_custom_target(${name}_includes DEPENDS "${stamp}")
+  add_dependencies(${name} ${name}_includes)
+endfunction()
+
 # qrv_module(NAME DIR <folder> [DEPS ...])
 # One library per folder: every .cpp directly in the folder. A folder with no sources yet gives an
 # interface target, so dependants can link it before it fills.
 function(qrv_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp")
+  qrv_layer(${name} ${M_DIR} ${M_DEPS})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${M_DEPS})
+    qrv_link_check(${name})
+    qrv_include_check(${name} ${M_DIR})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")

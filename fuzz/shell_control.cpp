@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One for the whole process: the relay holds no sockets here, so nothing carries over.
     static boost::asio::io_context io;
     int64_t now = 0;
-    shell::Relay relay(io, [&now] { return now; });
+    qrv::shell::Relay relay(io, [&now] { return now; });
     std::vector<std::shared_ptr<Wire>> wires;
     size_t i = 0;
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
         relay.step();
-        shell_fuzz::check(relay.get_connection_count() <= shell::Relay::MAX_CONNECTIONS);
-        for (const shell::Relay::Room* room : relay.get_waiting_rooms()) {
+        shell_fuzz::check(relay.get_connection_count() <= qrv::shell::Relay::MAX_CONNECTIONS);
+        for (const qrv::shell::Relay::Room* room : relay.get_waiting_rooms()) {
             shell_fuzz::check(!room->members.empty() && room->members.size() < room->full_size());
         }
     }

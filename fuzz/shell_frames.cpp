@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One for the whole process: the relay holds no sockets here, so nothing carries over.
     static boost::asio::io_context io;
     int64_t now = 0;
-    shell::Relay relay(io, [&now] { return now; });
+    qrv::shell::Relay relay(io, [&now] { return now; });
     std::vector<std::shared_ptr<Wire>> wires;
     bool pvp = data[0] & 1;
     int members = pvp ? 4 : 3;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (control & 0x80) {
             // A frame at one of the size limits, of the kind the next byte names.
             static constexpr size_t LIMITS[] = {
-                0, 1, 255, 256, 257, shell::Relay::MAX_FRAME, shell::Relay::MAX_FRAME + 1};
+                0, 1, 255, 256, 257, qrv::shell::Relay::MAX_FRAME, qrv::shell::Relay::MAX_FRAME + 1};
             size_t length = LIMITS[length_byte % std::size(LIMITS)];
             std::vector<uint8_t> frame(length, 0x61);
             if (!frame.empty()) frame[0] = i < size ? data[i] : 2;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using shell::ReleaseManifest;
-using shell::ReleaseRecord;
+using qrv::shell::ReleaseManifest;
+using qrv::shell::ReleaseRecord;
 
 void check(bool ok, const char* what) {
     if (ok) return;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         from_text = ReleaseManifest::validated_release(*value);
         if (from_text) check_record(*from_text);
         for (const char* prefix : {"windows_package", "android_package"}) {
-            std::optional<shell::PackageDetails> package = ReleaseManifest::package_details(*value, prefix);
+            std::optional<qrv::shell::PackageDetails> package = ReleaseManifest::package_details(*value, prefix);
             if (!package) continue;
             check(package->size_bytes >= 1 && package->size_bytes <= ReleaseManifest::MAX_PACKAGE_SIZE,
                   "package size out of range");

@@ -21,13 +21,13 @@
 #include "engine/scene/game.h"
 #include "engine/scene/headless_frame_source.h"
 #include "engine/scene/main_loop.h"
-#include "game/shell/boot.h"
+#include "game/shell/screens/boot.h"
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
 #include "game/shell/fps_readout.h"
-#include "game/shell/platform_buttons.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/shell/release_info.h"
-#include "game/shell/shell_scenes.h"
+#include "game/shell/screens/shell_scenes.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
     // First: a game pack is mounted before anything of the content is read.
-    ::shell::ReleaseInfo* release = ::shell::ReleaseInfo::install(game);
+    qrv::shell::ReleaseInfo* release = qrv::shell::ReleaseInfo::install(game);
     process = std::dynamic_pointer_cast<qrv::DesktopProcessControl>(release->platform().process);
     // The corner buttons and every touch question see the same page bridge as the update service.
     qrv::shell::PlatformButtons::Device device;
@@ -71,7 +71,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
         readout->store = &store;
         return readout;
     };
-    ::shell::ReleaseInfo::hook_session(game, coop_options);
+    qrv::shell::ReleaseInfo::hook_session(game, coop_options);
     qrv::shell::Coop::install(game, std::move(coop_options));
     std::string first = options->scene.empty() ? std::string(qrv::shell::Boot::SCENE_ID) : options->scene;
     if (!options->screenshot.empty())

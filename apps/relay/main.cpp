@@ -19,7 +19,7 @@ int main() {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
-    shell::RelayMain::Config config =
-        shell::RelayMain::read_config([](const char* name) { return std::getenv(name); });
-    return shell::RelayMain::run(config, stdout, [] { return stop_signal != 0; });
+    qrv::shell::RelayMain::Config config =
+        qrv::shell::RelayMain::read_config([](const char* name) { return std::getenv(name); });
+    return qrv::shell::RelayMain::run(config, stdout, [] { return stop_signal != 0; });
 }

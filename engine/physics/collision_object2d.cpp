@@ -19,12 +19,6 @@ bool near(const Transform2D& a, const Transform2D& b) {
            std::fabs(a.y.y - b.y.y) <= E;
 }
 
-uint32_t with_bit(uint32_t bits, int bit, bool on) {
-    if (bit < 1 || bit > 32) return bits;
-    uint32_t m = uint32_t(1) << (bit - 1);
-    return on ? (bits | m) : (bits & ~m);
-}
-
 bool has_bit(uint32_t bits, int bit) {
     return bit >= 1 && bit <= 32 && (bits & (uint32_t(1) << (bit - 1))) != 0;
 }
@@ -219,45 +213,57 @@ bool CollisionObject2D::set_property(std::string_view name, const Variant& value
     return true;
 }
 
-void CollisionObject2D::set_collision_layer(uint32_t layer) {
-    if (world_ && world_->is_in_step()) {
-        world_->defer_filter(*this, true, layer);
+void CollisionObject2D::change_filter(bool layer, PhysicsWorld2D::FilterOp op, uint32_t bits) {
+    // Behind changes still waiting for another space's step, so the last call always wins.
+    PhysicsWorld2D* queue = deferred_in_ ? deferred_in_ : (world_ && world_->is_in_step() ? world_ : nullptr);
+    if (queue) {
+        queue->defer_filter(*this, layer, op, bits);
         return;
     }
-    apply_layer(layer);
+    apply_filter(layer, op, bits);
+}
+
+void CollisionObject2D::apply_filter(bool layer, PhysicsWorld2D::FilterOp op, uint32_t bits) {
+    uint32_t value = layer ? layer_ : mask_;
+    switch (op) {
+        case PhysicsWorld2D::FilterOp::SET:
+            value = bits;
+            break;
+        case PhysicsWorld2D::FilterOp::SET_BITS:
+            value |= bits;
+            break;
+        case PhysicsWorld2D::FilterOp::CLEAR_BITS:
+            value &= ~bits;
+            break;
+    }
+    if (value == (layer ? layer_ : mask_)) return;
+    (layer ? layer_ : mask_) = value;
+    refilter();
+}
+
+void CollisionObject2D::set_collision_layer(uint32_t layer) {
+    change_filter(true, PhysicsWorld2D::FilterOp::SET, layer);
 }
 
 void CollisionObject2D::set_collision_mask(uint32_t mask) {
-    if (world_ && world_->is_in_step()) {
-        world_->defer_filter(*this, false, mask);
-        return;
-    }
-    apply_mask(mask);
+    change_filter(false, PhysicsWorld2D::FilterOp::SET, mask);
 }
 
 void CollisionObject2D::set_collision_layer_value(int bit, bool on) {
-    set_collision_layer(with_bit(layer_, bit, on));
+    if (bit < 1 || bit > 32) return;
+    change_filter(true, on ? PhysicsWorld2D::FilterOp::SET_BITS : PhysicsWorld2D::FilterOp::CLEAR_BITS,
+                  uint32_t(1) << (bit - 1));
 }
 void CollisionObject2D::set_collision_mask_value(int bit, bool on) {
-    set_collision_mask(with_bit(mask_, bit, on));
+    if (bit < 1 || bit > 32) return;
+    change_filter(false, on ? PhysicsWorld2D::FilterOp::SET_BITS : PhysicsWorld2D::FilterOp::CLEAR_BITS,
+                  uint32_t(1) << (bit - 1));
 }
 bool CollisionObject2D::get_collision_layer_value(int bit) const {
     return has_bit(layer_, bit);
 }
 bool CollisionObject2D::get_collision_mask_value(int bit) const {
     return has_bit(mask_, bit);
-}
-
-void CollisionObject2D::apply_layer(uint32_t layer) {
-    if (layer_ == layer) return;
-    layer_ = layer;
-    refilter();
-}
-
-void CollisionObject2D::apply_mask(uint32_t mask) {
-    if (mask_ == mask) return;
-    mask_ = mask;
-    refilter();
 }
 
 void CollisionObject2D::refilter() {

@@ -19,14 +19,13 @@
 #include "engine/core/object_db.h"
 #include "engine/core/transform2d.h"
 #include "engine/physics/collider_piece2d.h"
+#include "engine/physics/physics_world2d.h"
 #include "engine/physics/shape2d.h"
 #include "engine/render/node2d.h"
 
 class b2Fixture;
 
 namespace qrv {
-
-class PhysicsWorld2D;
 
 class CollisionObject2D : public Node2D {
   public:
@@ -77,7 +76,8 @@ class CollisionObject2D : public Node2D {
     ObjectId get_owner_id() const { return owner_id_; }
 
     // Inside a physics step (PhysicsWorld2D::begin_step until step ends) a change waits until the step is
-    // over; the getters return the value in force until then.
+    // over, even when the object leaves the space meanwhile; changes compose in call order. The getters
+    // return the value in force until then.
     void set_collision_layer(uint32_t layer);
     void set_collision_mask(uint32_t mask);
     uint32_t get_collision_layer() const { return layer_; }
@@ -153,8 +153,9 @@ class CollisionObject2D : public Node2D {
     void destroy_slot(ShapeSlot& slot);
     void rebuild_all();
     void refilter();
-    void apply_layer(uint32_t layer);
-    void apply_mask(uint32_t mask);
+    // Changes the layer or the mask now, or queues it behind the step in force.
+    void change_filter(bool layer, PhysicsWorld2D::FilterOp op, uint32_t bits);
+    void apply_filter(bool layer, PhysicsWorld2D::FilterOp op, uint32_t bits);
     void create_body();
     void destroy_body();
     void apply_physics_transform(const Transform2D& xform);
@@ -165,6 +166,7 @@ class CollisionObject2D : public Node2D {
     Kind kind_;
     PhysicsWorld2D* world_ = nullptr;
     uint64_t serial_ = 0;
+    PhysicsWorld2D* deferred_in_ = nullptr;  // the space whose step end still owes this object changes
     ObjectId owner_id_;
     uint32_t layer_ = 1;
     uint32_t mask_ = 1;

@@ -15,8 +15,8 @@
 #include "engine/physics/physics_units.h"
 #include "engine/physics/pin_joint2d.h"
 #include "engine/physics/rigid_body2d.h"
-#include "engine/render/viewport.h"
 #include "engine/render/canvas_world2d.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
 
 namespace qrv {
@@ -172,6 +172,7 @@ void PhysicsWorld2D::detach_from_tree() {
 
 PhysicsWorld2D::~PhysicsWorld2D() {
     detach_from_tree();
+    if (in_step_) end_step();
     while (!joints_.empty())
         joints_.back()->detach();
     while (!objects_.empty())
@@ -268,20 +269,20 @@ void PhysicsWorld2D::unregister_object(CollisionObject2D& object) {
     object.serial_ = 0;
 }
 
-void PhysicsWorld2D::defer_filter(CollisionObject2D& object, bool layer, uint32_t value) {
-    deferred_.push_back({object.serial_, layer, value});
+void PhysicsWorld2D::defer_filter(CollisionObject2D& object, bool layer, FilterOp op, uint32_t bits) {
+    deferred_.push_back({object.get_instance_id(), layer, op, bits});
+    object.deferred_in_ = this;
 }
 
 void PhysicsWorld2D::flush_deferred() {
     std::vector<DeferredFilter> pending;
     pending.swap(deferred_);
     for (const DeferredFilter& d : pending) {
-        CollisionObject2D* object = find_by_serial(d.serial);
+        // By id, not serial: the change belongs to the object even after it left this space.
+        auto* object = ObjectDB::get_as<CollisionObject2D>(d.object);
         if (!object) continue;
-        if (d.layer)
-            object->apply_layer(d.value);
-        else
-            object->apply_mask(d.value);
+        object->deferred_in_ = nullptr;
+        object->apply_filter(d.layer, d.op, d.bits);
     }
 }
 

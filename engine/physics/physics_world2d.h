@@ -7,9 +7,11 @@
 // includes, and the monitorable areas likewise.
 //
 // A physics step runs from begin_step to the end of step(); collision layer and mask changes made meanwhile
-// take effect when step() ends, in the order made. In a scene tree, the space of a World2D opens its step
-// at the tree's physics_frame (before the nodes' physics callbacks) and steps in the tree's physics server
-// hook (after them), once per physics step, for as long as any of its objects is inside that tree.
+// take effect when step() ends, in the order made, composed (two bit changes both hold), and on the object
+// itself wherever it is by then (it may have left the space or re-entered it under a new serial). In a scene
+// tree, the space of a World2D opens its step at the tree's physics_frame (before the nodes' physics
+// callbacks) and steps in the tree's physics server hook (after them), once per physics step, for as long as
+// any of its objects is inside that tree.
 #include <box2d/b2_world.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/object_db.h"
 #include "engine/physics/kinematic_collision2d.h"
 #include "engine/physics/physics_queries.h"
 
@@ -95,7 +98,8 @@ class PhysicsWorld2D {
     void sync_from_nodes();
     void register_object(CollisionObject2D& object);
     void unregister_object(CollisionObject2D& object);
-    void defer_filter(CollisionObject2D& object, bool layer, uint32_t value);
+    enum class FilterOp { SET, SET_BITS, CLEAR_BITS };
+    void defer_filter(CollisionObject2D& object, bool layer, FilterOp op, uint32_t bits);
     void flush_deferred();
     void update_areas();
     void register_joint(PinJoint2D& joint);
@@ -103,9 +107,10 @@ class PhysicsWorld2D {
     void refresh_joints();
 
     struct DeferredFilter {
-        uint64_t serial;
+        ObjectId object;
         bool layer;
-        uint32_t value;
+        FilterOp op;
+        uint32_t bits;
     };
 
     b2World world_;

@@ -23,6 +23,12 @@ class Shape2D {
     // Bounds in the shape's own frame.
     virtual Rect2 get_rect() const = 0;
 
+    // Whether this shape placed by `xform` and `other` placed by `other_xform` (pixels) touch, overlap or
+    // come nearer than `margin` pixels. Exact, with no world involved; a shape that builds no pieces (and a
+    // non-finite placement or margin) meets nothing.
+    bool collide(const Transform2D& xform, const Shape2D& other, const Transform2D& other_xform,
+                 float margin = 0.0f) const;
+
   protected:
     // Setters call this so colliders holding the shape rebuild.
     void emit_changed();

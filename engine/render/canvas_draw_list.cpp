@@ -26,13 +26,17 @@ bool finite_points(std::span<const Vector2> points) {
 
 void CanvasDrawList::clear() {
     commands_.clear();
+    chunks_.clear();
+    chunk_open_ = false;
+    split_ = false;
     vertices_.clear();
     indices_.clear();
     transform_ = {};
 }
 
 uint32_t CanvasDrawList::begin_shape(const TextureRef& texture) {
-    if (commands_.empty() || commands_.back().multimesh || commands_.back().texture != texture) {
+    if (split_ || commands_.empty() || commands_.back().multimesh || commands_.back().texture != texture) {
+        split_ = false;
         Command c;
         c.texture = texture;
         c.texture_size = texture ? texture->get_size() : Vector2i{};
@@ -343,17 +347,46 @@ void CanvasDrawList::add_multimesh(const std::shared_ptr<MultiMesh>& multimesh, 
     c.multimesh = multimesh;
     c.multimesh_transform = transform_;
     commands_.push_back(std::move(c));
+    split_ = false;
+}
+
+void CanvasDrawList::begin_chunk() {
+    end_chunks();
+    Chunk c;
+    c.first_command = uint32_t(commands_.size());
+    chunks_.push_back(c);
+    chunk_open_ = true;
+    split_ = true;
+}
+
+void CanvasDrawList::end_chunks() {
+    if (!chunk_open_) return;
+    chunk_open_ = false;
+    Chunk& c = chunks_.back();
+    c.command_count = uint32_t(commands_.size()) - c.first_command;
+    bool any = false;
+    c.bounds = bounds_of(c.first_command, c.command_count, any);
+    if (c.command_count == 0) chunks_.pop_back();
 }
 
 Rect2 CanvasDrawList::get_bounds() const {
     bool any = false;
+    return bounds_of(0, commands_.size(), any);
+}
+
+Rect2 CanvasDrawList::bounds_of(size_t first_command, size_t command_count, bool& any) const {
     Rect2 out;
-    for (const CanvasVertex& v : vertices_) {
-        Vector2 p{v.x, v.y};
-        out = any ? out.expand(p) : Rect2{p, {}};
-        any = true;
+    for (size_t k = first_command; k < first_command + command_count; ++k) {
+        const Command& c = commands_[k];
+        const CanvasVertex* v = vertices_.data() + c.first_vertex;
+        for (uint32_t i = 0; i < c.vertex_count; ++i, ++v) {
+            Vector2 p{v->x, v->y};
+            out = any ? out.expand(p) : Rect2{p, {}};
+            any = true;
+        }
     }
-    for (const Command& c : commands_) {
+    for (size_t k = first_command; k < first_command + command_count; ++k) {
+        const Command& c = commands_[k];
         if (!c.multimesh || c.multimesh->drawn_instance_count() == 0) continue;
         Rect2 r = c.multimesh_transform.xform(c.multimesh->get_aabb());
         out = any ? out.merge(r) : r;

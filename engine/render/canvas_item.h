@@ -7,7 +7,8 @@
 //   takes precedence over everything else;
 // - y_sort_enabled sorts the children by their y (children of a y-sorted child that is y-sorted
 //   itself join the same sort), ties in tree order, the sorting item itself at its own origin;
-// - clip_children limits the children to the item's own drawn pixels.
+// - clip_children limits the children to the item's own drawn pixels: the texels at least half
+//   opaque (a custom shader: where its result is), all of an untextured shape even when clear.
 // Transforms chain through CanvasItem parents only; a plain Node or a CanvasLayer in between starts
 // a new chain at the canvas origin.
 #include <cstdint>
@@ -179,6 +180,9 @@ class CanvasItem : public Node {
                                HorizontalAlignment alignment, float width, int32_t font_size,
                                int32_t max_lines, const Color& modulate = {}, int32_t outline_size = 0,
                                const Color& outline_color = {0, 0, 0, 1});
+    // What is drawn after it forms a new chunk that the renderer culls on its own (for large
+    // items such as tile layers; chunks are drawn in the order they were made).
+    void begin_draw_chunk();
     // Applies to the draw_ calls after it, in the item's space.
     void draw_set_transform(Vector2 position, float rotation = 0.0f, Vector2 scale = {1, 1});
     void draw_set_transform_matrix(const Transform2D& transform);

@@ -35,6 +35,12 @@ TextureRepeat resolve(CanvasItem::TextureRepeatMode mode, TextureRepeat inherite
     }
 }
 
+bool draws_texture(const CanvasDrawList& list) {
+    for (const CanvasDrawList::Command& c : list.commands())
+        if (c.texture) return true;
+    return false;
+}
+
 void mark_sampled(const Texture2D* t, uint64_t frame) {
     if (t && t->kind() == Texture2D::Kind::VIEWPORT)
         const_cast<ViewportTexture*>(static_cast<const ViewportTexture*>(t))->mark_sampled(frame);
@@ -164,10 +170,18 @@ void CanvasRenderer::collect_item(CanvasItem* it, Canvas& canvas, const Context&
         it->clip_ != CanvasItem::ClipChildrenMode::DISABLED && !it->list_.empty() && me.clip_depth < 255;
     const size_t start = canvas.entries.size();
     Context kids_ctx = me;
+    size_t head = 1;  // entries of the group before its members
     if (clip) {
         kids_ctx.clip_depth = uint8_t(me.clip_depth + 1);
-        push_own(it, canvas, me, parent, StencilOp::WRITE, kids_ctx.clip_depth,
-                 it->clip_ == CanvasItem::ClipChildrenMode::AND_DRAW);
+        // The mask keeps only the opaque texels, so a textured item that is also seen draws in a
+        // pass of its own and writes the mask without colour: its soft edges stay.
+        const bool draw = it->clip_ == CanvasItem::ClipChildrenMode::AND_DRAW;
+        const bool split = draw && ((me.material && me.material->get_shader()) || draws_texture(it->list_));
+        if (split) {
+            push_own(it, canvas, me, parent, StencilOp::NONE, 0, true);
+            head = 2;
+        }
+        push_own(it, canvas, me, parent, StencilOp::WRITE, kids_ctx.clip_depth, draw && !split);
     }
     const auto& kids = it->kids();
     // Children shown behind their parent come first, then the parent, then the rest.
@@ -183,7 +197,7 @@ void CanvasRenderer::collect_item(CanvasItem* it, Canvas& canvas, const Context&
     if (clip) {
         push_own(it, canvas, me, parent, StencilOp::ERASE, kids_ctx.clip_depth, false);
         // The group sorts as one block at the clipping item's depth; inside it, by each member's.
-        auto first = canvas.entries.begin() + std::ptrdiff_t(start) + 1;
+        auto first = canvas.entries.begin() + std::ptrdiff_t(start + head);
         auto last = canvas.entries.end() - 1;
         std::stable_sort(first, last, [](const Entry& a, const Entry& b) { return a.sort_z < b.sort_z; });
         for (auto e = canvas.entries.begin() + std::ptrdiff_t(start); e != canvas.entries.end(); ++e)
@@ -252,8 +266,8 @@ void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& t
         // A material's own vertex shader may move vertices anywhere: such items are never culled.
         const bool moves =
             e.material && e.material->get_shader() && !e.material->get_shader()->get_vertex_code().empty();
-        if (it->cullable_ && !moves && (e.stencil == StencilOp::NONE || e.stencil == StencilOp::TEST) &&
-            !e.xform.xform(it->bounds_).grow(1.0f).intersects(visible)) {
+        const bool cull = it->cullable_ && !moves && (e.stencil == StencilOp::NONE || e.stencil == StencilOp::TEST);
+        if (cull && !e.xform.xform(it->bounds_).grow(1.0f).intersects(visible)) {
             ++stats_.culled;
             continue;
         }
@@ -266,7 +280,21 @@ void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& t
         s.stencil_ref = e.stencil_ref;
         s.color_write = e.color_write;
         s.transform = t;
-        batcher.add(it->list_, e.xform, e.color, s);
+        const auto& chunks = it->list_.chunks();
+        if (cull && !chunks.empty()) {
+            // Commands before the first chunk, then each chunk in view, in drawing order.
+            batcher.add_commands(it->list_, 0, chunks.front().first_command, e.xform, e.color, s);
+            // The visible rectangle in the item's space (one transform for all the chunks).
+            const Rect2 local = e.xform.affine_inverse().xform(visible).grow(1.0f);
+            for (const CanvasDrawList::Chunk& c : chunks) {
+                if (c.bounds.intersects(local))
+                    batcher.add_commands(it->list_, c.first_command, c.command_count, e.xform, e.color, s);
+                else
+                    ++stats_.culled_chunks;
+            }
+        } else {
+            batcher.add(it->list_, e.xform, e.color, s);
+        }
         ++stats_.drawn;
         for (const CanvasDrawList::Command& c : it->list_.commands())
             mark_sampled(c.texture.get(), frame);

@@ -74,6 +74,20 @@ out vec4 frag_color;
 
 const char* DEFAULT_VERTEX = "void main() { qrv_vertex(); }\n";
 const char* DEFAULT_FRAGMENT = "void main() { frag_color = texture(u_texture, v_uv) * v_color; }\n";
+// Writing or erasing a clip mask: only texels at least half opaque count as the item's pixels. The
+// texel's alpha, not the vertex colour's, so an invisible rectangle still masks its whole area.
+const char* CLIP_FRAGMENT = R"(void main() {
+    vec4 texel = texture(u_texture, v_uv);
+    if (texel.a < 0.5) discard;
+    frag_color = texel * v_color;
+}
+)";
+
+// A material's own shader, made to discard where its result is less than half opaque.
+std::string clip_fragment(const std::string& user) {
+    return "#define main qrv_user_main\n" + user +
+           "\n#undef main\nvoid main() { qrv_user_main(); if (frag_color.a < 0.5) discard; }\n";
+}
 
 std::string with_define(const char* preamble, bool instanced) {
     std::string s = preamble;
@@ -183,8 +197,10 @@ std::unique_ptr<GlRenderDevice> GlRenderDevice::create(Window& window, std::stri
 bool GlRenderDevice::init(std::string* error) {
     window_.make_current();
     std::string log;
-    if (!build_program(default_, "built-in", "", DEFAULT_FRAGMENT, false, &log) ||
-        !build_program(default_instanced_, "built-in instanced", "", DEFAULT_FRAGMENT, true, &log)) {
+    for (int k = 0; k < 4; ++k) {
+        const bool instanced = (k & 1) != 0, clip = (k & 2) != 0;
+        if (build_program(defaults_[k], "built-in", "", clip ? CLIP_FRAGMENT : DEFAULT_FRAGMENT, instanced, &log))
+            continue;
         if (error) *error = "built-in canvas shader: " + log;
         return false;
     }
@@ -275,8 +291,8 @@ GlRenderDevice::~GlRenderDevice() {
         glDeleteTextures(1, &t.id);
     for (auto& [key, p] : programs_)
         if (p.id) glDeleteProgram(p.id);
-    if (default_.id) glDeleteProgram(default_.id);
-    if (default_instanced_.id) glDeleteProgram(default_instanced_.id);
+    for (Program& p : defaults_)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteTextures(1, &white_);
     glDeleteTextures(1, &clear_);
     glDeleteSamplers(6, &samplers_[0][0]);
@@ -365,19 +381,21 @@ bool GlRenderDevice::build_program(Program& p, const std::string& name, const st
     return true;
 }
 
-GlRenderDevice::Program* GlRenderDevice::program_for(const ShaderMaterial* material, bool instanced) {
-    Program& fallback = instanced ? default_instanced_ : default_;
+GlRenderDevice::Program* GlRenderDevice::program_for(const ShaderMaterial* material, bool instanced, bool clip) {
+    const int variant = (instanced ? 1 : 0) | (clip ? 2 : 0);
+    Program& fallback = defaults_[variant];
     if (!material || !material->get_shader()) return &fallback;
     const Shader& shader = *material->get_shader();
-    const uint64_t key = shader.rid() * 2 + (instanced ? 1 : 0);
+    const uint64_t key = shader.rid() * 4 + uint64_t(variant);
     auto it = programs_.find(key);
     if (it != programs_.end() && it->second.shader_version == shader.version())
         return it->second.ok ? &it->second : &fallback;
     Program& p = programs_[key];
     if (p.id) glDeleteProgram(p.id);
     std::string log;
-    if (!build_program(p, shader.get_name(), shader.get_vertex_code(), shader.get_fragment_code(), instanced,
-                       &log)) {
+    const std::string& fragment = shader.get_glsl_fragment_code();
+    if (!build_program(p, shader.get_name(), shader.get_glsl_vertex_code(),
+                       clip ? clip_fragment(fragment) : fragment, instanced, &log)) {
         p = Program{};
         log_error("Shader '%s' failed to compile, drawing unshaded: %s", shader.get_name().c_str(),
                   log.c_str());
@@ -426,7 +444,8 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    if (fresh || t.size != img.get_size() || t.is_float != (img.get_format() == Image::Format::RF)) {
+    // A new size or a new format needs new storage (and, for L8, the grey swizzle or its undoing).
+    if (fresh || t.size != img.get_size() || t.format != img.get_format()) {
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), img.get_width(), img.get_height(), 0, format, type,
                      img.data());
         if (img.get_format() == Image::Format::L8) {
@@ -444,6 +463,7 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.get_width(), img.get_height(), format, type, img.data());
     }
     t.size = img.get_size();
+    t.format = img.get_format();
     t.is_float = img.get_format() == Image::Format::RF;
     t.version = texture->version();
     *is_float = t.is_float;
@@ -523,35 +543,44 @@ void GlRenderDevice::apply_material(Program& p, const ShaderMaterial* m, int32_t
         GLuint id = tex ? texture_for(tex, &is_float) : white_;
         glActiveTexture(GLenum(GL_TEXTURE0 + u.unit));
         glBindTexture(GL_TEXTURE_2D, id);
-        glBindSampler(GLuint(u.unit), samplers_[is_float ? 0 : std::clamp(filter, 0, 1)][0]);
+        int f = std::clamp(filter, 0, 1), r = 0;
+        if (const ShaderMaterial::Sampling* s = m->get_sampling(name)) {
+            if (s->filter) f = int(*s->filter);
+            if (s->repeat) r = int(*s->repeat);
+        }
+        glBindSampler(GLuint(u.unit), samplers_[is_float ? 0 : f][r]);
     }
     glActiveTexture(GL_TEXTURE0);
     if (p.material_id == m->id() && p.material_version == m->version()) return;
     p.material_id = m->id();
     p.material_version = m->version();
     static const float zeros[64] = {};
+    const Shader* shader = m->get_shader().get();
     for (auto& [name, u] : p.user) {
         if (u.type == GL_SAMPLER_2D) continue;
         const ShaderMaterial::Parameter* v = m->get_shader_parameter(name);
         const GLint loc = u.location;
         const GLsizei n = std::min<GLsizei>(u.size, 16);
-        // Uniforms the material leaves unset read as zero, whatever another material set before.
+        // Uniforms the material leaves unset read as the shader's default (else zero), whatever
+        // another material set before.
+        const Shader::UniformDefault* d = shader ? shader->find_default(name) : nullptr;
+        const float* initial = d ? d->value.data() : zeros;
         switch (u.type) {
             case GL_FLOAT:
-                glUniform1fv(loc, n, zeros);
+                glUniform1fv(loc, d ? 1 : n, initial);
                 break;
             case GL_FLOAT_VEC2:
-                glUniform2fv(loc, n, zeros);
+                glUniform2fv(loc, d ? 1 : n, initial);
                 break;
             case GL_FLOAT_VEC3:
-                glUniform3fv(loc, n, zeros);
+                glUniform3fv(loc, d ? 1 : n, initial);
                 break;
             case GL_FLOAT_VEC4:
-                glUniform4fv(loc, n, zeros);
+                glUniform4fv(loc, d ? 1 : n, initial);
                 break;
             case GL_INT:
             case GL_BOOL:
-                glUniform1i(loc, 0);
+                glUniform1i(loc, GLint(initial[0]));
                 break;
             default:
                 break;
@@ -656,7 +685,8 @@ void GlRenderDevice::execute_pass(const CanvasPass& pass) {
     for (const DrawBatch& b : pass.batches) {
         if (b.index_count == 0 && b.instance_count == 0) continue;
         const bool instanced = b.is_instanced();
-        Program* p = program_for(b.material, instanced);
+        const bool masking = b.stencil == StencilOp::WRITE || b.stencil == StencilOp::ERASE;
+        Program* p = program_for(b.material, instanced, masking);
         if (p != bound) {
             glUseProgram(p->id);
             bound = p;
@@ -666,7 +696,7 @@ void GlRenderDevice::execute_pass(const CanvasPass& pass) {
             glUniformMatrix4fv(p->canvas_to_clip, 1, GL_FALSE, clip);
         }
         // Material textures first: an upload goes through unit 0, which the item's texture takes next.
-        if (p != &default_ && p != &default_instanced_) apply_material(*p, b.material, int(b.filter));
+        if (!is_default(p)) apply_material(*p, b.material, int(b.filter));
         bool is_float = false;
         GLuint tex = texture_for(b.texture, &is_float);
         glActiveTexture(GL_TEXTURE0);

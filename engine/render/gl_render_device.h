@@ -54,6 +54,7 @@ class GlRenderDevice : public RenderDevice {
         uint32_t id = 0;
         uint64_t version = 0;
         Vector2i size;
+        Image::Format format = Image::Format::RGBA8;
         bool is_float = false;
     };
     struct Target {
@@ -66,12 +67,18 @@ class GlRenderDevice : public RenderDevice {
 
     explicit GlRenderDevice(Window& window) : window_(window) {}
     bool init(std::string* error);
-    Program* program_for(const ShaderMaterial* material, bool instanced);
+    // clip: the variant that writes and erases clip masks (discards the item's clear pixels).
+    Program* program_for(const ShaderMaterial* material, bool instanced, bool clip);
     bool build_program(Program& p, const std::string& name, const std::string& vertex,
                        const std::string& fragment, bool instanced, std::string* log);
     uint32_t texture_for(const Texture2D* texture, bool* is_float);
     Target* target_for(const std::shared_ptr<ViewportTexture>& texture);
     void free_target(Target& t);
+    bool is_default(const Program* p) const {
+        for (const Program& d : defaults_)
+            if (p == &d) return true;
+        return false;
+    }
     void apply_material(Program& p, const ShaderMaterial* material, int32_t filter);
     void sweep();
 
@@ -81,8 +88,8 @@ class GlRenderDevice : public RenderDevice {
     uint32_t white_ = 0, clear_ = 0;
     uint32_t samplers_[2][3] = {};
     int32_t max_samples_ = 0;
-    Program default_, default_instanced_;
-    std::unordered_map<uint64_t, Program> programs_;  // key: shader rid * 2 + instanced
+    Program defaults_[4];                             // by instanced | clip << 1
+    std::unordered_map<uint64_t, Program> programs_;  // key: shader rid * 4 + instanced | clip << 1
     std::unordered_map<uint64_t, bool> failed_shaders_;
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::unordered_map<uint64_t, Target> targets_;

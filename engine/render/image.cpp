@@ -194,6 +194,24 @@ void Image::blend_rect(const Image& src, Rect2i src_rect, Vector2i dst) {
     }
 }
 
+Rect2i Image::get_used_rect() const {
+    if (is_empty()) return {};
+    if (format_ != Format::RGBA8) return {{0, 0}, get_size()};
+    int32_t x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+    for (int32_t y = 0; y < height_; ++y) {
+        const uint8_t* row = data_.data() + offset(0, y);
+        for (int32_t x = 0; x < width_; ++x)
+            if (row[size_t(x) * 4 + 3] != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = y;
+            }
+    }
+    if (x1 < 0) return {};
+    return {{x0, y0}, {x1 - x0 + 1, y1 - y0 + 1}};
+}
+
 Image Image::get_region(Rect2i rect) const {
     Image probe;
     probe.width_ = std::max(rect.size.x, 0);

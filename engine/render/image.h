@@ -57,6 +57,9 @@ class Image {
     void blit_rect(const Image& src, Rect2i src_rect, Vector2i dst);
     // Like blit_rect, but draws the source over this image with straight alpha ("alpha-over").
     void blend_rect(const Image& src, Rect2i src_rect, Vector2i dst);
+    // The smallest rectangle holding every pixel that is not fully transparent; an empty rectangle
+    // when all are. Formats without alpha are opaque everywhere: their whole rectangle.
+    Rect2i get_used_rect() const;
     // The rectangle as a new image, transparent where it leaves this one (empty when it misses).
     Image get_region(Rect2i rect) const;
 

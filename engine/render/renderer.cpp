@@ -75,6 +75,7 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     canvas_stats_.drawn += s.drawn;
     canvas_stats_.culled += s.culled;
     canvas_stats_.records += s.records;
+    canvas_stats_.culled_chunks += s.culled_chunks;
     if (depth == 0 && !pass.target) {
         std::optional<uint64_t> picture = pass.fingerprint();
         const bool same = skip_unchanged_ && picture && picture == last_picture_ && offscreen_drawn_ == 0;
@@ -86,6 +87,7 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     if (drew_ || depth > 0) device_->render_pass(pass);
     vp.rendered(frame_);
     vp.post_draw.emit();
+    vp.update_camera();  // a transform set by hand for this picture ends with it
 }
 
 bool Renderer::draw_frame_if_changed(Viewport& root) {

@@ -88,8 +88,17 @@ Vector2 Viewport::get_mouse_position() const {
     return get_screen_transform().affine_inverse().xform(input->get_mouse_position());
 }
 
+const Transform2D& Viewport::get_canvas_transform() const {
+    // Follows the camera at every read, so logic sees this frame's camera (and not the identity
+    // before the first picture); a transform set by hand holds until the view is next drawn.
+    if (!manual_canvas_)
+        if (const Camera2D* cam = get_camera_2d())
+            canvas_transform_ = cam->get_canvas_transform_for(get_visible_rect().size);
+    return canvas_transform_;
+}
+
 Rect2 Viewport::get_visible_world_rect() const {
-    return canvas_transform_.affine_inverse().xform(get_visible_rect());
+    return get_canvas_transform().affine_inverse().xform(get_visible_rect());
 }
 
 void Viewport::set_world_2d(std::shared_ptr<CanvasWorld2D> world) {
@@ -122,8 +131,8 @@ Camera2D* Viewport::get_camera_2d() const {
 }
 
 void Viewport::update_camera() {
-    if (Camera2D* cam = get_camera_2d())
-        canvas_transform_ = cam->get_canvas_transform_for(get_visible_rect().size);
+    manual_canvas_ = false;
+    (void)get_canvas_transform();
 }
 
 void Viewport::add_camera(Camera2D* camera) {
@@ -162,7 +171,9 @@ bool Viewport::set_property(std::string_view name, const Variant& value) {
     if (name == "transparent_bg" && value.is<bool>())
         return set_transparent_background(value.get<bool>()), true;
     if (name == "canvas_transform_origin" && value.is<Vector2>()) {
-        canvas_transform_.origin = value.get<Vector2>();
+        Transform2D t = get_canvas_transform();
+        t.origin = value.get<Vector2>();
+        set_canvas_transform(t);
         return true;
     }
     return Node::set_property(name, value);
@@ -170,7 +181,7 @@ bool Viewport::set_property(std::string_view name, const Variant& value) {
 
 Variant Viewport::get_property(std::string_view name) const {
     if (name == "transparent_bg") return transparent_;
-    if (name == "canvas_transform_origin") return canvas_transform_.origin;
+    if (name == "canvas_transform_origin") return get_canvas_transform().origin;
     return Node::get_property(name);
 }
 

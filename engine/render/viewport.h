@@ -54,11 +54,16 @@ class Viewport : public Node {
     Vector2 get_mouse_position() const;
 
     // --- canvas ---
-    // Canvas (world) -> logical pixels. Set by the current camera before each picture; may be
-    // changed by hand between the renderer's pre-draw and post-draw moments.
-    void set_canvas_transform(const Transform2D& t) { canvas_transform_ = t; }
-    const Transform2D& get_canvas_transform() const { return canvas_transform_; }
-    // The world rectangle the viewport shows.
+    // Canvas (world) -> logical pixels. With a current camera it is the camera's, read live (a
+    // camera moved this frame is seen at once); a transform set by hand holds until the view is
+    // next drawn (set it between the renderer's pre-draw and post-draw moments to change a
+    // picture). Without a camera a hand-set transform stays.
+    void set_canvas_transform(const Transform2D& t) {
+        canvas_transform_ = t;
+        manual_canvas_ = true;
+    }
+    const Transform2D& get_canvas_transform() const;
+    // The world rectangle the viewport shows (what culling code tests against), live as above.
     Rect2 get_visible_world_rect() const;
     void set_world_2d(std::shared_ptr<CanvasWorld2D> world);
     const std::shared_ptr<CanvasWorld2D>& get_world_2d() const { return world_; }
@@ -77,7 +82,8 @@ class Viewport : public Node {
     // --- camera ---
     // The current camera: the one made current last, else the first enabled one that entered.
     Camera2D* get_camera_2d() const;
-    // Applies the current camera to the canvas transform (the renderer does this before drawing).
+    // Drops a hand-set canvas transform in favour of the current camera's (the renderer does this
+    // before drawing and after post-draw).
     void update_camera();
     // Where sounds of this view are heard from: the centre of what its current camera shows (the
     // canvas transform's view without one), and half the world width it shows, for panning.
@@ -117,7 +123,8 @@ class Viewport : public Node {
     Vector2i size_{512, 512};
     Vector2i size_2d_override_;
     bool stretch_ = false;
-    Transform2D canvas_transform_;
+    mutable Transform2D canvas_transform_;
+    bool manual_canvas_ = false;
     std::shared_ptr<CanvasWorld2D> world_;
     Color clear_color_{0.3f, 0.3f, 0.3f, 1.0f};
     bool transparent_ = false;

@@ -9,7 +9,7 @@
 #include "game/shell/core/integral_value.h"
 #include "game/shell/core/release_manifest.h"
 
-namespace shell {
+namespace qrv::shell {
 
 namespace fs = std::filesystem;
 
@@ -202,4 +202,4 @@ void AndroidGameFiles::remove_record(const fs::path& file) {
     if (qrv::file_exists(file)) qrv::remove_file(file);
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

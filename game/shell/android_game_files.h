@@ -27,7 +27,7 @@ namespace qrv {
 class Content;
 }
 
-namespace shell {
+namespace qrv::shell {
 
 struct PackRecord {
     int64_t build = 0;
@@ -104,4 +104,4 @@ class AndroidGameFiles {
     std::optional<PackRecord> trial_;
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

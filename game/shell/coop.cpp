@@ -30,10 +30,6 @@ namespace qrv::shell {
 namespace {
 
 using nlohmann::json;
-using ::shell::integral_value;
-using ::shell::json_member;
-using ::shell::LanDiscovery;
-using Relay = ::shell::Relay;
 
 // A hostile local network could otherwise keep a joiner busy with answers forever.
 constexpr size_t MAX_CANDIDATES = 32;

@@ -59,8 +59,8 @@ struct CoopOptions {
     // Local network. The defaults are the wire's; tests move them onto free ports and may aim the
     // query at an address where the loopback network delivers it.
     std::string lan_broadcast_address = "255.255.255.255";
-    uint16_t lan_discovery_port = ::shell::Relay::DISCOVERY_PORT;
-    uint16_t lan_relay_port = ::shell::Relay::PORT;
+    uint16_t lan_discovery_port = Relay::DISCOVERY_PORT;
+    uint16_t lan_relay_port = Relay::PORT;
 
     // The installed release's build (0 when none) and the update offer for the relay's
     // "update_required"; both belong to the release information service.
@@ -75,9 +75,6 @@ struct CoopOptions {
 
 class Coop : public Object {
   public:
-    using Relay = ::shell::Relay;
-    using Rules = ::shell::Rules;
-
     // ---- Scenes ----
     static constexpr std::string_view MENU = scene_ids::MENU;
     static constexpr std::string_view BATTLE = scene_ids::DEPOT_ENTRY;
@@ -195,7 +192,7 @@ class Coop : public Object {
     MessagePeer* get_socket() const { return socket_.get(); }
     bool is_on_lan() const { return on_lan_; }
     bool is_lan_fallback_allowed() const { return lan_fallback_allowed_; }
-    ::shell::Relay* get_lan_relay() const { return lan_relay_.get(); }
+    Relay* get_lan_relay() const { return lan_relay_.get(); }
     bool has_discovery_socket() const { return discovery_ != nullptr; }
     uint16_t get_discovery_port() const;
     uint16_t get_lan_relay_port() const { return options_.lan_relay_port; }
@@ -251,7 +248,7 @@ class Coop : public Object {
 
     bool on_lan_ = false;
     bool lan_fallback_allowed_ = false;
-    std::unique_ptr<::shell::Relay> lan_relay_;
+    std::unique_ptr<Relay> lan_relay_;
     std::unique_ptr<UDPSocket> discovery_;
     std::vector<std::string> candidates_;  // waiting to be tried, in order of arrival
     std::vector<std::string> taken_;       // every address ever taken as a candidate

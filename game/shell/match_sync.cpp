@@ -10,7 +10,6 @@ namespace qrv::shell {
 
 namespace {
 
-using Relay = ::shell::Relay;
 
 // A clock that fell behind by several intervals (a long frame) sends once, not a burst.
 void rewind(double& clock, double interval) {
@@ -24,13 +23,13 @@ std::optional<int64_t> MatchSync::payload_epoch(const Variant& payload) {
     if (payload.is<Array>()) {
         const Array& items = payload.get<Array>();
         if (items.empty()) return std::nullopt;
-        return ::shell::integral_value(items[0]);
+        return integral_value(items[0]);
     }
     if (payload.is<Dictionary>()) {
         const Variant* value = payload.get<Dictionary>().find(Variant("epoch"));
-        return value ? ::shell::integral_value(*value) : std::nullopt;
+        return value ? integral_value(*value) : std::nullopt;
     }
-    return ::shell::integral_value(payload);
+    return integral_value(payload);
 }
 
 MatchSync::MatchSync(Coop& coop, Timing timing) : coop_(coop), timing_(std::move(timing)) {

@@ -12,8 +12,6 @@ namespace qrv::shell {
 
 namespace {
 
-using Relay = ::shell::Relay;
-using Rules = ::shell::Rules;
 
 bool is_cancel(const InputEvent& event) {
     if (event.is_echo() || !event.is_pressed()) return false;
@@ -181,7 +179,7 @@ void PlaceholderScene::on_packet(int kind, const Variant& payload, int sender) {
         } else if (kind_ == Kind::CAMPAIGN) {
             coop->load_campaign_map(r.argument.as_string());
         } else if (kind_ == Kind::TRIALS) {
-            coop->load_field_round(int(*::shell::Rules::scenario_of(r.argument)));
+            coop->load_field_round(int(*Rules::scenario_of(r.argument)));
         }
     }
 }

@@ -28,7 +28,7 @@
 #define QRV_RELEASE_HOST "releases.quorvel.example"
 #endif
 
-namespace shell {
+namespace qrv::shell {
 
 namespace fs = std::filesystem;
 
@@ -96,7 +96,7 @@ ReleaseInfo* ReleaseInfo::install(qrv::Game& game, ReleaseServicesOptions option
     return info;
 }
 
-void ReleaseInfo::hook_session(qrv::Game& game, qrv::shell::CoopOptions& options) {
+void ReleaseInfo::hook_session(qrv::Game& game, CoopOptions& options) {
     options.current_build = [&game]() -> int64_t {
         ReleaseInfo* info = game.service<ReleaseInfo>();
         return info ? info->current_build() : 0;
@@ -562,4 +562,4 @@ void ReleaseInfo::set_status(const std::string& text) {
     update_available.emit();
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

@@ -42,14 +42,12 @@ class SceneTree;
 class Sha256FileJob;
 class SystemBridge;
 class WebPageBridge;
-namespace shell {
-struct CoopOptions;
-}
 }  // namespace qrv
 
-namespace shell {
+namespace qrv::shell {
 
 class AndroidGameFiles;
+struct CoopOptions;
 
 // "https://" and the release server's host, a setting of the build.
 std::string default_release_server();
@@ -164,7 +162,7 @@ class ReleaseInfo : public qrv::Object {
     static ReleaseInfo* install(qrv::Game& game, ReleaseServicesOptions options = {});
     // Points the session's release hooks (the build it reports to a relay, the offer that a relay's
     // "update_required" makes) at the game's release service, looked up at every call.
-    static void hook_session(qrv::Game& game, qrv::shell::CoopOptions& options);
+    static void hook_session(qrv::Game& game, CoopOptions& options);
 
     // The service enters the game: reads the installed release, tidies the installer downloads on
     // Android and, for a release build (build above 0), starts the check for an update. The tree
@@ -312,4 +310,4 @@ class ReleaseInfo : public qrv::Object {
     std::optional<Verify> verify_;
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

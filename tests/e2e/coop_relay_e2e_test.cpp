@@ -10,7 +10,7 @@
 namespace coop_e2e {
 namespace {
 
-using Relay = ::shell::Relay;
+using Relay = qrv::shell::Relay;
 
 std::string relay_url(uint16_t port) {
     return "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";

@@ -22,7 +22,7 @@
 #include "engine/ui/panel_container.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
-#include "game/shell/main_menu.h"
+#include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/release_info.h"
 
@@ -64,14 +64,14 @@ class MenuGame {
         qrv::shell::PlaceholderScene::register_all(game->registry());
         game->registry().set_scene(Coop::MENU, [](qrv::Game&) { return std::make_unique<MainMenu>(); });
 
-        shell::ReleasePlatform platform;
+        qrv::shell::ReleasePlatform platform;
         platform.system = std::make_shared<qrv::FakeSystemBridge>(qrv::OsKind::LINUX);
-        shell::ReleaseSettings settings;
+        qrv::shell::ReleaseSettings settings;
         settings.server = "http://127.0.0.1:9";
         settings.executable_dir = dir_ / "exe";
         settings.user_data_dir = dir_ / "data";
         release = game->set_service(
-            std::make_unique<shell::ReleaseInfo>(std::move(platform), settings, content_.get(), nullptr));
+            std::make_unique<qrv::shell::ReleaseInfo>(std::move(platform), settings, content_.get(), nullptr));
 
         qrv::shell::CoopOptions options;
         options.settings_file = dir_ / "data/game_settings.cfg";
@@ -101,7 +101,7 @@ class MenuGame {
 
     std::unique_ptr<qrv::Game> game;
     Coop* coop = nullptr;
-    shell::ReleaseInfo* release = nullptr;
+    qrv::shell::ReleaseInfo* release = nullptr;
 
   private:
     fs::path dir_;
@@ -110,7 +110,7 @@ class MenuGame {
 };
 
 // Frames of every game and the relay's step until `done` holds (bounded).
-bool run_until(std::vector<MenuGame*> games, shell::Relay& relay, const std::function<bool()>& done,
+bool run_until(std::vector<MenuGame*> games, qrv::shell::Relay& relay, const std::function<bool()>& done,
                std::chrono::milliseconds limit = 15s) {
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
@@ -127,13 +127,13 @@ bool run_until(std::vector<MenuGame*> games, shell::Relay& relay, const std::fun
     return true;
 }
 
-std::string relay_url(const shell::Relay& relay) {
+std::string relay_url(const qrv::shell::Relay& relay) {
     return "ws://127.0.0.1:" + std::to_string(relay.get_listening_port()) + "/pellidor-coop/";
 }
 
 TEST(MenuLobbyThroughRelay, CreateAndFindOpenTheChosenMapForBoth) {
     boost::asio::io_context io;
-    shell::Relay relay(io);
+    qrv::shell::Relay relay(io);
     ASSERT_EQ(relay.listen(0, "127.0.0.1"), qrv::NetError::OK);
     MenuGame host("host", relay_url(relay), 0), guest("guest", relay_url(relay), 0);
     ASSERT_NE(host.menu(), nullptr);
@@ -174,7 +174,7 @@ TEST(MenuLobbyThroughRelay, UpdateDemandEndsTheLobbyAndTheFooterOffersTheRelease
     const fs::path dir = scratch("relay_release");
     write(dir / "version.json", "{\"build\": 120, \"version\": \"0.1.0.120\"}");
     boost::asio::io_context io;
-    shell::Relay relay(io);
+    qrv::shell::Relay relay(io);
     relay.set_release_file((dir / "version.json").string());
     ASSERT_EQ(relay.listen(0, "127.0.0.1"), qrv::NetError::OK);
     MenuGame player("outdated", relay_url(relay), 100);

@@ -21,8 +21,8 @@
 
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
-#include "game/shell/main_menu.h"
-#include "game/shell/menu_fixture.h"
+#include "game/shell/screens/main_menu.h"
+#include "game/shell/screens/menu_fixture.h"
 
 extern char** environ;
 

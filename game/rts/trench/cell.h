@@ -1,6 +1,6 @@
 #pragma once
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // A grid cell: x the column, y the row of the staggered grid.
 struct Cell {
@@ -10,4 +10,4 @@ struct Cell {
     constexpr bool operator==(const Cell&) const = default;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

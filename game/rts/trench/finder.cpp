@@ -9,7 +9,7 @@
 #include "game/rts/trench/group.h"
 #include "game/rts/trench/infantry.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 namespace {
 
@@ -336,4 +336,4 @@ void Finder::forget(const Group& group) {
     std::erase_if(group_queue, [&](const Plan& p) { return p.group == &group; });
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

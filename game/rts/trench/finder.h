@@ -11,7 +11,7 @@
 #include "game/rts/trench/request_result.h"
 #include "game/rts/trench/vec2.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 class Grid;
 class Group;
@@ -89,4 +89,4 @@ class Finder {
     std::vector<std::int32_t> labels_;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

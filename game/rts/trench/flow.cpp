@@ -6,7 +6,7 @@
 
 #include "game/rts/trench/grid.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 namespace {
 
@@ -451,4 +451,4 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
     return answer;
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

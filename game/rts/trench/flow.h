@@ -8,7 +8,7 @@
 #include "game/rts/trench/cell.h"
 #include "game/rts/trench/heap.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 class Grid;
 
@@ -76,4 +76,4 @@ class Flow {
     void clear_seen();
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -2,7 +2,7 @@
 
 #include "game/rts/trench/group.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // The formations the RTS screen creates: a group with nothing added.
 class Formation final : public Group {
@@ -10,4 +10,4 @@ class Formation final : public Group {
     using Group::Group;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

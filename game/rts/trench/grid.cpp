@@ -5,7 +5,7 @@
 
 #include "game/rts/trench/infantry.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 namespace {
 
@@ -252,4 +252,4 @@ bool Grid::acceptable(Cell c, const Infantry* motor) const {
     });
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

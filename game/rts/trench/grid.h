@@ -11,7 +11,7 @@
 #include "game/rts/trench/terrain.h"
 #include "game/rts/trench/vec2.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 class Infantry;
 
@@ -104,4 +104,4 @@ class Grid {
     bool visit_nearby(Vec2 p, Visit&& visit) const;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // A ground point in terrain cell units: u along the road, v across it.
 struct Ground {
@@ -10,4 +10,4 @@ struct Ground {
     constexpr bool operator==(const Ground&) const = default;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

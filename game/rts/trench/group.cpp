@@ -9,7 +9,7 @@
 #include "game/rts/trench/infantry.h"
 #include "game/rts/trench/random_table.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 namespace {
 
@@ -458,4 +458,4 @@ void Group::dispose() {
     if (finder != nullptr) finder->forget(*this);
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

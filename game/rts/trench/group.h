@@ -7,7 +7,7 @@
 
 #include "game/rts/trench/vec2.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 class Finder;
 class Grid;
@@ -108,4 +108,4 @@ class Group {
     void face_next_waypoint();
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

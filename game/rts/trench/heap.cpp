@@ -1,6 +1,6 @@
 #include "game/rts/trench/heap.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 void Heap::push(std::int32_t cost, std::int32_t id) {
     const Item item{cost, id};
@@ -35,4 +35,4 @@ Heap::Item Heap::pop() {
     return result;
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // Binary min-heap of (cost, id) pairs ordered by cost, then id. Ties never depend on insertion order,
 // so a repair visits cells in the same order everywhere.
@@ -25,4 +25,4 @@ class Heap {
     Item pop();
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

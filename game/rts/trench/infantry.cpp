@@ -10,7 +10,7 @@
 #include "game/rts/trench/group.h"
 #include "game/rts/trench/random_table.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 namespace {
 
@@ -385,4 +385,4 @@ void Infantry::dispose() {
     map = nullptr;
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

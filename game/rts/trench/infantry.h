@@ -7,7 +7,7 @@
 #include "game/rts/trench/request_result.h"
 #include "game/rts/trench/vec2.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 class Finder;
 class Grid;
@@ -97,4 +97,4 @@ class Infantry {
     void aim_and_walk();
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -1,6 +1,6 @@
 #include "game/rts/trench/navigation.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 void Navigation::configure(const Terrain& ground) {
     terrain = &ground;
@@ -34,4 +34,4 @@ std::vector<Ground> Navigation::route(Ground from, Ground to, bool weighted, boo
     return points(from, answer.dirs, to);
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

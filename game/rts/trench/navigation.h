@@ -12,7 +12,7 @@
 #include "game/rts/trench/ground.h"
 #include "game/rts/trench/terrain.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // Ties the movement library to the RTS screen: owns the one grid and the one path finder, configures
 // both from the terrain, and offers the finder's diagnostics and route queries in ground points.
@@ -42,4 +42,4 @@ class Navigation {
     std::vector<Ground> points(Ground from, const std::vector<std::uint8_t>& codes, Ground to) const;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

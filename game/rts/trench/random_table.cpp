@@ -1,6 +1,6 @@
 #include "game/rts/trench/random_table.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 void RandomTable::seed_table(std::int64_t seed) {
     std::uint32_t state = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seed));
@@ -19,4 +19,4 @@ int RandomTable::take(int modulo, int stride) {
     return modulo > 0 ? value % modulo : value;
 }
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

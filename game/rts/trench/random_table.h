@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // The library's only source of chance: 65,536 precomputed values of one fixed linear congruential
 // generator, read by an index that every draw moves on. Sharing one table makes every run repeat.
@@ -21,4 +21,4 @@ class RandomTable {
     int take(int modulo = 0, int stride = 1);
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // The path finder's answer to a soldier: what to do and, for FOLLOW, the direction codes to walk.
 struct RequestResult {
@@ -16,4 +16,4 @@ struct RequestResult {
     std::vector<std::uint8_t> dirs;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

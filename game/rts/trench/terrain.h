@@ -5,7 +5,7 @@
 
 #include "game/rts/trench/ground.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // What the grid needs of the ground it is laid over. The RTS terrain implements it; tests use small
 // hand-made grounds.
@@ -23,4 +23,4 @@ class Terrain {
     virtual double height_at(Ground p) const = 0;
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace trench {
+namespace qrv::rts::trench {
 
 // A world point or vector of the movement library. Components are 32-bit floats and every operator
 // works in 32-bit arithmetic, so positions advance identically on every machine.
@@ -33,4 +33,4 @@ struct Vec2 {
     double distance_to(Vec2 o) const { return (o - *this).length(); }
 };
 
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -10,7 +10,7 @@
 
 #include "engine/core/variant.h"
 
-namespace shell {
+namespace qrv::shell {
 
 // Every real within ±2^53 that is whole is exact; nothing the tables accept is larger.
 inline constexpr int64_t INTEGRAL_LIMIT = int64_t(1) << 53;
@@ -59,4 +59,4 @@ inline const nlohmann::json& json_member(const nlohmann::json& object, const cha
     return it == object.end() ? NONE : *it;
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

@@ -4,7 +4,7 @@
 
 #include "game/shell/core/relay.h"
 
-namespace shell {
+namespace qrv::shell {
 
 std::string LanDiscovery::query_text(std::string_view mode, int side) {
     std::string out(Relay::DISCOVER);
@@ -73,4 +73,4 @@ std::optional<std::string> LanDiscovery::candidate_address(std::string_view data
     return out;
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

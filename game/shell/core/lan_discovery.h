@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace qrv::shell {
 
 class LanDiscovery {
   public:
@@ -34,4 +34,4 @@ class LanDiscovery {
     static std::optional<std::string> candidate_address(std::string_view datagram, std::string_view sender);
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

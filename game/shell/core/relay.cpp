@@ -9,7 +9,7 @@
 #include "engine/net/websocket_peer.h"
 #include "game/shell/core/lan_discovery.h"
 
-namespace shell {
+namespace qrv::shell {
 
 using nlohmann::json;
 
@@ -568,4 +568,4 @@ void Relay::answer_discovery() {
     }
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

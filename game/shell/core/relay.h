@@ -30,7 +30,7 @@ class TCPServer;
 class UDPSocket;
 }  // namespace qrv
 
-namespace shell {
+namespace qrv::shell {
 
 namespace relay_tables {
 inline constexpr std::array<int, 2> GUNNER_LOADOUTS = {0, 4};
@@ -235,4 +235,4 @@ class Relay {
     bool stepping_ = false;
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

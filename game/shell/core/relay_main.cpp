@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "game/shell/core/relay.h"
 
-namespace shell {
+namespace qrv::shell {
 
 namespace {
 
@@ -95,4 +95,4 @@ int RelayMain::run(const Config& config, std::FILE* out, const std::function<boo
     return 0;
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace qrv::shell {
 
 class RelayMain {
   public:
@@ -40,4 +40,4 @@ class RelayMain {
     static int run(const Config& config, std::FILE* out, const std::function<bool()>& stop_requested);
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

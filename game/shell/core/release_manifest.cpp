@@ -5,7 +5,7 @@
 #include "engine/io/content.h"
 #include "engine/io/sha256.h"
 
-namespace shell {
+namespace qrv::shell {
 
 nlohmann::json ReleaseRecord::to_json() const {
     nlohmann::json out = {{"build", build}, {"version", version}};
@@ -118,4 +118,4 @@ bool ReleaseManifest::requires_android_client(const ReleaseRecord& release, int6
     return installed_revision <= 0 || installed_revision != release.android_client_revision;
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

@@ -14,7 +14,7 @@ namespace qrv {
 class Content;
 }
 
-namespace shell {
+namespace qrv::shell {
 
 // The validated form of a manifest.
 struct ReleaseRecord {
@@ -80,4 +80,4 @@ class ReleaseManifest {
     static bool requires_android_client(const ReleaseRecord& release, int64_t installed_revision);
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

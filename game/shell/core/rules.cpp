@@ -1,6 +1,6 @@
 #include "game/shell/core/rules.h"
 
-namespace shell {
+namespace qrv::shell {
 
 std::vector<int> Rules::vote_candidates(int previous, const Counts& counts) {
     std::vector<int> candidates;
@@ -17,4 +17,4 @@ std::vector<int> Rules::vote_candidates(int previous, const Counts& counts) {
     return candidates;
 }
 
-}  // namespace shell
+}  // namespace qrv::shell

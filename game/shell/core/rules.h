@@ -11,7 +11,7 @@
 #include "engine/core/variant.h"
 #include "game/shell/core/integral_value.h"
 
-namespace shell {
+namespace qrv::shell {
 
 class Rules {
   public:
@@ -97,4 +97,4 @@ class Rules {
     }
 };
 
-}  // namespace shell
+}  // namespace qrv::shell

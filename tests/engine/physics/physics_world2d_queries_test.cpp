@@ -247,6 +247,76 @@ TEST(PhysicsWorld2DPointQuery, FindsContainingShapesOnly) {
     EXPECT_TRUE(ids({221, 0}).empty());
 }
 
+// Five colliders stacked over one point, registered in id order: a query keeps that order, filters by
+// `mask & layer` and kind, and stops at the cap.
+TEST(PhysicsWorld2DPointQuery, RespectsMaskKindExclusionAndCap) {
+    PhysicsScene s;
+    s.wall({0, 0}, {20, 20}, 1, 0, 1);
+    s.area(std::make_shared<CircleShape2D>(6.0f), {1, 1}, 8, 0, 2);
+    s.wall(std::make_shared<CircleShape2D>(5.0f), Transform2D::translation({-1, 0}), 2, 1, 3);
+    StaticBody2D& excluded = s.wall({0, 2}, {8, 8}, 1 | 4, 0, 4);
+    s.area(std::make_shared<RectangleShape2D>(Vector2{4, 4}), {0, 0}, 8 | 1, 0, 5);
+    s.wall({40, 0}, {20, 20}, 1, 0, 6);  // elsewhere
+    auto ids = [&](uint32_t mask, bool bodies, bool areas, int cap,
+                   std::vector<const CollisionObject2D*> exclude = {}) {
+        PhysicsPointQueryParameters2D q;
+        q.position = {0.5f, 0.5f};
+        q.collision_mask = mask;
+        q.collide_with_bodies = bodies;
+        q.collide_with_areas = areas;
+        q.exclude = std::move(exclude);
+        std::vector<uint64_t> out;
+        for (const auto& r : s.world.intersect_point(q, cap))
+            out.push_back(r.collider_id.id);
+        return out;
+    };
+    using V = std::vector<uint64_t>;
+    EXPECT_EQ(ids(~0u, true, true, 32), (V{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ids(1, true, false, 32), (V{1, 4})) << "the mask of the query against the layer only";
+    EXPECT_EQ(ids(4 | 2, true, false, 32), (V{3, 4}));
+    EXPECT_EQ(ids(8, true, true, 32), (V{2, 5}));
+    EXPECT_EQ(ids(1, false, true, 32), (V{5}));
+    EXPECT_EQ(ids(~0u, true, true, 3), (V{1, 2, 3}));
+    EXPECT_EQ(ids(~0u, true, true, 1), (V{1}));
+    EXPECT_TRUE(ids(~0u, true, true, 0).empty());
+    EXPECT_TRUE(ids(~0u, true, true, -4).empty());
+    EXPECT_EQ(ids(1, true, false, 1, {&s.statics.front()}), (V{4})) << "the cap counts accepted colliders";
+    EXPECT_EQ(ids(~0u, true, false, 32, {&excluded}), (V{1, 3}));
+    EXPECT_TRUE(ids(16, true, true, 32).empty());
+}
+
+// The shot's hit-area ray: areas only, counting a start inside one. A body around the start (a soldier's own
+// body) and a solid in the way never stop it.
+TEST(PhysicsWorld2DRay, AreasOnlyRayStartingInsideAnArea) {
+    PhysicsScene s;
+    s.wall({0, 0}, {30, 30}, 8 | 1, 0, 1);  // a body around the start
+    Area2D& own = s.area(std::make_shared<RectangleShape2D>(Vector2{20, 20}), {0, 0}, 8, 0, 2);
+    s.wall({40, 0}, {10, 60}, 8 | 1, 0, 3);  // a solid in the way
+    Area2D& far = s.area(std::make_shared<CircleShape2D>(10.0f), {100, 0}, 8, 0, 4);
+    s.area(std::make_shared<CircleShape2D>(10.0f), {60, 0}, 16, 0, 5);  // not on the mask
+    PhysicsRayQueryParameters2D q;
+    q.from = {2, 0};
+    q.to = {200, 0};
+    q.collision_mask = 8;
+    q.collide_with_bodies = false;
+    q.collide_with_areas = true;
+    q.hit_from_inside = true;
+    auto hit = s.world.intersect_ray(q);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &own);
+    EXPECT_EQ(hit->position, q.from);
+    q.hit_from_inside = false;
+    hit = s.world.intersect_ray(q);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &far);
+    EXPECT_NEAR(hit->position.x, 90.0f, 1e-3f);
+    q.hit_from_inside = true;
+    q.exclude = {&own};
+    hit = s.world.intersect_ray(q);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &far);
+}
+
 TEST(PhysicsWorld2DShapes, ChangingASharedShapeRebuildsEveryUser) {
     PhysicsScene s;
     auto shape = std::make_shared<RectangleShape2D>(Vector2{10, 10});

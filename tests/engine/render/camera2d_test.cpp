@@ -124,3 +124,36 @@ TEST(Camera2D, CurrentCameraAndStretchedViews) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(c.root->get_final_transform().xform(Vector2{50, 25}), Vector2(100, 50));
 }
+
+TEST(Camera2D, TheVisibleWorldFollowsTheCameraBetweenPictures) {
+    test::NullCanvas c;  // a 200 x 100 view
+    auto* holder = c.root->make_child<Node2D>();
+    auto* cam = holder->make_child<Camera2D>();
+    cam->set_position({500, 300});
+    // Before any picture, and after moves of the camera or its parent that no picture saw yet.
+    EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(400, 250, 200, 100));
+    c.frame();
+    cam->set_position({600, 300});
+    EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(500, 250, 200, 100));
+    holder->set_position({0, 100});
+    cam->set_zoom({2, 2});
+    EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(550, 375, 100, 50));
+
+    // A transform set by hand for one picture holds through it, then the camera's is back.
+    const Transform2D snapped = Transform2D::translation({-550, -375});
+    Transform2D seen_after;
+    bool hand = true;
+    c.root->pre_draw.connect([&] {
+        if (hand) c.root->set_canvas_transform(snapped);
+    });
+    c.root->post_draw.connect([&] { seen_after = c.root->get_canvas_transform(); });
+    c.frame();
+    EXPECT_EQ(seen_after, snapped);
+    EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(550, 375, 100, 50));
+    hand = false;
+    // Without a camera a hand-set transform stays.
+    holder->remove_child(cam);
+    c.root->set_canvas_transform(snapped);
+    c.frame();
+    EXPECT_EQ(c.root->get_canvas_transform(), snapped);
+}

@@ -143,6 +143,49 @@ TEST_F(CanvasGl, ClipChildrenKeepsChildrenInsideTheParentsPixels) {
     }
 }
 
+TEST_F(CanvasGl, ClipChildrenFollowsTheParentsOpaqueTexels) {
+    // The parent's picture: opaque blue on the left half, one faint column, clear on the right.
+    Image picture(12, 12, Image::Format::RGBA8);
+    picture.fill_rect({0, 0, 6, 12}, Color::from_rgba8(0, 0, 255));
+    picture.fill_rect({6, 0, 1, 12}, Color::from_rgba8(0, 0, 255, 64));
+    auto texture = ImageTexture::create_from_image(picture);
+    auto own_shader = ShaderMaterial::create(
+        Shader::create("plain", "void main() { frag_color = texture(u_texture, v_uv) * v_color; }\n"));
+    struct Case {
+        CanvasItem::ClipChildrenMode mode;
+        MaterialRef material;
+    };
+    const Case cases[] = {{CanvasItem::ClipChildrenMode::ONLY, nullptr},
+                          {CanvasItem::ClipChildrenMode::AND_DRAW, nullptr},
+                          {CanvasItem::ClipChildrenMode::AND_DRAW, own_shader}};
+    for (const Case& c : cases) {
+        auto* v = view({12, 12});
+        auto* wall = v->make_child<Sprite2D>();
+        wall->set_texture(texture);
+        wall->set_centered(false);
+        wall->set_clip_children_mode(c.mode);
+        wall->set_material(c.material);
+        auto* child = wall->make_child<Sprite2D>();
+        child->set_texture(solid({12, 12}, 0xff0000ffu));
+        child->set_centered(false);
+        frame();
+        Image out = v->get_image();
+        const bool drawn = c.mode == CanvasItem::ClipChildrenMode::AND_DRAW;
+        const int tag = int(c.mode) * 10 + (c.material ? 1 : 0);
+        EXPECT_EQ(px(out, 3, 5), 0xff0000ffu) << tag;  // over the opaque half
+        EXPECT_EQ(px(out, 9, 5), 0u) << tag;           // the clear half lets nothing through
+        // The faint column is no part of the mask, yet a parent that is seen keeps it.
+        const Color faint = out.get_pixel(6, 5);
+        EXPECT_EQ(faint.r, 0.0f) << tag;
+        if (drawn) {
+            EXPECT_NEAR(faint.a, 64.0f / 255.0f, 0.02f) << tag;
+        } else {
+            EXPECT_EQ(faint.a, 0.0f) << tag;
+        }
+        root()->remove_child(v);
+    }
+}
+
 TEST_F(CanvasGl, LiveViewTextureFeedsSpritesAndShaders) {
     auto* source = view({4, 4});
     auto* fill = source->make_child<Sprite2D>();

@@ -146,6 +146,25 @@ TEST(Image, RegionIsClippedToTheImage) {
     EXPECT_TRUE(img.get_region({3, 0, 2, 2}).is_empty());
 }
 
+TEST(Image, UsedRectHoldsEveryPixelNotFullyTransparent) {
+    struct Case {
+        const char* name;
+        Image image;
+        Rect2i expected;
+    };
+    Image grey(3, 2, Format::L8);
+    const Case cases[] = {
+        {"one faint pixel", rgba(4, 3, {0, 0, 0, 0, 0, 0, 0x00000001, 0, 0, 0, 0, 0}), {2, 1, 1, 1}},
+        {"corners", rgba(3, 3, {0xff0000ff, 0, 0, 0, 0, 0, 0, 0, 0x00ff00ff}), {0, 0, 3, 3}},
+        {"a colour without alpha is unused", rgba(2, 2, {0xffffff00, 0, 0, 0x000000ff}), {1, 1, 1, 1}},
+        {"all clear", Image(5, 4, Format::RGBA8), {}},
+        {"no alpha channel: all of it", grey, {0, 0, 3, 2}},
+        {"empty image", Image(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.image.get_used_rect(), c.expected) << c.name;
+}
+
 TEST(Image, PngRoundTripsAndRejectsBadInput) {
     Image img = rgba(3, 2, {0xff000000, 0x00ff0080, 0x0000ffff, 0x12345678, 0x9abcdef0, 0xffffffff});
     std::vector<uint8_t> png = img.save_png_to_buffer();

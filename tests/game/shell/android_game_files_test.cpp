@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 using qrv::OsKind;
 using qrv::test::read_text;
 using qrv::test::write_text;
-using shell::AndroidGameFiles;
-using shell::PackRecord;
+using qrv::shell::AndroidGameFiles;
+using qrv::shell::PackRecord;
 
 constexpr int64_t REVISION = 7;
 

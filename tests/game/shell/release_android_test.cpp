@@ -15,9 +15,9 @@ using release_test::ok;
 using release_test::pack_target;
 using release_test::Release;
 using release_test::Rig;
-using shell::AndroidGameFiles;
-using shell::ReleaseInfo;
-using shell::ReleaseRecord;
+using qrv::shell::AndroidGameFiles;
+using qrv::shell::ReleaseInfo;
+using qrv::shell::ReleaseRecord;
 
 const std::string APK = "installer package of build 130";
 const char* PACKAGE = "net.quorvel.game";
@@ -211,7 +211,7 @@ TEST(ReleaseAndroid, GamePackPathStagesThePackAndRestarts) {
     EXPECT_FALSE(rig.exists(store / ReleaseInfo::GAME_PARTIAL));
     EXPECT_EQ(qrv::test::read_text(store / "game-130.pck"), pack);
     EXPECT_EQ(AndroidGameFiles::read_record(store / AndroidGameFiles::PENDING),
-              (shell::PackRecord{130, 7, int64_t(pack.size()), qrv::Sha256::hex_of(pack)}));
+              (qrv::shell::PackRecord{130, 7, int64_t(pack.size()), qrv::Sha256::hex_of(pack)}));
 
     // The restarted game runs the new content and confirms it from the menu.
     ReleaseInfo& restarted = rig.start();

@@ -28,8 +28,8 @@
 namespace release_test {
 
 using nlohmann::json;
-using shell::AndroidGameFiles;
-using shell::ReleaseInfo;
+using qrv::shell::AndroidGameFiles;
+using qrv::shell::ReleaseInfo;
 
 // What the release server offers.
 struct Release {
@@ -134,7 +134,7 @@ class Rig {
             files = game->set_service(
                 std::make_unique<AndroidGameFiles>(system->kind, settings.user_data_dir, content.get()));
         }
-        shell::ReleasePlatform platform{system, android, web, process, http};
+        qrv::shell::ReleasePlatform platform{system, android, web, process, http};
         info = game->set_service(std::make_unique<ReleaseInfo>(platform, settings, content.get(), files));
         signals = 0;
         statuses.clear();
@@ -185,7 +185,7 @@ class Rig {
     std::shared_ptr<qrv::FakeWebPageBridge> web = std::make_shared<qrv::FakeWebPageBridge>();
     std::shared_ptr<qrv::FakeProcessControl> process = std::make_shared<qrv::FakeProcessControl>();
     std::shared_ptr<qrv::HttpClient> http = std::make_shared<qrv::HttpClient>();
-    shell::ReleaseSettings settings;
+    qrv::shell::ReleaseSettings settings;
     std::unique_ptr<qrv::Content> content;
     std::unique_ptr<qrv::Game> game;
     ReleaseInfo* info = nullptr;

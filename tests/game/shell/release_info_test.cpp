@@ -16,8 +16,8 @@ using release_test::ok;
 using release_test::pack_target;
 using release_test::Release;
 using release_test::Rig;
-using shell::ReleaseInfo;
-using shell::ReleaseRecord;
+using qrv::shell::ReleaseInfo;
+using qrv::shell::ReleaseRecord;
 
 const std::string PACK = "PK\3\4 the whole game, version 130";
 

@@ -12,7 +12,7 @@
 #include "game/rts/trench/navigation.h"
 #include "stub_terrain.h"
 
-namespace trench::testing {
+namespace qrv::rts::trench::testing {
 
 // Drives the movement library headless, the way the RTS screen does: soldiers placed on the ground,
 // orders split into formations and single moves, and the fixed simulation step that runs the
@@ -125,4 +125,4 @@ class Driver {
     }
 };
 
-}  // namespace trench::testing
+}  // namespace qrv::rts::trench::testing

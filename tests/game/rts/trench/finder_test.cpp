@@ -10,7 +10,7 @@
 #include "game/rts/trench/infantry.h"
 #include "game/rts/trench/pocket.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using testing::POCKET_GOAL;
@@ -400,4 +400,4 @@ TEST_F(PlanFixture, AWaitingPlanSkipsRemovedMembersAndDropsAnEmptyGroup) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

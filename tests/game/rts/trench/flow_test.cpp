@@ -7,7 +7,7 @@
 #include "game/rts/trench/grid.h"
 #include "game/rts/trench/pocket.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using testing::POCKET_GOAL;
@@ -291,4 +291,4 @@ TEST(FlowRepair, ManyChangesOrALostLogRebuild) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

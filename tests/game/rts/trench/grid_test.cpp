@@ -9,7 +9,7 @@
 #include "game/rts/trench/infantry.h"
 #include "game/rts/trench/stub_terrain.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using testing::StubTerrain;
@@ -342,4 +342,4 @@ TEST(GridBuckets, AcceptableLooksAtTheRecruitPointLeftOfTheCentre) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -8,7 +8,7 @@
 #include "game/rts/trench/grid.h"
 #include "game/rts/trench/infantry.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using Codes = std::vector<std::uint8_t>;
@@ -300,4 +300,4 @@ TEST_F(GroupFixture, DisposeReleasesOnlyItsOwnMembers) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 std::vector<Heap::Item> drain(Heap& heap) {
@@ -57,4 +57,4 @@ TEST(Heap, PopsEveryPairInOrderWhateverThePushOrder) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -10,7 +10,7 @@
 #include "game/rts/trench/group.h"
 #include "game/rts/trench/stub_terrain.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using testing::StubTerrain;
@@ -293,4 +293,4 @@ TEST_F(InfantryFixture, DisposeLeavesNoReferenceBehind) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

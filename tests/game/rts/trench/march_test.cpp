@@ -5,7 +5,7 @@
 
 #include "game/rts/trench/driver.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using testing::Driver;
@@ -194,4 +194,4 @@ TEST(March, BucketsStandSideBySideAcrossTheScreen) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

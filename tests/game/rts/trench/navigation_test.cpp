@@ -4,7 +4,7 @@
 
 #include "game/rts/trench/stub_terrain.h"
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 using testing::StubTerrain;
@@ -82,4 +82,4 @@ TEST_F(NavigationFixture, NoWayGivesAnEmptyRoute) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -6,7 +6,7 @@
 #include "game/rts/trench/cell.h"
 #include "game/rts/trench/grid.h"
 
-namespace trench::testing {
+namespace qrv::rts::trench::testing {
 
 // The goal of the pocket: inside goal block (2, 4), which covers columns 32..47 and rows 128..159.
 inline constexpr Cell POCKET_GOAL{40, 144};
@@ -44,4 +44,4 @@ inline Cell walk(const Grid& g, Cell from, const std::vector<std::uint8_t>& code
     return c;
 }
 
-}  // namespace trench::testing
+}  // namespace qrv::rts::trench::testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trench {
+namespace qrv::rts::trench {
 namespace {
 
 RandomTable seeded() {
@@ -65,4 +65,4 @@ TEST(RandomTable, TheIndexWrapsWithoutRefilling) {
 }
 
 }  // namespace
-}  // namespace trench
+}  // namespace qrv::rts::trench

@@ -9,7 +9,7 @@
 #include "game/rts/trench/ground.h"
 #include "game/rts/trench/terrain.h"
 
-namespace trench::testing {
+namespace qrv::rts::trench::testing {
 
 // A hand-made ground of the RTS terrain's shape: 144 x 96 cells, u from -48 to 95 and v from -48 to
 // 47, open and flat unless a test blocks cells, weights them or gives it heights.
@@ -52,4 +52,4 @@ class StubTerrain : public Terrain {
     }
 };
 
-}  // namespace trench::testing
+}  // namespace qrv::rts::trench::testing

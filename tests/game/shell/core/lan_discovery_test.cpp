@@ -12,7 +12,7 @@
 namespace shell_test {
 namespace {
 
-using shell::LanDiscovery;
+using qrv::shell::LanDiscovery;
 
 TEST(LanDiscovery, QueriesNameTheModeAndSide) {
     struct Case {
@@ -162,11 +162,11 @@ TEST(DiscoveryListen, AnnouncingNeedsTheDiscoveryPort) {
     boost::asio::io_context io;
     qrv::UDPSocket squatter(io);
     ASSERT_EQ(squatter.bind(0, "*"), qrv::NetError::OK);
-    shell::Relay relay(io);
+    qrv::shell::Relay relay(io);
     relay.set_discovery_port(squatter.get_local_port());
     ASSERT_EQ(relay.listen(0, "127.0.0.1", true), qrv::NetError::OK);
     EXPECT_FALSE(relay.is_announcing());  // listening still works
-    shell::Relay quiet(io);
+    qrv::shell::Relay quiet(io);
     quiet.set_discovery_port(0);
     ASSERT_EQ(quiet.listen(0, "127.0.0.1"), qrv::NetError::OK);
     EXPECT_FALSE(quiet.is_announcing());

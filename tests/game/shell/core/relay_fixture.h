@@ -14,7 +14,7 @@
 namespace shell_test {
 
 using nlohmann::json;
-using shell::Relay;
+using qrv::shell::Relay;
 using Wire = std::shared_ptr<FakeWire>;
 
 // A complete request with every key a game sends; `changes` replaces keys, and a null removes one.

@@ -6,7 +6,7 @@
 
 namespace {
 
-using shell::RelayMain;
+using qrv::shell::RelayMain;
 
 TEST(RelayMain, PortIsReadWholeAfterTrimming) {
     const std::pair<std::string, std::optional<uint16_t>> cases[] = {

@@ -9,8 +9,8 @@
 namespace {
 
 using nlohmann::json;
-using shell::ReleaseManifest;
-using shell::ReleaseRecord;
+using qrv::shell::ReleaseManifest;
+using qrv::shell::ReleaseRecord;
 
 TEST(ReleaseManifest, BuildNumberIsAWholeNumberFromOneToTheIntLimit) {
     const std::pair<json, int64_t> cases[] = {

@@ -7,9 +7,9 @@
 namespace {
 
 using nlohmann::json;
-using shell::PackageDetails;
-using shell::ReleaseManifest;
-using shell::ReleaseRecord;
+using qrv::shell::PackageDetails;
+using qrv::shell::ReleaseManifest;
+using qrv::shell::ReleaseRecord;
 
 const std::string SHA(64, 'a');
 

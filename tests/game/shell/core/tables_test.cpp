@@ -11,8 +11,8 @@
 namespace {
 
 using nlohmann::json;
-using shell::Relay;
-using shell::Rules;
+using qrv::shell::Relay;
+using qrv::shell::Rules;
 
 TEST(RelayTables, EveryLoadoutBelongsToExactlyOneClassAndTheFirstOfEachIsTheClass) {
     std::multiset<int> seen;

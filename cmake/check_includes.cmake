@@ -1,0 +1,20 @@
+# cmake -DCONFIG=<file> -DSTAMP=<file> -P check_includes.cmake
+# Fails when a file of a module includes a header of engine/ or game/ from a folder that the module's
+# DEPS do not reach. CONFIG sets MODULE, FILES and ALLOWED (folders relative to the source root).
+cmake_minimum_required(VERSION 3.25)
+include("${CONFIG}")
+set(bad "")
+foreach(file ${FILES})
+  file(STRINGS "${SOURCE_ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(engine|game)/")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    get_filename_component(folder "${header}" DIRECTORY)
+    if(NOT folder IN_LIST ALLOWED)
+      string(APPEND bad "\n  ${file} includes ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "${MODULE} uses folders its DEPS do not name:${bad}")
+endif()
+file(TOUCH "${STAMP}")

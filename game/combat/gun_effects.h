@@ -1,0 +1,198 @@
+#pragma once
+// The one combat-effects object of a battle, a drawable child "GunEffects" of the battle root.
+// Every shot, machine-gun burst, tank shell, mortar round, thrown grenade or medkit and every
+// explosion goes through it: it keeps the projectiles in flight and applies the damage when a
+// projectile arrives, not when it is fired. Direct rounds land in the per-frame update (when the
+// tracer arrives, cut by the victim's cover then); sweeps, shells, mortars, grenades and barrel
+// blasts in the physics step. On an online client both updates are switched off and the object
+// only shows what the effects record says.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_stream.h"
+#include "engine/core/signal.h"
+#include "engine/render/node2d.h"
+#include "game/combat/arc_shot.h"
+#include "game/combat/blast.h"
+#include "game/combat/round.h"
+
+namespace qrv {
+class AudioStreamPlayer2D;
+class Content;
+}  // namespace qrv
+
+namespace qrv::combat {
+
+class GunEffects : public Node2D {
+  public:
+    static constexpr float TRACE_SPEED = 1610.0f;
+    static constexpr float SNIPER_TRACE_SPEED = 1950.0f;
+    static constexpr float FLASH_TIME = 0.078f;
+    static constexpr float MEDKIT_PULSE_TIME = 0.68f;
+    static constexpr float CASE_LIFE = 3.4f;
+    static constexpr float SHELL_SPEED = 330.0f;
+    static constexpr int SHELL_DAMAGE = 18;
+    static constexpr float SHELL_RADIUS = 34.0f;
+    static constexpr Vector2 SHELL_SCALE{1.0f, 0.65f};
+    static constexpr float GRENADE_CORE_RADIUS = 80.0f;
+    static constexpr float GRENADE_RADIUS = 120.0f;
+    static constexpr int GRENADE_DAMAGE = 32;
+    static constexpr Vector2 GRENADE_SCALE{1.0f, 0.75f};
+    static constexpr float GRENADE_SPEED = 525.0f;
+    static constexpr float GRENADE_MIN_FLIGHT = 0.24f;
+    static constexpr float GRENADE_MAX_FLIGHT = 0.96f;
+    static constexpr float BLAST_FRAME_TIME = 0.1f;
+    static constexpr float MORTAR_RADIUS = 49.0f;
+    static constexpr float MORTAR_DAMAGE_FRACTION = 0.6f;
+    static constexpr float MORTAR_SPEED_FACTOR = 1.5f;
+    static constexpr float MIN_TRAVEL_TIME = 0.016f;
+    static constexpr float MORTAR_FLASH_LIFE = 0.24f;
+    // Barrel blasts one physics step resolves at most; a longer chain goes on in the next step.
+    static constexpr int MAX_BARREL_BLASTS_PER_STEP = 256;
+
+    static constexpr const char* ROUNDS[5] = {
+        "assets/qrv/sfx/lewis_01.wav", "assets/qrv/sfx/lewis_02.wav", "assets/qrv/sfx/lewis_03.wav",
+        "assets/qrv/sfx/lewis_04.wav", "assets/qrv/sfx/lewis_05.wav",
+    };
+    static constexpr const char* RIFLE_REPORT = "assets/qrv/sfx/mauser_shot.wav";
+    static constexpr const char* TANK_REPORT = "assets/qrv/sfx/tank_blast.wav";
+    static constexpr const char* GRENADE_REPORT = "assets/qrv/sfx/grenade_blast.wav";
+    static constexpr const char* MORTAR_REPORT = "assets/qrv/sfx/mortar_shoot.wav";
+    static constexpr const char* BLAST_ATLAS = "assets/qrv/fx/mortar_explosion.png";
+    static constexpr const char* MORTAR_FLASH = "assets/qrv/fx/mortar_flash.png";
+    static constexpr const char* MORTAR_SHELL = "assets/qrv/fx/mortar_shell.png";
+
+    struct MortarFlash {
+        Vector2 origin;
+        float age = 0.0f;
+    };
+    struct Explosion {
+        Vector2 center;
+        float size = 0.0f;
+        float age = 0.0f;
+        float frame_time = BLAST_FRAME_TIME;
+    };
+    struct Puff {
+        Vector2 at;
+        Vector2 drift;  // px/s
+        float life = 0.0f;
+        float size = 0.0f;
+        float age = 0.0f;
+        bool dust = false;  // earth-coloured
+    };
+    struct Casing {
+        Vector2 at;
+        Vector2 velocity;
+        float height = 0.0f;  // above its ground line
+        float rise = 0.0f;    // vertical speed, px/s, up positive
+        float age = 0.0f;
+        bool prominent = false;
+    };
+
+    GunEffects();
+    ~GunEffects() override;
+    std::string_view get_class() const override { return "GunEffects"; }
+
+    // Settings.
+    bool silent = false;
+    int audio_voice_limit = 0;  // 0: no limit
+    int shot_count = 0;
+
+    // --- projectiles ---
+    // A direct round whose hit lands when it arrives; null for non-finite points.
+    std::shared_ptr<Round> emit_round(Vector2 origin, Vector2 end, Vector2 aim, Vector2 casing_point, bool hit,
+                                      const RoundOptions& options = {});
+    std::shared_ptr<Round> emit_machine_gun_round(Vector2 muzzle, Vector2 ground_origin, Vector2 ground_end,
+                                                  const std::string& report, TextureRef flash,
+                                                  int source_team = -1, int damage = 5);
+    static bool is_breakable(const Node* collider, bool include_barracks = false);
+    std::shared_ptr<ArcShot> emit_shell(Vector2 origin, Vector2 landing, Node* target);
+    std::shared_ptr<ArcShot> emit_mortar(Vector2 origin, Vector2 landing, int source_team = -1);
+    void tank_volley_flash(Vector2 near_muzzle, Vector2 far_muzzle);
+    std::shared_ptr<ArcShot> throw_grenade(Vector2 origin, Vector2 landing, int source_team = -1,
+                                           bool underfoot = false, float side = 1.0f);
+    std::shared_ptr<ArcShot> throw_medkit(Vector2 origin, Vector2 landing, bool underfoot = true, float side = 1.0f,
+                                          int source_team = -1);
+
+    // --- blasts ---
+    void queue_barrel_blast(Vector2 center);
+    void grenade_blast(Vector2 center, int source_team = -1, float radius = GRENADE_RADIUS,
+                       Blast::Profile profile = Blast::Profile::GRENADE);
+    void explode_structure(Vector2 center);
+    void explode(Vector2 center, float size, const std::string& report = TANK_REPORT,
+                 Blast::Profile profile = Blast::Profile::MEDIUM, float flash_lift = 0.0f);
+    // The damage a grenade deals at scaled distance d from its centre (0 beyond `radius`).
+    static int grenade_damage(float scaled_distance, float radius = GRENADE_RADIUS);
+
+    // --- sound ---
+    void play_sound(const std::string& path, Vector2 at, float gain_db, float pitch = 1.0f, bool replicate = true);
+    // The stream of a sound asset (null when it cannot be read); streams given here are used first.
+    std::shared_ptr<const AudioStream> sound(const std::string& path);
+    void set_sound(const std::string& path, std::shared_ptr<const AudioStream> stream);
+    int get_active_sounds() const { return active_sounds_; }
+
+    // --- smoke and casings ---
+    void add_puff(Vector2 at, Vector2 drift, float life, float size, bool dust = false);
+    void eject_casing(Vector2 from, Vector2 aim, float height, bool prominent = false);
+
+    // --- state ---
+    const std::vector<std::shared_ptr<Round>>& get_rounds() const { return rounds_; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_shells() const { return shells_; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_mortar_rounds() const { return mortar_rounds_; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_grenades() const { return grenades_; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_medkit_throws() const { return medkit_throws_; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_medkit_pulses() const { return medkit_pulses_; }
+    const std::vector<MortarFlash>& get_mortar_flashes() const { return mortar_flashes_; }
+    const std::vector<Explosion>& get_explosions() const { return explosions_; }
+    const std::vector<Puff>& get_smoke() const { return smoke_; }
+    const std::vector<Casing>& get_cases() const { return cases_; }
+    const std::deque<Vector2>& get_barrel_blasts() const { return barrel_blasts_; }
+    Blast* get_blast_effects() const { return blast_effects_; }
+
+    // Signals.
+    Signal<std::string, Vector2, float> sound_played;
+    Signal<Vector2, int> medkit_landed;
+    Signal<Vector2, float> explosion_started;
+    Signal<Vector2, ObjectId> projectile_headshot;
+
+  protected:
+    void _enter_tree() override;
+    void _process(double delta) override;
+    void _physics_process(double delta) override;
+    void _draw() override;
+
+  private:
+    void sweep_rounds(float delta);
+    void sweep_one(Round& round, float delta);
+    void resolve_arrivals(float delta);
+    void land_shell(const ArcShot& shell);
+    void land_mortar(const ArcShot& mortar);
+    void blast_breakables(Vector2 center, Vector2 scale, float radius, int team);
+    void drain_barrels();
+    bool sound_on_screen(Vector2 at) const;
+    void draw_explosion(const Explosion& e);
+
+    std::vector<std::shared_ptr<Round>> rounds_;
+    std::vector<std::shared_ptr<ArcShot>> shells_;
+    std::vector<std::shared_ptr<ArcShot>> mortar_rounds_;
+    std::vector<std::shared_ptr<ArcShot>> grenades_;
+    std::vector<std::shared_ptr<ArcShot>> medkit_throws_;
+    std::vector<std::shared_ptr<ArcShot>> medkit_pulses_;
+    std::vector<MortarFlash> mortar_flashes_;
+    std::vector<Explosion> explosions_;
+    std::vector<Puff> smoke_;
+    std::vector<Casing> cases_;
+    std::deque<Vector2> barrel_blasts_;
+    Blast* blast_effects_ = nullptr;
+    int active_sounds_ = 0;
+    std::map<std::string, std::shared_ptr<const AudioStream>, std::less<>> sounds_;
+    std::unique_ptr<Content> content_;
+    TextureRef blast_atlas_;
+    TextureRef mortar_flash_;
+    TextureRef mortar_shell_;
+};
+
+}  // namespace qrv::combat

@@ -1,0 +1,70 @@
+#pragma once
+// The overhand throw (grenade) and the underhand throw (medkit): hand samples on the standing fire
+// stance with their release and landing times, and a preview of the thrown item's flight.
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/transform2d.h"
+#include "game/rig/clip_key.h"
+#include "game/rig/hand_sample.h"
+#include "game/rig/rig_clip.h"
+
+namespace qrv::rig {
+
+class Rig;
+
+class ItemThrow {
+  public:
+    ItemThrow() = delete;
+
+    static constexpr std::string_view OVERHAND = "throw_overhand";
+    static constexpr std::string_view UNDERHAND = "throw_underhand";
+    static constexpr std::array<std::string_view, 2> CLIPS = {OVERHAND, UNDERHAND};
+    // Clip seconds at which the item leaves the hand, and at which it lands.
+    static constexpr double OVERHAND_RELEASE = 0.48;
+    static constexpr double UNDERHAND_RELEASE = 0.35;
+    static constexpr double OVERHAND_LANDING = 1.1;
+    static constexpr double UNDERHAND_LANDING = 0.76;
+    // The ground line of the preview: the level of the rig's root.
+    static constexpr float GROUND_Y = 0.0f;
+    // The preview's flight: forward travel, apex height and spin (degrees).
+    static constexpr float OVERHAND_TRAVEL = 55.0f;
+    static constexpr float UNDERHAND_TRAVEL = 10.0f;
+    static constexpr float OVERHAND_APEX = 20.0f;
+    static constexpr float UNDERHAND_APEX = 3.5f;
+    static constexpr float OVERHAND_SPIN = 360.0f;
+    static constexpr float UNDERHAND_SPIN = 0.55f * 180.0f;
+
+    static const std::array<HandSample, 8> OVERHAND_FRAMES;
+    static const std::array<HandSample, 7> UNDERHAND_FRAMES;
+
+    // The table of "throw_overhand", the underhand one for any other id.
+    static std::span<const HandSample> frames(std::string_view id);
+    static bool is_overhand(std::string_view id) { return id == OVERHAND; }
+    static double release(std::string_view id) {
+        return is_overhand(id) ? OVERHAND_RELEASE : UNDERHAND_RELEASE;
+    }
+    static double landing(std::string_view id) {
+        return is_overhand(id) ? OVERHAND_LANDING : UNDERHAND_LANDING;
+    }
+    // The sample at the release time.
+    static const HandSample& release_sample(std::string_view id);
+
+    // The throw keys on the standing fire stance, each joint's angle carried on from the previous
+    // key by the shortest turn, so the clip never spins the long way round.
+    static std::vector<ClipKey> keys(const Rig& rig, std::string_view id);
+    static std::vector<ClipKey> keys(const PerJoint<Vector2>& rest, std::string_view id);
+    // The release scaled to the clip's length (a clip lengthened in the lab releases in proportion).
+    static double release_time(const RigClip& clip, std::string_view id);
+    // Poses the item for the flight preview at clip time `time`: held up to the release, then on its
+    // arc to the ground line, turning as it flies.
+    static void preview(Rig& rig, const RigClip& clip, std::string_view id, double time);
+    // How far the weapon picture reaches below its grip when turned by `angle` degrees.
+    static float landing_clearance(const Rig& rig, float angle);
+    // A joint's transform in rig space sampled from the clip.
+    static Transform2D pose_at(const Rig& rig, const RigClip& clip, int joint, double time);
+};
+
+}  // namespace qrv::rig

@@ -1,0 +1,93 @@
+#include "game/shell/screens/role_card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "engine/io/content.h"
+#include "engine/ui/label.h"
+#include "engine/ui/texture_rect.h"
+
+using qrv::shell::RoleCard;
+using qrv::shell::RoleLoadout;
+
+// The medic's card reads its pictures from the packaged content, and a process that has shown it
+// (and keeps the pictures and a content mount in statics of its own) still ends cleanly: the file
+// library's bookkeeping outlives every static that uses it.
+TEST(RoleCardDeathTest, CardPicturesComeFromContentAndExitIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Made before anything touches the file library, so it is destroyed after the
+            // library's own statics would be.
+            static std::optional<qrv::Content> kept;
+            RoleCard card;
+            card.set_loadout("Медик", "webley", RoleLoadout::MEDIC);
+            kept.emplace();
+            (void)kept->mount_folder(qrv::Content::default_content_dir());
+            const bool pictures =
+                card.weapon_picture()->get_texture() && card.medkit_picture()->get_texture();
+            std::exit(pictures ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The accent a card's parts show, and the opacity of its content.
+struct Look {
+    qrv::Color name, insignia, picture;
+    float opacity;
+};
+
+Look look(const RoleCard& card) {
+    // Name and insignia share the heading; heading, plate and line sit in the margin the card dims.
+    const qrv::Control* heading = card.name_label()->get_parent_control();
+    const qrv::Control* margin = heading->get_parent_control()->get_parent_control();
+    const auto* icon = dynamic_cast<const qrv::TextureRect*>(heading->get_child(0));
+    return {card.name_label()->get_theme_color("font_color"), icon->get_self_modulate(),
+            card.weapon_picture()->get_self_modulate(), margin->get_modulate().a};
+}
+
+}  // namespace
+
+TEST(RoleCardTest, AccentAndOpacityFollowPressedAndDisabled) {
+    RoleCard::set_picture_source([](std::string_view) { return qrv::TextureRef(); });
+    RoleCard card;
+    card.set_loadout("Без оружия", "", RoleLoadout::UNARMED);
+    EXPECT_EQ(card.get_text(), "Без оружия\nПустые руки");
+    Look l = look(card);
+    EXPECT_EQ(l.name, RoleCard::PAPER);
+    EXPECT_EQ(l.insignia, RoleCard::PAPER);
+    EXPECT_EQ(l.picture, RoleCard::PAPER);
+    EXPECT_FLOAT_EQ(l.opacity, 1.0f);
+
+    card.set_pressed(true);  // a press recolours by itself
+    l = look(card);
+    EXPECT_EQ(l.name, RoleCard::GOLD);
+    EXPECT_EQ(l.insignia, RoleCard::GOLD);
+    EXPECT_EQ(l.picture, RoleCard::GOLD);
+
+    // Pressed and disabled from code: gold, dimmed once the screen syncs the card.
+    card.set_disabled(true);
+    card.sync_state();
+    l = look(card);
+    EXPECT_EQ(l.name, RoleCard::GOLD);
+    EXPECT_FLOAT_EQ(l.opacity, RoleCard::DISABLED_OPACITY);
+    card.set_pressed_no_signal(false);
+    card.sync_state();
+    EXPECT_EQ(look(card).picture, RoleCard::PAPER);
+
+    // A weapon picture is never tinted; the medic's hint tells how to drop the medkit.
+    card.set_loadout("Медик", "webley", RoleLoadout::MEDIC);
+    EXPECT_EQ(look(card).picture, qrv::Color(1, 1, 1, 1));
+    EXPECT_EQ(card.get_tooltip_text(), "Webley Mk VI · аптечка\nG · бросить аптечку");
+    EXPECT_TRUE(card.medkit_picture()->is_visible());
+
+    card.set_compact(true);
+    EXPECT_EQ(card.get_custom_minimum_size(), (qrv::Vector2{132, 62}));
+    card.set_compact(false);
+    EXPECT_EQ(card.get_custom_minimum_size(), (qrv::Vector2{132, 92}));
+    RoleCard::set_picture_source({});
+}
