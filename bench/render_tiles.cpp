@@ -12,11 +12,11 @@
 
 #include "engine/render/camera2d.h"
 #include "engine/render/image_texture.h"
-#include "engine/render/null_render_device.h"
 #include "engine/render/renderer.h"
 #include "engine/render/tile_map_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
+#include "render_bench.h"
 
 using namespace qrv;
 
@@ -74,24 +74,13 @@ void run(benchmark::State& state, Renderer& renderer) {
 }
 
 void BM_TilesNullDevice(benchmark::State& state) {
-    auto device = std::make_unique<NullRenderDevice>();
-    device->set_record_vertices(false);
-    Renderer renderer(std::move(device), nullptr);
+    Renderer renderer = bench::null_renderer();
     run(state, renderer);
 }
 BENCHMARK(BM_TilesNullDevice)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_TilesGlOffscreen(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Renderer::Options o;
-    o.headless = true;
-    o.window.size = {1920, 1080};
-    static std::unique_ptr<Renderer> renderer = Renderer::create(o);
-    if (renderer->is_null()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    run(state, *renderer);
+    if (Renderer* renderer = bench::gl_renderer(state)) run(state, *renderer);
 }
 BENCHMARK(BM_TilesGlOffscreen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -96,6 +96,7 @@ class PhysicsWorld2D {
     void tree_object_exited();
     void detach_from_tree();
     void sync_from_nodes();
+    void sweep_fast_bodies(double delta);
     void register_object(CollisionObject2D& object);
     void unregister_object(CollisionObject2D& object);
     enum class FilterOp { SET, SET_BITS, CLEAR_BITS };

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -83,10 +84,22 @@ const char* CLIP_FRAGMENT = R"(void main() {
 }
 )";
 
-// A material's own shader, made to discard where its result is less than half opaque.
+// A material's own shader, made to discard where its result is less than half opaque: its main
+// is renamed (the word, wherever it stands; a comment mentioning it changes nothing) and called.
 std::string clip_fragment(const std::string& user) {
-    return "#define main qrv_user_main\n" + user +
-           "\n#undef main\nvoid main() { qrv_user_main(); if (frag_color.a < 0.5) discard; }\n";
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string out;
+    out.reserve(user.size() + 96);
+    for (size_t i = 0; i < user.size(); ++i) {
+        if (user.compare(i, 4, "main") == 0 && (i == 0 || !word(user[i - 1])) &&
+            (i + 4 >= user.size() || !word(user[i + 4]))) {
+            out += "qrv_user_main";
+            i += 3;
+            continue;
+        }
+        out += user[i];
+    }
+    return out + "\nvoid main() { qrv_user_main(); if (frag_color.a < 0.5) discard; }\n";
 }
 
 std::string with_define(const char* preamble, bool instanced) {

@@ -87,7 +87,6 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     if (drew_ || depth > 0) device_->render_pass(pass);
     vp.rendered(frame_);
     vp.post_draw.emit();
-    vp.update_camera();  // a transform set by hand for this picture ends with it
 }
 
 bool Renderer::draw_frame_if_changed(Viewport& root) {
@@ -109,6 +108,9 @@ void Renderer::draw_frame(Viewport& root) {
     frame_pre_draw.emit();
     render_tree(root, 0);
     frame_post_draw.emit();
+    // Canvas transforms set by hand for these pictures (and put back after them) end with the
+    // frame: logic until the next one sees its cameras live.
+    update_cameras(root);
 }
 
 void Renderer::present() {

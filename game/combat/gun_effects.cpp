@@ -83,6 +83,8 @@ GunEffects::~GunEffects() = default;
 void GunEffects::_enter_tree() {
     if (!blast_effects_) {
         blast_effects_ = make_child<Blast>();
+        // Smoke and clods under the flashes and tracers drawn here.
+        blast_effects_->set_show_behind_parent(true);
         blast_effects_->remote_impact.connect(this,
                                               [this](Vector2 at, float size) { explosion_started.emit(at, size); });
     }

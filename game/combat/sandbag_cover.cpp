@@ -20,9 +20,6 @@ using shell::Arena;
 // y (across the field), one deep, so their face looks down the field.
 constexpr float HALF_DEPTH = 9.0f;
 constexpr float HALF_LENGTH = 22.0f;
-constexpr const char* PICTURE = "assets/qrv/props/sandbag_cover_2x1.png";
-// Where the picture's ground point (the footprint's centre) sits in it.
-constexpr Vector2 PICTURE_ORIGIN{36.0f, 30.0f};
 
 // A layout offset as a world offset (the projection without its fixed point).
 Vector2 layout_offset_to_world(Vector2 d) {

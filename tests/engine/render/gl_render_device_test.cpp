@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 
 #include "engine/render/canvas_batcher.h"
@@ -296,6 +298,39 @@ void main() {
                                                                 uint8_t(c.on_boundary >> 8), uint8_t(c.on_boundary));
         EXPECT_NEAR(got.r, want.r, 0.02f) << tag;
         EXPECT_NEAR(got.b, want.b, 0.02f) << tag;
+    }
+}
+
+TEST_F(GlDevice, TranslucentPolylinesBlendOnceAtTheirJoints) {
+    using Joint = CanvasDrawList::JointMode;
+    // A cone's two sides meeting at a sharp apex, a right-angled zig-zag and a closed triangle.
+    const std::vector<Vector2> cone{{4, 4}, {30, 28}, {56, 4}};
+    const std::vector<Vector2> zigzag{{4, 26}, {20, 10}, {36, 26}, {52, 10}};
+    const std::vector<Vector2> triangle{{10, 4}, {50, 8}, {28, 28}};
+    struct Case {
+        const std::vector<Vector2>* points;
+        Joint joint;
+        bool closed;
+        Vector2i joint_pixel;  // covered by the line near a turn
+    };
+    const Case cases[] = {
+        {&cone, Joint::SHARP, false, {30, 26}},   {&cone, Joint::BEVEL, false, {30, 26}},
+        {&cone, Joint::ROUND, false, {30, 27}},   {&zigzag, Joint::SHARP, false, {20, 11}},
+        {&zigzag, Joint::ROUND, false, {36, 25}}, {&triangle, Joint::BEVEL, true, {28, 26}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        Drawn d;
+        d.list.add_polyline(*c.points, {1, 1, 1, 0.5f}, 6.0f, false, c.joint, CanvasDrawList::CapMode::NONE,
+                            CanvasDrawList::CapMode::NONE, c.closed);
+        Image out = draw({60, 32}, {&d});
+        test::save_picture(out, "polyline_" + std::to_string(k));
+        float most = 0.0f;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 60; ++x)
+                most = std::max(most, out.get_pixel(x, y).a);
+        EXPECT_NEAR(most, 0.5f, 0.01f) << k;  // twice blended would read 0.75
+        EXPECT_NEAR(out.get_pixel(c.joint_pixel.x, c.joint_pixel.y).a, 0.5f, 0.01f) << k;
     }
 }
 

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "engine/io/content.h"
 #include "engine/render/node2d.h"
 #include "engine/render/sub_viewport.h"
@@ -186,7 +183,7 @@ TEST_F(TextGl, OutlinedTextHasOpaquePixelsInTheOutlineColour) {
     label->queue_redraw();
     frame();
     out = view->get_image();
-    if (const char* dir = std::getenv("QRV_TEST_PICTURES")) (void)out.save_png(std::string(dir) + "/symbols.png");
+    test::save_picture(out, "symbols");
     EXPECT_GT(count(out, 0x0000ffffu), 300);
     EXPECT_GT(count(out, 0xffffffffu), 100);
 }

@@ -187,6 +187,7 @@ TEST_F(TileMapLayerGl, EachDiamondLiesWhereItsCellSays) {
         layer->set_cell(cells[i], 3, {int(i % 2), 0});
     frame();
     Image out = view->get_image();
+    test::save_picture(out, "iso_tiles");
     int checked = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 240; ++x) {

@@ -22,12 +22,6 @@ namespace {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
 
-std::unique_ptr<Rig> atlas_rig() {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
-    return rig;
-}
-
 // Frame space of the sheets to rig space.
 Vector2 rig_point(Vector2 frame_point) {
     return frame_point - Rifle::ART_ORIGIN;
@@ -127,7 +121,7 @@ TEST(HandSampleClips, NonFiniteSamplesAreLeftOut) {
 }
 
 TEST(HandSampleClips, KeepGripPutsTheGripOnTheWristBetweenKeys) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = ClassReload::keys(*rig, "reload_hip");
     RigClip clip = Clips::clip(*rig, keys.back().time, false, keys);
     Clips::sample_pose(*rig, clip, 0.25);  // between two keys: the linear blend drifts off the hand
@@ -144,7 +138,7 @@ TEST(HandSampleClips, KeepGripPutsTheGripOnTheWristBetweenKeys) {
 }
 
 TEST(ItemThrowPreview, ReleaseScalesAndTheItemLandsOnTheGround) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     ASSERT_TRUE(Attachment::equip(*rig, "grenade"));
     std::vector<ClipKey> keys = ItemThrow::keys(*rig, "throw_overhand");
     RigClip clip = Clips::clip(*rig, 1.27, false, keys);
