@@ -25,6 +25,7 @@ namespace qrv {
 
 class SceneTree;
 class Viewport;
+class Node3D;
 class InputEvent;
 class Tween;
 
@@ -126,6 +127,8 @@ class Node : public Object {
     // For the tree's root: the event moved from the window's coordinates into the root's own (a root
     // view whose logical size is stretched over its buffer), or null when they are the same.
     virtual std::shared_ptr<InputEvent> make_input_local(const InputEvent& event) const { return nullptr; }
+    // Not null for 3D nodes: a type test for walks over big trees.
+    virtual Node3D* as_node3d() { return nullptr; }
     bool is_node_ready() const { return !ready_first_; }
     // Makes _ready run again the next time the node enters a tree.
     void request_ready() { ready_first_ = true; }

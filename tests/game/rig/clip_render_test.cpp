@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "engine/render/renderer.h"
-#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -22,6 +21,7 @@
 #include "game/rig/rig.h"
 #include "game/rig/rig_pictures.h"
 #include "game/rig/rig_render_fixtures.h"
+#include "offscreen_renderer.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -73,6 +73,20 @@ const Case CASES[] = {
          ClassReload::keep_grip(r);
          return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
      }},
+    {"reload_sidearm",
+     [](Rig& r, auto&) {
+         EXPECT_TRUE(Attachment::equip(r, "webley"));
+         Clips::sample_pose(r, *Clips::defaults(r).find("reload_sidearm"), 0.46);
+         ClassReload::keep_grip(r);
+         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+     }},
+    {"throw_underhand",
+     [](Rig& r, auto&) {
+         EXPECT_TRUE(Attachment::equip(r, "medkit"));
+         Clips::sample_pose(r, *Clips::defaults(r).find("throw_underhand"), 0.24);
+         ClassReload::keep_grip(r);
+         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+     }},
     {"throw_overhand",
      [](Rig& r, auto&) {
          EXPECT_TRUE(Attachment::equip(r, "grenade"));
@@ -88,6 +102,16 @@ const Case CASES[] = {
          ProneMGArt::attach_forearm(r);
          EXPECT_TRUE(Attachment::fit(r, "lewis", "lewis", false));
          Clips::sample_pose(r, *Clips::defaults(r).find("fire_hip_prone"), 0.035);
+         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+     }},
+    {"prone_lewis_reload",
+     [](Rig& r, auto& k) {
+         r.fit_enfield_art_to_qrv(true, true);
+         k.push_back(std::make_unique<Parts>(r, ProneMG::BODY_REFERENCE, false, true));
+         ProneMGArt::attach(r);
+         ProneMGArt::attach_forearm(r);
+         EXPECT_TRUE(Attachment::fit(r, "lewis", "lewis", false));
+         Clips::sample_pose(r, *Clips::defaults(r).find("reload_hip_prone"), 0.53);
          return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
      }},
 };

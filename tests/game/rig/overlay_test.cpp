@@ -125,6 +125,13 @@ TEST(RifleOverlay, SeekShowsOneFrameAndKeepsTheLastLegSet) {
         for (ObjectId id : standing.leg_sets()[0])
             EXPECT_TRUE(piece(id)->is_visible()) << f;
     }
+    // The one leg set follows the legs' 2 px forward shift of frame 1.
+    std::vector<ClipKey> keys = Rifle::keys(*rig, "qrv_fire_standing");
+    Sprite2D* near_boot = piece(standing.leg_sets()[0].back());
+    pose(*rig, keys[0]);
+    const Vector2 at_cut = placed(*rig, near_boot).origin;
+    pose(*rig, keys[1]);
+    EXPECT_TRUE(fixtures::near(placed(*rig, near_boot).origin, at_cut + Vector2(2, 0), 1e-3f));
     standing.detach();
 
     auto lying = atlas_rig();

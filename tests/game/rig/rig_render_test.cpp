@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "engine/render/renderer.h"
-#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -18,6 +17,7 @@
 #include "game/rig/rig_pictures.h"
 #include "game/rig/rig_render_fixtures.h"
 #include "game/rig/stances.h"
+#include "offscreen_renderer.h"
 
 using namespace qrv;
 using namespace qrv::rig;
