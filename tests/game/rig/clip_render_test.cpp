@@ -61,7 +61,7 @@ const Case CASES[] = {
      [](Rig& r, auto&) {
          r.fit_enfield_art_to_qrv(true, false);
          std::vector<ClipKey> keys = March::keys(r);
-         auto legs = March::attach_leg_parts(r, keys, *RigPictures::image(March::SHEET));
+         auto legs = March::attach_leg_parts(r, keys, *r.pictures().image(March::SHEET));
          Clips::sample_pose(r, Clips::clip(r, March::DURATION, true, keys), 0.2);
          March::show_leg_frame(legs, 1);
          return muzzle_of(r);
@@ -119,7 +119,6 @@ const Case CASES[] = {
 }  // namespace
 
 TEST(ClipRender, EachClipDrawsASoldier) {
-    RigPictures::reset();
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "rig_render";

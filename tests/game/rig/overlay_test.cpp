@@ -24,7 +24,6 @@ using namespace qrv::rig;
 namespace {
 
 std::unique_ptr<Rig> atlas_rig() {
-    RigPictures::reset();
     auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, false);
     return rig;
@@ -78,8 +77,8 @@ TEST(RifleOverlay, EveryArtFrameReproducesItsSheet) {
         rig->fit_enfield_art_to_qrv(true, clip.id == "qrv_fire_prone");
         Parts overlay(*rig, clip.id);
         ASSERT_TRUE(overlay.is_attached());
-        std::shared_ptr<const Image> sheet = RigPictures::image(clip.texture);
-        ASSERT_FALSE(RigPictures::is_placeholder(clip.texture));
+        std::shared_ptr<const Image> sheet = rig->pictures().image(clip.texture);
+        ASSERT_FALSE(rig->pictures().is_placeholder(clip.texture));
         std::vector<ClipKey> keys = Rifle::keys(*rig, clip.id);
         const bool prone = clip.id == "qrv_fire_prone";
         for (int f = 0; f < int(clip.frames.size()); ++f) {
@@ -252,10 +251,9 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
 }
 
 TEST(MarchPoses, LegPiecesAndTheBareFist) {
-    RigPictures::reset();
     auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = March::keys(*rig);
-    std::shared_ptr<const Image> sheet = RigPictures::image(March::SHEET);
+    std::shared_ptr<const Image> sheet = rig->pictures().image(March::SHEET);
     auto lists = March::attach_leg_parts(*rig, keys, *sheet);
     ASSERT_EQ(lists.size(), 3u);
     for (int f : {-1, 0, 1, 2}) {
@@ -323,13 +321,12 @@ TEST(ProneGunner, BurstReloadFlashAndSheets) {
 }
 
 TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
-    RigPictures::reset();
     auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, true);
     Sprite2D* cloth = ProneMGArt::attach(*rig);
     ASSERT_NE(cloth, nullptr);
     pose(*rig, Rifle::keys(*rig, ProneMG::BODY_REFERENCE)[0]);
-    EXPECT_TRUE(reproduces(*rig, cloth, *RigPictures::image(ProneMG::LEWIS_REFERENCE), 0));
+    EXPECT_TRUE(reproduces(*rig, cloth, *rig->pictures().image(ProneMG::LEWIS_REFERENCE), 0));
     // The gunner's own pose leaves the spine, and so the cloth, where the prone fire pose has it.
     Transform2D at_fire = placed(*rig, cloth);
     pose(*rig, ProneMG::keys(*rig, ProneMG::RELOAD)[3]);

@@ -31,7 +31,6 @@ constexpr Vector2 RIG_PLACE{40, 70};
 }  // namespace
 
 TEST(RigRender, BritishSoldierAimingTheEnfield) {
-    RigPictures::reset();
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
