@@ -19,7 +19,8 @@ constexpr double STEP = 1.0 / 60.0;
 struct Fallen {
     std::unique_ptr<PhysicsWorld2D> world = std::make_unique<PhysicsWorld2D>();
     std::unique_ptr<test::RagdollRig> rig;
-    explicit Fallen(int i) {
+    Fallen(int i, int velocity_iterations, int position_iterations) {
+        world->set_solver_iterations(velocity_iterations, position_iterations);
         rig = std::make_unique<test::RagdollRig>(*world, 0.24f, i % 2 ? -1.0f : 1.0f,
                                                  test::RagdollRig::Limits::PINS_AND_STEP_IMPULSES);
     }
@@ -33,7 +34,7 @@ void BM_TwentyRagdollsStep(benchmark::State& state) {
             state.PauseTiming();
             rigs.clear();
             for (int i = 0; i < RIGS; ++i)
-                rigs.emplace_back(i);
+                rigs.emplace_back(i, int(state.range(0)), int(state.range(1)));
             steps = 0;
             state.ResumeTiming();
         }
@@ -44,7 +45,8 @@ void BM_TwentyRagdollsStep(benchmark::State& state) {
         ++steps;
     }
 }
-BENCHMARK(BM_TwentyRagdollsStep)->Unit(benchmark::kMillisecond);
+// Box2D's usual solver passes, and the engine's default.
+BENCHMARK(BM_TwentyRagdollsStep)->Args({8, 3})->Args({40, 10})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qrv

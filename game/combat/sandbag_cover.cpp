@@ -48,7 +48,7 @@ std::unique_ptr<SandbagCover> SandbagCover::make_2x1() {
     station->set_position(layout_offset_to_world({-HALF_DEPTH - 14.0f, 0.0f}));
     auto* art = cover->make_child<Sprite2D>();
     art->set_name("Art");
-    art->set_texture(rig::RigPictures::texture(PICTURE));
+    rig::RigPictures::show(*art, PICTURE);
     art->set_centered(false);
     art->set_offset(-PICTURE_ORIGIN);
     return cover;

@@ -131,7 +131,7 @@ void March::fit_free_hand(Rig& rig, int depth, std::string_view atlas) {
     Sprite2D* sleeve = sprites[0];
     Sprite2D* glove = sprites[1];
     sleeve->hide();
-    glove->set_texture(ImageTexture::create_from_image(free_hand_image(*RigPictures::image(atlas))));
+    glove->set_texture(ImageTexture::create_from_image(free_hand_image(*rig.pictures().image(atlas))));
     glove->set_region_enabled(false);
     glove->set_centered(false);
     glove->set_flip_h(false);

@@ -273,7 +273,7 @@ Parts::Parts(Rig& rig, std::string_view clip_id, bool use_rifle_sleeves, bool us
         }
     }
 
-    std::shared_ptr<const Image> sheet = RigPictures::image(clip->texture);
+    std::shared_ptr<const Image> sheet = rig.pictures().image(clip->texture);
     std::vector<ClipKey> keys = Rifle::keys(rig, clip_id);
     PerJoint<Transform2D> first = pose_transforms(rig, keys[0]);
 

@@ -28,7 +28,7 @@ Image ProneMGArt::shoulder_cloth(const Image& sheet) {
 
 Sprite2D* ProneMGArt::attach(Rig& rig) {
     if (!rig.uses_manual_parts || !rig.is_assembled()) return nullptr;
-    Image cloth = shoulder_cloth(*RigPictures::image(ProneMG::LEWIS_REFERENCE));
+    Image cloth = shoulder_cloth(*rig.pictures().image(ProneMG::LEWIS_REFERENCE));
     std::vector<ClipKey> keys = Rifle::keys(rig, ProneMG::BODY_REFERENCE);
     PerJoint<Transform2D> pose = Parts::pose_transforms(rig, keys.front());
     Sprite2D* piece = Parts::add_piece(rig.joint(SPINE), cloth, Vector2(SHOULDER_REGION.position),
@@ -48,7 +48,7 @@ Sprite2D* ProneMGArt::attach_forearm(Rig& rig) {
         hidden.push_back(Variant(int64_t(s->get_instance_id().id)));
     }
     auto piece = std::make_unique<Sprite2D>(std::string(FOREARM_NAME));
-    piece->set_texture(Manual::part_texture(FOREARM_REGION, false));
+    piece->set_texture(Manual::part_texture(rig.pictures(), FOREARM_REGION, false));
     piece->set_centered(false);
     piece->set_position(FOREARM_CORNER);
     piece->set_z_as_relative(false);

@@ -173,28 +173,13 @@ class RagdollRig {
 
     // The lowest and the outermost reach of any capsule (pixels, canvas space).
     float lowest_point() const {
-        float lowest = -1e9f;
-        for (int j = 0; j < COUNT; ++j)
-            for (const auto& piece : body(j).get_shape_in_world(0))
-                for (const Vector2& v : piece.points)
-                    lowest = std::max(lowest, v.y + piece.radius);
-        return lowest;
+        return -reach([](Vector2 v, float r) { return -(v.y + r); });
     }
     float leftmost_point() const {
-        float left = 1e9f;
-        for (int j = 0; j < COUNT; ++j)
-            for (const auto& piece : body(j).get_shape_in_world(0))
-                for (const Vector2& v : piece.points)
-                    left = std::min(left, v.x - piece.radius);
-        return left;
+        return reach([](Vector2 v, float r) { return v.x - r; });
     }
     float rightmost_point() const {
-        float right = -1e9f;
-        for (int j = 0; j < COUNT; ++j)
-            for (const auto& piece : body(j).get_shape_in_world(0))
-                for (const Vector2& v : piece.points)
-                    right = std::max(right, v.x + piece.radius);
-        return right;
+        return -reach([](Vector2 v, float r) { return -(v.x + r); });
     }
 
     // Fastest point speed (px/s) of a body, counting its turn at the capsule's far end.
@@ -267,6 +252,17 @@ class RagdollRig {
     // The child's joint in the parent body's frame at the start (bodies start unturned).
     Vector2 anchor_in(int parent, int child) const {
         return position_[size_t(child)] - position_[size_t(parent)];
+    }
+
+    // The least of `edge` (a corner or circle centre, its radius) over every piece of every capsule.
+    template <class Edge>
+    float reach(Edge edge) const {
+        float least = 1e9f;
+        for (int j = 0; j < COUNT; ++j)
+            for (const auto& piece : body(j).get_shape_in_world(0))
+                for (const Vector2& v : piece.points)
+                    least = std::min(least, edge(v, piece.radius));
+        return least;
     }
 
     void build_stage(PhysicsWorld2D& world) {

@@ -1,7 +1,8 @@
 // The death ragdoll at its real size (capsules of 1.6 to 4.5 px, 0.05 to 0.14 m at the engine's scale):
 // it falls onto the floor without passing through it or the walls, its joints stay within their limits and
 // together, and it comes to rest, still, well before a downed fighter respawns (5 s). Other scales were tried
-// and behave no better: what broke limits was Box2D's time-of-impact pass, which the engine replaces.
+// and behave no better: what broke limits was Box2D's time-of-impact pass, which the engine replaces, and
+// too few solver passes for a light boot under the whole leg.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -17,9 +18,6 @@ using test::RagdollRig;
 constexpr double STEP = 1.0 / 60.0;
 constexpr int STEPS = 300;          // 5 s
 constexpr float REST_SPEED = 1.0f;  // px/s at the fastest point of any capsule
-// At full motion the figure lands three times as hard; Box2D's default 8 velocity iterations then let a boot
-// pressed by the whole leg turn far past its limit for a few steps. The lab's world needs these.
-constexpr int LAB_VELOCITY_ITERATIONS = 40, LAB_POSITION_ITERATIONS = 10;
 
 struct FallCase {
     std::string name;
@@ -27,7 +25,6 @@ struct FallCase {
     float motion_scale;
     float facing;
     float push_factor;  // 1: the rig art's push; more: a lab drag's fling
-    bool lab;           // the animation lab's full-motion ragdoll, in a world with more solver iterations
     friend void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -36,7 +33,6 @@ class RagdollFall : public testing::TestWithParam<FallCase> {};
 TEST_P(RagdollFall, LandsWithinLimitsAndComesToRest) {
     const FallCase& c = GetParam();
     PhysicsWorld2D world;
-    if (c.lab) world.set_solver_iterations(LAB_VELOCITY_ITERATIONS, LAB_POSITION_ITERATIONS);
     RagdollRig rig(world, c.motion_scale, c.facing, c.limits, c.push_factor);
     for (const auto& pin : rig.pins)
         ASSERT_TRUE(pin.joint->is_active());
@@ -94,13 +90,12 @@ TEST_P(RagdollFall, LandsWithinLimitsAndComesToRest) {
 using L = RagdollRig::Limits;
 INSTANTIATE_TEST_SUITE_P(
     Falls, RagdollFall,
-    testing::Values(FallCase{"death_pin_limits", L::PINS, 0.24f, 1.0f, 1.0f, false},
-                    FallCase{"death_step_limits_facing_left", L::PINS_AND_STEP_IMPULSES, 0.24f, -1.0f, 1.0f,
-                             false},
-                    FallCase{"lab_pin_limits_facing_left", L::PINS, 1.0f, -1.0f, 1.0f, true},
-                    FallCase{"lab_step_limits", L::PINS_AND_STEP_IMPULSES, 1.0f, 1.0f, 1.0f, true},
-                    FallCase{"lab_flung_pin_limits", L::PINS, 1.0f, 1.0f, 4.0f, true},
-                    FallCase{"lab_flung_step_limits", L::PINS_AND_STEP_IMPULSES, 1.0f, -1.0f, 4.0f, true}),
+    testing::Values(FallCase{"death_pin_limits", L::PINS, 0.24f, 1.0f, 1.0f},
+                    FallCase{"death_step_limits_facing_left", L::PINS_AND_STEP_IMPULSES, 0.24f, -1.0f, 1.0f},
+                    FallCase{"lab_pin_limits_facing_left", L::PINS, 1.0f, -1.0f, 1.0f},
+                    FallCase{"lab_step_limits", L::PINS_AND_STEP_IMPULSES, 1.0f, 1.0f, 1.0f},
+                    FallCase{"lab_flung_pin_limits", L::PINS, 1.0f, 1.0f, 4.0f},
+                    FallCase{"lab_flung_step_limits", L::PINS_AND_STEP_IMPULSES, 1.0f, -1.0f, 4.0f}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

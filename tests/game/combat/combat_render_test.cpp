@@ -32,7 +32,6 @@ float brightness(Color c) {
 }  // namespace
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
-    rig::RigPictures::reset();
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
@@ -79,6 +78,9 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
     fs::create_directories(out_dir);
     ASSERT_TRUE(shot.save_png((out_dir / "blast_marks.png").string()));
+    Image closer = shot;
+    ASSERT_TRUE(closer.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST));
+    ASSERT_TRUE(closer.save_png((out_dir / "blast_marks_x3.png").string()));
 
     const Color grass_colour = at(shot, {20, 20});
     EXPECT_NEAR(grass_colour.g, Color::html("#56682f").g, 0.02f);

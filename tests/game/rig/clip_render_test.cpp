@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "engine/render/renderer.h"
-#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -22,6 +21,7 @@
 #include "game/rig/rig.h"
 #include "game/rig/rig_pictures.h"
 #include "game/rig/rig_render_fixtures.h"
+#include "offscreen_renderer.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -61,7 +61,7 @@ const Case CASES[] = {
      [](Rig& r, auto&) {
          r.fit_enfield_art_to_qrv(true, false);
          std::vector<ClipKey> keys = March::keys(r);
-         auto legs = March::attach_leg_parts(r, keys, *RigPictures::image(March::SHEET));
+         auto legs = March::attach_leg_parts(r, keys, *r.pictures().image(March::SHEET));
          Clips::sample_pose(r, Clips::clip(r, March::DURATION, true, keys), 0.2);
          March::show_leg_frame(legs, 1);
          return muzzle_of(r);
@@ -70,6 +70,20 @@ const Case CASES[] = {
      [](Rig& r, auto&) {
          EXPECT_TRUE(Attachment::equip(r, "lewis"));
          Clips::sample_pose(r, *Clips::defaults(r).find("reload_hip"), 0.54);
+         ClassReload::keep_grip(r);
+         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+     }},
+    {"reload_sidearm",
+     [](Rig& r, auto&) {
+         EXPECT_TRUE(Attachment::equip(r, "webley"));
+         Clips::sample_pose(r, *Clips::defaults(r).find("reload_sidearm"), 0.46);
+         ClassReload::keep_grip(r);
+         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+     }},
+    {"throw_underhand",
+     [](Rig& r, auto&) {
+         EXPECT_TRUE(Attachment::equip(r, "medkit"));
+         Clips::sample_pose(r, *Clips::defaults(r).find("throw_underhand"), 0.24);
          ClassReload::keep_grip(r);
          return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
      }},
@@ -90,12 +104,21 @@ const Case CASES[] = {
          Clips::sample_pose(r, *Clips::defaults(r).find("fire_hip_prone"), 0.035);
          return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
      }},
+    {"prone_lewis_reload",
+     [](Rig& r, auto& k) {
+         r.fit_enfield_art_to_qrv(true, true);
+         k.push_back(std::make_unique<Parts>(r, ProneMG::BODY_REFERENCE, false, true));
+         ProneMGArt::attach(r);
+         ProneMGArt::attach_forearm(r);
+         EXPECT_TRUE(Attachment::fit(r, "lewis", "lewis", false));
+         Clips::sample_pose(r, *Clips::defaults(r).find("reload_hip_prone"), 0.53);
+         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+     }},
 };
 
 }  // namespace
 
 TEST(ClipRender, EachClipDrawsASoldier) {
-    RigPictures::reset();
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "rig_render";

@@ -68,7 +68,7 @@ TEST(AttachmentEquip, ScalesByTexelsAndPlacesTheGrip) {
     ASSERT_TRUE(Attachment::equip(*rig, "medkit"));
     EXPECT_TRUE(fixtures::near(sprite->get_scale(), Vector2(1.0f / 3.0f, 1.0f / 3.0f), 1e-6f));
     EXPECT_EQ(sprite->get_meta(Attachment::WEAPON_ID_META), Variant("medkit"));
-    EXPECT_EQ(sprite->get_texture(), RigPictures::texture("assets/props/medkit_dressing_pouch_34.png"));
+    EXPECT_EQ(sprite->get_texture(), rig->pictures().texture("assets/props/medkit_dressing_pouch_34.png"));
     // The grip pixel (15, 4) of the 34-pixel pouch, at a third of its size, sits on the rifle grip.
     EXPECT_TRUE(fixtures::near(Attachment::points_in_weapon(*rig, "medkit", NO_FILE).get_or("grip", {}),
                                Manual::RIFLE_GRIP, 1e-4f));

@@ -24,7 +24,6 @@ using namespace qrv::rig;
 namespace {
 
 std::unique_ptr<Rig> atlas_rig() {
-    RigPictures::reset();
     auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, false);
     return rig;
@@ -78,8 +77,8 @@ TEST(RifleOverlay, EveryArtFrameReproducesItsSheet) {
         rig->fit_enfield_art_to_qrv(true, clip.id == "qrv_fire_prone");
         Parts overlay(*rig, clip.id);
         ASSERT_TRUE(overlay.is_attached());
-        std::shared_ptr<const Image> sheet = RigPictures::image(clip.texture);
-        ASSERT_FALSE(RigPictures::is_placeholder(clip.texture));
+        std::shared_ptr<const Image> sheet = rig->pictures().image(clip.texture);
+        ASSERT_FALSE(rig->pictures().is_placeholder(clip.texture));
         std::vector<ClipKey> keys = Rifle::keys(*rig, clip.id);
         const bool prone = clip.id == "qrv_fire_prone";
         for (int f = 0; f < int(clip.frames.size()); ++f) {
@@ -125,6 +124,13 @@ TEST(RifleOverlay, SeekShowsOneFrameAndKeepsTheLastLegSet) {
         for (ObjectId id : standing.leg_sets()[0])
             EXPECT_TRUE(piece(id)->is_visible()) << f;
     }
+    // The one leg set follows the legs' 2 px forward shift of frame 1.
+    std::vector<ClipKey> keys = Rifle::keys(*rig, "qrv_fire_standing");
+    Sprite2D* near_boot = piece(standing.leg_sets()[0].back());
+    pose(*rig, keys[0]);
+    const Vector2 at_cut = placed(*rig, near_boot).origin;
+    pose(*rig, keys[1]);
+    EXPECT_TRUE(fixtures::near(placed(*rig, near_boot).origin, at_cut + Vector2(2, 0), 1e-3f));
     standing.detach();
 
     auto lying = atlas_rig();
@@ -245,10 +251,9 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
 }
 
 TEST(MarchPoses, LegPiecesAndTheBareFist) {
-    RigPictures::reset();
     auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = March::keys(*rig);
-    std::shared_ptr<const Image> sheet = RigPictures::image(March::SHEET);
+    std::shared_ptr<const Image> sheet = rig->pictures().image(March::SHEET);
     auto lists = March::attach_leg_parts(*rig, keys, *sheet);
     ASSERT_EQ(lists.size(), 3u);
     for (int f : {-1, 0, 1, 2}) {
@@ -316,13 +321,12 @@ TEST(ProneGunner, BurstReloadFlashAndSheets) {
 }
 
 TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
-    RigPictures::reset();
     auto rig = fixtures::rig_of();
     rig->fit_enfield_art_to_qrv(true, true);
     Sprite2D* cloth = ProneMGArt::attach(*rig);
     ASSERT_NE(cloth, nullptr);
     pose(*rig, Rifle::keys(*rig, ProneMG::BODY_REFERENCE)[0]);
-    EXPECT_TRUE(reproduces(*rig, cloth, *RigPictures::image(ProneMG::LEWIS_REFERENCE), 0));
+    EXPECT_TRUE(reproduces(*rig, cloth, *rig->pictures().image(ProneMG::LEWIS_REFERENCE), 0));
     // The gunner's own pose leaves the spine, and so the cloth, where the prone fire pose has it.
     Transform2D at_fire = placed(*rig, cloth);
     pose(*rig, ProneMG::keys(*rig, ProneMG::RELOAD)[3]);

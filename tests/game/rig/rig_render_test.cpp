@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "engine/render/renderer.h"
-#include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -18,6 +17,7 @@
 #include "game/rig/rig_pictures.h"
 #include "game/rig/rig_render_fixtures.h"
 #include "game/rig/stances.h"
+#include "offscreen_renderer.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -31,7 +31,6 @@ constexpr Vector2 RIG_PLACE{40, 70};
 }  // namespace
 
 TEST(RigRender, BritishSoldierAimingTheEnfield) {
-    RigPictures::reset();
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 

@@ -11,6 +11,7 @@
 #include "game/rig/manual.h"
 #include "game/rig/rifle.h"
 #include "game/rig/rig.h"
+#include "game/rig/rig_pictures.h"
 #include "game/rig/rig_fixtures.h"
 #include "game/rig/stances.h"
 #include "game/shell/arena.h"
@@ -268,18 +269,19 @@ TEST(BattleThrowRules, LandingKeepsUnderhandThrowsWithinReach) {
 TEST(BattleThrowRules, ProjectileArtReadsTheCatalogAndSavedGrips) {
     const std::filesystem::path dir = fixtures::scratch_dir("throw");
     const std::filesystem::path none = dir / "missing.json";
-    BattleThrow::ProjectileArt grenade = BattleThrow::projectile_art(false, none);
+    RigPictures pictures;
+    BattleThrow::ProjectileArt grenade = BattleThrow::projectile_art(pictures, false, none);
     EXPECT_EQ(grenade.texture, "assets/qrv/weapons/grenade.png");
     EXPECT_EQ(grenade.grip, Vector2(5, 6));
     EXPECT_EQ(grenade.density, 1.0f);
-    BattleThrow::ProjectileArt medkit = BattleThrow::projectile_art(true, none);
+    BattleThrow::ProjectileArt medkit = BattleThrow::projectile_art(pictures, true, none);
     EXPECT_EQ(medkit.texture, "assets/props/medkit_dressing_pouch_34.png");
     EXPECT_EQ(medkit.grip, Vector2(15, 4));
     EXPECT_EQ(medkit.density, 3.0f);
     // A saved override is clamped and made whole as the catalog does.
     const std::filesystem::path file = dir / "anchors.json";
     fixtures::write_text(file, R"({"version": 1, "anchors": {"grenade/profile": {"grip": [6.5, -900]}}})");
-    BattleThrow::ProjectileArt moved = BattleThrow::projectile_art(false, file);
+    BattleThrow::ProjectileArt moved = BattleThrow::projectile_art(pictures, false, file);
     EXPECT_EQ(moved.grip, Vector2(7, -32));
-    EXPECT_EQ(BattleThrow::projectile_art(true, file).grip, Vector2(15, 4));
+    EXPECT_EQ(BattleThrow::projectile_art(pictures, true, file).grip, Vector2(15, 4));
 }
