@@ -550,7 +550,10 @@ void GlRenderDevice::apply_material(Program& p, const ShaderMaterial* m, int32_t
     p.material_id = m->id();
     p.material_version = m->version();
     static const float zeros[64] = {};
-    for (auto& [name, u] : p.user) {
+    // Not a structured binding: the lambda below captures `u`, which the web build's clang 14 refuses.
+    for (auto& entry : p.user) {
+        const auto& name = entry.first;
+        auto& u = entry.second;
         if (u.type == GL_SAMPLER_2D) continue;
         const ShaderMaterial::Parameter* v = m->get_shader_parameter(name);
         const GLint loc = u.location;
