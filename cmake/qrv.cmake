@@ -1,9 +1,9 @@
 # qrv_link_check(NAME): links a module's objects alone into a shared object that may leave no symbol
 # undefined, so a module that calls into a library its DEPS do not name fails to link here instead of
 # being rescued by a program that happens to link everything. Only in the plain build: the sanitizer
-# runtimes are not linked into shared objects.
+# runtimes are not linked into shared objects, and WebAssembly has none.
 function(qrv_link_check name)
-  if(QRV_SANITIZE OR QRV_FUZZ)
+  if(QRV_SANITIZE OR QRV_FUZZ OR EMSCRIPTEN)
     return()
   endif()
   add_library(${name}_link_check SHARED $<TARGET_OBJECTS:${name}>)

@@ -20,7 +20,13 @@ case "$config" in
     # node modules.
     export PATH="/usr/bin:$PATH"
     export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-    bash "$root/tools/build.sh" release --target forge_content qrv_fonts
+    # The release build gives the forged content, and the relay and the desktop game the page's
+    # lobby test plays against.
+    bash "$root/tools/build.sh" release --target forge_content qrv_fonts relay test_e2e
+    # The page's tests drive Chromium with playwright-core (npm), using the system's Chromium.
+    if [ ! -d "$root/tools/web/node_modules/playwright-core" ]; then
+      npm ci --prefix "$root/tools/web" --no-audit --no-fund >/dev/null
+    fi
     prefix="$(bash "$root/tools/web/build_libs.sh")"
     args=(-G Ninja -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake

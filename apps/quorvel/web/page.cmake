@@ -5,6 +5,7 @@ set(QRV_WEB_CONTENT_SOURCE "" CACHE PATH "The desktop build's content folder (fo
 if(NOT EXISTS "${QRV_WEB_CONTENT_SOURCE}/.forge_stamp")
   message(FATAL_ERROR "QRV_WEB_CONTENT_SOURCE must name a forged content folder (build/release/content)")
 endif()
+target_sources(quorvel PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/quorvel/web/page_probe.cpp")
 set(QRV_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
 set(QRV_PAGE_CONTENT "${CMAKE_BINARY_DIR}/page_content")
 set(QRV_PAGE_CONTENT_STAMP "${CMAKE_BINARY_DIR}/page_content.stamp")
@@ -33,3 +34,12 @@ target_link_options(quorvel PRIVATE
 add_custom_command(TARGET quorvel POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/quorvel/web/index.html" "${QRV_PAGE_DIR}/index.html"
   VERBATIM)
+
+# The page played in headless Chromium (tests/web/page_test.js); the lobby case also runs the desktop
+# build's relay and a desktop game (its e2e test program) beside it.
+get_filename_component(QRV_DESKTOP_BUILD "${QRV_WEB_CONTENT_SOURCE}" DIRECTORY)
+foreach(web_case menu toggle settings lobby)
+  add_test(NAME web_page_${web_case} COMMAND node "${CMAKE_SOURCE_DIR}/tests/web/page_test.js" ${web_case})
+  set_tests_properties(web_page_${web_case} PROPERTIES TIMEOUT 240
+    ENVIRONMENT "QRV_WEB_PAGE=${QRV_PAGE_DIR};QRV_DESKTOP_BUILD=${QRV_DESKTOP_BUILD}")
+endforeach()
