@@ -30,3 +30,32 @@ static void SamplePose(benchmark::State& state) {
     }
 }
 BENCHMARK(SamplePose);
+
+// Every clip of the parts-atlas skin's built-in library: one pose per iteration, at times that
+// walk through the clip.
+static void SampleLibraryClip(benchmark::State& state) {
+    Rig rig;
+    rig.assemble(Rig::MANUAL_ENFIELD);
+    ClipLibrary library = Clips::defaults(rig);
+    auto it = library.begin() + state.range(0);
+    const RigClip& clip = it->second;
+    state.SetLabel(it->first);
+    double t = 0;
+    for (auto _ : state) {
+        Clips::sample_pose(rig, clip, t);
+        t += 0.013;
+        if (t > clip.length) t = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SampleLibraryClip)->DenseRange(0, 15);
+
+// Building the whole built-in library: every stance, fire, reload, gunner and throw key converted
+// and every clip made, as a rig art does once when it dresses its rigs.
+static void BuildDefaults(benchmark::State& state) {
+    Rig rig;
+    rig.assemble(Rig::MANUAL_ENFIELD);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Clips::defaults(rig));
+}
+BENCHMARK(BuildDefaults)->Unit(benchmark::kMicrosecond);

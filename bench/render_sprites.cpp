@@ -10,12 +10,12 @@
 
 #include "engine/render/gl_render_device.h"
 #include "engine/render/image_texture.h"
-#include "engine/render/null_render_device.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/viewport.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
+#include "render_bench.h"
 
 using namespace qrv;
 
@@ -61,32 +61,19 @@ void run(benchmark::State& state, Renderer& renderer, bool y_sort) {
 }
 
 void BM_SpritesNullDevice(benchmark::State& state) {
-    auto device = std::make_unique<NullRenderDevice>();
-    device->set_record_vertices(false);
-    Renderer renderer(std::move(device), nullptr);
+    Renderer renderer = bench::null_renderer();
     run(state, renderer, false);
 }
 BENCHMARK(BM_SpritesNullDevice)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_SpritesNullDeviceYSorted(benchmark::State& state) {
-    auto device = std::make_unique<NullRenderDevice>();
-    device->set_record_vertices(false);
-    Renderer renderer(std::move(device), nullptr);
+    Renderer renderer = bench::null_renderer();
     run(state, renderer, true);
 }
 BENCHMARK(BM_SpritesNullDeviceYSorted)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_SpritesGlOffscreen(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Renderer::Options o;
-    o.headless = true;
-    o.window.size = {1920, 1080};
-    static std::unique_ptr<Renderer> renderer = Renderer::create(o);
-    if (renderer->is_null()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    run(state, *renderer, false);
+    if (Renderer* renderer = bench::gl_renderer(state)) run(state, *renderer, false);
 }
 BENCHMARK(BM_SpritesGlOffscreen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -55,6 +55,14 @@ void PhysicsBody2D::unlink_joint(PinJoint2D* joint) {
     if (it != joints_.end()) joints_.erase(it);
 }
 
+bool PhysicsBody2D::is_pinned_without_collision_to(const PhysicsBody2D& other) const {
+    for (const PinJoint2D* pin : joints_)
+        if (pin->is_active() && pin->get_disable_collision() &&
+            (pin->get_body_a() == &other || pin->get_body_b() == &other))
+            return true;
+    return false;
+}
+
 bool PhysicsBody2D::has_collision_exception_with(const PhysicsBody2D& other) const {
     return std::find(exceptions_.begin(), exceptions_.end(), &other) != exceptions_.end();
 }

@@ -21,6 +21,8 @@ class PhysicsBody2D : public CollisionObject2D {
     void add_collision_exception_with(PhysicsBody2D& other);
     void remove_collision_exception_with(PhysicsBody2D& other);
     bool has_collision_exception_with(const PhysicsBody2D& other) const;
+    // Whether an active pin that switches collision off joins the two bodies.
+    bool is_pinned_without_collision_to(const PhysicsBody2D& other) const;
     const std::vector<PhysicsBody2D*>& get_collision_exceptions() const { return exceptions_; }
 
     // Would moving by `motion` (pixels) from `from` hit something this body is blocked by? The optional

@@ -26,6 +26,8 @@ using Slot = CollisionObject2D::ShapeSlot;
 
 const Vector2 DEFAULT_GRAVITY{0.0f, 980.0f};
 constexpr int MAX_RECOVERY_PASSES = 4;
+// Bodies moving less than this in a step (pixels) cannot pass through anything: not swept.
+constexpr float MIN_SWEEP_PX = 0.5f;
 
 struct FixtureCollector : b2QueryCallback {
     std::vector<b2Fixture*> fixtures;
@@ -130,6 +132,10 @@ PhysicsWorld2D::PhysicsWorld2D()
       joint_listener_(std::make_unique<JointListener>()) {
     world_.SetContactFilter(filter_.get());
     world_.SetDestructionListener(joint_listener_.get());
+    // Box2D's own continuous collision moves a hitting body back to its time of impact alone, ignoring its
+    // joints: a pinned limb landing fast ends up past its turn limit. Fast bodies are swept before the step
+    // instead (sweep_fast_bodies).
+    world_.SetContinuousPhysics(false);
 }
 
 PhysicsWorld2D* PhysicsWorld2D::of(Node& node) {
@@ -214,7 +220,12 @@ bool PhysicsWorld2D::step(double delta) {
     in_step_ = true;
     if (!opened_) sync_from_nodes();
     opened_ = false;
+    sweep_fast_bodies(delta);
+    for (PinJoint2D* joint : joints_)
+        joint->before_step();
     world_.Step(float(delta), velocity_iterations_, position_iterations_);
+    for (PinJoint2D* joint : joints_)
+        joint->after_step();
     for (size_t i = 0; i < objects_.size(); ++i)
         if (objects_[i]->get_kind() == CollisionObject2D::Kind::RIGID) objects_[i]->sync_to_node();
     update_areas();
@@ -222,6 +233,27 @@ bool PhysicsWorld2D::step(double delta) {
     flush_deferred();
     ++step_count_;
     return true;
+}
+
+void PhysicsWorld2D::sweep_fast_bodies(double delta) {
+    if (delta <= 0.0) return;
+    for (CollisionObject2D* object : objects_) {
+        if (object->get_kind() != CollisionObject2D::Kind::RIGID) continue;
+        auto& body = static_cast<RigidBody2D&>(*object);
+        if (!body.is_continuous_cd() || body.is_freeze_enabled() || !body.body_ || !body.body_->IsAwake())
+            continue;
+        const Vector2 velocity = body.get_linear_velocity();
+        const Vector2 motion = velocity * float(delta);
+        if (motion.length() < MIN_SWEEP_PX) continue;
+        // Where the swept shapes would meet something this step, the part of the motion past the contact
+        // that goes into it is taken off: the body arrives at the contact and Box2D's solver takes over.
+        KinematicCollision2D hit;
+        const Transform2D from(body.body_->GetAngle(), from_b2(body.body_->GetPosition()));
+        if (!body_test_motion(body, from, motion, PhysicsBody2D::DEFAULT_SAFE_MARGIN, false, hit)) continue;
+        const float into = -hit.remainder.dot(hit.normal);
+        if (into <= 0.0f) continue;
+        body.set_linear_velocity(velocity + hit.normal * (into / float(delta)));
+    }
 }
 
 void PhysicsWorld2D::end_step() {
@@ -234,7 +266,8 @@ bool PhysicsWorld2D::blocks(const CollisionObject2D& a, const CollisionObject2D&
     if (&a == &b || a.is_area() || b.is_area()) return false;
     if ((a.mask_ & b.layer_) == 0 && (b.mask_ & a.layer_) == 0) return false;
     const auto& pa = static_cast<const PhysicsBody2D&>(a);
-    return !pa.has_collision_exception_with(static_cast<const PhysicsBody2D&>(b));
+    const auto& pb = static_cast<const PhysicsBody2D&>(b);
+    return !pa.has_collision_exception_with(pb) && !pa.is_pinned_without_collision_to(pb);
 }
 
 CollisionObject2D* PhysicsWorld2D::find_by_serial(uint64_t serial) const {

@@ -48,6 +48,9 @@ class PhysicsWorld2D {
     // Pixels per second squared; the default pulls down at 980.
     void set_gravity(Vector2 gravity);
     Vector2 get_gravity() const;
+    // Box2D's solver passes per step, 1 to 100 each. The defaults (40 and 10, against Box2D's usual 8 and 3)
+    // keep a ragdoll's light limbs within their limits when the whole figure lands on one; they cost little
+    // as resting bodies sleep, and nothing in a space without rigid bodies.
     void set_solver_iterations(int velocity, int position);
 
     // Opens a step of `delta` seconds: character moves use it, and layer changes wait for step() to end.
@@ -96,6 +99,7 @@ class PhysicsWorld2D {
     void tree_object_exited();
     void detach_from_tree();
     void sync_from_nodes();
+    void sweep_fast_bodies(double delta);
     void register_object(CollisionObject2D& object);
     void unregister_object(CollisionObject2D& object);
     enum class FilterOp { SET, SET_BITS, CLEAR_BITS };
@@ -129,8 +133,8 @@ class PhysicsWorld2D {
     int tree_objects_ = 0;
     int server_step_ = 0;
     uint64_t frame_connection_ = 0;
-    int velocity_iterations_ = 8;
-    int position_iterations_ = 3;
+    int velocity_iterations_ = 40;
+    int position_iterations_ = 10;
 };
 
 }  // namespace qrv

@@ -4,12 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/physics/physics_body2d.h"
 #include "engine/physics/physics_units.h"
 #include "engine/physics/physics_world2d.h"
 
 namespace qrv {
+namespace {
+
+// Box2D 2.4 fixes a revolute joint's anchors at creation; reaching them through a member pointer of a derived
+// class is the language's own way in, and keeps the joint (and its warm start) alive.
+struct RevoluteAnchor : b2RevoluteJoint {
+    static b2Vec2& on_b(b2RevoluteJoint& joint) { return joint.*(&RevoluteAnchor::m_localAnchorB); }
+};
+
+// Gaps below this (metres) are left to Box2D's own slop.
+constexpr float MIN_GAP_M = 1e-4f;
+
+}  // namespace
 
 PinJoint2D::PinJoint2D() : Node2D("PinJoint2D") {
     tree_entered.connect([this] { on_tree_entered(); });
@@ -109,7 +122,8 @@ void PinJoint2D::set_angular_limit_upper(float upper) {
 void PinJoint2D::apply_limits() {
     if (!joint_) return;
     joint_->EnableLimit(limit_enabled_);
-    joint_->SetLimits(std::min(lower_, upper_), upper_);
+    const auto [low, high] = solver_limits();
+    joint_->SetLimits(low, high);
 }
 
 void PinJoint2D::attach(PhysicsWorld2D& world) {
@@ -154,13 +168,39 @@ void PinJoint2D::rebuild() {
     def.referenceAngle = reference_angle_;
     def.collideConnected = !disable_collision_;
     def.enableLimit = limit_enabled_;
-    def.lowerAngle = std::min(lower_, upper_);
-    def.upperAngle = upper_;
+    std::tie(def.lowerAngle, def.upperAngle) = solver_limits();
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     joint_ = static_cast<b2RevoluteJoint*>(world_->get_b2_world().CreateJoint(&def));
 }
 
+std::pair<float, float> PinJoint2D::solver_limits() const {
+    // Box2D lets a loaded joint rest up to its angular slop past a limit: it is given limits drawn in by that
+    // much, so a joint at rest stays within the ones set here.
+    const float low = std::min(lower_, upper_), high = upper_;
+    if (high - low <= 2.0f * b2_angularSlop) return {0.5f * (low + high), 0.5f * (low + high)};
+    return {low + b2_angularSlop, high - b2_angularSlop};
+}
+
+void PinJoint2D::before_step() {
+    // Box2D's position pass closes the whole gap it sees; it is shown only the bias' share of it.
+    if (!joint_ || bias_ <= 0.0f || bias_ >= 1.0f) return;
+    const b2Body* ba = joint_->GetBodyA();
+    const b2Body* bb = joint_->GetBodyB();
+    const b2Vec2 on_a = ba->GetWorldPoint(local_a_);
+    const b2Vec2 gap = bb->GetWorldPoint(local_b_) - on_a;
+    if (gap.LengthSquared() <= MIN_GAP_M * MIN_GAP_M) return;
+    RevoluteAnchor::on_b(*joint_) = bb->GetLocalPoint(on_a + bias_ * gap);
+    anchor_moved_ = true;
+}
+
+void PinJoint2D::after_step() {
+    if (!anchor_moved_) return;
+    anchor_moved_ = false;
+    if (joint_) RevoluteAnchor::on_b(*joint_) = local_b_;
+}
+
 void PinJoint2D::destroy_joint() {
+    anchor_moved_ = false;
     if (!joint_) return;
     if (world_) world_->get_b2_world().DestroyJoint(joint_);
     joint_ = nullptr;

@@ -8,6 +8,7 @@
 #include <box2d/b2_revolute_joint.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/core/vector2.h"
 #include "engine/render/node2d.h"
@@ -37,8 +38,9 @@ class PinJoint2D : public Node2D {
     void set_anchor(Vector2 anchor);
     Vector2 get_anchor() const { return anchor_; }
 
-    // How strongly drift of the pin is pulled back, 0 to 1. Box2D's revolute joint removes drift in its
-    // own position pass at a fixed rate, so the value is kept for callers but does not change the solve.
+    // How much of a gap that opened in the pin (an impact, a body moved by hand) is closed per step, 0 to 1.
+    // 0 (the default) and 1 close it at once; between them the gap shrinks by that share each step, so a
+    // lower bias gives a looser pin.
     void set_bias(float bias);
     float get_bias() const { return bias_; }
     // When set (the default) the two pinned bodies never collide with each other.
@@ -67,10 +69,14 @@ class PinJoint2D : public Node2D {
 
     void rebuild();
     void destroy_joint();
+    // Around each world step: the anchor Box2D corrects toward is moved so it closes only the bias' share.
+    void before_step();
+    void after_step();
     void on_tree_entered();
     void resolve_in_tree();
     void forget_body(PhysicsBody2D* body);
     void apply_limits();
+    std::pair<float, float> solver_limits() const;
 
     std::string node_a_, node_b_;
     bool tree_attached_ = false;
@@ -89,6 +95,7 @@ class PinJoint2D : public Node2D {
     b2Vec2 local_b_{0.0f, 0.0f};
     float reference_angle_ = 0.0f;
     b2RevoluteJoint* joint_ = nullptr;
+    bool anchor_moved_ = false;
 };
 
 }  // namespace qrv

@@ -30,7 +30,9 @@ class RigidBody2D : public PhysicsBody2D {
     float get_linear_damp() const { return linear_damp_; }
     void set_angular_damp(float damp);
     float get_angular_damp() const { return angular_damp_; }
-    // Sweeps against other moving bodies too, so small fast parts do not tunnel.
+    // Before each step its motion is swept against everything it is blocked by (other moving bodies where
+    // they stand), and whatever would carry it into something is taken off, so small fast parts do not
+    // tunnel. Without it a body steps discretely and a fast one can pass through thin things.
     void set_continuous_cd(bool on);
     bool is_continuous_cd() const { return continuous_cd_; }
     void set_can_sleep(bool on);

@@ -25,12 +25,14 @@ DrawBatch& CanvasBatcher::batch_for(const Texture2D* texture, const ItemState& s
     return pass_.batches.back();
 }
 
-void CanvasBatcher::add(const CanvasDrawList& list, const Transform2D& t, const Color& m,
-                        const ItemState& state) {
+void CanvasBatcher::add_commands(const CanvasDrawList& list, size_t first, size_t count, const Transform2D& t,
+                                 const Color& m, const ItemState& state) {
     const std::vector<CanvasVertex>& src = list.vertices();
     const std::vector<uint32_t>& src_idx = list.indices();
     const bool tint = !(m == Color{});
-    for (const CanvasDrawList::Command& c : list.commands()) {
+    const auto& commands = list.commands();
+    for (size_t k = first; k < first + count && k < commands.size(); ++k) {
+        const CanvasDrawList::Command& c = commands[k];
         if (c.multimesh) {
             const int32_t n = c.multimesh->drawn_instance_count();
             if (n <= 0) continue;

@@ -29,7 +29,12 @@ class CanvasBatcher {
 
     // Appends every command of list, placed by xform (item space -> canvas) and tinted by modulate.
     void add(const CanvasDrawList& list, const Transform2D& xform, const Color& modulate,
-             const ItemState& state);
+             const ItemState& state) {
+        add_commands(list, 0, list.commands().size(), xform, modulate, state);
+    }
+    // Only commands [first, first + count) of list.
+    void add_commands(const CanvasDrawList& list, size_t first, size_t count, const Transform2D& xform,
+                      const Color& modulate, const ItemState& state);
 
   private:
     DrawBatch& batch_for(const Texture2D* texture, const ItemState& state);

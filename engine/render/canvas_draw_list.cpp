@@ -26,13 +26,17 @@ bool finite_points(std::span<const Vector2> points) {
 
 void CanvasDrawList::clear() {
     commands_.clear();
+    chunks_.clear();
+    chunk_open_ = false;
+    split_ = false;
     vertices_.clear();
     indices_.clear();
     transform_ = {};
 }
 
 uint32_t CanvasDrawList::begin_shape(const TextureRef& texture) {
-    if (commands_.empty() || commands_.back().multimesh || commands_.back().texture != texture) {
+    if (split_ || commands_.empty() || commands_.back().multimesh || commands_.back().texture != texture) {
+        split_ = false;
         Command c;
         c.texture = texture;
         c.texture_size = texture ? texture->get_size() : Vector2i{};
@@ -239,43 +243,86 @@ void CanvasDrawList::add_polyline(std::span<const Vector2> in_points, const Colo
     begin_shape(nullptr);
     const size_t n = pts.size();
     const size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i)
-        push_segment(pts[i], pts[(i + 1) % n], hw, color, antialiased);
-
-    auto join = [&](Vector2 p, Vector2 d0, Vector2 d1) {
-        float cr = d0.cross(d1);
-        if (std::fabs(cr) < 1e-6f && d0.dot(d1) > 0) return;  // straight on
-        const float side = cr > 0 ? -1.0f : 1.0f;             // the outer side of the turn
-        Vector2 n0 = perp(d0) * (hw * side), n1 = perp(d1) * (hw * side);
-        Vector2 o0 = p + n0, o1 = p + n1;
-        uint32_t base = uint32_t(vertices_.size());
-        if (joint == JointMode::ROUND) {
-            float a0 = n0.angle(), a1 = n1.angle();
-            float delta = std::remainder(a1 - a0, 2.0f * PI);
-            int32_t steps = std::max(1, int32_t(std::ceil(std::fabs(delta) / (PI / 8))));
-            push_fan(p, hw, a0, a0 + delta, steps, color);
-            return;
-        }
-        Vector2 mid = (n0 + n1).normalized();
-        float c = mid.dot(n1) / hw;  // cosine of half the turn's outer angle
-        if (joint == JointMode::SHARP && c > 1e-4f && hw / c <= MITER_LIMIT * hw * 2.0f) {
-            Vector2 m = p + mid * (hw / c);
-            push_vertex(p, {}, color);
-            push_vertex(o0, {}, color);
-            push_vertex(m, {}, color);
-            push_vertex(o1, {}, color);
-            push_triangle(base, base + 1, base + 2);
-            push_triangle(base, base + 2, base + 3);
-            return;
-        }
-        push_vertex(p, {}, color);
-        push_vertex(o0, {}, color);
-        push_vertex(o1, {}, color);
-        push_triangle(base, base + 1, base + 2);
-    };
     auto dir = [&](size_t i) { return (pts[(i + 1) % n] - pts[i]).normalized(); };
-    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
-        join(pts[i], dir((i + n - 1) % n), dir(i));
+    auto length = [&](size_t i) { return (pts[(i + 1) % n] - pts[i]).length(); };
+
+    // Each segment is a quad: corners at its start and end on the +perp side [0] and the other [1].
+    // Where two segments turn, their inner edges are cut at the point where they cross, so no
+    // pixel is covered twice and a translucent line blends once at its joints too.
+    struct Quad {
+        Vector2 start[2], end[2];
+        Vector2 side;  // unit normal towards [0]
+    };
+    std::vector<Quad> quads(segs);
+    for (size_t i = 0; i < segs; ++i) {
+        const Vector2 a = pts[i], b = pts[(i + 1) % n], nrm = perp(dir(i)) * hw;
+        quads[i] = {{a + nrm, a - nrm}, {b + nrm, b - nrm}, perp(dir(i))};
+    }
+    struct Fill {
+        Vector2 apex;  // the inner crossing, or the joint's own point where the cut cannot be made
+        Vector2 p, n0, n1;
+    };
+    std::vector<Fill> fills;
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const size_t in = (i + n - 1) % n, out = i;
+        const Vector2 p = pts[i], d0 = dir(in), d1 = dir(out);
+        const float cr = d0.cross(d1);
+        if (std::fabs(cr) < 1e-6f && d0.dot(d1) > 0) continue;  // straight on: the quads meet
+        const float side = cr > 0 ? -1.0f : 1.0f;              // the outer side of the turn
+        const int inner = side > 0 ? 1 : 0;
+        const Vector2 n0 = perp(d0) * (hw * side), n1 = perp(d1) * (hw * side);
+        Fill f{p, p, n0, n1};
+        const Vector2 mid = (n0 + n1).normalized();
+        const float c = mid.dot(n1) / hw;  // cosine of half the turn's outer angle
+        if (c > 1e-4f) {
+            const Vector2 q = p - mid * (hw / c);
+            // Only when the crossing lies within half of each segment (a sharp turn on short
+            // segments keeps the overlap rather than folding a quad over itself).
+            if (std::fabs((p - q).dot(d0)) <= length(in) * 0.5f && std::fabs((q - p).dot(d1)) <= length(out) * 0.5f) {
+                quads[in].end[inner] = q;
+                quads[out].start[inner] = q;
+                f.apex = q;
+            }
+        }
+        fills.push_back(f);
+    }
+    for (const Quad& q : quads) {
+        push_quad(q.start[0], q.end[0], q.end[1], q.start[1], color, color, color, color);
+        if (antialiased) {
+            const Color clear = color.with_alpha(0.0f);
+            const Vector2 f = q.side * FEATHER;
+            push_quad(q.start[0], q.end[0], q.end[0] + f, q.start[0] + f, color, color, clear, clear);
+            push_quad(q.start[1], q.end[1], q.end[1] - f, q.start[1] - f, color, color, clear, clear);
+        }
+    }
+    // The outer wedge of each turn, as a fan from the apex: o0, then a miter point or an arc, o1.
+    for (const Fill& f : fills) {
+        const Vector2 o0 = f.p + f.n0, o1 = f.p + f.n1;
+        const uint32_t base = uint32_t(vertices_.size());
+        push_vertex(f.apex, {}, color);
+        push_vertex(o0, {}, color);
+        uint32_t last = base + 1;
+        if (joint == JointMode::ROUND) {
+            const float a0 = f.n0.angle(), delta = std::remainder(f.n1.angle() - a0, 2.0f * PI);
+            const int32_t steps = std::max(1, int32_t(std::ceil(std::fabs(delta) / (PI / 8))));
+            for (int32_t k = 1; k < steps; ++k) {
+                const float t = a0 + delta * float(k) / float(steps);
+                push_vertex(f.p + Vector2{std::cos(t), std::sin(t)} * hw, {}, color);
+                push_triangle(base, last, last + 1);
+                ++last;
+            }
+        } else if (joint == JointMode::SHARP) {
+            const Vector2 mid = (f.n0 + f.n1).normalized();
+            const float c = mid.dot(f.n1) / hw;
+            if (c > 1e-4f && hw / c <= MITER_LIMIT * hw * 2.0f) {
+                push_vertex(f.p + mid * (hw / c), {}, color);
+                push_triangle(base, last, last + 1);
+                ++last;
+            }
+        }
+        push_vertex(o1, {}, color);
+        push_triangle(base, last, last + 1);
+    }
 
     auto cap = [&](Vector2 p, Vector2 outward, CapMode mode) {
         Vector2 nrm = perp(outward) * hw;
@@ -343,17 +390,46 @@ void CanvasDrawList::add_multimesh(const std::shared_ptr<MultiMesh>& multimesh, 
     c.multimesh = multimesh;
     c.multimesh_transform = transform_;
     commands_.push_back(std::move(c));
+    split_ = false;
+}
+
+void CanvasDrawList::begin_chunk() {
+    end_chunks();
+    Chunk c;
+    c.first_command = uint32_t(commands_.size());
+    chunks_.push_back(c);
+    chunk_open_ = true;
+    split_ = true;
+}
+
+void CanvasDrawList::end_chunks() {
+    if (!chunk_open_) return;
+    chunk_open_ = false;
+    Chunk& c = chunks_.back();
+    c.command_count = uint32_t(commands_.size()) - c.first_command;
+    bool any = false;
+    c.bounds = bounds_of(c.first_command, c.command_count, any);
+    if (c.command_count == 0) chunks_.pop_back();
 }
 
 Rect2 CanvasDrawList::get_bounds() const {
     bool any = false;
+    return bounds_of(0, commands_.size(), any);
+}
+
+Rect2 CanvasDrawList::bounds_of(size_t first_command, size_t command_count, bool& any) const {
     Rect2 out;
-    for (const CanvasVertex& v : vertices_) {
-        Vector2 p{v.x, v.y};
-        out = any ? out.expand(p) : Rect2{p, {}};
-        any = true;
+    for (size_t k = first_command; k < first_command + command_count; ++k) {
+        const Command& c = commands_[k];
+        const CanvasVertex* v = vertices_.data() + c.first_vertex;
+        for (uint32_t i = 0; i < c.vertex_count; ++i, ++v) {
+            Vector2 p{v->x, v->y};
+            out = any ? out.expand(p) : Rect2{p, {}};
+            any = true;
+        }
     }
-    for (const Command& c : commands_) {
+    for (size_t k = first_command; k < first_command + command_count; ++k) {
+        const Command& c = commands_[k];
         if (!c.multimesh || c.multimesh->drawn_instance_count() == 0) continue;
         Rect2 r = c.multimesh_transform.xform(c.multimesh->get_aabb());
         out = any ? out.merge(r) : r;

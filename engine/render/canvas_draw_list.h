@@ -38,8 +38,23 @@ class CanvasDrawList {
     // A sharp joint longer than this many widths is cut off like a bevel.
     static constexpr float MITER_LIMIT = 2.0f;
 
+    // A run of commands culled on its own: a large item (a tile layer) split into pieces, so the
+    // renderer batches only the pieces in view. Chunks follow each other in drawing order.
+    struct Chunk {
+        uint32_t first_command = 0;
+        uint32_t command_count = 0;
+        Rect2 bounds;  // in the item's space
+    };
+
     void clear();
     bool empty() const { return commands_.empty(); }
+
+    // What is recorded from here on goes into a new chunk (and a new command). Commands recorded
+    // before the first call belong to no chunk; a list without chunks is culled as one.
+    void begin_chunk();
+    // Closes the open chunk; the item calls it when its recording ends.
+    void end_chunks();
+    const std::vector<Chunk>& chunks() const { return chunks_; }
 
     // Applies to everything recorded after it (local space of the item), until changed again.
     void set_transform(const Transform2D& t) { transform_ = t; }
@@ -94,8 +109,12 @@ class CanvasDrawList {
                    const Color& cc, const Color& cd);
     void push_segment(Vector2 a, Vector2 b, float half_width, const Color& color, bool antialiased);
     void push_fan(Vector2 center, float radius, float from, float to, int32_t steps, const Color& color);
+    Rect2 bounds_of(size_t first_command, size_t command_count, bool& any) const;
 
     std::vector<Command> commands_;
+    std::vector<Chunk> chunks_;
+    bool chunk_open_ = false;
+    bool split_ = false;  // the next shape starts a new command
     std::vector<CanvasVertex> vertices_;
     std::vector<uint32_t> indices_;
     Transform2D transform_;

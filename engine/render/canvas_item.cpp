@@ -120,6 +120,7 @@ bool CanvasItem::ensure_recorded() {
     _draw();
     draw.emit();
     recording_ = false;
+    list_.end_chunks();
     bounds_ = list_.get_bounds();
     cullable_ = true;
     for (const CanvasDrawList::Command& c : list_.commands())
@@ -273,6 +274,10 @@ void CanvasItem::draw_multiline_string(const FontRef& font, Vector2 position, st
     if (can_draw("draw_multiline_string") && font)
         font->draw_multiline_string(list_, position, text, alignment, width, font_size, max_lines, modulate,
                                     outline_size, outline_color);
+}
+
+void CanvasItem::begin_draw_chunk() {
+    if (can_draw("begin_draw_chunk")) list_.begin_chunk();
 }
 
 void CanvasItem::draw_set_transform(Vector2 position, float rotation, Vector2 scale) {

@@ -180,6 +180,9 @@ class CanvasItem : public Node {
                                HorizontalAlignment alignment, float width, int32_t font_size,
                                int32_t max_lines, const Color& modulate = {}, int32_t outline_size = 0,
                                const Color& outline_color = {0, 0, 0, 1});
+    // What is drawn after it forms a new chunk that the renderer culls on its own (for large
+    // items such as tile layers; chunks are drawn in the order they were made).
+    void begin_draw_chunk();
     // Applies to the draw_ calls after it, in the item's space.
     void draw_set_transform(Vector2 position, float rotation = 0.0f, Vector2 scale = {1, 1});
     void draw_set_transform_matrix(const Transform2D& transform);

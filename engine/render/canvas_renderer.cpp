@@ -266,8 +266,8 @@ void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& t
         // A material's own vertex shader may move vertices anywhere: such items are never culled.
         const bool moves =
             e.material && e.material->get_shader() && !e.material->get_shader()->get_vertex_code().empty();
-        if (it->cullable_ && !moves && (e.stencil == StencilOp::NONE || e.stencil == StencilOp::TEST) &&
-            !e.xform.xform(it->bounds_).grow(1.0f).intersects(visible)) {
+        const bool cull = it->cullable_ && !moves && (e.stencil == StencilOp::NONE || e.stencil == StencilOp::TEST);
+        if (cull && !e.xform.xform(it->bounds_).grow(1.0f).intersects(visible)) {
             ++stats_.culled;
             continue;
         }
@@ -280,7 +280,21 @@ void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& t
         s.stencil_ref = e.stencil_ref;
         s.color_write = e.color_write;
         s.transform = t;
-        batcher.add(it->list_, e.xform, e.color, s);
+        const auto& chunks = it->list_.chunks();
+        if (cull && !chunks.empty()) {
+            // Commands before the first chunk, then each chunk in view, in drawing order.
+            batcher.add_commands(it->list_, 0, chunks.front().first_command, e.xform, e.color, s);
+            // The visible rectangle in the item's space (one transform for all the chunks).
+            const Rect2 local = e.xform.affine_inverse().xform(visible).grow(1.0f);
+            for (const CanvasDrawList::Chunk& c : chunks) {
+                if (c.bounds.intersects(local))
+                    batcher.add_commands(it->list_, c.first_command, c.command_count, e.xform, e.color, s);
+                else
+                    ++stats_.culled_chunks;
+            }
+        } else {
+            batcher.add(it->list_, e.xform, e.color, s);
+        }
         ++stats_.drawn;
         for (const CanvasDrawList::Command& c : it->list_.commands())
             mark_sampled(c.texture.get(), frame);

@@ -26,6 +26,7 @@ class CanvasRenderer {
         uint32_t drawn = 0;    // items batched
         uint32_t culled = 0;   // items outside the view
         uint32_t records = 0;  // items that recorded their drawing this frame
+        uint32_t culled_chunks = 0;  // chunks of drawn items left out as outside the view
     };
 
     // Fills pass (reset first) with the picture of vp for frame number `frame`.

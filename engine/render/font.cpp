@@ -60,16 +60,57 @@ std::shared_ptr<Font> Font::get_default(bool bold) {
         const std::string path =
             (Content::default_content_dir() / (bold ? "fonts/PTS75F.ttf" : "fonts/PTS55F.ttf")).string();
         cached[k] = load(path);
-        if (!cached[k]) log_warning("Could not load the default font %s", path.c_str());
+        if (!cached[k]) {
+            log_warning("Could not load the default font %s", path.c_str());
+        } else {
+            const std::string symbols =
+                (Content::default_content_dir() / (bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf"))
+                    .string();
+            if (auto fallback = load(symbols))
+                (void)cached[k]->add_fallback(std::move(fallback));
+            else
+                log_warning("Could not load the symbol font %s", symbols.c_str());
+        }
     }
     return cached[k];
+}
+
+bool Font::reaches(const Font* other) const {
+    if (this == other) return true;
+    for (const auto& f : fallbacks_)
+        if (f->reaches(other)) return true;
+    return false;
+}
+
+bool Font::add_fallback(std::shared_ptr<Font> fallback) {
+    if (!fallback || fallback->reaches(this)) return false;
+    fallbacks_.push_back(std::move(fallback));
+    atlases_.clear();  // rebuilt with the new chain on next use
+    return true;
+}
+
+bool Font::has_glyph(uint32_t codepoint) const {
+    GlyphAtlas* a = atlas(16, 0);
+    return a && a->source_of(codepoint) >= 0;
 }
 
 GlyphAtlas* Font::atlas(int32_t size, int32_t outline) const {
     auto key = std::make_pair(clamp_size(size), std::clamp(outline, 0, MAX_OUTLINE));
     auto it = atlases_.find(key);
     if (it != atlases_.end()) return it->second.get();
-    auto a = GlyphAtlas::create(bytes_, key.first, key.second);
+    // The whole chain, depth first: a fallback's own fallbacks come right after it.
+    std::vector<const std::vector<uint8_t>*> chain;
+    std::vector<const Font*> stack;
+    for (auto f = fallbacks_.rbegin(); f != fallbacks_.rend(); ++f)
+        stack.push_back(f->get());
+    while (!stack.empty()) {
+        const Font* f = stack.back();
+        stack.pop_back();
+        chain.push_back(&f->bytes_);
+        for (auto g = f->fallbacks_.rbegin(); g != f->fallbacks_.rend(); ++g)
+            stack.push_back(g->get());
+    }
+    auto a = GlyphAtlas::create(bytes_, key.first, key.second, chain);
     GlyphAtlas* raw = a.get();
     if (a) atlases_.emplace(key, std::move(a));
     return raw;

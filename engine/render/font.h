@@ -30,9 +30,17 @@ class Font {
     // Through the game's content (packs mounted over the packaged folder), e.g. "fonts/PTS55F.ttf".
     static std::shared_ptr<Font> load_from_content(const Content& content, std::string_view path);
     // The game's PT Sans ("fonts/PTS55F.ttf"; bold: "fonts/PTS75F.ttf") from the packaged content
-    // folder (Content::default_content_dir), loaded once per process; null (with a warning) when
-    // it cannot be found.
+    // folder (Content::default_content_dir), loaded once per process, with DejaVu Sans
+    // ("fonts/DejaVuSans.ttf"; bold: "fonts/DejaVuSans-Bold.ttf") behind it for the arrows and
+    // shapes PT Sans lacks; null (with a warning) when PT Sans cannot be found.
     static std::shared_ptr<Font> get_default(bool bold = false);
+
+    // Glyphs this font lacks come from the fallbacks, in the order they were added. A font that
+    // is this one, or that falls back on this one, is refused.
+    bool add_fallback(std::shared_ptr<Font> fallback);
+    const std::vector<std::shared_ptr<Font>>& get_fallbacks() const { return fallbacks_; }
+    // Whether the font or one of its fallbacks draws the code point.
+    bool has_glyph(uint32_t codepoint) const;
 
     float get_ascent(int32_t size) const;
     float get_descent(int32_t size) const;
@@ -69,7 +77,10 @@ class Font {
                    HorizontalAlignment alignment, float width, int32_t size, int32_t radius,
                    const Color& color, const Color& outline_color, bool draw_outline, bool draw_fill) const;
 
+    bool reaches(const Font* other) const;
+
     std::vector<uint8_t> bytes_;
+    std::vector<std::shared_ptr<Font>> fallbacks_;
     mutable std::map<std::pair<int32_t, int32_t>, std::unique_ptr<GlyphAtlas>> atlases_;
 };
 

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -83,10 +84,22 @@ const char* CLIP_FRAGMENT = R"(void main() {
 }
 )";
 
-// A material's own shader, made to discard where its result is less than half opaque.
+// A material's own shader, made to discard where its result is less than half opaque: its main
+// is renamed (the word, wherever it stands; a comment mentioning it changes nothing) and called.
 std::string clip_fragment(const std::string& user) {
-    return "#define main qrv_user_main\n" + user +
-           "\n#undef main\nvoid main() { qrv_user_main(); if (frag_color.a < 0.5) discard; }\n";
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string out;
+    out.reserve(user.size() + 96);
+    for (size_t i = 0; i < user.size(); ++i) {
+        if (user.compare(i, 4, "main") == 0 && (i == 0 || !word(user[i - 1])) &&
+            (i + 4 >= user.size() || !word(user[i + 4]))) {
+            out += "qrv_user_main";
+            i += 3;
+            continue;
+        }
+        out += user[i];
+    }
+    return out + "\nvoid main() { qrv_user_main(); if (frag_color.a < 0.5) discard; }\n";
 }
 
 std::string with_define(const char* preamble, bool instanced) {
@@ -393,9 +406,9 @@ GlRenderDevice::Program* GlRenderDevice::program_for(const ShaderMaterial* mater
     Program& p = programs_[key];
     if (p.id) glDeleteProgram(p.id);
     std::string log;
-    const std::string& fragment = shader.get_fragment_code();
-    if (!build_program(p, shader.get_name(), shader.get_vertex_code(), clip ? clip_fragment(fragment) : fragment,
-                       instanced, &log)) {
+    const std::string& fragment = shader.get_glsl_fragment_code();
+    if (!build_program(p, shader.get_name(), shader.get_glsl_vertex_code(),
+                       clip ? clip_fragment(fragment) : fragment, instanced, &log)) {
         p = Program{};
         log_error("Shader '%s' failed to compile, drawing unshaded: %s", shader.get_name().c_str(),
                   log.c_str());
@@ -551,13 +564,19 @@ void GlRenderDevice::apply_material(Program& p, const ShaderMaterial* m, int32_t
         GLuint id = tex ? texture_for(tex, &is_float) : white_;
         glActiveTexture(GLenum(GL_TEXTURE0 + u.unit));
         glBindTexture(GL_TEXTURE_2D, id);
-        glBindSampler(GLuint(u.unit), samplers_[is_float ? 0 : std::clamp(filter, 0, 1)][0]);
+        int f = std::clamp(filter, 0, 1), r = 0;
+        if (const ShaderMaterial::Sampling* s = m->get_sampling(name)) {
+            if (s->filter) f = int(*s->filter);
+            if (s->repeat) r = int(*s->repeat);
+        }
+        glBindSampler(GLuint(u.unit), samplers_[is_float ? 0 : f][r]);
     }
     glActiveTexture(GL_TEXTURE0);
     if (p.material_id == m->id() && p.material_version == m->version()) return;
     p.material_id = m->id();
     p.material_version = m->version();
     static const float zeros[64] = {};
+    const Shader* shader = m->get_shader().get();
     // Not a structured binding: the lambda below captures `u`, which the web build's clang 14 refuses.
     for (auto& entry : p.user) {
         const auto& name = entry.first;
@@ -566,23 +585,26 @@ void GlRenderDevice::apply_material(Program& p, const ShaderMaterial* m, int32_t
         const ShaderMaterial::Parameter* v = m->get_shader_parameter(name);
         const GLint loc = u.location;
         const GLsizei n = std::min<GLsizei>(u.size, 16);
-        // Uniforms the material leaves unset read as zero, whatever another material set before.
+        // Uniforms the material leaves unset read as the shader's default (else zero), whatever
+        // another material set before.
+        const Shader::UniformDefault* d = shader ? shader->find_default(name) : nullptr;
+        const float* initial = d ? d->value.data() : zeros;
         switch (u.type) {
             case GL_FLOAT:
-                glUniform1fv(loc, n, zeros);
+                glUniform1fv(loc, d ? 1 : n, initial);
                 break;
             case GL_FLOAT_VEC2:
-                glUniform2fv(loc, n, zeros);
+                glUniform2fv(loc, d ? 1 : n, initial);
                 break;
             case GL_FLOAT_VEC3:
-                glUniform3fv(loc, n, zeros);
+                glUniform3fv(loc, d ? 1 : n, initial);
                 break;
             case GL_FLOAT_VEC4:
-                glUniform4fv(loc, n, zeros);
+                glUniform4fv(loc, d ? 1 : n, initial);
                 break;
             case GL_INT:
             case GL_BOOL:
-                glUniform1i(loc, 0);
+                glUniform1i(loc, GLint(initial[0]));
                 break;
             default:
                 break;

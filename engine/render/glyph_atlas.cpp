@@ -21,28 +21,43 @@ TTF_Font* open(const std::vector<uint8_t>& bytes, int32_t size) {
 
 }  // namespace
 
-std::unique_ptr<GlyphAtlas> GlyphAtlas::create(const std::vector<uint8_t>& bytes, int32_t size,
-                                               int32_t outline) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+std::unique_ptr<GlyphAtlas> GlyphAtlas::create(const std::vector<uint8_t>& bytes, int32_t size, int32_t outline,
+                                               const std::vector<const std::vector<uint8_t>*>& fallbacks) {
     std::unique_ptr<GlyphAtlas> a(new GlyphAtlas());
-    a->fill_font_ = open(bytes, size);
-    if (!a->fill_font_) return nullptr;
     a->outline_ = outline;
-    if (outline > 0) {
-        a->outline_font_ = open(bytes, size);
-        if (!a->outline_font_) return nullptr;
-        TTF_SetFontOutline(a->outline_font_, outline);
-    }
-    TTF_SetFontHinting(a->fill_font_, TTF_HINTING_NORMAL);
-    a->ascent_ = float(TTF_FontAscent(a->fill_font_));
-    a->descent_ = float(-TTF_FontDescent(a->fill_font_));
-    a->line_height_ = float(TTF_FontLineSkip(a->fill_font_));
+    auto add_face = [&](const std::vector<uint8_t>& b) {
+        if (b.empty() || b.size() > size_t(INT32_MAX)) return false;
+        Face f;
+        f.fill = open(b, size);
+        if (!f.fill) return false;
+        if (outline > 0) {
+            f.outline = open(b, size);
+            if (!f.outline) {
+                TTF_CloseFont(f.fill);
+                return false;
+            }
+            TTF_SetFontOutline(f.outline, outline);
+        }
+        TTF_SetFontHinting(f.fill, TTF_HINTING_NORMAL);
+        f.ascent = float(TTF_FontAscent(f.fill));
+        a->faces_.push_back(f);
+        return true;
+    };
+    if (!add_face(bytes)) return nullptr;
+    for (const std::vector<uint8_t>* b : fallbacks)
+        if (b) (void)add_face(*b);
+    TTF_Font* main = a->faces_.front().fill;
+    a->ascent_ = float(TTF_FontAscent(main));
+    a->descent_ = float(-TTF_FontDescent(main));
+    a->line_height_ = float(TTF_FontLineSkip(main));
     return a;
 }
 
 GlyphAtlas::~GlyphAtlas() {
-    if (fill_font_) TTF_CloseFont(fill_font_);
-    if (outline_font_) TTF_CloseFont(outline_font_);
+    for (Face& f : faces_) {
+        if (f.fill) TTF_CloseFont(f.fill);
+        if (f.outline) TTF_CloseFont(f.outline);
+    }
 }
 
 bool GlyphAtlas::place(Vector2i size, int32_t& page, Vector2i& at) {
@@ -68,9 +83,10 @@ bool GlyphAtlas::place(Vector2i size, int32_t& page, Vector2i& at) {
     return true;
 }
 
-GlyphAtlas::Sprite GlyphAtlas::rasterise(TTF_Font* font, uint32_t cp, int32_t shift) {
+GlyphAtlas::Sprite GlyphAtlas::rasterise(const Face& face, bool outline, uint32_t cp, int32_t shift) {
     Sprite s;
-    SDL_Surface* raw = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* raw =
+        TTF_RenderGlyph32_Blended(outline ? face.outline : face.fill, cp, SDL_Color{255, 255, 255, 255});
     if (!raw) return s;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
@@ -104,35 +120,52 @@ GlyphAtlas::Sprite GlyphAtlas::rasterise(TTF_Font* font, uint32_t cp, int32_t sh
             // The glyph's pen sits right of any overhang to its left; an outlined glyph is drawn
             // `shift` pixels further right and down than the plain one.
             int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-            TTF_GlyphMetrics32(fill_font_, cp, &minx, &maxx, &miny, &maxy, &adv);
+            TTF_GlyphMetrics32(face.fill, cp, &minx, &maxx, &miny, &maxy, &adv);
             const int pen_x = std::max(0, -minx);
             s.page = page;
             s.rect = Rect2i(at, size);
-            s.offset = Vector2(float(x0 - pen_x - shift), float(y0) - (ascent_ + float(shift)));
+            // The surface's baseline sits at its own font's ascent; the pen is on the main font's.
+            s.offset = Vector2(float(x0 - pen_x - shift), float(y0) - (face.ascent + float(shift)));
         }
     }
     SDL_FreeSurface(rgba);
     return s;
 }
 
+int32_t GlyphAtlas::source_of(uint32_t cp) const {
+    for (size_t i = 0; i < faces_.size(); ++i)
+        if (TTF_GlyphIsProvided32(faces_[i].fill, cp)) return int32_t(i);
+    return -1;
+}
+
 const GlyphAtlas::Glyph& GlyphAtlas::glyph(uint32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
     uint32_t drawn = cp;
-    if (!TTF_GlyphIsProvided32(fill_font_, cp))
-        drawn = TTF_GlyphIsProvided32(fill_font_, REPLACEMENT) ? REPLACEMENT : '?';
+    int32_t source = source_of(cp);
+    if (source < 0) {
+        drawn = REPLACEMENT;
+        source = source_of(REPLACEMENT);
+    }
+    if (source < 0) {
+        drawn = '?';
+        source = 0;
+    }
+    const Face& face = faces_[size_t(source)];
     Glyph g;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-    if (TTF_GlyphMetrics32(fill_font_, drawn, &minx, &maxx, &miny, &maxy, &adv) == 0) g.advance = float(adv);
+    if (TTF_GlyphMetrics32(face.fill, drawn, &minx, &maxx, &miny, &maxy, &adv) == 0) g.advance = float(adv);
     if (cp != ' ' && cp != '\t') {
-        g.fill = rasterise(fill_font_, drawn, 0);
-        if (outline_font_) g.outline = rasterise(outline_font_, drawn, outline_);
+        g.fill = rasterise(face, false, drawn, 0);
+        if (face.outline) g.outline = rasterise(face, true, drawn, outline_);
     }
     return glyphs_.emplace(cp, g).first->second;
 }
 
 float GlyphAtlas::kerning(uint32_t left, uint32_t right) const {
-    return float(TTF_GetFontKerningSizeGlyphs32(fill_font_, left, right));
+    TTF_Font* main = faces_.front().fill;
+    if (!TTF_GlyphIsProvided32(main, left) || !TTF_GlyphIsProvided32(main, right)) return 0.0f;
+    return float(TTF_GetFontKerningSizeGlyphs32(main, left, right));
 }
 
 void GlyphAtlas::flush() {

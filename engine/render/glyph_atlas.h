@@ -30,16 +30,23 @@ class GlyphAtlas {
 
     static constexpr int32_t PAGE_SIZE = 1024;
 
-    // font_bytes must outlive the atlas. Null when SDL2_ttf cannot open the font at that size.
+    // font_bytes (and every fallback's bytes) must outlive the atlas. Null when SDL2_ttf cannot
+    // open the font at that size; a fallback that cannot be opened is left out. A code point the
+    // font lacks comes from the first fallback that has it, set on the font's own baseline.
     static std::unique_ptr<GlyphAtlas> create(const std::vector<uint8_t>& font_bytes, int32_t size,
-                                              int32_t outline);
+                                              int32_t outline,
+                                              const std::vector<const std::vector<uint8_t>*>& fallbacks = {});
     ~GlyphAtlas();
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
-    // Rasterises on first use; a code point the font lacks shows the replacement glyph.
+    // Rasterises on first use; a code point that neither the font nor a fallback has shows the
+    // replacement glyph (from the first font that has one), else "?".
     const Glyph& glyph(uint32_t codepoint);
+    // Between two glyphs of the font itself; 0 across fonts.
     float kerning(uint32_t left, uint32_t right) const;
+    // Which font draws the code point: 0 the font itself, 1.. the fallbacks, -1 none.
+    int32_t source_of(uint32_t codepoint) const;
     const std::shared_ptr<ImageTexture>& page_texture(int32_t page) const {
         return pages_[size_t(page)].texture;
     }
@@ -60,12 +67,16 @@ class GlyphAtlas {
         int32_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
         bool dirty = false;
     };
+    struct Face {
+        TTF_Font* fill = nullptr;
+        TTF_Font* outline = nullptr;
+        float ascent = 0;
+    };
     GlyphAtlas() = default;
-    Sprite rasterise(TTF_Font* font, uint32_t codepoint, int32_t shift);
+    Sprite rasterise(const Face& face, bool outline, uint32_t codepoint, int32_t shift);
     bool place(Vector2i size, int32_t& page, Vector2i& at);
 
-    TTF_Font* fill_font_ = nullptr;
-    TTF_Font* outline_font_ = nullptr;
+    std::vector<Face> faces_;  // the font, then its fallbacks
     int32_t outline_ = 0;
     float ascent_ = 0, descent_ = 0, line_height_ = 0;
     std::vector<Page> pages_;

@@ -30,9 +30,6 @@ struct QuadInstance {
     float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
 };
 
-enum class TextureFilter : uint8_t { NEAREST, LINEAR };
-enum class TextureRepeat : uint8_t { DISABLED, ENABLED, MIRROR };
-
 // Stencil use of a batch, for items that clip their children to their own pixels.
 enum class StencilOp : uint8_t {
     NONE,   // stencil ignored

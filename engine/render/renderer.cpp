@@ -75,10 +75,10 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     canvas_stats_.drawn += s.drawn;
     canvas_stats_.culled += s.culled;
     canvas_stats_.records += s.records;
+    canvas_stats_.culled_chunks += s.culled_chunks;
     device_->render_pass(pass);
     vp.rendered(frame_);
     vp.post_draw.emit();
-    vp.update_camera();  // a transform set by hand for this picture ends with it
 }
 
 void Renderer::draw_frame(Viewport& root) {
@@ -90,6 +90,9 @@ void Renderer::draw_frame(Viewport& root) {
     frame_pre_draw.emit();
     render_tree(root, 0);
     frame_post_draw.emit();
+    // Canvas transforms set by hand for these pictures (and put back after them) end with the
+    // frame: logic until the next one sees its cameras live.
+    update_cameras(root);
 }
 
 void Renderer::present() {

@@ -21,11 +21,19 @@
 //     out vec4 frag_color;
 //
 // Named uniforms declared by the source are set from ShaderMaterial parameters of the same name.
+// A uniform may carry a default, written as GLSL would if it allowed it:
+//     uniform float strength = 0.5;   uniform vec4 tint = vec4(1.0, 0.9, 0.8, 1.0);
+// (float, int, bool and vec2/3/4 of literals; vecN(x) fills every component). The initialiser is
+// taken out of the code the device compiles, and a parameter a material leaves unset reads as the
+// default (zero without one; an unset sampler reads white).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/variant.h"
 
 namespace qrv {
 
@@ -33,6 +41,14 @@ class Content;
 
 class Shader {
   public:
+    struct UniformDefault {
+        std::string name;
+        std::array<float, 4> value{};
+        int32_t components = 1;  // 1 to 4
+        bool integer = false;    // int or bool: value[0] holds it
+        bool boolean = false;
+    };
+
     // Sources are kept as given; compiling happens on the device that first draws with the shader,
     // where a failure is logged with the shader's name and items using it draw unshaded.
     static std::shared_ptr<Shader> create(std::string name, std::string fragment_code,
@@ -47,6 +63,14 @@ class Shader {
     const std::string& get_name() const { return name_; }
     const std::string& get_fragment_code() const { return fragment_; }
     const std::string& get_vertex_code() const { return vertex_; }
+    // The sources as the device compiles them: uniform initialisers blanked out (line and column
+    // numbers kept, so the driver's messages still point into the shader's own text).
+    const std::string& get_glsl_fragment_code() const { return glsl_fragment_; }
+    const std::string& get_glsl_vertex_code() const { return glsl_vertex_; }
+    const std::vector<UniformDefault>& get_defaults() const { return defaults_; }
+    const UniformDefault* find_default(std::string_view name) const;
+    // The default as an engine value (bool, int, real, Vector2, Vector3 or Color); nil without one.
+    Variant get_default(std::string_view name) const;
     void set_code(std::string fragment_code, std::string vertex_code = {});
     uint64_t rid() const { return rid_; }
     uint64_t version() const { return version_; }
@@ -57,9 +81,14 @@ class Shader {
     Shader(std::string name, std::string fragment_code, std::string vertex_code);
 
   private:
+    void read_defaults();
+
     std::string name_;
     std::string fragment_;
     std::string vertex_;
+    std::string glsl_fragment_;
+    std::string glsl_vertex_;
+    std::vector<UniformDefault> defaults_;
     uint64_t rid_;
     uint64_t version_ = 1;
 };

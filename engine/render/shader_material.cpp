@@ -10,6 +10,13 @@ namespace qrv {
 
 namespace {
 std::atomic<uint64_t> next_material_id{1};
+
+ShaderMaterial::Sampling& sampling_of(std::vector<ShaderMaterial::Sampling>& list, std::string_view name) {
+    for (ShaderMaterial::Sampling& s : list)
+        if (s.name == name) return s;
+    list.push_back({std::string(name), std::nullopt, std::nullopt});
+    return list.back();
+}
 }
 
 ShaderMaterial::ShaderMaterial() : id_(next_material_id.fetch_add(1, std::memory_order_relaxed)) {}
@@ -86,5 +93,22 @@ const ShaderMaterial::Parameter* ShaderMaterial::get_shader_parameter(std::strin
         if (n == name) return &v;
     return nullptr;
 }
+
+void ShaderMaterial::set_sampler_filter(std::string_view name, TextureFilter filter) {
+    sampling_of(sampling_, name).filter = filter;
+    ++version_;
+}
+
+void ShaderMaterial::set_sampler_repeat(std::string_view name, TextureRepeat repeat) {
+    sampling_of(sampling_, name).repeat = repeat;
+    ++version_;
+}
+
+const ShaderMaterial::Sampling* ShaderMaterial::get_sampling(std::string_view name) const {
+    for (const Sampling& s : sampling_)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
 
 }  // namespace qrv

@@ -3,6 +3,7 @@
 // share one material object batch together; two materials never do, even with equal values.
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,8 +70,19 @@ class ShaderMaterial {
     // From the engine's dynamic value: bool, int, real, Vector2, Vector3, Color, Rect2 and packed
     // float arrays; anything else (or a non-finite number) is refused and false returned.
     bool set_shader_parameter_variant(std::string_view name, const Variant& value);
-    // Null when unset.
+    // Null when unset (the device then uses the shader's default, see Shader::get_default).
     const Parameter* get_shader_parameter(std::string_view name) const;
+    // How one sampler parameter is read: its own filter and repeat instead of the item's filter
+    // and no repeat (a float texture is always read nearest).
+    void set_sampler_filter(std::string_view name, TextureFilter filter);
+    void set_sampler_repeat(std::string_view name, TextureRepeat repeat);
+    struct Sampling {
+        std::string name;
+        std::optional<TextureFilter> filter;
+        std::optional<TextureRepeat> repeat;
+    };
+    // Null when the parameter keeps the usual sampling.
+    const Sampling* get_sampling(std::string_view name) const;
     const std::vector<std::pair<std::string, Parameter>>& get_parameters() const { return params_; }
     // Unique for the process's life; version moves with every change, so devices can skip
     // uploading values they already hold.
@@ -81,6 +93,7 @@ class ShaderMaterial {
     std::shared_ptr<Shader> shader_;
     BlendMode blend_mode_ = BlendMode::MIX;
     std::vector<std::pair<std::string, Parameter>> params_;
+    std::vector<Sampling> sampling_;
     uint64_t id_;
     uint64_t version_ = 1;
 };

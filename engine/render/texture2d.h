@@ -11,6 +11,9 @@ namespace qrv {
 
 class Image;
 
+enum class TextureFilter : uint8_t { NEAREST, LINEAR };
+enum class TextureRepeat : uint8_t { DISABLED, ENABLED, MIRROR };
+
 class Texture2D : public std::enable_shared_from_this<Texture2D> {
   public:
     enum class Kind : uint8_t { IMAGE, VIEWPORT };

@@ -1,6 +1,7 @@
 #include "engine/render/tile_map_layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qrv {
 
@@ -114,15 +115,28 @@ Vector2i TileMapLayer::local_to_map(Vector2 local) const {
 
 void TileMapLayer::_draw() {
     if (!tile_set_) return;
+    // Chunks are runs of the drawing order (so the order stays exact): one row of cell centres,
+    // cut every CHUNK_CELLS tile widths.
+    const float chunk_width = float(std::max(tile_set_->get_tile_size().x, 1)) * float(CHUNK_CELLS);
+    float row_y = 0.0f;
+    int64_t column = 0;
+    bool first = true;
     for (Vector2i c : ordered()) {
         const Cell& cell = cells_.at(c);
+        const Vector2 centre = map_to_local(c);
+        const int64_t col = int64_t(std::floor(centre.x / chunk_width));
+        if (first || centre.y != row_y || col != column) {
+            begin_draw_chunk();
+            first = false;
+            row_y = centre.y;
+            column = col;
+        }
         TileSetAtlasSource* src = tile_set_->get_source(cell.source);
         if (!src || !src->get_texture()) continue;
         const TileData* data = src->get_tile_data(cell.atlas, cell.alternative);
         if (!data) continue;
         const Rect2i region = src->get_tile_texture_region(cell.atlas);
         const Vector2 size(region.size);
-        const Vector2 centre = map_to_local(c);
         Rect2 dst{centre - size * 0.5f - Vector2(data->get_texture_origin()), size};
         if (data->get_flip_h()) dst.size.x = -dst.size.x;
         if (data->get_flip_v()) dst.size.y = -dst.size.y;

@@ -1,7 +1,8 @@
 #pragma once
 // A layer of tiles on a TileSet's grid. Cells are drawn back to front (by their centre's y, then x),
 // each tile's picture centred on its cell and moved by its texture origin. Setting cells only marks
-// the layer; it records all its tiles once before the next picture.
+// the layer; it records all its tiles once before the next picture, in chunks that the renderer
+// culls one by one, so a large ground costs only what is in view.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ namespace qrv {
 
 class TileMapLayer : public Node2D {
   public:
+    // Tile widths per chunk along a row.
+    static constexpr int32_t CHUNK_CELLS = 16;
+
     TileMapLayer();
     explicit TileMapLayer(std::string name);
     std::string_view get_class() const override { return "TileMapLayer"; }

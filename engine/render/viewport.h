@@ -53,9 +53,9 @@ class Viewport : public Node {
 
     // --- canvas ---
     // Canvas (world) -> logical pixels. With a current camera it is the camera's, read live (a
-    // camera moved this frame is seen at once); a transform set by hand holds until the view is
-    // next drawn (set it between the renderer's pre-draw and post-draw moments to change a
-    // picture). Without a camera a hand-set transform stays.
+    // camera moved this frame is seen at once); a transform set by hand holds until the end of
+    // the renderer's next frame (set it in the pre-draw hooks to change a picture). Without a
+    // camera a hand-set transform stays.
     void set_canvas_transform(const Transform2D& t) {
         canvas_transform_ = t;
         manual_canvas_ = true;
@@ -81,7 +81,7 @@ class Viewport : public Node {
     // The current camera: the one made current last, else the first enabled one that entered.
     Camera2D* get_camera_2d() const;
     // Drops a hand-set canvas transform in favour of the current camera's (the renderer does this
-    // before drawing and after post-draw).
+    // before drawing and when its frame ends).
     void update_camera();
     // Where sounds of this view are heard from: the centre of what its current camera shows (the
     // canvas transform's view without one), and half the world width it shows, for panning.

@@ -25,6 +25,7 @@ namespace qrv {
 
 class SceneTree;
 class Viewport;
+class Node3D;
 class InputEvent;
 class Tween;
 
@@ -123,6 +124,8 @@ class Node : public Object {
     // The nearest enclosing viewport (a node whose as_viewport() is not null), if any.
     Viewport* get_viewport() const;
     virtual Viewport* as_viewport() { return nullptr; }
+    // Not null for 3D nodes: a type test for walks over big trees.
+    virtual Node3D* as_node3d() { return nullptr; }
     bool is_node_ready() const { return !ready_first_; }
     // Makes _ready run again the next time the node enters a tree.
     void request_ready() { ready_first_ = true; }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -137,8 +138,28 @@ class SceneTree {
     void set_gui_input_handler(std::function<bool(InputEvent&)> handler) {
         gui_handler_ = std::move(handler);
     }
+    // The installed handler: the toolkit keeps its per-tree state in it, so the tree owns that state.
+    const std::function<bool(InputEvent&)>& get_gui_input_handler() const { return gui_handler_; }
     InputMap& input_map() { return *input_map_; }
     const InputMap& input_map() const { return *input_map_; }
+
+    // --- owned objects ---
+    // One object of each type that belongs to this tree (a picture store, a cache), made on first
+    // use and freed after every node. Two trees in one process never share one.
+    template <class T>
+    T& owned() {
+        if (T* found = find_owned<T>()) return *found;
+        auto object = std::make_shared<T>();
+        T& ref = *object;
+        owned_.push_back({std::type_index(typeid(T)), std::move(object)});
+        return ref;
+    }
+    template <class T>
+    T* find_owned() const {
+        for (const auto& slot : owned_)
+            if (slot.type == std::type_index(typeid(T))) return static_cast<T*>(slot.object.get());
+        return nullptr;
+    }
 
     // --- notices ---
     Signal<Node*> node_added;  // every node that enters, anywhere in the tree
@@ -199,6 +220,12 @@ class SceneTree {
     void sort_group(Group& g);
     bool entry_alive(const Entry& e, uint64_t exits_at_start) const;
 
+    struct OwnedSlot {
+        std::type_index type;
+        std::shared_ptr<void> object;
+    };
+    // Declared before the root so that it is freed after it (the destructor frees the root first).
+    std::vector<OwnedSlot> owned_;
     std::unique_ptr<Node> root_;
     Game* game_ = nullptr;
     std::shared_ptr<InputMap> input_map_;

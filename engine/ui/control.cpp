@@ -794,8 +794,8 @@ bool Control::walk_themes(const std::function<bool(const Theme&)>& fn) const {
     for (const Control* c = this; c; c = theme_parent(c))
         if (c->theme_ && fn(*c->theme_)) return true;
     const Gui* gui = get_gui();
-    const ThemeRef& project = gui ? gui->get_theme() : ProjectTheme::get();
-    return project && fn(*project);
+    if (!gui) return fn(ProjectTheme::standard());
+    return gui->get_theme() && fn(*gui->get_theme());
 }
 
 template <class T, class Find>

@@ -1,8 +1,6 @@
 #include "engine/ui/gui.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 
 #include "engine/render/canvas_layer.h"
 #include "engine/render/viewport.h"
@@ -18,17 +16,6 @@
 namespace qrv {
 
 namespace {
-
-// Which Gui belongs to which tree. The tree owns its Gui through its input handler; this table only
-// finds it again, so it never keeps one alive.
-std::mutex& registry_mutex() {
-    static std::mutex m;
-    return m;
-}
-std::unordered_map<const SceneTree*, std::weak_ptr<Gui>>& registry() {
-    static std::unordered_map<const SceneTree*, std::weak_ptr<Gui>> r;
-    return r;
-}
 
 template <class T = Control>
 T* alive(ObjectId id) {
@@ -61,39 +48,26 @@ Gui* Gui::of(SceneTree* tree) {
     if (!tree) return nullptr;
     if (Gui* g = find(tree)) return g;
     std::shared_ptr<Gui> gui(new Gui(*tree));
-    {
-        std::lock_guard<std::mutex> lock(registry_mutex());
-        registry()[tree] = gui;
-    }
-    tree->set_gui_input_handler(Handler{gui});
-    return gui.get();
+    Gui* raw = gui.get();
+    tree->set_gui_input_handler(Handler{std::move(gui)});
+    return raw;
 }
 
 Gui* Gui::find(const SceneTree* tree) {
     if (!tree) return nullptr;
-    std::lock_guard<std::mutex> lock(registry_mutex());
-    auto it = registry().find(tree);
-    if (it == registry().end()) return nullptr;
-    std::shared_ptr<Gui> g = it->second.lock();
-    if (!g) {
-        registry().erase(it);
-        return nullptr;
-    }
-    return g.get();
+    // The tree owns its Gui through its input handler, so two trees never share one.
+    const Handler* handler = tree->get_gui_input_handler().target<Handler>();
+    return handler ? handler->gui.get() : nullptr;
 }
 
-Gui::Gui(SceneTree& tree) : tree_(tree), theme_(ProjectTheme::get()) {
+Gui::Gui(SceneTree& tree) : tree_(tree), project_theme_(ProjectTheme::create()), theme_(project_theme_) {
     if (tree.input_map().get_actions().empty()) tree.input_map().load_defaults();
 }
 
-Gui::~Gui() {
-    std::lock_guard<std::mutex> lock(registry_mutex());
-    auto it = registry().find(&tree_);
-    if (it != registry().end() && it->second.expired()) registry().erase(it);
-}
+Gui::~Gui() = default;
 
 void Gui::set_theme(ThemeRef theme) {
-    theme_ = theme ? std::move(theme) : ProjectTheme::get();
+    theme_ = theme ? std::move(theme) : project_theme_;
     for (ObjectId id : roots_)
         if (Control* c = alive(id)) c->propagate_theme_changed();
 }

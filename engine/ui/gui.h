@@ -2,7 +2,8 @@
 // The UI state of one scene tree and its input stage: which control has the keyboard focus, which
 // one the pointer is over and which one holds the pressed mouse buttons, the stack of open pop-ups,
 // the tooltip, and the containers waiting to place their children. Made on first use by Gui::of,
-// which installs it as the tree's UI input handler; it lives as long as that handler.
+// which installs it as the tree's UI input handler: the tree owns it, and it lives as long as that
+// handler.
 //
 // Routing (positions arrive in the view's logical pixels):
 // - "ui_cancel" closes the topmost open pop-up before any control sees it;
@@ -146,6 +147,7 @@ class Gui : public std::enable_shared_from_this<Gui> {
     bool is_in_popup(const Control* control) const;
 
     SceneTree& tree_;
+    ThemeRef project_theme_;  // this tree's own copy
     ThemeRef theme_;
     std::vector<ObjectId> roots_;
     ObjectId focus_;

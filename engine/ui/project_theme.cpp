@@ -1,6 +1,5 @@
 #include "engine/ui/project_theme.h"
 
-#include <mutex>
 
 #include "engine/ui/color_rect.h"
 
@@ -236,15 +235,13 @@ ThemeRef ProjectTheme::create() {
     return t;
 }
 
-const ThemeRef& ProjectTheme::get() {
-    static std::once_flag once;
-    static ThemeRef theme;
-    std::call_once(once, [] { theme = create(); });
-    return theme;
+const Theme& ProjectTheme::standard() {
+    static const ThemeRef theme = create();
+    return *theme;
 }
 
 void ProjectTheme::dress_page(Control& page) {
-    page.set_theme(get());
+    page.set_theme(create());
     page.set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     auto* background = page.add_child(std::make_unique<ColorRect>(BACKGROUND, "Background"));
     background->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);

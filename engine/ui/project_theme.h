@@ -33,10 +33,11 @@ class ProjectTheme {
 
     static constexpr int32_t FONT_SIZE = 16;
 
-    // The theme, made once per process (fonts from the content folder).
-    static const ThemeRef& get();
-    // A fresh copy, for screens that change it.
+    // A fresh theme of its own; every tree's Gui and every page holds one, so no two games share a
+    // theme that one of them could change.
     static ThemeRef create();
+    // The look of a control that is in no tree yet: one copy that nothing can change.
+    static const Theme& standard();
     // Makes `page` a full-view screen of the game: the theme, the whole view, and the background
     // colour behind everything it will hold (the pointer passes through it).
     static void dress_page(Control& page);

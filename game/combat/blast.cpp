@@ -101,9 +101,10 @@ std::shared_ptr<Image> Blast::make_scorch_image() {
 void Blast::_ready() {
     cloud_ = ImageTexture::create_from_image(*make_cloud_image());
     scorch_ = ImageTexture::create_from_image(*make_scorch_image());
-    clods_ = rig::RigPictures::texture(CLODS);
-    crater_ = rig::RigPictures::texture(CRATER);
-    heavy_crater_ = rig::RigPictures::texture(HEAVY_CRATER);
+    rig::RigPictures& pictures = *rig::RigPictures::of(*this);
+    clods_ = pictures.texture(CLODS);
+    crater_ = pictures.texture(CRATER);
+    heavy_crater_ = pictures.texture(HEAVY_CRATER);
     set_texture_filter(TextureFilterMode::NEAREST);
     auto ground = std::make_unique<Node2D>("GroundMarks");
     ground->set_z_index(-1);
@@ -324,7 +325,7 @@ void Blast::draw_clouds(const Impact& burst) {
             color.a = 0.4f * std::min(1.0f, 10.0f * t) * std::pow(1.0f - t, 1.3f);
         }
         Vector2 size = Vector2{34, 24} * ((0.29f + 0.9f * std::sqrt(t)) * k);
-        Vector2 at = rounded(burst.center + offset * k - size * 0.5f);
+        Vector2 at = rounded(burst.center + offset * k) - size * 0.5f;
         draw_texture_rect(cloud_, Rect2(at, size), false, color);
     }
 }

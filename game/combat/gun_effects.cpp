@@ -83,13 +83,16 @@ GunEffects::~GunEffects() = default;
 void GunEffects::_enter_tree() {
     if (!blast_effects_) {
         blast_effects_ = make_child<Blast>();
+        // Smoke and clods under the flashes and tracers drawn here.
+        blast_effects_->set_show_behind_parent(true);
         blast_effects_->remote_impact.connect(this,
                                               [this](Vector2 at, float size) { explosion_started.emit(at, size); });
     }
     if (!blast_atlas_) {
-        blast_atlas_ = rig::RigPictures::texture(BLAST_ATLAS);
-        mortar_flash_ = rig::RigPictures::texture(MORTAR_FLASH);
-        mortar_shell_ = rig::RigPictures::texture(MORTAR_SHELL);
+        rig::RigPictures& pictures = *rig::RigPictures::of(*this);
+        blast_atlas_ = pictures.texture(BLAST_ATLAS);
+        mortar_flash_ = pictures.texture(MORTAR_FLASH);
+        mortar_shell_ = pictures.texture(MORTAR_SHELL);
     }
     set_texture_filter(TextureFilterMode::NEAREST);
 }
@@ -112,7 +115,6 @@ std::shared_ptr<Round> GunEffects::emit_round(Vector2 origin, Vector2 end, Vecto
     float speed = o.sniper ? SNIPER_TRACE_SPEED : TRACE_SPEED;
     round->travel_time = std::max(origin.distance_to(end) / speed, MIN_TRAVEL_TIME);
     rounds_.push_back(round);
-    set_process(true);
     if (o.pellet_only) return round;
     if (o.sidearm) {
         add_puff(origin, {12.0f * aim.x, -20.0f}, 0.29f, 8.0f);
@@ -158,7 +160,6 @@ std::shared_ptr<Round> GunEffects::emit_machine_gun_round(Vector2 muzzle, Vector
     round->ground_origin = ground_origin;
     round->ground_end = ground_end;
     round->travel_time = std::max(ground_origin.distance_to(ground_end) / TRACE_SPEED, MIN_TRAVEL_TIME);
-    set_physics_process(true);
     return round;
 }
 
@@ -176,7 +177,6 @@ std::shared_ptr<ArcShot> GunEffects::emit_shell(Vector2 origin, Vector2 landing,
     shell->target = target ? target->get_instance_id() : ObjectId();
     shell->flight_time = std::clamp(origin.distance_to(landing) / SHELL_SPEED, 0.65f, 1.35f);
     shells_.push_back(shell);
-    set_physics_process(true);
     return shell;
 }
 
@@ -194,7 +194,6 @@ std::shared_ptr<ArcShot> GunEffects::emit_mortar(Vector2 origin, Vector2 landing
     mortar_flashes_.push_back({origin, 0.0f});
     add_puff(origin, {7.0f, -46.0f}, 0.7f, 18.0f);
     play_sound(MORTAR_REPORT, origin, -14.0f);
-    set_physics_process(true);
     return mortar;
 }
 
@@ -219,7 +218,6 @@ std::shared_ptr<ArcShot> GunEffects::throw_grenade(Vector2 origin, Vector2 landi
     grenade->flight_time =
         std::clamp(origin.distance_to(landing) / GRENADE_SPEED, GRENADE_MIN_FLIGHT, GRENADE_MAX_FLIGHT);
     grenades_.push_back(grenade);
-    set_physics_process(true);
     return grenade;
 }
 
@@ -234,7 +232,6 @@ std::shared_ptr<ArcShot> GunEffects::throw_medkit(Vector2 origin, Vector2 landin
     kit->throw_side = side < 0.0f ? -1.0f : 1.0f;
     kit->flight_time = std::clamp(origin.distance_to(landing) / 250.0f, 0.16f, 0.28f);
     medkit_throws_.push_back(kit);
-    set_physics_process(true);
     return kit;
 }
 
@@ -243,7 +240,6 @@ std::shared_ptr<ArcShot> GunEffects::throw_medkit(Vector2 origin, Vector2 landin
 void GunEffects::queue_barrel_blast(Vector2 center) {
     if (!finite(center)) return;
     barrel_blasts_.push_back(center);
-    set_physics_process(true);
 }
 
 int GunEffects::grenade_damage(float d, float radius) {
@@ -302,7 +298,6 @@ void GunEffects::explode(Vector2 center, float size, const std::string& report, 
     if (blast_effects_) blast_effects_->add_impact(center, profile);
     explosion_started.emit(center, size);
     play_sound(report, center, -14.0f);
-    set_physics_process(true);
     queue_redraw();
 }
 
@@ -507,7 +502,6 @@ void GunEffects::_process(double delta) {
 void GunEffects::add_puff(Vector2 at, Vector2 drift, float life, float size, bool dust) {
     if (!finite(at) || !finite(drift) || !std::isfinite(life) || !std::isfinite(size) || life <= 0.0f) return;
     smoke_.push_back({at, drift, life, size, 0.0f, dust});
-    set_process(true);
 }
 
 void GunEffects::eject_casing(Vector2 from, Vector2 aim, float height, bool prominent) {
@@ -515,7 +509,6 @@ void GunEffects::eject_casing(Vector2 from, Vector2 aim, float height, bool prom
     // Out to the right of the bore and up, then down to the ground line below the ejection port.
     Vector2 side = Vector2{-aim.y, aim.x} * (aim.x < 0.0f ? -1.0f : 1.0f);
     cases_.push_back({from, side * 38.0f - aim * 22.0f, std::max(0.0f, height), 120.0f, 0.0f, prominent});
-    set_process(true);
 }
 
 // --- sound -------------------------------------------------------------------------------------

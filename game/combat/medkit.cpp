@@ -39,7 +39,7 @@ std::unique_ptr<Medkit> Medkit::make() {
     shape->set_name("CollisionShape2D");
     auto* art = kit->make_child<Sprite2D>();
     art->set_name("Art");
-    art->set_texture(rig::RigPictures::texture(PICTURE));
+    rig::RigPictures::show(*art, PICTURE);
     art->set_offset({0.0f, -4.0f});
     return kit;
 }

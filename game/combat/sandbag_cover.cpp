@@ -20,9 +20,6 @@ using shell::Arena;
 // y (across the field), one deep, so their face looks down the field.
 constexpr float HALF_DEPTH = 9.0f;
 constexpr float HALF_LENGTH = 22.0f;
-constexpr const char* PICTURE = "assets/qrv/props/sandbag_cover_2x1.png";
-// Where the picture's ground point (the footprint's centre) sits in it.
-constexpr Vector2 PICTURE_ORIGIN{36.0f, 30.0f};
 
 // A layout offset as a world offset (the projection without its fixed point).
 Vector2 layout_offset_to_world(Vector2 d) {
@@ -51,7 +48,7 @@ std::unique_ptr<SandbagCover> SandbagCover::make_2x1() {
     station->set_position(layout_offset_to_world({-HALF_DEPTH - 14.0f, 0.0f}));
     auto* art = cover->make_child<Sprite2D>();
     art->set_name("Art");
-    art->set_texture(rig::RigPictures::texture(PICTURE));
+    rig::RigPictures::show(*art, PICTURE);
     art->set_centered(false);
     art->set_offset(-PICTURE_ORIGIN);
     return cover;

@@ -19,6 +19,9 @@ class SandbagCover : public StaticBody2D {
   public:
     static constexpr const char* GROUP = "rifle_cover";
     static constexpr const char* SCENE_ID = "props/sandbag_cover_2x1";
+    static constexpr const char* PICTURE = "assets/qrv/props/sandbag_cover_2x1.png";
+    // Where the picture's ground point (the footprint's centre) sits in it.
+    static constexpr Vector2 PICTURE_ORIGIN{36.0f, 30.0f};
 
     SandbagCover();
     std::string_view get_class() const override { return "SandbagCover"; }

@@ -56,7 +56,7 @@ bool Attachment::equip(Rig& rig, std::string_view id) {
         sprite->set_rotation_degrees(float(sprite->get_meta(UNFITTED_ROTATION_META).as_float()));
         sprite->remove_meta(UNFITTED_ROTATION_META);
     }
-    sprite->set_texture(RigPictures::texture(view.texture));
+    sprite->set_texture(rig.pictures().texture(view.texture));
     sprite->set_visible(true);
     sprite->set_scale(sprite->get_scale() * (previous_texels / Catalog::texels_per_pixel(view)));
     place_by_grip(*sprite, Vector2(view.grip));
@@ -72,7 +72,7 @@ bool Attachment::fit(Rig& rig, std::string_view id, std::string_view mount_id, b
     if (!equip(rig, id)) return false;
     Sprite2D* sprite = weapon_sprite(rig);
     AnchorPoints reference = Catalog::default_points(mount);
-    AnchorPoints item = Catalog::points(id, view, anchors);
+    AnchorPoints item = Catalog::points(rig.pictures(), id, view, anchors);
     std::string_view kind = reference.has("support") && item.has("support") ? "support" : "muzzle";
     sprite->set_meta(UNFITTED_ROTATION_META, Variant(double(sprite->get_rotation_degrees())));
     Vector2 item_grip = item.get_or("grip", Vector2(view.grip));
@@ -91,8 +91,8 @@ AnchorPoints Attachment::points_in_weapon(const Rig& rig, std::string_view id,
     AnchorPoints out;
     Sprite2D* sprite = weapon_sprite(rig);
     WeaponView view = profile(id);
-    if (!sprite || view.empty() || sprite->get_texture() != RigPictures::texture(view.texture)) return out;
-    for (const AnchorPoints::Entry& e : Catalog::points(id, view, anchors))
+    if (!sprite || view.empty() || sprite->get_texture() != rig.pictures().texture(view.texture)) return out;
+    for (const AnchorPoints::Entry& e : Catalog::points(rig.pictures(), id, view, anchors))
         out.set(e.kind, picture_point(*sprite, e.point));
     return out;
 }

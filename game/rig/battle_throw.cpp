@@ -71,13 +71,14 @@ std::string_view BattleThrow::item_id(bool medkit) {
     return medkit ? "medkit" : "grenade";
 }
 
-BattleThrow::ProjectileArt BattleThrow::projectile_art(bool medkit, const std::filesystem::path& anchors) {
+BattleThrow::ProjectileArt BattleThrow::projectile_art(RigPictures& pictures, bool medkit,
+                                                      const std::filesystem::path& anchors) {
     ProjectileArt art;
     const std::string_view id = item_id(medkit);
     WeaponView view = Attachment::profile(id);
     if (view.empty()) return art;
     art.texture = std::string(view.texture);
-    art.grip = Catalog::points(id, view, anchors).get_or("grip", Vector2(view.grip));
+    art.grip = Catalog::points(pictures, id, view, anchors).get_or("grip", Vector2(view.grip));
     art.density = Catalog::texels_per_pixel(view);
     return art;
 }

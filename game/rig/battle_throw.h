@@ -63,7 +63,7 @@ class BattleThrow {
     // full turn overhand, 0.55 of a half turn underhand); mirrored by the throw side.
     static float flight_spin(bool underfoot);
     static std::string_view item_id(bool medkit);
-    static ProjectileArt projectile_art(bool medkit,
+    static ProjectileArt projectile_art(RigPictures& pictures, bool medkit,
                                         const std::filesystem::path& anchors = Catalog::storage_path());
 
     // The clock after one step of `delta` real seconds.

@@ -110,10 +110,6 @@ Vector2i Catalog::bounded_point(double x, double y, Vector2i size) {
     return {axis(x, size.x), axis(y, size.y)};
 }
 
-Vector2i Catalog::picture_size(const WeaponView& view) {
-    return RigPictures::size(view.texture);
-}
-
 Variant Catalog::load_saved_anchors(const fs::path& path) {
     FileBytes file = read_file(path, MAX_FILE_BYTES);
     if (file.status.error == FileError::NOT_FOUND) return Dictionary();
@@ -130,7 +126,8 @@ Variant Catalog::load_saved_anchors(const fs::path& path) {
     return anchors;
 }
 
-AnchorPoints Catalog::saved_points(const Variant& anchors, std::string_view key, const WeaponView& view) {
+AnchorPoints Catalog::saved_points(const Variant& anchors, std::string_view key, const WeaponView& view,
+                                   Vector2i size) {
     AnchorPoints out;
     const Dictionary* all = anchors.get_if<Dictionary>();
     if (!all) return out;
@@ -138,7 +135,6 @@ AnchorPoints Catalog::saved_points(const Variant& anchors, std::string_view key,
     if (!entry) return out;
     AnchorPoints defaults = default_points(view);
     if (defaults.empty()) return out;
-    Vector2i size = picture_size(view);
     for (const AnchorPoints::Entry& d : defaults) {
         const Array* pair = entry->get(Variant(d.kind)).get_if<Array>();
         if (!pair || pair->size() != 2 || !is_number((*pair)[0]) || !is_number((*pair)[1])) continue;
@@ -148,11 +144,12 @@ AnchorPoints Catalog::saved_points(const Variant& anchors, std::string_view key,
     return out;
 }
 
-AnchorPoints Catalog::points(std::string_view item_id, const WeaponView& view, const fs::path& path) {
+AnchorPoints Catalog::points(RigPictures& pictures, std::string_view item_id, const WeaponView& view,
+                             const fs::path& path) {
     AnchorPoints out = default_points(view);
     Variant anchors = load_saved_anchors(path);
     if (anchors.is_nil()) return out;
-    AnchorPoints saved = saved_points(anchors, variant_key(item_id, view.key), view);
+    AnchorPoints saved = saved_points(anchors, variant_key(item_id, view.key), view, pictures.size(view.texture));
     for (const AnchorPoints::Entry& e : saved)
         out.set(e.kind, e.point);
     return out;

@@ -19,6 +19,8 @@
 
 namespace qrv::rig {
 
+class RigPictures;
+
 struct CatalogItem {
     std::string_view id;
     std::string_view name;  // Russian display name
@@ -179,14 +181,16 @@ class Catalog {
     static AnchorPoints default_points(const WeaponView& view);
     // The defaults of the view with the saved overrides of that item view laid over them; the file
     // is read again on every call.
-    static AnchorPoints points(std::string_view item_id, const WeaponView& view,
+    // Saved points are kept within reach of the view's picture, as `pictures` reads it.
+    static AnchorPoints points(RigPictures& pictures, std::string_view item_id, const WeaponView& view,
                                const std::filesystem::path& path = storage_path());
 
     // The "anchors" object of the file: an empty Dictionary when there is no file, nil when the file
     // exists but is not a valid anchor file (unreadable, too long, malformed, wrong version).
     static Variant load_saved_anchors(const std::filesystem::path& path);
     // The valid stored overrides of one entry, as integer points within reach of the picture.
-    static AnchorPoints saved_points(const Variant& anchors, std::string_view key, const WeaponView& view);
+    static AnchorPoints saved_points(const Variant& anchors, std::string_view key, const WeaponView& view,
+                                     Vector2i picture_size);
     // Each axis clamped to [-ANCHOR_LIMIT, size + ANCHOR_LIMIT], then rounded half away from zero.
     static Vector2i bounded_point(double x, double y, Vector2i size);
     static Vector2i bounded_point(Vector2 point, Vector2i size) {
@@ -194,9 +198,6 @@ class Catalog {
     }
     // A finite integer or real; never a boolean, a text or anything else.
     static bool is_number(const Variant& value);
-
-    // The picture's size in pixels, read from the content.
-    static Vector2i picture_size(const WeaponView& view);
 
     // The anchor file's text for a set of edits: "version" 1 and, per edited item view ("id/view"),
     // only its edited kinds as integer pairs; tab indentation, keys sorted. Non-finite points are left

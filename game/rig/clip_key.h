@@ -15,6 +15,12 @@ struct ClipKey {
     JointMap<float> angles;  // degrees, clockwise on screen
     std::optional<JointMap<Vector2>> offsets;
 
+    // A key of local angles only (offsets at rest), as the built-in table clips give them.
+    static ClipKey at(double time, Vector2 root_offset,
+                      std::initializer_list<std::pair<Joint, float>> angles) {
+        return {time, root_offset, JointMap<float>(angles), std::nullopt};
+    }
+
     float angle(int joint) const { return angles.value_or(joint, 0.0f); }
     Vector2 offset(int joint) const { return offsets ? offsets->value_or(joint, Vector2()) : Vector2(); }
     bool operator==(const ClipKey&) const = default;

@@ -22,11 +22,13 @@ class ItemThrow {
     static constexpr std::string_view OVERHAND = "throw_overhand";
     static constexpr std::string_view UNDERHAND = "throw_underhand";
     static constexpr std::array<std::string_view, 2> CLIPS = {OVERHAND, UNDERHAND};
-    // Clip seconds at which the item leaves the hand, and at which it lands.
-    static constexpr double OVERHAND_RELEASE = 0.48;
-    static constexpr double UNDERHAND_RELEASE = 0.35;
-    static constexpr double OVERHAND_LANDING = 1.1;
-    static constexpr double UNDERHAND_LANDING = 0.76;
+    struct ClipTime {
+        std::string_view clip;
+        double seconds;
+    };
+    // Clip seconds at which the item leaves the hand, and at which it lands, per throw clip.
+    static constexpr std::array<ClipTime, 2> RELEASE = {{{OVERHAND, 0.48}, {UNDERHAND, 0.35}}};
+    static constexpr std::array<ClipTime, 2> LANDING = {{{OVERHAND, 1.1}, {UNDERHAND, 0.76}}};
     // The ground line of the preview: the level of the rig's root.
     static constexpr float GROUND_Y = 0.0f;
     // The preview's flight: forward travel, apex height and spin (degrees).
@@ -43,12 +45,9 @@ class ItemThrow {
     // The table of "throw_overhand", the underhand one for any other id.
     static std::span<const HandSample> frames(std::string_view id);
     static bool is_overhand(std::string_view id) { return id == OVERHAND; }
-    static double release(std::string_view id) {
-        return is_overhand(id) ? OVERHAND_RELEASE : UNDERHAND_RELEASE;
-    }
-    static double landing(std::string_view id) {
-        return is_overhand(id) ? OVERHAND_LANDING : UNDERHAND_LANDING;
-    }
+    // The release and landing of "throw_overhand", the underhand ones for any other id.
+    static double release(std::string_view id) { return RELEASE[is_overhand(id) ? 0 : 1].seconds; }
+    static double landing(std::string_view id) { return LANDING[is_overhand(id) ? 0 : 1].seconds; }
     // The sample at the release time.
     static const HandSample& release_sample(std::string_view id);
 

@@ -1,8 +1,6 @@
 #include "game/rig/manual.h"
 
-#include <map>
-#include <mutex>
-#include <tuple>
+#include <optional>
 
 #include "engine/render/image_texture.h"
 #include "engine/render/node2d.h"
@@ -45,29 +43,16 @@ Vector2 Manual::rifle_anchor(std::string_view kind) {
     return RIFLE_GRIP + (defaults.get_or(kind, grip) - grip);
 }
 
-std::shared_ptr<const Image> Manual::sheet_image() {
-    return RigPictures::image(ATLAS);
+std::shared_ptr<const Image> Manual::sheet_image(RigPictures& pictures) {
+    return pictures.image(ATLAS);
 }
 
-std::shared_ptr<Texture2D> Manual::part_texture(Rect2 region, bool head) {
+std::shared_ptr<Texture2D> Manual::part_texture(RigPictures& pictures, Rect2 region, bool head) {
     // Each region becomes a picture of its own, so sampling can never reach a neighbouring piece.
-    // Cut once per region and kept, as the atlas itself is.
-    static std::mutex lock;
-    static std::map<std::tuple<float, float, float, float, bool>,
-                    std::pair<std::shared_ptr<const Image>, std::shared_ptr<Texture2D>>>
-        cache;
-    std::shared_ptr<const Image> atlas = sheet_image();
-    std::lock_guard guard(lock);
-    auto key = std::make_tuple(region.position.x, region.position.y, region.size.x, region.size.y, head);
-    auto it = cache.find(key);
-    if (it != cache.end() && it->second.first == atlas) return it->second.second;
-    Image piece = atlas->get_region(
-        Rect2i(int(region.position.x), int(region.position.y), int(region.size.x), int(region.size.y)));
-    if (piece.is_empty()) piece = Image(1, 1, Image::Format::RGBA8);
-    if (head) piece.set_pixel(HEAD_CLEAR_PIXEL.x, HEAD_CLEAR_PIXEL.y, Color(0, 0, 0, 0));
-    std::shared_ptr<Texture2D> texture = ImageTexture::create_from_image(std::move(piece));
-    cache[key] = {atlas, texture};
-    return texture;
+    return pictures.cut(ATLAS,
+                        Rect2i(int(region.position.x), int(region.position.y), int(region.size.x),
+                               int(region.size.y)),
+                        head ? std::optional<Vector2i>(HEAD_CLEAR_PIXEL) : std::nullopt);
 }
 
 Sprite2D* Manual::add_part(Node2D* bone, std::shared_ptr<Texture2D> texture, Vector2 corner, int depth,
@@ -86,16 +71,16 @@ Sprite2D* Manual::add_part(Node2D* bone, std::shared_ptr<Texture2D> texture, Vec
     return bone->add_child(std::move(piece));
 }
 
-void Manual::attach(const PerJoint<Node2D*>& bones) {
+void Manual::attach(RigPictures& pictures, const PerJoint<Node2D*>& bones) {
     for (int j = 0; j < JOINT_COUNT; ++j) {
         Node2D* bone = bones[size_t(j)];
         if (!bone) continue;
         std::string_view name = JOINT_IDS[size_t(j)];
         for (const ManualPart& p : PARTS)
             if (p.bone == name)
-                add_part(bone, part_texture(p.region, name == "Head"), p.corner, p.depth, p.mirrored, p.turn);
+                add_part(bone, part_texture(pictures, p.region, name == "Head"), p.corner, p.depth, p.mirrored, p.turn);
         if (j == WEAPON) {
-            Sprite2D* weapon = add_part(bone, RigPictures::texture(Catalog::ENFIELD_PROFILE.texture),
+            Sprite2D* weapon = add_part(bone, pictures.texture(Catalog::ENFIELD_PROFILE.texture),
                                         WEAPON_CORNER, WEAPON_DEPTH, false, 0);
             weapon->set_name("WeaponPicture");
         }

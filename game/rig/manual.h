@@ -22,6 +22,8 @@ class Texture2D;
 
 namespace qrv::rig {
 
+class RigPictures;
+
 struct ManualPart {
     std::string_view bone;
     Rect2 region;    // in the atlas picture
@@ -102,13 +104,13 @@ class Manual {
     static Vector2 rifle_anchor(std::string_view kind);
 
     // The atlas image as 8-bit RGBA (a transparent placeholder when it cannot be read).
-    static std::shared_ptr<const Image> sheet_image();
+    static std::shared_ptr<const Image> sheet_image(RigPictures& pictures);
     // A region of the atlas that never samples outside itself. The head is a separate picture cut
     // from the atlas with HEAD_CLEAR_PIXEL made transparent.
-    static std::shared_ptr<Texture2D> part_texture(Rect2 region, bool head);
+    static std::shared_ptr<Texture2D> part_texture(RigPictures& pictures, Rect2 region, bool head);
 
     // Dresses the bones of a freshly assembled rig with the atlas pieces and the Enfield picture.
-    static void attach(const PerJoint<Node2D*>& bones);
+    static void attach(RigPictures& pictures, const PerJoint<Node2D*>& bones);
     // A centred piece whose unturned top-left lies on the atlas corner, flipped when mirrored,
     // turned about its centre, drawn at that absolute depth; appended as the bone's last child.
     static Sprite2D* add_part(Node2D* bone, std::shared_ptr<Texture2D> texture, Vector2 corner, int depth,

@@ -13,16 +13,6 @@ namespace {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
 
-WorldStance make(std::initializer_list<std::pair<Joint, Vector2>> points,
-                 std::initializer_list<std::pair<Joint, float>> angles) {
-    WorldStance s;
-    for (const auto& [j, p] : points)
-        s.points.set(j, p);
-    for (const auto& [j, a] : angles)
-        s.angles.set(j, a);
-    return s;
-}
-
 constexpr std::array<Joint, 7> LEG_SHIFTED = {PELVIS, REAR_THIGH, REAR_SHIN, REAR_BOOT, THIGH, SHIN, BOOT};
 constexpr std::array<Joint, 3> TORSO_SHIFTED = {SPINE, ARM, REAR_ARM};
 
@@ -33,51 +23,52 @@ bool finite(const Rifle::Sample& s) {
 
 }  // namespace
 
-const WorldStance Rifle::STANDING = make({{PELVIS, {57, 77}},
-                                          {SPINE, {55, 69}},
-                                          {HEAD, {58, 66}},
-                                          {ARM, {54, 66}},
-                                          {REAR_ARM, {62, 66}},
-                                          {REAR_THIGH, {54, 77}},
-                                          {REAR_SHIN, {50, 83}},
-                                          {REAR_BOOT, {47, 88}},
-                                          {THIGH, {62, 76}},
-                                          {SHIN, {63, 82}},
-                                          {BOOT, {63, 88}}},
-                                         {{REAR_THIGH, -11}, {REAR_SHIN, 14}, {THIGH, 67}, {SHIN, -4}});
+const WorldStance Rifle::STANDING =
+    WorldStance::of({{PELVIS, {57, 77}},
+                     {SPINE, {55, 69}},
+                     {HEAD, {58, 66}},
+                     {ARM, {54, 66}},
+                     {REAR_ARM, {62, 66}},
+                     {REAR_THIGH, {54, 77}},
+                     {REAR_SHIN, {50, 83}},
+                     {REAR_BOOT, {47, 88}},
+                     {THIGH, {62, 76}},
+                     {SHIN, {63, 82}},
+                     {BOOT, {63, 88}}},
+                    {{REAR_THIGH, -11}, {REAR_SHIN, 14}, {THIGH, 67}, {SHIN, -4}});
 
-const WorldStance Rifle::KNEELING = make({{PELVIS, {55, 82}},
-                                          {SPINE, {53, 76}},
-                                          {HEAD, {55, 71}},
-                                          {ARM, {51, 73}},
-                                          {REAR_ARM, {60, 72}},
-                                          {REAR_THIGH, {54, 83}},
-                                          {REAR_SHIN, {48, 87}},
-                                          {REAR_BOOT, {52, 88}},
-                                          {THIGH, {54, 82}},
-                                          {SHIN, {62, 85}},
-                                          {BOOT, {62, 89}}},
-                                         {{SPINE, 1}, {REAR_THIGH, -4}, {THIGH, -14}, {SHIN, -8}});
+const WorldStance Rifle::KNEELING = WorldStance::of({{PELVIS, {55, 82}},
+                                                     {SPINE, {53, 76}},
+                                                     {HEAD, {55, 71}},
+                                                     {ARM, {51, 73}},
+                                                     {REAR_ARM, {60, 72}},
+                                                     {REAR_THIGH, {54, 83}},
+                                                     {REAR_SHIN, {48, 87}},
+                                                     {REAR_BOOT, {52, 88}},
+                                                     {THIGH, {54, 82}},
+                                                     {SHIN, {62, 85}},
+                                                     {BOOT, {62, 89}}},
+                                                    {{SPINE, 1}, {REAR_THIGH, -4}, {THIGH, -14}, {SHIN, -8}});
 
-const WorldStance Rifle::PRONE = make({{PELVIS, {50, 87}},
-                                       {SPINE, {57, 81}},
-                                       {HEAD, {66, 87}},
-                                       {ARM, {59, 82}},
-                                       {REAR_ARM, {67, 84}},
-                                       {REAR_THIGH, {47, 87}},
-                                       {REAR_SHIN, {41, 88}},
-                                       {REAR_BOOT, {37, 88}},
-                                       {THIGH, {51, 87}},
-                                       {SHIN, {43, 88}},
-                                       {BOOT, {39, 89}}},
-                                      {{SPINE, 90},
-                                       {HEAD, 2},
-                                       {REAR_THIGH, 48},
-                                       {REAR_SHIN, 86},
-                                       {REAR_BOOT, -8},
-                                       {THIGH, 176},
-                                       {SHIN, 86},
-                                       {BOOT, -7}});
+const WorldStance Rifle::PRONE = WorldStance::of({{PELVIS, {50, 87}},
+                                                  {SPINE, {57, 81}},
+                                                  {HEAD, {66, 87}},
+                                                  {ARM, {59, 82}},
+                                                  {REAR_ARM, {67, 84}},
+                                                  {REAR_THIGH, {47, 87}},
+                                                  {REAR_SHIN, {41, 88}},
+                                                  {REAR_BOOT, {37, 88}},
+                                                  {THIGH, {51, 87}},
+                                                  {SHIN, {43, 88}},
+                                                  {BOOT, {39, 89}}},
+                                                 {{SPINE, 90},
+                                                  {HEAD, 2},
+                                                  {REAR_THIGH, 48},
+                                                  {REAR_SHIN, 86},
+                                                  {REAR_BOOT, -8},
+                                                  {THIGH, 176},
+                                                  {SHIN, 86},
+                                                  {BOOT, -7}});
 
 // muzzle, barrel, forearms (near, far), head, torso, legs, near wrist, far wrist
 const std::array<Rifle::Sample, 4> Rifle::STANDING_FRAMES = {{
@@ -142,13 +133,17 @@ Vector2 Rifle::to_atlas(Vector2 p) {
     return p + Manual::PIVOTS[ROOT] - ART_ORIGIN;
 }
 
-ClipKey Rifle::from_frame_space(const PerJoint<Vector2>& rest, double time, const WorldStance& stance,
-                                Vector2 near_wrist, Vector2 far_wrist) {
+WorldStance Rifle::stance_to_atlas(const WorldStance& stance) {
     WorldStance atlas = stance;
     for (int j = 0; j < JOINT_COUNT; ++j)
         if (stance.points.has(j)) atlas.points.set(j, to_atlas(stance.points[j]));
+    return atlas;
+}
+
+ClipKey Rifle::from_frame_space(const PerJoint<Vector2>& rest, double time, const WorldStance& stance,
+                                Vector2 near_wrist, Vector2 far_wrist) {
     JointMap<Vector2> wrists{{FOREARM, to_atlas(near_wrist)}, {REAR_FOREARM, to_atlas(far_wrist)}};
-    return Stances::frame(rest, time, atlas, wrists);
+    return Stances::frame(rest, time, stance_to_atlas(stance), wrists);
 }
 
 ClipKey Rifle::pose(const PerJoint<Vector2>& rest, const WorldStance& stance, const Sample& sample,

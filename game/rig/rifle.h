@@ -82,6 +82,7 @@ class Rifle {
                                     Vector2 near_wrist, Vector2 far_wrist);
     // Frame space to the atlas space the stance converter works in.
     static Vector2 to_atlas(Vector2 frame_point);
+    static WorldStance stance_to_atlas(const WorldStance& frame_stance);
 };
 
 }  // namespace qrv::rig

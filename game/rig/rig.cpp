@@ -10,6 +10,21 @@ namespace qrv::rig {
 
 Rig::Rig() : Rig("Rig") {}
 
+Rig::Rig(RigPictures& pictures, std::string name) : Rig(std::move(name)) {
+    pictures_ = &pictures;
+}
+
+Rig::~Rig() = default;
+
+RigPictures& Rig::pictures() const {
+    if (!pictures_) pictures_ = RigPictures::of(*this);
+    if (!pictures_) {
+        own_pictures_ = std::make_unique<RigPictures>();
+        pictures_ = own_pictures_.get();
+    }
+    return *pictures_;
+}
+
 Rig::Rig(std::string name) : Node2D(std::move(name)) {
     set_texture_filter(TextureFilterMode::NEAREST);
 }
@@ -71,7 +86,7 @@ bool Rig::assemble(int skin) {
 
     PerJoint<Vector2> pivots = uses_manual_parts ? Manual::pivots(ORIGIN) : standard_pivots(skin % 2 == 1);
     std::vector<Image> layers;
-    if (!uses_manual_parts) layers = cut_sprite(skin);
+    if (!uses_manual_parts) layers = cut_sprite(pictures(), skin);
     PerJoint<Vector2> offsets = offsets_of(pivots);
 
     for (int j = 0; j < JOINT_COUNT; ++j) {
@@ -101,8 +116,8 @@ bool Rig::assemble(int skin) {
         PerJoint<Node2D*> bones;
         for (int j = 0; j < JOINT_COUNT; ++j)
             bones[size_t(j)] = joints[size_t(j)];
-        Manual::attach(bones);
-        enfield_prone_torso = enfield_pose_part(SPINE, RigPictures::texture(Manual::PRONE_SHEET),
+        Manual::attach(pictures(), bones);
+        enfield_prone_torso = enfield_pose_part(SPINE, pictures().texture(Manual::PRONE_SHEET),
                                                 Manual::PRONE_TORSO_REGION, Manual::PRONE_TORSO_DEPTH);
         if (enfield_prone_torso) {
             enfield_prone_torso->set_name("ProneTorso");
@@ -172,12 +187,12 @@ int Rig::pixel_joint(Vector2 point, std::span<const Vector2> head, std::span<con
     return y >= 76 ? PELVIS : SPINE;
 }
 
-std::vector<Image> Rig::cut_sprite(int skin) {
+std::vector<Image> Rig::cut_sprite(RigPictures& pictures, int skin) {
     std::vector<Image> layers;
     for (int j = 0; j < JOINT_COUNT; ++j)
         layers.emplace_back(CELL_SIZE, CELL_SIZE, Image::Format::RGBA8);
     if (skin < 1 || skin >= SKIN_COUNT) return layers;
-    std::shared_ptr<const Image> sheet = RigPictures::image(SKIN_SHEETS[size_t(skin)]);
+    std::shared_ptr<const Image> sheet = pictures.image(SKIN_SHEETS[size_t(skin)]);
     const bool rifle = skin % 2 == 1;
     std::span<const Vector2> weapon =
         rifle ? std::span<const Vector2>(RIFLE_OUTLINE) : std::span<const Vector2>(MG_OUTLINE);

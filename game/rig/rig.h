@@ -31,6 +31,8 @@
 
 namespace qrv::rig {
 
+class RigPictures;
+
 class Rig : public Node2D {
   public:
     using Joint = rig::Joint;
@@ -61,6 +63,10 @@ class Rig : public Node2D {
 
     Rig();
     explicit Rig(std::string name);
+    // Dressed from `pictures`, which outlives the rig; a rig built without one dresses from its
+    // game's store once it is in a game's tree, and otherwise from a store of its own.
+    explicit Rig(RigPictures& pictures, std::string name = "Rig");
+    ~Rig() override;
     std::string_view get_class() const override { return "Rig"; }
 
     // The bones by joint (empty before the first assembly).
@@ -96,13 +102,19 @@ class Rig : public Node2D {
     // Rest offsets that pivots give: each pivot minus its parent's (the root's minus ORIGIN).
     static PerJoint<Vector2> offsets_of(const PerJoint<Vector2>& pivots);
     // The fifteen layers of a cut skin, one 128 x 128 picture per joint.
-    static std::vector<Image> cut_sprite(int skin);
+    static std::vector<Image> cut_sprite(RigPictures& pictures, int skin);
     // The joint a pixel centre of a sheet cell belongs to.
     static int pixel_joint(Vector2 point, std::span<const Vector2> head, std::span<const Vector2> weapon,
                            bool rifle);
 
+    // The store this rig is dressed from (see the constructors).
+    RigPictures& pictures() const;
+
   private:
     void free_skeleton();
+
+    mutable RigPictures* pictures_ = nullptr;
+    mutable std::unique_ptr<RigPictures> own_pictures_;
 
     int skin_ = 0;
 };

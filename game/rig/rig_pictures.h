@@ -1,43 +1,87 @@
 #pragma once
 // The pictures the rig, its weapons and its clips are dressed with, read from the game's content
-// ("assets/qrv/uk/rifle/enfield_manual_parts.png") and kept for the life of the process, so every
-// rig that shows a picture shares one texture and identity tells which picture a sprite shows.
+// ("assets/qrv/uk/rifle/enfield_manual_parts.png") once per store, so every rig dressed from one
+// store shares one texture and identity tells which picture a sprite shows. Each scene tree owns one
+// store (RigPictures::of), so two games in one process share no picture.
 //
 // A picture that is missing or cannot be decoded is reported once in the log and replaced by a
 // transparent placeholder of PLACEHOLDER_SIZE, so nothing that draws or measures it ever meets a
 // null image.
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "engine/core/rect2.h"
 #include "engine/core/vector2.h"
+#include "engine/io/content.h"
 #include "engine/render/image.h"
 #include "engine/render/image_texture.h"
+
+namespace qrv {
+class Game;
+class Node;
+class SceneTree;
+class Sprite2D;
+class Texture2D;
+}  // namespace qrv
 
 namespace qrv::rig {
 
 class RigPictures {
   public:
-    RigPictures() = delete;
-
     static constexpr Vector2i PLACEHOLDER_SIZE{16, 16};
     // Pictures larger than this are refused like a broken file.
     static constexpr size_t MAX_FILE_BYTES = size_t(32) << 20;
 
-    // 8-bit RGBA pixels of the picture (never null).
-    static std::shared_ptr<const Image> image(std::string_view path);
-    // The shared texture of the picture (never null).
-    static std::shared_ptr<ImageTexture> texture(std::string_view path);
-    // The picture's size in pixels (the placeholder's for a missing one).
-    static Vector2i size(std::string_view path);
-    // True when the path could not be read and shows the placeholder.
-    static bool is_placeholder(std::string_view path);
+    // Reads from `content_dir`, or from the game's own content folder when it is empty.
+    explicit RigPictures(std::filesystem::path content_dir = {});
+    ~RigPictures();
+    RigPictures(const RigPictures&) = delete;
+    RigPictures& operator=(const RigPictures&) = delete;
 
-    // Reads from another content folder from now on (tests); forgets every picture read so far.
-    static void set_content_dir(const std::filesystem::path& folder);
-    // Back to the game's own content folder; forgets every picture read so far.
-    static void reset();
+    // The tree's store, made on first use.
+    static RigPictures& of(SceneTree& tree);
+    static RigPictures& of(Game& game);
+    // The store of the tree that holds `node`; null while it is in no tree.
+    static RigPictures* of(const Node& node);
+    // Gives `sprite` the picture from its tree's store: now when it is in a tree, and again
+    // whenever it enters one (a prop made before it is placed).
+    static void show(Sprite2D& sprite, std::string_view path);
+
+    // 8-bit RGBA pixels of the picture (never null).
+    std::shared_ptr<const Image> image(std::string_view path);
+    // The shared texture of the picture (never null).
+    std::shared_ptr<ImageTexture> texture(std::string_view path);
+    // The picture's size in pixels (the placeholder's for a missing one).
+    Vector2i size(std::string_view path);
+    // True when the path could not be read and shows the placeholder.
+    bool is_placeholder(std::string_view path);
+    // A region of the picture as a texture of its own, so sampling never reaches a neighbour; with
+    // `cleared`, that pixel of the cut is transparent. Cut once per region and kept, as the picture is.
+    std::shared_ptr<Texture2D> cut(std::string_view path, Rect2i region,
+                                   std::optional<Vector2i> cleared = std::nullopt);
+
+  private:
+    struct Entry {
+        std::shared_ptr<const Image> image;
+        std::shared_ptr<ImageTexture> texture;
+        bool placeholder = false;
+    };
+    using CutKey = std::tuple<std::string, int, int, int, int, bool, int, int>;
+
+    Entry& get(std::string_view path);
+    Content& mounted();
+
+    std::mutex lock_;
+    std::filesystem::path folder_;
+    std::optional<Content> content_;
+    std::map<std::string, Entry, std::less<>> entries_;
+    std::map<CutKey, std::shared_ptr<Texture2D>> cuts_;
 };
 
 }  // namespace qrv::rig

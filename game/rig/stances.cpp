@@ -12,71 +12,61 @@ namespace {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
 
-WorldStance make(std::initializer_list<std::pair<Joint, Vector2>> points,
-                 std::initializer_list<std::pair<Joint, float>> angles) {
-    WorldStance s;
-    for (const auto& [j, p] : points)
-        s.points.set(j, p);
-    for (const auto& [j, a] : angles)
-        s.angles.set(j, a);
-    return s;
-}
-
 }  // namespace
 
-const WorldStance Stances::AIM = make(
+const WorldStance Stances::AIM = WorldStance::of(
     {{SPINE, {21, 154}}, {HEAD, {26, 153}}, {ARM, {19, 152}}, {REAR_ARM, {27, 152}}, {WEAPON, {24, 154}}},
     {{SPINE, 2}, {HEAD, 1}, {FOREARM, -22}, {REAR_FOREARM, -21}, {WEAPON, -2}});
 
-const WorldStance Stances::KNEEL = make({{PELVIS, {24, 172}},
-                                         {SPINE, {24, 161}},
-                                         {HEAD, {29, 160}},
-                                         {ARM, {22, 160}},
-                                         {REAR_ARM, {30, 160}},
-                                         {WEAPON, {28, 162}},
-                                         {REAR_THIGH, {22, 172}},
-                                         {REAR_SHIN, {19, 178}},
-                                         {REAR_BOOT, {13, 178}},
-                                         {THIGH, {27, 172}},
-                                         {SHIN, {33, 173}},
-                                         {BOOT, {34, 178}}},
-                                        {{PELVIS, 5},
-                                         {SPINE, 8},
-                                         {HEAD, 2},
-                                         {FOREARM, -21},
-                                         {REAR_FOREARM, -21},
-                                         {WEAPON, -2},
-                                         {REAR_THIGH, 6},
-                                         {REAR_SHIN, 66},
-                                         {REAR_BOOT, -6},
-                                         {THIGH, -16},
-                                         {SHIN, -9},
-                                         {BOOT, 0}});
+const WorldStance Stances::KNEEL = WorldStance::of({{PELVIS, {24, 172}},
+                                                    {SPINE, {24, 161}},
+                                                    {HEAD, {29, 160}},
+                                                    {ARM, {22, 160}},
+                                                    {REAR_ARM, {30, 160}},
+                                                    {WEAPON, {28, 162}},
+                                                    {REAR_THIGH, {22, 172}},
+                                                    {REAR_SHIN, {19, 178}},
+                                                    {REAR_BOOT, {13, 178}},
+                                                    {THIGH, {27, 172}},
+                                                    {SHIN, {33, 173}},
+                                                    {BOOT, {34, 178}}},
+                                                   {{PELVIS, 5},
+                                                    {SPINE, 8},
+                                                    {HEAD, 2},
+                                                    {FOREARM, -21},
+                                                    {REAR_FOREARM, -21},
+                                                    {WEAPON, -2},
+                                                    {REAR_THIGH, 6},
+                                                    {REAR_SHIN, 66},
+                                                    {REAR_BOOT, -6},
+                                                    {THIGH, -16},
+                                                    {SHIN, -9},
+                                                    {BOOT, 0}});
 
-const WorldStance Stances::PRONE = make({{PELVIS, {13, 176}},
-                                         {SPINE, {24, 171}},
-                                         {HEAD, {32, 171}},
-                                         {ARM, {24, 172}},
-                                         {REAR_ARM, {31, 172}},
-                                         {WEAPON, {33, 173}},
-                                         {REAR_THIGH, {13, 175}},
-                                         {REAR_SHIN, {7, 175}},
-                                         {REAR_BOOT, {2, 174}},
-                                         {THIGH, {15, 177}},
-                                         {SHIN, {8, 176}},
-                                         {BOOT, {3, 174}}},
-                                        {{PELVIS, 70},
-                                         {SPINE, 78},
-                                         {HEAD, 7},
-                                         {FOREARM, -16},
-                                         {REAR_FOREARM, -17},
-                                         {WEAPON, -1},
-                                         {REAR_THIGH, 41},
-                                         {REAR_SHIN, 73},
-                                         {REAR_BOOT, 55},
-                                         {THIGH, 155},
-                                         {SHIN, 77},
-                                         {BOOT, 66}});
+const WorldStance Stances::PRONE = WorldStance::of({{PELVIS, {13, 176}},
+                                                    {SPINE, {24, 171}},
+                                                    {HEAD, {32, 171}},
+                                                    {ARM, {24, 172}},
+                                                    {REAR_ARM, {31, 172}},
+                                                    {WEAPON, {33, 173}},
+                                                    {REAR_THIGH, {13, 175}},
+                                                    {REAR_SHIN, {7, 175}},
+                                                    {REAR_BOOT, {2, 174}},
+                                                    {THIGH, {15, 177}},
+                                                    {SHIN, {8, 176}},
+                                                    {BOOT, {3, 174}}},
+                                                   {{PELVIS, 70},
+                                                    {SPINE, 78},
+                                                    {HEAD, 7},
+                                                    {FOREARM, -16},
+                                                    {REAR_FOREARM, -17},
+                                                    {WEAPON, -1},
+                                                    {REAR_THIGH, 41},
+                                                    {REAR_SHIN, 73},
+                                                    {REAR_BOOT, 55},
+                                                    {THIGH, 155},
+                                                    {SHIN, 77},
+                                                    {BOOT, 66}});
 
 float Stances::wrap_half_open_up(float degrees) {
     if (!std::isfinite(degrees)) return 0.0f;

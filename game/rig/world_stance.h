@@ -10,6 +10,11 @@ namespace qrv::rig {
 struct WorldStance {
     JointMap<Vector2> points;
     JointMap<float> angles;
+
+    static WorldStance of(std::initializer_list<std::pair<Joint, Vector2>> points,
+                          std::initializer_list<std::pair<Joint, float>> angles) {
+        return {JointMap<Vector2>(points), JointMap<float>(angles)};
+    }
     bool operator==(const WorldStance&) const = default;
 };
 

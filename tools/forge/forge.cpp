@@ -2,7 +2,11 @@
 
 #include "game/rig/catalog.h"
 #include "game/rig/manual.h"
+#include "tools/forge/fx_art.h"
+#include "tools/forge/prop_art.h"
+#include "tools/forge/sheet_art.h"
 #include "tools/forge/soldier_art.h"
+#include "tools/forge/sound_art.h"
 #include "tools/forge/weapon_art.h"
 
 namespace qrv::forge {
@@ -14,7 +18,14 @@ ForgeOutput Forge::build() {
     out.add_png(std::string(rig::Manual::ATLAS), SoldierArt::british_atlas());
     out.add_png(GERMAN_ATLAS, SoldierArt::german_atlas());
     out.add_png(GERMAN_HEAD, SoldierArt::german_head());
-    out.add_png(std::string(rig::Manual::PRONE_SHEET), SoldierArt::prone_sheet());
+    for (const auto& [path, image] : SheetArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : FxArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : PropArt::all())
+        out.add_png(path, image);
+    for (auto& [path, bytes] : SoundArt::all())
+        out.add_bytes(path, std::move(bytes));
     return out;
 }
 

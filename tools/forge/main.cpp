@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/rig_preview.h"
+#include "tools/forge/sheet_art.h"
 #include "tools/forge/soldier_art.h"
 #include "tools/forge/weapon_art.h"
 
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
                                                                   qrv::forge::SoldierArt::german_atlas(),
                                                                   qrv::forge::SoldierArt::german_head()},
                                                                  4));
+        // Each sheet the clips are measured on, over the bare rig poses it was drawn from.
+        for (auto& [name, image] : qrv::forge::SheetArt::previews(4))
+            looks.add_png("sheets/" + name, image);
         if (!looks.write(preview)) ok = false;
     }
     if (!ok) return 1;

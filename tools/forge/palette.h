@@ -34,6 +34,9 @@ enum class Mat : uint8_t {
     TEA,
     RED,     // the dressing pouch's cross
     CANVAS,  // the dressing pouch
+    MUD,      // churned ground, clods, crater rims
+    SACKING,  // filled sandbags
+    EARTH,    // wet clods thrown up by a blast
     COUNT,
 };
 
@@ -77,6 +80,12 @@ constexpr Ramp ramp_of(Mat m) {
             return {{hex(0x6e1c14), hex(0xa12a1c), hex(0xd0442c), {}}, 3};
         case Mat::CANVAS:
             return {{hex(0x6b6440), hex(0x9a9266), hex(0xc4bc8c), hex(0xdcd6aa)}, 4};
+        case Mat::MUD:
+            return {{hex(0x2e2b1e), hex(0x4a4630), hex(0x656344), hex(0x7d7a55)}, 4};
+        case Mat::EARTH:
+            return {{hex(0x2a2218), hex(0x44382a), hex(0x5e4e38), hex(0x7a6648)}, 4};
+        case Mat::SACKING:
+            return {{hex(0x4a4028), hex(0x6e6140), hex(0x8f815a), hex(0xad9f74)}, 4};
         default:
             return {{hex(0), hex(0), hex(0), hex(0)}, 1};
     }

@@ -212,21 +212,18 @@ Image SoldierArt::german_head() {
     return c.render();
 }
 
-Image SoldierArt::prone_sheet() {
-    Image out(3 * rig::CELL_SIZE, rig::CELL_SIZE, Image::Format::RGBA8);
+Image SoldierArt::prone_torso(bool german_dress) {
     const Rect2 r = rig::Manual::PRONE_TORSO_REGION;
+    const Dress& d = german_dress ? GERMAN : BRITISH;
     PixelCanvas c(int(r.size.x), int(r.size.y));
     // The lying body seen from its side, hips low on the left, chest rising to the right, with
     // the pack on the back.
-    c.poly({V(1, 12), V(6, 9), V(13, 7), V(14, 12), V(12, 17), V(1, 17)}, Mat::KHAKI);
-    c.rect(3, 4, 11, 9, Mat::KHAKI, AUTO, 1);
-    c.line(3, 7, 11, 7, Mat::LEATHER, 1);
-    c.line(5, 11, 5, 17, Mat::LEATHER);
+    c.poly({V(1, 12), V(6, 9), V(13, 7), V(14, 12), V(12, 17), V(1, 17)}, d.wool);
+    if (!d.german) c.rect(3, 4, 11, 9, d.wool, AUTO, 1);
+    c.line(3, 7, 11, 7, d.strap, 1);
+    c.line(5, 11, 5, 17, d.strap);
     c.px(5, 13, Mat::BRASS, 2);
-    Image piece = c.render();
-    out.blit_rect(piece, Rect2i(0, 0, piece.get_width(), piece.get_height()),
-                  Vector2i(int(r.position.x), int(r.position.y)));
-    return out;
+    return c.render();
 }
 
 }  // namespace qrv::forge

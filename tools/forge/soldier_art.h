@@ -1,8 +1,7 @@
 #pragma once
 // The cut-out soldier's pictures: the British parts atlas, the German unarmed atlas of the same
-// layout with its own head, and the piece of the prone rifle sheet that the prone torso is cut
-// from. Every piece is painted facing right, as the rig shows it, inside the atlas rectangle the
-// parts table gives it (mirrored pieces are stored flipped).
+// layout with its own head, and the lying body of the prone sheets. Every piece is painted facing right, as
+// the rig shows it, inside the atlas rectangle the parts table gives it (mirrored pieces are stored flipped).
 #include "engine/render/image.h"
 
 namespace qrv::forge {
@@ -18,9 +17,9 @@ class SoldierArt {
     static Image german_atlas();
     // The German unarmed soldier's head, drawn facing right (not mirrored), 16 x 16.
     static Image german_head();
-    // The prone rifle sheet, three 128 x 128 frames in a row; so far only the region of the first
-    // frame that the prone torso is cut from is painted.
-    static Image prone_sheet();
+    // The lying body the prone rifle sheet shows where the rig's prone torso piece is cut from
+    // (the size of that region), in British khaki or German field grey.
+    static Image prone_torso(bool german);
 };
 
 }  // namespace qrv::forge

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "engine/core/log.h"
-#include "engine/io/content.h"
 #include "engine/render/image.h"
 #include "engine/render/image_texture.h"
 #include "engine/ui/box_container.h"
@@ -15,6 +14,7 @@
 #include "engine/ui/panel_container.h"
 #include "engine/ui/style_box_flat.h"
 #include "engine/ui/texture_rect.h"
+#include "game/rig/rig_pictures.h"
 #include "game/rig/weapon_view.h"
 #include "game/shell/core/relay.h"
 
@@ -22,35 +22,15 @@ namespace qrv::shell {
 
 namespace {
 
-
 constexpr float PICTURE_SCALE = 1.65f;
 constexpr float UNARMED_PICTURE = 30.0f;
 
-std::function<TextureRef(std::string_view)>& picture_source() {
-    static std::function<TextureRef(std::string_view)> source;
-    return source;
-}
-
-// Reads a content picture once per process; a missing one gives null and the card shows none. The
-// content folder is mounted only while a picture is read: nothing of the file library is held past it.
-TextureRef content_picture(std::string_view path) {
-    if (picture_source()) return picture_source()(path);
-    static std::mutex lock;
-    static std::map<std::string, TextureRef, std::less<>> cache;
-    std::lock_guard guard(lock);
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
-    Content content;
-    FileStatus status = content.mount_folder(Content::default_content_dir());
-    if (!status.ok()) log_warning("Card pictures: no content folder (%s)", status.message.c_str());
-    TextureRef texture;
-    FileBytes bytes = content.read(path, size_t(8) << 20);
-    Image image;
-    if (bytes.ok() && image.load_png_from_buffer(bytes.bytes) && !image.is_empty())
-        texture = ImageTexture::create_from_image(std::move(image));
-    else
-        log_warning("Card picture %.*s could not be read", int(path.size()), path.data());
-    cache.emplace(std::string(path), texture);
-    return texture;
+// A content picture from the game's store; null (no picture) outside a game's tree or when the
+// picture cannot be read.
+TextureRef content_picture(const Node& card, std::string_view path) {
+    rig::RigPictures* pictures = rig::RigPictures::of(card);
+    if (!pictures || pictures->is_placeholder(path)) return nullptr;
+    return pictures->texture(path);
 }
 
 StyleBoxRef card_style(const Color& fill, const Color& border, int width, bool draw_center = true) {
@@ -219,10 +199,6 @@ TextureRef RoleCard::role_symbol(Insignia insignia) {
     return symbols[size_t(i)];
 }
 
-void RoleCard::set_picture_source(std::function<TextureRef(std::string_view)> source) {
-    picture_source() = std::move(source);
-}
-
 void RoleCard::set_loadout(std::string class_name, std::string weapon_id, Insignia insignia) {
     class_name_ = std::move(class_name);
     insignia_ = insignia;
@@ -234,11 +210,22 @@ void RoleCard::set_loadout(std::string class_name, std::string weapon_id, Insign
     set_tooltip_text(RoleLoadout::hint(weapon_id, insignia));
     set_accessibility_name(class_name_ + ", " + line);
 
-    if (insignia == RoleLoadout::UNARMED) {
-        weapon_->set_texture(role_symbol(insignia));
+    weapon_id_ = std::move(weapon_id);
+    show_pictures();
+    sync_state();
+}
+
+void RoleCard::_enter_tree() {
+    Button::_enter_tree();
+    show_pictures();
+}
+
+void RoleCard::show_pictures() {
+    if (insignia_ == RoleLoadout::UNARMED) {
+        weapon_->set_texture(role_symbol(insignia_));
         weapon_->set_custom_minimum_size({UNARMED_PICTURE, UNARMED_PICTURE});
-    } else if (const rig::WeaponView* view = RoleLoadout::profile_view(weapon_id)) {
-        TextureRef texture = content_picture(view->texture);
+    } else if (const rig::WeaponView* view = RoleLoadout::profile_view(weapon_id_)) {
+        TextureRef texture = content_picture(*this, view->texture);
         weapon_->set_texture(texture);
         const float texels =
             view->has_slot(rig::WeaponView::TEXELS_SLOT) && view->texels > 0.0f ? view->texels : 1.0f;
@@ -248,10 +235,9 @@ void RoleCard::set_loadout(std::string class_name, std::string weapon_id, Insign
         weapon_->set_texture(nullptr);
         weapon_->set_custom_minimum_size({});
     }
-    const bool medic = insignia == RoleLoadout::MEDIC;
+    const bool medic = insignia_ == RoleLoadout::MEDIC;
     medkit_->set_visible(medic);
-    if (medic && !medkit_->get_texture()) medkit_->set_texture(content_picture(MEDKIT_PICTURE));
-    sync_state();
+    if (medic && !medkit_->get_texture()) medkit_->set_texture(content_picture(*this, MEDKIT_PICTURE));
 }
 
 std::string RoleCard::loadout_text() const {

@@ -49,8 +49,6 @@ class RoleCard : public Button {
     static std::string weapon_name(std::string_view weapon_id) { return RoleLoadout::weapon_name(weapon_id); }
     // The shared insignia texture, made on first use.
     static TextureRef role_symbol(Insignia insignia);
-    // Where card pictures come from (content path → texture); the default reads the content folder.
-    static void set_picture_source(std::function<TextureRef(std::string_view)> source);
 
     // ---- Per card ----
     void set_loadout(std::string class_name, std::string weapon_id, Insignia insignia);
@@ -69,9 +67,13 @@ class RoleCard : public Button {
 
   protected:
     void _toggled(bool pressed) override;
+    // The weapon and medkit pictures come from the game's picture store, so they show once the
+    // card is in a game's tree.
+    void _enter_tree() override;
 
   private:
     void build();
+    void show_pictures();
 
     MarginContainer* margin_ = nullptr;
     TextureRect* icon_ = nullptr;
@@ -81,6 +83,7 @@ class RoleCard : public Button {
     TextureRect* medkit_ = nullptr;
     Label* line_ = nullptr;
     std::string class_name_;
+    std::string weapon_id_;
     Insignia insignia_ = RoleLoadout::GUNNER;
     bool compact_ = false;
     bool compact_set_ = false;

@@ -101,7 +101,7 @@ void SettingsPanel::keep_focus(Control* control) {
 void SettingsPanel::build() {
     auto* shade = add_child(std::make_unique<ColorRect>(SHADE, "Shade"));
     shade_ = shade;
-    shade->set_theme(ProjectTheme::get());
+    shade->set_theme(ProjectTheme::create());
     shade->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     shade->set_mouse_filter(Control::MouseFilter::STOP);
     auto* center = shade->add_child(std::make_unique<CenterContainer>("Center"));

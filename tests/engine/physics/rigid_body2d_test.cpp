@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
 #include "engine/physics/capsule_shape2d.h"
+#include "engine/physics/circle_shape2d.h"
 #include "engine/physics/pin_joint2d.h"
 #include "physics_fixtures.h"
 
@@ -150,6 +152,70 @@ TEST(RigidBody2D, PinnedPairDoesNotCollideUnlessAsked) {
             EXPECT_LT(turned, 1e-4f);
         else
             EXPECT_GT(turned, 0.05f);
+    }
+}
+
+// A pin pulled 6 px apart closes by the bias' share each step: 0 and 1 close it at once.
+TEST(PinJoint2D, LargerBiasClosesAPulledApartPinFaster) {
+    auto gaps_after = [](float bias) {
+        PhysicsScene s;
+        s.world.set_gravity({});
+        RigidBody2D& a = s.rigids.emplace_back();
+        RigidBody2D& b = s.rigids.emplace_back();
+        for (RigidBody2D* r : {&a, &b}) {
+            r->add_shape(std::make_shared<CircleShape2D>(2.0f));
+            r->set_mass(1.0f);
+        }
+        b.set_global_position({10, 0});
+        for (RigidBody2D* r : {&a, &b})
+            r->enter_world(s.world);
+        PinJoint2D pin;
+        pin.set_bias(bias);
+        pin.set_anchor({5, 0});
+        pin.set_bodies(&a, &b);
+        pin.attach(s.world);
+        b.set_global_position({16, 0});  // torn 6 px along the line of the bodies
+        std::vector<float> gaps;
+        for (int i = 0; i < 4; ++i) {
+            s.world.step(STEP);
+            gaps.push_back(a.get_global_position().distance_to(b.get_global_position()) - 10.0f);
+        }
+        EXPECT_NEAR(pin.get_bias(), std::clamp(bias, 0.0f, 1.0f), 1e-6f);
+        return gaps;
+    };
+    for (float at_once : {0.0f, 1.0f, 3.0f})
+        EXPECT_LT(gaps_after(at_once)[0], 0.05f) << at_once;
+    std::vector<float> soft = gaps_after(0.1f), mid = gaps_after(0.48f), stiff = gaps_after(0.8f);
+    for (size_t i = 0; i < soft.size(); ++i) {
+        EXPECT_GT(soft[i], mid[i]) << "step " << i;
+        EXPECT_GT(mid[i], stiff[i]) << "step " << i;
+    }
+    EXPECT_NEAR(mid[0], 6.0f * 0.52f, 0.1f);
+    EXPECT_NEAR(mid[1], 6.0f * 0.52f * 0.52f, 0.1f);
+    EXPECT_NEAR(soft[0], 6.0f * 0.9f, 0.1f);
+}
+
+// A 3 px pebble at 3,000 px/s against a 2 px plank: with continuous collision it stops at the plank, without
+// it steps over it.
+TEST(RigidBody2D, ContinuousCollisionStopsASmallFastBodyAtAThinWall) {
+    for (bool ccd : {true, false}) {
+        SCOPED_TRACE(ccd ? "continuous" : "discrete");
+        PhysicsScene s;
+        s.world.set_gravity({});
+        s.wall({100, 0}, {2, 60}, 1, 0);
+        RigidBody2D& pebble = s.rigids.emplace_back();
+        pebble.add_shape(std::make_shared<CircleShape2D>(1.5f));
+        pebble.set_global_position({0, 0});
+        pebble.set_collision_layer(2);
+        pebble.set_collision_mask(1);
+        pebble.set_continuous_cd(ccd);
+        pebble.set_linear_velocity({3000, 0});
+        pebble.enter_world(s.world);
+        for (int i = 0; i < 10; ++i) {
+            s.world.step(STEP);
+            if (ccd) ASSERT_LT(pebble.get_global_position().x, 99.0f - 1.5f + 0.2f) << "step " << i;
+        }
+        if (!ccd) EXPECT_GT(pebble.get_global_position().x, 101.0f);
     }
 }
 

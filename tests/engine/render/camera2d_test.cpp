@@ -150,6 +150,13 @@ TEST(Camera2D, TheVisibleWorldFollowsTheCameraBetweenPictures) {
     c.frame();
     EXPECT_EQ(seen_after, snapped);
     EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(550, 375, 100, 50));
+    // Put back by hand after the frame's pictures, the camera still rules between frames.
+    c.renderer.frame_post_draw.connect([&] {
+        if (hand) c.root->set_canvas_transform(snapped);
+    });
+    c.frame();
+    cam->set_position({700, 300});
+    EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(650, 375, 100, 50));
     hand = false;
     // Without a camera a hand-set transform stays.
     holder->remove_child(cam);

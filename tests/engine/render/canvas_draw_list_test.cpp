@@ -50,9 +50,10 @@ TEST(CanvasDrawList, ConcavePolygonIsCutIntoItsOwnArea) {
 }
 
 TEST(CanvasDrawList, PolylineJointsFillTheOuterCorner) {
-    // A right-angle turn, 2 wide: two 10x2 segments leave a 1x1 notch at the corner's outside.
+    // A right-angle turn, 2 wide: two 10x2 segments share a 1x1 square inside the corner (covered
+    // once: the triangles' areas add up to the covered area) and leave a 1x1 notch outside it.
     const Vector2 pts[3] = {{0, 0}, {10, 0}, {10, 10}};
-    const double segments = 2 * 10 * 2;
+    const double segments = 2 * 10 * 2 - 1;
     struct Case {
         CanvasDrawList::JointMode joint;
         double extra;  // area the joint adds
@@ -76,7 +77,8 @@ TEST(CanvasDrawList, PolylineJointsFillTheOuterCorner) {
     const Vector2 ring[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     square.add_polyline(ring, {1, 1, 1, 1}, 2.0f, false, CanvasDrawList::JointMode::SHARP,
                         CanvasDrawList::CapMode::NONE, CanvasDrawList::CapMode::NONE, true);
-    EXPECT_NEAR(covered_area(square), 4 * 20.0 + 4 * 1.0, 1e-3);  // four sides and four sharp corners
+    // Four sides sharing their inner corners, and four sharp outer corners.
+    EXPECT_NEAR(covered_area(square), 4 * 20.0 - 4 * 1.0 + 4 * 1.0, 1e-3);
 }
 
 TEST(CanvasDrawList, AntialiasingAddsAFadingRimOnly) {

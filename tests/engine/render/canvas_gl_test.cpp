@@ -8,6 +8,7 @@
 #include "engine/render/polygon2d.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/scene/tween.h"
 #include "gl_context.h"
 
 using namespace qrv;
@@ -172,6 +173,7 @@ TEST_F(CanvasGl, ClipChildrenFollowsTheParentsOpaqueTexels) {
         Image out = v->get_image();
         const bool drawn = c.mode == CanvasItem::ClipChildrenMode::AND_DRAW;
         const int tag = int(c.mode) * 10 + (c.material ? 1 : 0);
+        test::save_picture(out, "clip_by_texels_" + std::to_string(tag));
         EXPECT_EQ(px(out, 3, 5), 0xff0000ffu) << tag;  // over the opaque half
         EXPECT_EQ(px(out, 9, 5), 0u) << tag;           // the clear half lets nothing through
         // The faint column is no part of the mask, yet a parent that is seen keeps it.
@@ -184,6 +186,61 @@ TEST_F(CanvasGl, ClipChildrenFollowsTheParentsOpaqueTexels) {
         }
         root()->remove_child(v);
     }
+}
+
+TEST_F(CanvasGl, TintsAboveOneBrightenAndTweenByName) {
+    auto* v = view({8, 4});
+    auto* s = v->make_child<Sprite2D>();
+    s->set_texture(solid({4, 4}, 0x402010ffu));
+    s->set_centered(false);
+    auto* lit = v->make_child<Sprite2D>();
+    lit->set_texture(solid({4, 4}, 0x402010ffu));
+    lit->set_centered(false);
+    lit->set_position({4, 0});
+    lit->set_self_modulate({8, 8, 8, 1});  // saturates at white
+    // A tween by name from the plain tint to three times as bright; halfway is twice as bright.
+    Tween t;
+    t.tween_property(s, "modulate", Variant(Color{3, 3, 3, 1}), 1.0);
+    t.custom_step(0.5);
+    EXPECT_EQ(s->get_property("modulate"), Variant(Color{2, 2, 2, 1}));
+    frame();
+    Image out = v->get_image();
+    EXPECT_EQ(px(out, 1, 1), 0x804020ffu);
+    EXPECT_EQ(px(out, 5, 1), 0xffff80ffu);
+    t.custom_step(0.5);
+    frame();
+    EXPECT_EQ(px(v->get_image(), 1, 1), 0xc06030ffu);
+}
+
+TEST_F(CanvasGl, FloatAndByteTexturesFeedMaterialsAndUpdateInPlace) {
+    // A height field (32-bit float) and a mask (one byte) read by a shader on a 2 x 1 sprite.
+    Image heights(2, 1, Image::Format::RF), mask(2, 1, Image::Format::L8);
+    heights.set_pixel(0, 0, {0.25f, 0, 0});
+    heights.set_pixel(1, 0, {1.0f, 0, 0});
+    mask.set_pixel(1, 0, Color::from_rgba8(128, 128, 128));
+    auto t_heights = ImageTexture::create_from_image(heights);
+    auto t_mask = ImageTexture::create_from_image(mask);
+    auto m = ShaderMaterial::create(Shader::create("ground", R"(
+uniform sampler2D heights; uniform sampler2D mask;
+void main() { frag_color = vec4(texture(heights, v_uv).r, texture(mask, v_uv).r, 0.0, 1.0); })"));
+    m->set_shader_parameter("heights", t_heights);
+    m->set_shader_parameter("mask", t_mask);
+    auto* v = view({2, 1});
+    auto* s = v->make_child<Sprite2D>();
+    s->set_texture(solid({2, 1}, 0xffffffffu));
+    s->set_centered(false);
+    s->set_material(m);
+    frame();
+    Image out = v->get_image();
+    EXPECT_EQ(px(out, 0, 0), 0x400000ffu);
+    EXPECT_EQ(px(out, 1, 0), 0xff8000ffu);
+    // New values in the same textures (nothing marked for redraw) reach the next picture.
+    heights.set_pixel(0, 0, {0.5f, 0, 0});
+    mask.set_pixel(0, 0, Color::from_rgba8(255, 255, 255));
+    ASSERT_TRUE(t_heights->update(heights));
+    ASSERT_TRUE(t_mask->update(mask));
+    frame();
+    EXPECT_EQ(px(v->get_image(), 0, 0), 0x80ff00ffu);
 }
 
 TEST_F(CanvasGl, LiveViewTextureFeedsSpritesAndShaders) {

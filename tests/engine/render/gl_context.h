@@ -3,6 +3,7 @@
 // that need it derive their fixture from GlTest and are skipped when no context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -33,6 +34,17 @@ struct GlContext {
         return ctx;
     }
 };
+
+// With QRV_TEST_PICTURES naming a folder, a test's picture is saved there as "<name>.png", to be
+// looked at by eye: small pictures blown up with whole pixels to about 240 wide.
+inline void save_picture(const Image& image, const std::string& name) {
+    const char* dir = std::getenv("QRV_TEST_PICTURES");
+    if (!dir || image.is_empty()) return;
+    Image big = image;
+    const int32_t scale = std::max(1, 240 / image.get_width());
+    (void)big.resize(image.get_width() * scale, image.get_height() * scale, Image::Interpolation::NEAREST);
+    (void)big.save_png(std::string(dir) + "/" + name + ".png");
+}
 
 class GlTest : public ::testing::Test {
   protected:

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <optional>
+
 #include "engine/render/canvas_batcher.h"
 #include "engine/render/image_texture.h"
 #include "engine/render/multi_mesh.h"
@@ -225,6 +229,109 @@ void main() {
     EXPECT_EQ(px(reset, 0, 0), 0x000000ffu);
     EXPECT_EQ(px(reset, 3, 0), 0x00000000u);
     EXPECT_EQ(px(reset, 5, 0), 0xffffffffu);  // an unset sampler reads white
+}
+
+TEST_F(GlDevice, UnsetParametersReadTheShadersDefaults) {
+    auto shader = Shader::create("defaults", R"(
+uniform float f = 0.25; uniform int i = 5; uniform bool flag = true;
+uniform vec2 v2 = vec2(0.5, 1.0); uniform vec4 tint = vec4(0.0, 1.0, 0.0, 1.0); uniform float bare;
+void main() {
+    int x = int(gl_FragCoord.x);
+    if (x == 0) frag_color = vec4(f, float(i) / 10.0, flag ? 1.0 : 0.0, 1.0);
+    else if (x == 1) frag_color = vec4(v2, bare, 1.0);
+    else frag_color = tint;
+})");
+    auto set = ShaderMaterial::create(shader);
+    set->set_shader_parameter("f", 1.0);
+    set->set_shader_parameter("tint", Color{1, 0, 0, 1});
+    set->set_shader_parameter("bare", 1.0);
+    auto unset = ShaderMaterial::create(shader);
+    Drawn a, b;
+    a.list.add_rect({0, 0, 3, 1}, {1, 1, 1, 1});
+    b.list = a.list;
+    a.state.material = set.get();
+    b.state.material = unset.get();
+    Image out = draw({3, 1}, {&a});
+    EXPECT_EQ(px(out, 0, 0), 0xff80ffffu);  // f set, i and flag from their defaults
+    EXPECT_EQ(px(out, 1, 0), 0x80ffffffu);
+    EXPECT_EQ(px(out, 2, 0), 0xff0000ffu);
+    // After another material's values, an unset parameter is the default again (zero without one).
+    out = draw({3, 1}, {&a, &b});
+    EXPECT_EQ(px(out, 0, 0), 0x4080ffffu);
+    EXPECT_EQ(px(out, 1, 0), 0x80ff00ffu);
+    EXPECT_EQ(px(out, 2, 0), 0x00ff00ffu);
+}
+
+TEST_F(GlDevice, EachSamplerParameterHasItsOwnFilterAndRepeat) {
+    // Two texels, red and blue; the shader reads past the right edge and on the texel boundary.
+    Image pair(2, 1, Image::Format::RGBA8);
+    pair.set_pixel(0, 0, {1, 0, 0, 1});
+    pair.set_pixel(1, 0, {0, 0, 1, 1});
+    auto shader = Shader::create("sampling", R"(
+uniform sampler2D mask;
+void main() {
+    frag_color = int(gl_FragCoord.x) == 0 ? texture(mask, vec2(1.25, 0.5)) : texture(mask, vec2(0.5, 0.5));
+})");
+    struct Case {
+        std::optional<TextureFilter> filter;
+        std::optional<TextureRepeat> repeat;
+        uint32_t past_edge, on_boundary;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 0x0000ffffu, 0x0000ffffu},                // clamped, nearest
+        {std::nullopt, TextureRepeat::ENABLED, 0xff0000ffu, 0x0000ffffu},      // wraps to the red texel
+        {std::nullopt, TextureRepeat::MIRROR, 0x0000ffffu, 0x0000ffffu},       // mirrors back onto blue
+        {TextureFilter::LINEAR, std::nullopt, 0x0000ffffu, 0x800080ffu},       // blended on the boundary
+    };
+    for (const Case& c : cases) {
+        auto m = ShaderMaterial::create(shader);
+        m->set_shader_parameter("mask", ImageTexture::create_from_image(pair));
+        if (c.filter) m->set_sampler_filter("mask", *c.filter);
+        if (c.repeat) m->set_sampler_repeat("mask", *c.repeat);
+        Drawn d;
+        d.list.add_rect({0, 0, 2, 1}, {1, 1, 1, 1});
+        d.state.material = m.get();
+        Image out = draw({2, 1}, {&d});
+        const int tag = (c.filter ? 10 : 0) + (c.repeat ? int(*c.repeat) : -1);
+        EXPECT_EQ(px(out, 0, 0), c.past_edge) << tag;
+        const Color got = out.get_pixel(1, 0), want = Color::from_rgba8(uint8_t(c.on_boundary >> 24), uint8_t(c.on_boundary >> 16),
+                                                                uint8_t(c.on_boundary >> 8), uint8_t(c.on_boundary));
+        EXPECT_NEAR(got.r, want.r, 0.02f) << tag;
+        EXPECT_NEAR(got.b, want.b, 0.02f) << tag;
+    }
+}
+
+TEST_F(GlDevice, TranslucentPolylinesBlendOnceAtTheirJoints) {
+    using Joint = CanvasDrawList::JointMode;
+    // A cone's two sides meeting at a sharp apex, a right-angled zig-zag and a closed triangle.
+    const std::vector<Vector2> cone{{4, 4}, {30, 28}, {56, 4}};
+    const std::vector<Vector2> zigzag{{4, 26}, {20, 10}, {36, 26}, {52, 10}};
+    const std::vector<Vector2> triangle{{10, 4}, {50, 8}, {28, 28}};
+    struct Case {
+        const std::vector<Vector2>* points;
+        Joint joint;
+        bool closed;
+        Vector2i joint_pixel;  // covered by the line near a turn
+    };
+    const Case cases[] = {
+        {&cone, Joint::SHARP, false, {30, 26}},   {&cone, Joint::BEVEL, false, {30, 26}},
+        {&cone, Joint::ROUND, false, {30, 27}},   {&zigzag, Joint::SHARP, false, {20, 11}},
+        {&zigzag, Joint::ROUND, false, {36, 25}}, {&triangle, Joint::BEVEL, true, {28, 26}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        Drawn d;
+        d.list.add_polyline(*c.points, {1, 1, 1, 0.5f}, 6.0f, false, c.joint, CanvasDrawList::CapMode::NONE,
+                            CanvasDrawList::CapMode::NONE, c.closed);
+        Image out = draw({60, 32}, {&d});
+        test::save_picture(out, "polyline_" + std::to_string(k));
+        float most = 0.0f;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 60; ++x)
+                most = std::max(most, out.get_pixel(x, y).a);
+        EXPECT_NEAR(most, 0.5f, 0.01f) << k;  // twice blended would read 0.75
+        EXPECT_NEAR(out.get_pixel(c.joint_pixel.x, c.joint_pixel.y).a, 0.5f, 0.01f) << k;
+    }
 }
 
 TEST_F(GlDevice, BrokenShaderDrawsUnshaded) {

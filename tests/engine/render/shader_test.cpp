@@ -44,6 +44,45 @@ TEST(Shader, LoadsFromFilesAndListsItsUniforms) {
     fs::remove_all(dir);
 }
 
+TEST(Shader, ReadsUniformDefaultsAndTakesThemOutOfTheCompiledCode) {
+    const std::string code =
+        "uniform float strength = 0.5; uniform mediump int steps = -3;\n"
+        "uniform bool lit = true;\n"
+        "uniform vec2 sway = vec2(1.0, -2.5e-1);\n"
+        "uniform vec3 grey = vec3(0.25);\n"
+        "uniform vec4 tint = vec4(1.0, 0.9, 0.8, 1.0); // uniform float commented = 2.0;\n"
+        "/* uniform float hidden = 1.0; */ uniform float plain;\n"
+        "uniform float weird = pow(2.0, 3.0);\n"
+        "void main() { frag_color = tint * strength; }\n";
+    LogCapture log;
+    auto s = Shader::create("defaults", code);
+    EXPECT_EQ(s->get_default("strength"), Variant(0.5));
+    EXPECT_EQ(s->get_default("steps"), Variant(-3));
+    EXPECT_EQ(s->get_default("lit"), Variant(true));
+    EXPECT_EQ(s->get_default("sway"), Variant(Vector2{1.0f, -0.25f}));
+    EXPECT_EQ(s->get_default("grey"), Variant(Vector3{0.25f, 0.25f, 0.25f}));
+    EXPECT_EQ(s->get_default("tint"), Variant(Color{1.0f, 0.9f, 0.8f, 1.0f}));
+    for (const char* none : {"plain", "commented", "hidden", "weird"})
+        EXPECT_TRUE(s->get_default(none).is_nil()) << none;
+    // What the shader cannot say in literals is refused by name, and compiles to zero.
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "'weird'"));
+    EXPECT_EQ(log.count(LogLevel::WARNING), 1u);
+
+    // The device's code has no initialiser left, but the same lines and columns; comments stay.
+    const std::string& glsl = s->get_glsl_fragment_code();
+    EXPECT_EQ(glsl.size(), code.size());
+    EXPECT_EQ(glsl.find("= 0.5"), std::string::npos);
+    EXPECT_EQ(glsl.find("vec4(1.0, 0.9"), std::string::npos);
+    EXPECT_NE(glsl.find("uniform float commented = 2.0;"), std::string::npos);
+    EXPECT_NE(glsl.find("frag_color = tint * strength;"), std::string::npos);
+    EXPECT_EQ(glsl.find('\n'), code.find('\n'));
+    EXPECT_EQ(s->get_fragment_code(), code);
+    // New code, new defaults.
+    s->set_code("uniform float strength = 2.0;\nvoid main() {}\n");
+    EXPECT_EQ(s->get_default("strength"), Variant(2.0));
+    EXPECT_TRUE(s->get_default("tint").is_nil());
+}
+
 TEST(ShaderMaterial, ParametersFromVariantsAreCheckedAndKept) {
     ShaderMaterial m;
     EXPECT_TRUE(m.set_shader_parameter_variant("tint", Variant(Color{1, 0, 0, 1})));

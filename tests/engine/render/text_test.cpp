@@ -86,6 +86,43 @@ TEST(Text, MeasuresAndWrapsLikeItDraws) {
     EXPECT_NEAR(right.vertices()[0].x - left.vertices()[0].x, 200 - w, 1.0f);
 }
 
+TEST(Text, SymbolsPtSansLacksComeFromTheFallbackFont) {
+    FontRef f = font();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->get_fallbacks().size(), 1u) << "DejaVu Sans missing from " << Content::default_content_dir();
+    FontRef plain = Font::load((Content::default_content_dir() / "fonts/PTS55F.ttf").string());
+    ASSERT_TRUE(plain);
+    const int size = 16;
+    for (uint32_t cp : {0x21BBu, 0x21A9u, 0x25BEu, 0x2192u, 0x2190u, 0xFFFDu}) {
+        EXPECT_FALSE(plain->has_glyph(cp)) << std::hex << cp;
+        EXPECT_TRUE(f->has_glyph(cp)) << std::hex << cp;
+    }
+    // Each symbol is its own glyph, not the "?" a lone PT Sans draws: other sizes, other places.
+    auto quad = [&](const FontRef& font, const char* text) {
+        CanvasDrawList list;
+        font->draw_string(list, {0, 20}, text, HorizontalAlignment::LEFT, -1, size, {1, 1, 1, 1});
+        EXPECT_EQ(quads(list), 1u) << text;
+        return list.get_bounds();
+    };
+    const Rect2 question = quad(plain, "?");
+    EXPECT_EQ(quad(plain, "→"), question);
+    for (const char* symbol : {"↻", "↩", "▾", "→", "←"})
+        EXPECT_NE(quad(f, symbol), question) << symbol;
+    // Set on the same baseline: an arrow sits between the digits' top and bottom.
+    CanvasDrawList line;
+    f->draw_string(line, {0, 20}, "0 → 200", HorizontalAlignment::LEFT, -1, size, {1, 1, 1, 1});
+    ASSERT_EQ(quads(line), 5u);
+    const Rect2 digit = quad(f, "0"), arrow = quad(f, "→");
+    EXPECT_GT(arrow.position.y, digit.position.y);
+    EXPECT_LT(arrow.end().y, digit.end().y);
+    // Text measures with the fallback's advance.
+    EXPECT_GT(f->get_string_size("→", size).x, 0.0f);
+    // A chain that loops is refused.
+    EXPECT_FALSE(f->add_fallback(f));
+    EXPECT_FALSE(f->get_fallbacks().front()->add_fallback(f));
+    EXPECT_FALSE(f->add_fallback(nullptr));
+}
+
 namespace {
 
 class Label2D : public Node2D {
@@ -139,4 +176,14 @@ TEST_F(TextGl, OutlinedTextHasOpaquePixelsInTheOutlineColour) {
     label->queue_redraw();
     frame();
     EXPECT_EQ(count(view->get_image(), 0x0000ffffu), 0);
+
+    // Symbols from the fallback font get the same outline, on the same baseline.
+    label->text = "0 → ▾";
+    label->outline = 6;
+    label->queue_redraw();
+    frame();
+    out = view->get_image();
+    test::save_picture(out, "symbols");
+    EXPECT_GT(count(out, 0x0000ffffu), 300);
+    EXPECT_GT(count(out, 0xffffffffu), 100);
 }

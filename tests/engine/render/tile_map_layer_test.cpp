@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "canvas_fixture.h"
+#include "engine/render/camera2d.h"
 #include "engine/render/sub_viewport.h"
 #include "gl_context.h"
 
@@ -104,6 +106,56 @@ TEST(TileMapLayer, CellsCarryTheirTilesData) {
     EXPECT_EQ(c.renderer.get_frame_stats().primitives, 4u);  // two drawn tiles
 }
 
+TEST(TileMapLayer, ALargeGroundBatchesOnlyTheTilesInView) {
+    // 120 x 120 isometric cells of 80 x 40, each tile a 80 x 56 picture rising above its cell, so
+    // neighbours overlap across chunk edges and the drawing order shows.
+    auto set = iso_set();
+    auto src = TileSetAtlasSource::create();
+    src->set_texture(test::solid_texture({80, 56}, {1, 1, 1, 1}));
+    src->set_texture_region_size({80, 56});
+    ASSERT_TRUE(src->create_tile({0, 0}));
+    src->get_tile_data({0, 0})->set_texture_origin({0, 8});
+    set->add_source(src, 0);
+    test::NullCanvas c;  // a 200 x 100 view
+    auto* layer = c.root->make_child<TileMapLayer>();
+    layer->set_tile_set(set);
+    constexpr int N = 120;
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x)
+            layer->set_cell({x, y}, 0, {0, 0});
+    auto* cam = c.root->make_child<Camera2D>();
+
+    for (Vector2 at : {Vector2{0, 2400}, Vector2{-3000, 2500}, Vector2{4700, 2390}, Vector2{-20000, 0}}) {
+        cam->set_position(at);
+        c.frame();
+        const Rect2 view = c.root->get_visible_world_rect();
+        const auto* pass = c.screen_pass();
+        ASSERT_NE(pass, nullptr);
+        // The drawn quads, by their top-left corners.
+        std::vector<Vector2> drawn;
+        for (size_t i = 0; i + 3 < pass->vertices.size(); i += 4)
+            drawn.push_back({pass->vertices[i].x, pass->vertices[i].y});
+        // Every tile that reaches into the view is drawn, and in the layer's order.
+        std::vector<Vector2> wanted;
+        for (Vector2i cell : layer->get_used_cells()) {
+            const Rect2 r{layer->map_to_local(cell) - Vector2{40, 28} - Vector2{0, 8}, {80, 56}};
+            if (r.intersects(view)) wanted.push_back(r.position);
+        }
+        size_t k = 0;
+        for (Vector2 p : drawn)
+            if (k < wanted.size() && p.is_equal_approx(wanted[k], 1e-3f)) ++k;
+        EXPECT_EQ(k, wanted.size()) << at.x << "," << at.y;
+        // Little beyond: at most two chunks of each row in view (the view is narrower than one).
+        std::set<float> rows;
+        for (Vector2 p : wanted)
+            rows.insert(p.y);
+        EXPECT_LE(drawn.size(), rows.size() * 2 * TileMapLayer::CHUNK_CELLS) << at.x << "," << at.y;
+        if (!wanted.empty()) {
+            EXPECT_GT(c.renderer.get_canvas_stats().culled_chunks, 0u);
+        }
+    }
+}
+
 class TileMapLayerGl : public test::GlCanvasTest {};
 
 TEST_F(TileMapLayerGl, EachDiamondLiesWhereItsCellSays) {
@@ -135,6 +187,7 @@ TEST_F(TileMapLayerGl, EachDiamondLiesWhereItsCellSays) {
         layer->set_cell(cells[i], 3, {int(i % 2), 0});
     frame();
     Image out = view->get_image();
+    test::save_picture(out, "iso_tiles");
     int checked = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 240; ++x) {

@@ -217,7 +217,7 @@ TEST(Theme, OverridesThenAncestorsThenTheProjectTheme) {
 }
 
 TEST(Theme, TheProjectThemeCarriesTheGamesColours) {
-    const ThemeRef& t = ProjectTheme::get();
+    const Theme* t = &ProjectTheme::standard();
     const StyleBoxRef* panel = t->find_stylebox("PanelContainer", "panel");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ((*panel)->get_bg_color(), Color::html("#172621eb"));
@@ -228,6 +228,26 @@ TEST(Theme, TheProjectThemeCarriesTheGamesColours) {
     EXPECT_EQ(*t->find_color("Label", "font_color"), Color::html("#e4ece0"));
     EXPECT_EQ(*t->find_color("Button", "font_hover_color"), Color::html("#f4ead0"));
     EXPECT_EQ((*t->find_stylebox("Button", "hover"))->get_border_color(), Color::html("#a59f80"));
+}
+
+TEST(Theme, EveryTreeOwnsItsUiStateAndTheme) {
+    // Two games in one process: a change to one tree's theme or focus never shows in the other's.
+    test::UiTree a, b;
+    auto* button_a = a.add<Button>("Same");
+    auto* button_b = b.add<Button>("Same");
+    const Color standard = *ProjectTheme::standard().find_color("Button", "font_color");
+    ASSERT_NE(&a.gui(), &b.gui());
+    EXPECT_EQ(Gui::find(&a.tree), &a.gui());
+    EXPECT_NE(a.gui().get_theme(), b.gui().get_theme());
+    a.gui().get_theme()->set_color("Button", "font_color", Color(1, 0, 0));
+    EXPECT_EQ(button_a->get_theme_color("font_color"), Color(1, 0, 0));
+    EXPECT_EQ(button_b->get_theme_color("font_color"), standard);
+    button_a->grab_focus();
+    EXPECT_EQ(a.gui().get_focus_owner(), button_a);
+    EXPECT_EQ(b.gui().get_focus_owner(), nullptr);
+    // A control outside any tree keeps the standard look.
+    Button loose("Loose");
+    EXPECT_EQ(loose.get_theme_color("font_color"), standard);
 }
 
 struct ScaleCase {

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "battle_world.h"
+#include "engine/scene/scene_registry.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/medkit.h"
 #include "game/shell/arena.h"
 
 using namespace combat_test;
@@ -151,4 +154,19 @@ TEST(SandbagPost, OnlyTheOccupantReleasesAndARemovedOccupantFreesThePost) {
     ASSERT_NE(post->get_station(), nullptr);
     ASSERT_NE(post->get_footprint(), nullptr);
     EXPECT_EQ(post->get_layout_edges().size(), 4u);
+}
+
+TEST(CombatScenes, PropScenesBuildThePropsUnderTheirIds) {
+    Game game;
+    register_combat_scenes(game.registry());
+    std::unique_ptr<Node> post = game.registry().instantiate(SandbagCover::SCENE_ID, game);
+    auto* cover = dynamic_cast<SandbagCover*>(post.get());
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->is_in_group(SandbagCover::GROUP));
+    EXPECT_EQ(cover->get_cover_level(), 2);
+    EXPECT_EQ(cover->get_collision_layer(), 1u);
+    std::unique_ptr<Node> kit = game.registry().instantiate(Medkit::SCENE_ID, game);
+    auto* medkit = dynamic_cast<Medkit*>(kit.get());
+    ASSERT_NE(medkit, nullptr);
+    EXPECT_FALSE(medkit->is_thrown());
 }

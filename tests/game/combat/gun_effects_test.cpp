@@ -309,3 +309,18 @@ TEST(GunEffectsSound, VoiceLimitDropsAndDoesNotReport) {
     EXPECT_EQ(paths[4], GunEffects::ROUNDS[4]);
     EXPECT_EQ(paths[5], GunEffects::ROUNDS[0]);
 }
+
+TEST(GunEffectsClient, SwitchedOffUpdatesStayOffWhileTheMarksStillAge) {
+    BattleWorld w;
+    Soldier* s = w.soldier({500, 300});
+    w.effects->set_process(false);
+    w.effects->set_physics_process(false);
+    w.effects->throw_grenade({400, 300}, {500, 300});
+    w.effects->emit_round({0, 300}, {500, 300}, {1, 0}, {0, 0}, true, at(s, 5));
+    w.effects->get_blast_effects()->add_impact({100, 100}, Blast::Profile::GRENADE);
+    w.frames(120);
+    EXPECT_TRUE(s->hits.empty());
+    EXPECT_EQ(w.effects->get_grenades().size(), 1u);
+    EXPECT_EQ(w.effects->get_rounds().size(), 1u);
+    EXPECT_NEAR(w.effects->get_blast_effects()->get_marks().front()->age, 2.0f, 0.02f);
+}

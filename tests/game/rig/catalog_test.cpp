@@ -7,6 +7,11 @@
 #include "engine/core/log_capture.h"
 #include "engine/io/files.h"
 #include "engine/io/json_util.h"
+#include "engine/render/sprite2d.h"
+#include "engine/scene/game.h"
+#include "game/rig/attachment.h"
+#include "game/rig/manual.h"
+#include "game/rig/rig.h"
 #include "game/rig/rig_fixtures.h"
 #include "game/rig/rig_pictures.h"
 
@@ -102,6 +107,7 @@ TEST(CatalogTable, IsNumberTakesOnlyFiniteNumbers) {
 // The anchor file as the weapon lab leaves it: each fixture is a whole file, and the lookup of one
 // item view must give these points.
 TEST(CatalogAnchorFile, OverridesFromFixtures) {
+    RigPictures pictures;
     fs::path dir = fixtures::scratch_dir("anchors");
     fs::path file = dir / "anchors.json";
     const AnchorPoints webley = Catalog::default_points(view_of("webley"));
@@ -155,7 +161,7 @@ TEST(CatalogAnchorFile, OverridesFromFixtures) {
         SCOPED_TRACE(c.name);
         fs::remove(file);
         if (c.text) fixtures::write_text(file, c.text);
-        EXPECT_EQ(Catalog::points(c.item, view_of(c.item), file), c.want);
+        EXPECT_EQ(Catalog::points(pictures, c.item, view_of(c.item), file), c.want);
         Variant loaded = Catalog::load_saved_anchors(file);
         EXPECT_EQ(loaded.is<Dictionary>(), c.valid);
         EXPECT_EQ(loaded.is_nil(), !c.valid);
@@ -164,19 +170,20 @@ TEST(CatalogAnchorFile, OverridesFromFixtures) {
 }
 
 TEST(CatalogAnchorFile, IsReadAgainOnEveryLookupAndOversizedFilesAreRefused) {
+    RigPictures pictures;
     fs::path dir = fixtures::scratch_dir("anchors");
     fs::path file = dir / "anchors.json";
     const std::string entry = R"({"version": 1, "anchors": {"enfield/profile": {"muzzle": [44, 3]}}})";
     fixtures::write_text(file, entry);
-    EXPECT_EQ(Catalog::points("enfield", Catalog::ENFIELD_PROFILE, file).get("muzzle"), Vector2(44, 3));
+    EXPECT_EQ(Catalog::points(pictures, "enfield", Catalog::ENFIELD_PROFILE, file).get("muzzle"), Vector2(44, 3));
     fixtures::write_text(file, R"({"version": 1, "anchors": {"enfield/profile": {"muzzle": [40, 1]}}})");
-    EXPECT_EQ(Catalog::points("enfield", Catalog::ENFIELD_PROFILE, file).get("muzzle"), Vector2(40, 1));
+    EXPECT_EQ(Catalog::points(pictures, "enfield", Catalog::ENFIELD_PROFILE, file).get("muzzle"), Vector2(40, 1));
 
     // The same valid document padded past the limit is not an anchor file.
     std::string padded = entry + std::string(Catalog::MAX_FILE_BYTES, ' ');
     fixtures::write_text(file, padded);
     EXPECT_TRUE(Catalog::load_saved_anchors(file).is_nil());
-    EXPECT_EQ(Catalog::points("enfield", Catalog::ENFIELD_PROFILE, file), ENFIELD_DEFAULTS);
+    EXPECT_EQ(Catalog::points(pictures, "enfield", Catalog::ENFIELD_PROFILE, file), ENFIELD_DEFAULTS);
     fixtures::write_text(file, entry + std::string(Catalog::MAX_FILE_BYTES - entry.size(), ' '));
     EXPECT_TRUE(Catalog::load_saved_anchors(file).is<Dictionary>());
 
@@ -188,6 +195,7 @@ TEST(CatalogAnchorFile, IsReadAgainOnEveryLookupAndOversizedFilesAreRefused) {
 }
 
 TEST(CatalogAnchorFile, WriterKeepsOnlyEditedKindsAsIntegerPairs) {
+    RigPictures pictures;
     fs::path dir = fixtures::scratch_dir("anchors");
     fs::path file = dir / "weapon_lab" / "anchors.json";
     Catalog::Edits edits = {
@@ -207,11 +215,11 @@ TEST(CatalogAnchorFile, WriterKeepsOnlyEditedKindsAsIntegerPairs) {
               "\t\t\t\"support\": [\n\t\t\t\t26,\n\t\t\t\t5\n\t\t\t]\n\t\t},\n"
               "\t\t\"webley/profile\": {\n\t\t\t\"muzzle\": [\n\t\t\t\t20,\n\t\t\t\t3\n\t\t\t]\n\t\t}\n"
               "\t},\n\t\"version\": 1\n}\n");
-    AnchorPoints read = Catalog::points("enfield", Catalog::ENFIELD_PROFILE, file);
+    AnchorPoints read = Catalog::points(pictures, "enfield", Catalog::ENFIELD_PROFILE, file);
     EXPECT_EQ(read.get("grip"), Vector2(14, 9));
     EXPECT_EQ(read.get("support"), Vector2(26, 5));
     EXPECT_EQ(read.get("muzzle"), Vector2(41, 3));
-    EXPECT_EQ(Catalog::points("lewis", Catalog::LEWIS_PROFILE, file),
+    EXPECT_EQ(Catalog::points(pictures, "lewis", Catalog::LEWIS_PROFILE, file),
               Catalog::default_points(Catalog::LEWIS_PROFILE));
     fs::remove_all(dir);
 }
@@ -230,28 +238,51 @@ TEST(CatalogAnchorFile, FailedWriteLeavesTheOldFile) {
 
 TEST(RigPicturesStore, MissingPictureIsLoggedOnceAndReplacedByATransparentPlaceholder) {
     fs::path dir = fixtures::scratch_dir("pictures");
-    RigPictures::set_content_dir(dir);
     {
+        RigPictures pictures(dir);
         LogCapture log;
-        std::shared_ptr<const Image> image = RigPictures::image("assets/qrv/weapons/enfield_profile.png");
+        std::shared_ptr<const Image> image = pictures.image("assets/qrv/weapons/enfield_profile.png");
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->get_size(), RigPictures::PLACEHOLDER_SIZE);
         EXPECT_EQ(image->get_pixel(3, 3).a, 0.0f);
-        EXPECT_NE(RigPictures::texture("assets/qrv/weapons/enfield_profile.png"), nullptr);
-        EXPECT_TRUE(RigPictures::is_placeholder("assets/qrv/weapons/enfield_profile.png"));
+        EXPECT_NE(pictures.texture("assets/qrv/weapons/enfield_profile.png"), nullptr);
+        EXPECT_TRUE(pictures.is_placeholder("assets/qrv/weapons/enfield_profile.png"));
         EXPECT_EQ(log.count(LogLevel::WARNING), 1u);
         EXPECT_TRUE(log.contains(LogLevel::WARNING, "assets/qrv/weapons/enfield_profile.png"));
-    }
-    // A file that is not a PNG is treated the same way.
-    fs::create_directories(dir / "assets");
-    fixtures::write_text(dir / "assets" / "broken.png", "not a picture");
-    {
-        LogCapture log;
-        EXPECT_EQ(RigPictures::size("assets/broken.png"), RigPictures::PLACEHOLDER_SIZE);
+        // A file that is not a PNG is treated the same way.
+        fs::create_directories(dir / "assets");
+        fixtures::write_text(dir / "assets" / "broken.png", "not a picture");
+        EXPECT_EQ(pictures.size("assets/broken.png"), RigPictures::PLACEHOLDER_SIZE);
         EXPECT_TRUE(log.contains(LogLevel::WARNING, "assets/broken.png"));
     }
-    RigPictures::reset();
-    EXPECT_FALSE(RigPictures::is_placeholder("assets/qrv/weapons/enfield_profile.png"));
-    EXPECT_EQ(RigPictures::size("assets/qrv/weapons/enfield_profile.png"), Vector2i(44, 12));
+    RigPictures game_content;
+    EXPECT_FALSE(game_content.is_placeholder("assets/qrv/weapons/enfield_profile.png"));
+    EXPECT_EQ(game_content.size("assets/qrv/weapons/enfield_profile.png"), Vector2i(44, 12));
     fs::remove_all(dir);
+}
+
+TEST(RigPicturesStore, EachGameHasItsOwnStoreAndItsRigsDressFromIt) {
+    Game a, b;
+    RigPictures& mine = RigPictures::of(a);
+    EXPECT_EQ(&RigPictures::of(a), &mine);
+    EXPECT_NE(&RigPictures::of(b), &mine);
+    auto* rig = a.tree().get_root()->add_child(std::make_unique<Rig>());
+    ASSERT_TRUE(rig->assemble(Rig::MANUAL_ENFIELD));
+    EXPECT_EQ(&rig->pictures(), &mine);
+    const std::string_view enfield = Catalog::ENFIELD_PROFILE.texture;
+    EXPECT_EQ(Attachment::weapon_sprite(*rig)->get_texture(), mine.texture(enfield));
+    EXPECT_NE(RigPictures::of(b).texture(enfield), mine.texture(enfield));
+    // Atlas cuts are kept per store: the same region twice is one texture, another store cuts its own.
+    const Rect2i region({102, 85}, {15, 14});
+    std::shared_ptr<Texture2D> head = mine.cut(Manual::ATLAS, region, Manual::HEAD_CLEAR_PIXEL);
+    EXPECT_EQ(mine.cut(Manual::ATLAS, region, Manual::HEAD_CLEAR_PIXEL), head);
+    EXPECT_NE(mine.cut(Manual::ATLAS, region), head);
+    EXPECT_NE(RigPictures::of(b).cut(Manual::ATLAS, region, Manual::HEAD_CLEAR_PIXEL), head);
+    EXPECT_EQ(head->get_size(), region.size);
+    // A prop made before it is placed takes its picture from the tree it enters.
+    auto prop = std::make_unique<Sprite2D>();
+    RigPictures::show(*prop, enfield);
+    EXPECT_EQ(prop->get_texture(), nullptr);
+    Sprite2D* placed = b.tree().get_root()->add_child(std::move(prop));
+    EXPECT_EQ(placed->get_texture(), RigPictures::of(b).texture(enfield));
 }

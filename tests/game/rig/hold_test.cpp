@@ -19,12 +19,6 @@ namespace {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
 
-std::unique_ptr<Rig> atlas_rig() {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
-    return rig;
-}
-
 // No anchor file: the lookups see the catalog defaults.
 const std::filesystem::path NO_FILE = "/nonexistent/qrv/anchors.json";
 
@@ -66,7 +60,7 @@ TEST(AttachmentProfile, ViewsAndHolds) {
 }
 
 TEST(AttachmentEquip, ScalesByTexelsAndPlacesTheGrip) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     Sprite2D* sprite = Attachment::weapon_sprite(*rig);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite, rig->joints[WEAPON]->get_child(0));
@@ -74,7 +68,7 @@ TEST(AttachmentEquip, ScalesByTexelsAndPlacesTheGrip) {
     ASSERT_TRUE(Attachment::equip(*rig, "medkit"));
     EXPECT_TRUE(fixtures::near(sprite->get_scale(), Vector2(1.0f / 3.0f, 1.0f / 3.0f), 1e-6f));
     EXPECT_EQ(sprite->get_meta(Attachment::WEAPON_ID_META), Variant("medkit"));
-    EXPECT_EQ(sprite->get_texture(), RigPictures::texture("assets/props/medkit_dressing_pouch_34.png"));
+    EXPECT_EQ(sprite->get_texture(), rig->pictures().texture("assets/props/medkit_dressing_pouch_34.png"));
     // The grip pixel (15, 4) of the 34-pixel pouch, at a third of its size, sits on the rifle grip.
     EXPECT_TRUE(fixtures::near(Attachment::points_in_weapon(*rig, "medkit", NO_FILE).get_or("grip", {}),
                                Manual::RIFLE_GRIP, 1e-4f));
@@ -106,7 +100,7 @@ TEST(AttachmentEquip, ScalesByTexelsAndPlacesTheGrip) {
 }
 
 TEST(AttachmentFit, TurnsOntoTheMountAxisAndEquipUndoesIt) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     Sprite2D* sprite = Attachment::weapon_sprite(*rig);
     ASSERT_TRUE(Attachment::fit(*rig, "mauser", "enfield", true, NO_FILE));
     EXPECT_NEAR(sprite->get_rotation_degrees(), 0.0f, 1e-5f);  // both grip-to-support axes are (10, -3)
@@ -135,7 +129,7 @@ TEST(AttachmentFit, UsesSavedGripOverrides) {
     std::filesystem::path dir = fixtures::scratch_dir("fit");
     std::filesystem::path file = dir / "anchors.json";
     fixtures::write_text(file, R"({"version": 1, "anchors": {"mauser/profile": {"grip": [16, 8]}}})");
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     ASSERT_TRUE(Attachment::fit(*rig, "mauser", "enfield", false, file));
     EXPECT_TRUE(fixtures::near(Attachment::points_in_weapon(*rig, "mauser", file).get_or("grip", {}),
                                Manual::RIFLE_GRIP, 1e-4f));
@@ -171,7 +165,7 @@ TEST(WeaponStanceWeights, StanceWeightAndBlendPose) {
 }
 
 TEST(WeaponStanceApply, HipHoldOnTheProneClip) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     rig->set_position({30, 40});
     const Vector2 shoulder = rig->rig_transform(ARM).origin;
     WeaponStance::apply(*rig, WeaponStance::HIP, "prone", 0.5f);
@@ -191,7 +185,7 @@ TEST(WeaponStanceApply, TiltFollowsTheClipWithinItsClamp) {
         float tilt;
     } cases[] = {{-60, -10}, {10, 2.4f}, {40, 5}, {0, 0}};
     for (const Case& c : cases) {
-        auto rig = atlas_rig();
+        auto rig = fixtures::rig_of();
         rig->joints[WEAPON]->set_rotation_degrees(c.clip_turn);
         WeaponStance::apply(*rig, WeaponStance::SIDEARM, "idle", 0.0f);
         EXPECT_NEAR(degrees(rig->rig_transform(WEAPON).get_rotation()), c.tilt, 1e-3f) << c.clip_turn;
@@ -201,7 +195,7 @@ TEST(WeaponStanceApply, TiltFollowsTheClipWithinItsClamp) {
 }
 
 TEST(WeaponStanceApply, RelaxedArmsSwingAndCarryTheCup) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     WeaponStance::apply(*rig, WeaponStance::UNARMED, "run", 0.0f);
     auto upper_direction = [&](int upper, int lower) {
         return degrees(rig->rig_transform(upper).get_rotation() +
@@ -213,7 +207,7 @@ TEST(WeaponStanceApply, RelaxedArmsSwingAndCarryTheCup) {
     EXPECT_NEAR(degrees(rig->rig_transform(REAR_FOREARM).get_rotation()), -55.0f, 1e-3f);
     EXPECT_TRUE(fixtures::near(rig->joints[FOREARM]->get_position(), rig->joints[FOREARM]->rest_offset()));
 
-    auto cup = atlas_rig();
+    auto cup = fixtures::rig_of();
     const Vector2 shoulder = cup->rig_transform(ARM).origin;
     WeaponStance::apply(*cup, WeaponStance::CUP, "idle", 0.0f);
     EXPECT_TRUE(fixtures::near(cup->rig_transform(FOREARM).xform(Stances::TRIGGER_WRIST),

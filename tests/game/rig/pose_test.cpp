@@ -17,21 +17,6 @@ namespace {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
 
-std::unique_ptr<Rig> atlas_rig() {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
-    return rig;
-}
-
-ClipKey key_at(double time, Vector2 root, std::initializer_list<std::pair<Joint, float>> angles) {
-    ClipKey k;
-    k.time = time;
-    k.root_offset = root;
-    for (const auto& [j, a] : angles)
-        k.angles.set(j, a);
-    return k;
-}
-
 bool same_frame(const Transform2D& a, const Transform2D& b, float eps = 1e-4f) {
     return fixtures::near(a.x, b.x, eps) && fixtures::near(a.y, b.y, eps) &&
            fixtures::near(a.origin, b.origin, eps);
@@ -40,21 +25,22 @@ bool same_frame(const Transform2D& a, const Transform2D& b, float eps = 1e-4f) {
 }  // namespace
 
 TEST(ClipsSample, IdleAndRunNumbersOnTheBones) {
-    auto rig = atlas_rig();
-    RigClip idle = Clips::clip(
-        *rig, 1.2, true,
-        {ClipKey{}, key_at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}), key_at(1.2, {}, {})});
+    auto rig = fixtures::rig_of();
+    RigClip idle =
+        Clips::clip(*rig, 1.2, true,
+                    {ClipKey{}, ClipKey::at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}),
+                     ClipKey::at(1.2, {}, {})});
     Clips::sample_pose(*rig, idle, 0.3);
     EXPECT_TRUE(fixtures::near(rig->joints[ROOT]->get_position(), Vector2(0, -0.35f), 1e-5f));
     EXPECT_NEAR(rig->joints[SPINE]->get_rotation_degrees(), -1.5f, 1e-4f);
     EXPECT_NEAR(rig->joints[WEAPON]->get_rotation_degrees(), 1.0f, 1e-4f);
     EXPECT_EQ(rig->joints[THIGH]->get_position(), rig->joints[THIGH]->rest_offset());
 
-    RigClip run =
-        Clips::clip(*rig, 0.64, true,
-                    {key_at(0, {0, -2}, {{SPINE, 9}, {ARM, 6}}), key_at(0.16, {0, -5}, {{SPINE, 12}}),
-                     key_at(0.32, {0, -2}, {{SPINE, 9}, {ARM, -6}}), key_at(0.48, {0, -5}, {{SPINE, 12}}),
-                     key_at(0.64, {0, -2}, {{SPINE, 9}, {ARM, 6}})});
+    RigClip run = Clips::clip(
+        *rig, 0.64, true,
+        {ClipKey::at(0, {0, -2}, {{SPINE, 9}, {ARM, 6}}), ClipKey::at(0.16, {0, -5}, {{SPINE, 12}}),
+         ClipKey::at(0.32, {0, -2}, {{SPINE, 9}, {ARM, -6}}), ClipKey::at(0.48, {0, -5}, {{SPINE, 12}}),
+         ClipKey::at(0.64, {0, -2}, {{SPINE, 9}, {ARM, 6}})});
     struct Case {
         double time;
         float arm;
@@ -66,8 +52,9 @@ TEST(ClipsSample, IdleAndRunNumbersOnTheBones) {
 }
 
 TEST(ClipsSample, ResetsToRestAndSkipsEmptyTracks) {
-    auto rig = atlas_rig();
-    RigClip clip = Clips::clip(*rig, 1, false, {key_at(0, {}, {{HEAD, 10}}), key_at(0.5, {}, {{HEAD, 20}})});
+    auto rig = fixtures::rig_of();
+    RigClip clip =
+        Clips::clip(*rig, 1, false, {ClipKey::at(0, {}, {{HEAD, 10}}), ClipKey::at(0.5, {}, {{HEAD, 20}})});
     clip.tracks[size_t(Clips::rotation_track(SPINE))].keys.clear();
     clip.tracks[size_t(Clips::position_track(SPINE))].keys.clear();
     rig->joints[SPINE]->set_rotation_degrees(33);
@@ -84,7 +71,7 @@ TEST(ClipsSample, ResetsToRestAndSkipsEmptyTracks) {
 }
 
 TEST(StancesOnTheRig, SampledStanceHoldsTheRifleInBothHands) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     for (const WorldStance* stance : {&Stances::AIM, &Stances::KNEEL, &Stances::PRONE}) {
         RigClip clip = Clips::clip(*rig, 0.5, false, {Stances::frame(*rig, 0.5, *stance)});
         Clips::sample_pose(*rig, clip, 0.5);
@@ -100,7 +87,7 @@ TEST(StancesOnTheRig, SampledStanceHoldsTheRifleInBothHands) {
 class ArmReach : public ::testing::Test {
   protected:
     void SetUp() override {
-        rig = atlas_rig();
+        rig = fixtures::rig_of();
         rig->set_position({40, 60});  // a placed rig: world and rig space differ
         Clips::sample_pose(*rig, Clips::clip(*rig, 1, false, {Stances::frame(*rig, 0, Stances::AIM)}), 0);
     }

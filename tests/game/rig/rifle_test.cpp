@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "game/rig/clips.h"
 #include "game/rig/manual.h"
 #include "game/rig/rifle.h"
 #include "game/rig/rig_fixtures.h"
@@ -67,6 +68,28 @@ TEST(RifleClips, EveryKeyStandsOnItsSheetFrame) {
     EXPECT_TRUE(fixtures::near(world[WEAPON].origin + Rifle::ART_ORIGIN, {69, 67}, 1e-3f));
     for (const Rifle::Sample& s : Rifle::PRONE_FRAMES)
         EXPECT_EQ(s.barrel, 0.0f);
+}
+
+// The built-in library's stepped fire clips, sampled at each sample's key time onto a real rig, put
+// the drawn muzzle and both wrists on the measured points.
+TEST(RifleClips, SampledClipsHoldTheMeasuredPoints) {
+    auto rig = fixtures::rig_of();
+    ClipLibrary library = Clips::defaults(*rig);
+    for (const Rifle::Clip& clip : Rifle::CLIPS) {
+        SCOPED_TRACE(clip.id);
+        const RigClip* made = library.find(clip.id);
+        ASSERT_NE(made, nullptr);
+        for (size_t i = 0; i < clip.frames.size(); ++i) {
+            const double t = double(i) * clip.ms / 1000.0;
+            Clips::sample_pose(*rig, *made, t);
+            const Rifle::Sample& s = clip.frames[i];
+            auto at = [&](int j, Vector2 p) { return rig->rig_transform(j).xform(p) + Rifle::ART_ORIGIN; };
+            EXPECT_TRUE(fixtures::near(at(WEAPON, Manual::rifle_anchor("muzzle")), s.muzzle, 2e-3f)) << i;
+            EXPECT_TRUE(fixtures::near(at(FOREARM, Stances::TRIGGER_WRIST), s.near_wrist, 2e-3f)) << i;
+            EXPECT_TRUE(fixtures::near(at(REAR_FOREARM, Stances::SUPPORT_WRIST), s.far_wrist, 2e-3f)) << i;
+            EXPECT_EQ(Rifle::frame_number(clip.id, t), int(i));
+        }
+    }
 }
 
 TEST(RifleClips, FrameNumbers) {

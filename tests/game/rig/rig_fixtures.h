@@ -37,8 +37,16 @@ inline ::testing::AssertionResult near(Vector2 got, Vector2 want, float toleranc
 #include "engine/core/transform2d.h"
 #include "game/rig/clip_key.h"
 #include "game/rig/manual.h"
+#include "game/rig/rig.h"
 
 namespace qrv::rig::fixtures {
+
+// A rig assembled with a skin (the parts-atlas skin unless told), outside any tree.
+inline std::unique_ptr<Rig> rig_of(int skin = Rig::MANUAL_ENFIELD) {
+    auto rig = std::make_unique<Rig>();
+    rig->assemble(skin);
+    return rig;
+}
 
 // Rest offsets of the parts-atlas rig, straight from the atlas pivots.
 inline PerJoint<Vector2> atlas_rest() {

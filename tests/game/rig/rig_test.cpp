@@ -20,6 +20,12 @@ std::unique_ptr<Rig> assembled(int skin = Rig::MANUAL_ENFIELD) {
     return rig;
 }
 
+std::unique_ptr<Rig> assembled(RigPictures& pictures, int skin = Rig::MANUAL_ENFIELD) {
+    auto rig = std::make_unique<Rig>(pictures);
+    EXPECT_TRUE(rig->assemble(skin));
+    return rig;
+}
+
 Sprite2D* sprite_child(Node* n, int index) {
     return dynamic_cast<Sprite2D*>(n->get_child(index));
 }
@@ -116,7 +122,7 @@ TEST(RigTree, AtlasPiecesComeAfterChildBonesAtAbsoluteDepths) {
     // The weapon picture: the Enfield profile, its default grip pixel exactly on the rifle grip.
     Sprite2D* weapon = sprite_child(rig->joints[WEAPON], 0);
     ASSERT_NE(weapon, nullptr);
-    EXPECT_EQ(weapon->get_texture(), RigPictures::texture(Catalog::ENFIELD_PROFILE.texture));
+    EXPECT_EQ(weapon->get_texture(), rig->pictures().texture(Catalog::ENFIELD_PROFILE.texture));
     EXPECT_EQ(weapon->get_z_index(), 5);
     EXPECT_EQ(top_left(*weapon), Vector2(7, 157) - Manual::PIVOTS[WEAPON]);
     EXPECT_EQ(top_left(*weapon) + Vector2(15, 8), Manual::RIFLE_GRIP);
@@ -223,16 +229,16 @@ TEST(RigCut, LayersFromASheetLineUpWithTheCell) {
     sheet.set_pixel(80, 65, Color(0, 0, 1, 1));
     sheet.set_pixel(200, 60, Color(1, 1, 1, 1));
     ASSERT_TRUE(sheet.save_png((dir / "assets/qrv/ger/ger_sold_stay_shoot.png").string()));
-    RigPictures::set_content_dir(dir);
+    RigPictures pictures(dir);
 
-    std::vector<Image> layers = Rig::cut_sprite(3);
+    std::vector<Image> layers = Rig::cut_sprite(pictures, 3);
     ASSERT_EQ(layers.size(), 15u);
     EXPECT_EQ(layers[HEAD].get_pixel(58, 55), Color(1, 0, 0, 1));
     EXPECT_EQ(layers[SHIN].get_pixel(60, 85), Color(0, 1, 0, 1));
     EXPECT_EQ(layers[WEAPON].get_pixel(80, 65), Color(0, 0, 1, 1));
     EXPECT_EQ(layers[SPINE].get_pixel(58, 55).a, 0.0f);
 
-    auto rig = assembled(3);
+    auto rig = assembled(pictures, 3);
     for (int j = 0; j < JOINT_COUNT; ++j) {
         Bone* bone = rig->joints[size_t(j)];
         bool has_layer = j == HEAD || j == SHIN || j == WEAPON;
@@ -244,15 +250,14 @@ TEST(RigCut, LayersFromASheetLineUpWithTheCell) {
         // The layer's top-left lands on the cell's top-left, -ORIGIN in rig space.
         EXPECT_TRUE(fixtures::near(rig->rig_transform(j).xform(first->get_position()), -ORIGIN));
     }
-    RigPictures::reset();
     std::filesystem::remove_all(dir);
 }
 
 TEST(RigPictureFaults, MissingPicturesAssembleWithPlaceholders) {
     std::filesystem::path dir = fixtures::scratch_dir("empty");
-    RigPictures::set_content_dir(dir);
+    RigPictures pictures(dir);
     LogCapture log;
-    auto rig = assembled();
+    auto rig = assembled(pictures);
     EXPECT_TRUE(log.contains(LogLevel::WARNING, "enfield_manual_parts.png"));
     EXPECT_TRUE(log.contains(LogLevel::WARNING, "enfield_profile.png"));
     for (Bone* bone : rig->joints)
@@ -260,9 +265,8 @@ TEST(RigPictureFaults, MissingPicturesAssembleWithPlaceholders) {
             if (auto* s = dynamic_cast<Sprite2D*>(c)) {
                 EXPECT_NE(s->get_texture(), nullptr);
             }
-    auto cut = assembled(2);
+    auto cut = assembled(pictures, 2);
     EXPECT_EQ(cut->joints.size(), 15u);
-    RigPictures::reset();
     std::filesystem::remove_all(dir);
 }
 
@@ -270,7 +274,7 @@ TEST(ManualTable, HeadPieceClearsItsMarkedPixelAndPivotsFollowTheOrigin) {
     auto rig = assembled();
     auto* head = dynamic_cast<const ImageTexture*>(sprite_child(rig->joints[HEAD], 0)->get_texture().get());
     ASSERT_NE(head, nullptr);
-    std::shared_ptr<const Image> atlas = Manual::sheet_image();
+    std::shared_ptr<const Image> atlas = Manual::sheet_image(rig->pictures());
     const Vector2i corner(102, 85);  // the head's atlas region
     // The forge paints the helmet's outline on that pixel; the head piece alone leaves it out.
     ASSERT_EQ(atlas->get_pixel(corner.x + 8, corner.y).a, 1.0f);

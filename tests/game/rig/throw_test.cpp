@@ -11,6 +11,7 @@
 #include "game/rig/manual.h"
 #include "game/rig/rifle.h"
 #include "game/rig/rig.h"
+#include "game/rig/rig_pictures.h"
 #include "game/rig/rig_fixtures.h"
 #include "game/rig/stances.h"
 #include "game/shell/arena.h"
@@ -21,12 +22,6 @@ using namespace qrv::rig;
 namespace {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
-
-std::unique_ptr<Rig> atlas_rig() {
-    auto rig = std::make_unique<Rig>();
-    rig->assemble(Rig::MANUAL_ENFIELD);
-    return rig;
-}
 
 // Frame space of the sheets to rig space.
 Vector2 rig_point(Vector2 frame_point) {
@@ -127,7 +122,7 @@ TEST(HandSampleClips, NonFiniteSamplesAreLeftOut) {
 }
 
 TEST(HandSampleClips, KeepGripPutsTheGripOnTheWristBetweenKeys) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     std::vector<ClipKey> keys = ClassReload::keys(*rig, "reload_hip");
     RigClip clip = Clips::clip(*rig, keys.back().time, false, keys);
     Clips::sample_pose(*rig, clip, 0.25);  // between two keys: the linear blend drifts off the hand
@@ -144,7 +139,7 @@ TEST(HandSampleClips, KeepGripPutsTheGripOnTheWristBetweenKeys) {
 }
 
 TEST(ItemThrowPreview, ReleaseScalesAndTheItemLandsOnTheGround) {
-    auto rig = atlas_rig();
+    auto rig = fixtures::rig_of();
     ASSERT_TRUE(Attachment::equip(*rig, "grenade"));
     std::vector<ClipKey> keys = ItemThrow::keys(*rig, "throw_overhand");
     RigClip clip = Clips::clip(*rig, 1.27, false, keys);
@@ -274,18 +269,19 @@ TEST(BattleThrowRules, LandingKeepsUnderhandThrowsWithinReach) {
 TEST(BattleThrowRules, ProjectileArtReadsTheCatalogAndSavedGrips) {
     const std::filesystem::path dir = fixtures::scratch_dir("throw");
     const std::filesystem::path none = dir / "missing.json";
-    BattleThrow::ProjectileArt grenade = BattleThrow::projectile_art(false, none);
+    RigPictures pictures;
+    BattleThrow::ProjectileArt grenade = BattleThrow::projectile_art(pictures, false, none);
     EXPECT_EQ(grenade.texture, "assets/qrv/weapons/grenade.png");
     EXPECT_EQ(grenade.grip, Vector2(5, 6));
     EXPECT_EQ(grenade.density, 1.0f);
-    BattleThrow::ProjectileArt medkit = BattleThrow::projectile_art(true, none);
+    BattleThrow::ProjectileArt medkit = BattleThrow::projectile_art(pictures, true, none);
     EXPECT_EQ(medkit.texture, "assets/props/medkit_dressing_pouch_34.png");
     EXPECT_EQ(medkit.grip, Vector2(15, 4));
     EXPECT_EQ(medkit.density, 3.0f);
     // A saved override is clamped and made whole as the catalog does.
     const std::filesystem::path file = dir / "anchors.json";
     fixtures::write_text(file, R"({"version": 1, "anchors": {"grenade/profile": {"grip": [6.5, -900]}}})");
-    BattleThrow::ProjectileArt moved = BattleThrow::projectile_art(false, file);
+    BattleThrow::ProjectileArt moved = BattleThrow::projectile_art(pictures, false, file);
     EXPECT_EQ(moved.grip, Vector2(7, -32));
-    EXPECT_EQ(BattleThrow::projectile_art(true, file).grip, Vector2(15, 4));
+    EXPECT_EQ(BattleThrow::projectile_art(pictures, true, file).grip, Vector2(15, 4));
 }

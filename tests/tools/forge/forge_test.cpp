@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 
 #include "engine/io/files.h"
 #include "game/rig/catalog.h"
 #include "game/rig/manual.h"
+#include "game/rig/march.h"
+#include "game/rig/prone_mg.h"
+#include "game/rig/rifle.h"
+#include "tools/forge/sheet_art.h"
 #include "tools/forge/soldier_art.h"
 
 using namespace qrv;
@@ -150,10 +155,60 @@ TEST(ForgeAtlas, ProneSheetHoldsTheProneTorsoRegion) {
     Image sheet = load(std::string(rig::Manual::PRONE_SHEET));
     ASSERT_EQ(sheet.get_size(), Vector2i(3 * 128, 128));
     const Rect2 region = rig::Manual::PRONE_TORSO_REGION;
-    int inside_region = 0, outside = 0;
-    for (int y = 0; y < sheet.get_height(); ++y)
-        for (int x = 0; x < sheet.get_width(); ++x)
-            if (alpha(sheet, x, y)) (inside(region, x, y) ? inside_region : outside)++;
-    EXPECT_GT(inside_region, int(region.size.x * region.size.y) / 3);
-    EXPECT_EQ(outside, 0);
+    int inside_region = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (alpha(sheet, x, y) && inside(region, x, y)) inside_region++;
+    EXPECT_GT(inside_region, int(region.size.x * region.size.y) / 2);
+}
+
+// Every sheet the clips are measured on: its layout, and on every fire and walk frame an opaque
+// pixel at the measured muzzle and at both wrists, and boots standing on the feet line.
+TEST(ForgeSheets, LayoutsAndMeasuredPoints) {
+    const struct {
+        std::string path;
+        Vector2i size;
+    } layouts[] = {
+        {"assets/qrv/uk/rifle/uk_sold_stay_shoot.png", {4 * 128, 128}},
+        {"assets/qrv/uk/rifle/uk_sold_sit_shoot.png", {4 * 128, 128}},
+        {"assets/qrv/uk/rifle/uk_sold_lying_shoot.png", {3 * 128, 128}},
+        {std::string(rig::March::SHEET), {3 * 128, 128}},
+        {std::string(rig::ProneMG::LEWIS_REFERENCE), {2 * 128, 128}},
+        {std::string(rig::ProneMG::MG08_REFERENCE), {2 * 128, 128}},
+        {"assets/qrv/ger/hand_mg/ger_sold_stay_shoot.png", {128, 128}},
+        {"assets/qrv/ger/ger_sold_stay_shoot.png", {128, 128}},
+        {std::string(rig::ProneMG::FLASH), {2 * SheetArt::FLASH_FRAME_WIDTH, SheetArt::FLASH_HEIGHT}}};
+    for (const auto& l : layouts)
+        EXPECT_EQ(load(l.path).get_size(), l.size) << l.path;
+
+    auto opaque_near = [](const Image& img, int frame, Vector2 p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (alpha(img, frame * 128 + int(std::floor(p.x)) + dx, int(std::floor(p.y)) + dy) == 255)
+                    return true;
+        return false;
+    };
+    for (const rig::Rifle::Clip& c : rig::Rifle::CLIPS) {
+        Image sheet = load(std::string(c.texture));
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_TRUE(opaque_near(sheet, int(i), c.frames[i].muzzle)) << c.id << " muzzle " << i;
+            EXPECT_TRUE(opaque_near(sheet, int(i), c.frames[i].near_wrist)) << c.id << " near wrist " << i;
+            EXPECT_TRUE(opaque_near(sheet, int(i), c.frames[i].far_wrist)) << c.id << " far wrist " << i;
+        }
+    }
+    Image walk = load(std::string(rig::March::SHEET));
+    for (int f = 0; f < rig::March::FRAME_COUNT; ++f) {
+        EXPECT_TRUE(opaque_near(walk, f, rig::March::CARRY[size_t(f)].muzzle)) << f;
+        // The boots rest on the feet line the clips put the root on.
+        int lowest = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (alpha(walk, f * 128 + x, y)) lowest = std::max(lowest, y);
+        // Frame 1 has both feet down; the others lift or point a toe.
+        EXPECT_NEAR(lowest, int(rig::Rifle::ART_ORIGIN.y), f == 1 ? 2 : 5) << f;
+    }
+    // Both flash frames start at the muzzle on their left edge.
+    Image flash = load(std::string(rig::ProneMG::FLASH));
+    for (int f = 0; f < 2; ++f)
+        EXPECT_EQ(alpha(flash, f * SheetArt::FLASH_FRAME_WIDTH, SheetArt::FLASH_HEIGHT / 2), 255) << f;
 }

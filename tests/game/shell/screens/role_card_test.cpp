@@ -6,8 +6,11 @@
 #include <optional>
 
 #include "engine/io/content.h"
+#include "engine/scene/game.h"
 #include "engine/ui/label.h"
 #include "engine/ui/texture_rect.h"
+#include "game/rig/rig_pictures.h"
+#include "game/rig/weapon_view.h"
 
 using qrv::shell::RoleCard;
 using qrv::shell::RoleLoadout;
@@ -15,22 +18,34 @@ using qrv::shell::RoleLoadout;
 // The medic's card reads its pictures from the packaged content, and a process that has shown it
 // (and keeps the pictures and a content mount in statics of its own) still ends cleanly: the file
 // library's bookkeeping outlives every static that uses it.
-TEST(RoleCardDeathTest, CardPicturesComeFromContentAndExitIsClean) {
+TEST(RoleCardDeathTest, CardPicturesComeFromTheGamesStoreAndExitIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             // Made before anything touches the file library, so it is destroyed after the
             // library's own statics would be.
             static std::optional<qrv::Content> kept;
-            RoleCard card;
-            card.set_loadout("Медик", "webley", RoleLoadout::MEDIC);
+            static qrv::Game game;
+            auto* card = game.tree().get_root()->add_child(std::make_unique<RoleCard>());
+            card->set_loadout("Медик", "webley", RoleLoadout::MEDIC);
             kept.emplace();
             (void)kept->mount_folder(qrv::Content::default_content_dir());
             const bool pictures =
-                card.weapon_picture()->get_texture() && card.medkit_picture()->get_texture();
+                card->weapon_picture()->get_texture() && card->medkit_picture()->get_texture();
             std::exit(pictures ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RoleCardTest, PicturesShowOnceTheCardIsInAGame) {
+    qrv::Game game;
+    auto loose = std::make_unique<RoleCard>();
+    loose->set_loadout("Медик", "webley", RoleLoadout::MEDIC);
+    EXPECT_EQ(loose->weapon_picture()->get_texture(), nullptr);
+    RoleCard* card = game.tree().get_root()->add_child(std::move(loose));
+    qrv::rig::RigPictures& store = qrv::rig::RigPictures::of(game);
+    EXPECT_EQ(card->weapon_picture()->get_texture(), store.texture(RoleLoadout::profile_view("webley")->texture));
+    EXPECT_EQ(card->medkit_picture()->get_texture(), store.texture(RoleCard::MEDKIT_PICTURE));
 }
 
 namespace {
@@ -53,7 +68,6 @@ Look look(const RoleCard& card) {
 }  // namespace
 
 TEST(RoleCardTest, AccentAndOpacityFollowPressedAndDisabled) {
-    RoleCard::set_picture_source([](std::string_view) { return qrv::TextureRef(); });
     RoleCard card;
     card.set_loadout("Без оружия", "", RoleLoadout::UNARMED);
     EXPECT_EQ(card.get_text(), "Без оружия\nПустые руки");
@@ -89,5 +103,4 @@ TEST(RoleCardTest, AccentAndOpacityFollowPressedAndDisabled) {
     EXPECT_EQ(card.get_custom_minimum_size(), (qrv::Vector2{132, 62}));
     card.set_compact(false);
     EXPECT_EQ(card.get_custom_minimum_size(), (qrv::Vector2{132, 92}));
-    RoleCard::set_picture_source({});
 }

@@ -1,0 +1,14 @@
+#include "game/combat/combat_scenes.h"
+
+#include "engine/scene/scene_registry.h"
+#include "game/combat/medkit.h"
+#include "game/combat/sandbag_cover.h"
+
+namespace qrv::combat {
+
+void register_combat_scenes(SceneRegistry& registry) {
+    registry.set_scene(SandbagCover::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return SandbagCover::make_2x1(); });
+    registry.set_scene(Medkit::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return Medkit::make(); });
+}
+
+}  // namespace qrv::combat

@@ -1,0 +1,12 @@
+#pragma once
+// The combat kit's own scenes: the props battle levels place ("props/sandbag_cover_2x1",
+// "props/medkit").
+namespace qrv {
+class SceneRegistry;
+}
+
+namespace qrv::combat {
+
+void register_combat_scenes(SceneRegistry& registry);
+
+}  // namespace qrv::combat

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "engine/render3d/bone_attachment3d.h"
+#include "engine/render3d/gltf_loader.h"
+#include "engine/render3d/mesh_instance3d.h"
+#include "engine/render3d/skeleton3d.h"
+#include "test_gltf_fixture.h"
+
+namespace qrv {
+namespace {
+
+constexpr float HALF_PI = std::numbers::pi_v<float> / 2;
+
+bool near(Vector3 a, Vector3 b, float eps = 1e-4f) {
+    return (a - b).length() < eps;
+}
+
+// Root at the origin, Arm 1 m up, Hand 1 m further.
+std::unique_ptr<Skeleton3D> chain() {
+    auto s = std::make_unique<Skeleton3D>("Skeleton3D");
+    EXPECT_EQ(s->add_bone("Root", -1, {}), 0);
+    EXPECT_EQ(s->add_bone("Arm", 0, Transform3D({}, {0, 1, 0})), 1);
+    EXPECT_EQ(s->add_bone("Hand", 1, Transform3D({}, {0, 1, 0})), 2);
+    return s;
+}
+
+TEST(Skeleton3D, BonesRefuseBadParentsAndNames) {
+    auto s = chain();
+    EXPECT_EQ(s->add_bone("Arm", 0, {}), -1);
+    EXPECT_EQ(s->add_bone("Late", 7, {}), -1);
+    EXPECT_EQ(s->add_bone("", -1, {}), -1);
+    EXPECT_EQ(s->add_bone("Nan", -1, Transform3D({}, {NAN, 0, 0})), -1);
+    EXPECT_EQ(s->find_bone("Hand"), 2);
+    EXPECT_EQ(s->find_bone("Foot"), -1);
+}
+
+TEST(Skeleton3D, GlobalPosesFollowParentsAndResetToRest) {
+    auto s = chain();
+    s->set_bone_pose_rotation(1, Quaternion({0, 0, 1}, HALF_PI));
+    // Arm turns 90° about z: the hand swings from +y to −x.
+    EXPECT_TRUE(near(s->get_bone_global_pose(2).origin, {-1, 1, 0}));
+    // Putting the hand at a skeleton-space place goes through the parent's pose.
+    s->set_bone_global_pose(2, Transform3D({}, {-2, 1, 0}));
+    EXPECT_TRUE(near(s->get_bone_pose_position(2), {0, 2, 0}));
+    EXPECT_TRUE(near(s->get_bone_global_pose(2).origin, {-2, 1, 0}));
+    s->reset_bone_poses();
+    EXPECT_TRUE(near(s->get_bone_global_pose(2).origin, {0, 2, 0}));
+    EXPECT_TRUE(s->get_bone_pose_rotation(1).is_equal_approx(Quaternion{}));
+}
+
+TEST(Skeleton3D, GlobalPoseOverrideWeightsPersistenceAndClearing) {
+    auto s = chain();
+    const Transform3D moved({}, {3, 1, 0});
+    s->set_bone_global_pose_override(1, moved, 1.0f, true);
+    EXPECT_TRUE(near(s->get_bone_global_pose(1).origin, {3, 1, 0}));
+    EXPECT_TRUE(near(s->get_bone_global_pose(2).origin, {3, 2, 0}));  // the child follows
+    EXPECT_TRUE(near(s->get_bone_global_pose_no_override(1).origin, {0, 1, 0}));
+    s->set_bone_global_pose_override(1, moved, 0.5f, true);
+    EXPECT_TRUE(near(s->get_bone_global_pose(1).origin, {1.5f, 1, 0}));
+    // Weight 0 clears it.
+    s->set_bone_global_pose_override(1, moved, 0.0f, true);
+    EXPECT_TRUE(near(s->get_bone_global_pose(1).origin, {0, 1, 0}));
+    // A one-shot override lasts for one update.
+    s->set_bone_global_pose_override(1, moved, 1.0f, false);
+    EXPECT_TRUE(near(s->get_bone_global_pose(1).origin, {3, 1, 0}));
+    s->set_bone_pose_position(0, {0, 0, 0});  // any change updates again
+    EXPECT_TRUE(near(s->get_bone_global_pose(1).origin, {0, 1, 0}));
+    s->set_bone_global_pose_override(1, moved, 1.0f, true);
+    s->clear_bones_global_pose_override();
+    EXPECT_TRUE(near(s->get_bone_global_pose(1).origin, {0, 1, 0}));
+}
+
+TEST(Skeleton3D, AttachmentFollowsItsBone) {
+    auto s = chain();
+    auto* a = s->make_child<BoneAttachment3D>("Socket");
+    a->set_bone_name("Hand");
+    auto* prop = a->make_child<Node3D>("Prop");
+    prop->set_position({0, 0, 0.5f});
+    s->set_bone_pose_rotation(1, Quaternion({0, 0, 1}, HALF_PI));
+    s->force_update_all_bone_transforms();
+    EXPECT_EQ(a->get_bone_idx(), 2);
+    EXPECT_TRUE(near(prop->get_global_transform().origin, {-1, 1, 0.5f}));
+}
+
+TEST(MeshSkinning, BentArmPutsVerticesWhereTheWeightsSay) {
+    for (bool eight : {false, true}) {
+        SCOPED_TRACE(eight ? "8 weights" : "4 weights");
+        GltfLoader::Result r = GltfLoader::load_bytes(test::two_bone_gltf(true, eight), "m.glb");
+        ASSERT_TRUE(r.ok()) << r.error;
+        std::unique_ptr<Node3D> root = r.scene->instantiate();
+        auto* body = dynamic_cast<MeshInstance3D*>(root->find_child("Body"));
+        auto* skeleton = dynamic_cast<Skeleton3D*>(root->find_child("Skeleton3D"));
+        ASSERT_EQ(body->get_mesh()->get_surface(0).influences, eight ? 8 : 4);
+        skeleton->set_bone_pose_rotation(1, Quaternion({0, 0, 1}, HALF_PI));
+        std::vector<Vector3> p, n;
+        body->get_deformed_surface(0, p, n);
+        ASSERT_EQ(p.size(), 6u);
+        // Row 0 on Root: unmoved.
+        EXPECT_TRUE(near(p[0], {-0.1f, 0, 0}));
+        // Row 2 (x ±0.1 at y 2) fully on Arm: turned about (0, 1, 0) by 90°.
+        EXPECT_TRUE(near(p[4], {-1, 0.9f, 0}));
+        EXPECT_TRUE(near(p[5], {-1, 1.1f, 0}));
+        // Row 1 half on each: the mean of the unmoved and the turned place.
+        EXPECT_TRUE(near(p[2], (Vector3{-0.1f, 1, 0} + Vector3{0, 0.9f, 0}) * 0.5f));
+        // The blend shape pushes every vertex 0.5 m along z, before skinning.
+        body->set_blend_shape_value(body->find_blend_shape_by_name("Lean"), 1.0f);
+        body->get_deformed_surface(0, p, n);
+        EXPECT_TRUE(near(p[0], {-0.1f, 0, 0.5f}));
+        EXPECT_TRUE(near(p[4], {-1, 0.9f, 0.5f}));
+    }
+}
+
+}  // namespace
+}  // namespace qrv

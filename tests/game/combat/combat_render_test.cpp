@@ -1,0 +1,95 @@
+// A patch of battlefield drawn by the real renderer on the offscreen GL context: a sandbag post, a
+// first-aid kit, a grenade scorch, medium and heavy craters with their bursts, and an explosion's
+// first flash frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "battle_world.h"
+#include "engine/render/polygon2d.h"
+#include "engine/render/renderer.h"
+#include "offscreen_renderer.h"
+#include "engine/render/sub_viewport.h"
+#include "game/combat/medkit.h"
+#include "game/rig/rig_pictures.h"
+
+using namespace combat_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Vector2i SIZE{480, 270};
+
+Color at(const Image& img, Vector2 p) {
+    return img.get_pixel(int(p.x), int(p.y));
+}
+
+float brightness(Color c) {
+    return (c.r + c.g + c.b) / 3.0f;
+}
+
+}  // namespace
+
+TEST(CombatRender, BlastMarksCratersFlashAndProps) {
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+
+    SceneTree tree(std::make_unique<Viewport>("root"));
+    Viewport* root = tree.get_root()->as_viewport();
+    root->set_size({64, 48});
+    auto* view = root->make_child<SubViewport>("Battle");
+    view->set_size(SIZE);
+    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    // The field: grass with a muddy track across it.
+    auto* grass = view->make_child<Polygon2D>("Grass");
+    grass->set_polygon({{0, 0}, {480, 0}, {480, 270}, {0, 270}});
+    grass->set_color(Color::html("#56682f"));
+    grass->set_z_index(-2);
+    grass->set_z_as_relative(false);
+    auto* track = view->make_child<Polygon2D>("Track");
+    track->set_polygon({{0, 150}, {480, 110}, {480, 170}, {0, 215}});
+    track->set_color(Color::html("#656344"));
+    track->set_z_index(-2);
+    track->set_z_as_relative(false);
+
+    auto* effects = view->make_child<GunEffects>();
+    effects->silent = true;
+    Blast* blast = effects->get_blast_effects();
+    const Vector2 scorch{70, 200}, medium{200, 175}, heavy{360, 150}, flash{140, 80};
+    blast->add_impact(scorch, Blast::Profile::GRENADE);
+    blast->add_impact(medium, Blast::Profile::MEDIUM);
+    blast->add_impact(heavy, Blast::Profile::HEAVY);
+    auto post = SandbagCover::make_2x1();
+    post->set_position({90, 120});
+    view->add_child(std::move(post));
+    auto kit = Medkit::make();
+    kit->set_position({250, 230});
+    view->add_child(std::move(kit));
+    // Let the bursts throw and settle a little: clods in the air and on the ground, rising smoke.
+    for (int i = 0; i < 30; ++i) tree.process_frame(1.0 / 60.0);
+    effects->explode(flash, 144.0f);
+    tree.process_frame(1.0 / 60.0);
+
+    renderer->draw_frame(*root);
+    Image shot = view->get_image();
+    ASSERT_EQ(shot.get_size(), SIZE);
+    shot.convert(Image::Format::RGBA8);
+    const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
+    fs::create_directories(out_dir);
+    ASSERT_TRUE(shot.save_png((out_dir / "blast_marks.png").string()));
+    Image closer = shot;
+    ASSERT_TRUE(closer.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST));
+    ASSERT_TRUE(closer.save_png((out_dir / "blast_marks_x3.png").string()));
+
+    const Color grass_colour = at(shot, {20, 20});
+    EXPECT_NEAR(grass_colour.g, Color::html("#56682f").g, 0.02f);
+    // The pits are darker than the ground around them; the flash is brighter than anything there.
+    EXPECT_LT(brightness(at(shot, medium)), brightness(Color::html("#656344")) - 0.1f);
+    EXPECT_LT(brightness(at(shot, heavy)), brightness(Color::html("#656344")) - 0.1f);
+    EXPECT_LT(brightness(at(shot, scorch)), brightness(Color::html("#656344")));
+    EXPECT_GT(brightness(at(shot, flash)), 0.7f);
+    // The bags stand on the post's origin, the kit on its own.
+    EXPECT_NE(at(shot, {90, 118}), grass_colour);
+    EXPECT_NE(at(shot, {250, 226}), at(shot, {250, 260}));
+}

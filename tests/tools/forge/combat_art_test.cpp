@@ -1,0 +1,103 @@
+// The battle effects' pictures and sounds the forge makes, against the sizes, frame layouts and
+// sound format the game relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/audio/wav_decoder.h"
+#include "engine/render/image.h"
+#include "game/combat/blast.h"
+#include "game/combat/gun_effects.h"
+#include "game/combat/medkit.h"
+#include "game/combat/sandbag_cover.h"
+#include "tools/forge/forge.h"
+
+using namespace qrv;
+using namespace qrv::forge;
+using combat::Blast;
+using combat::GunEffects;
+
+namespace {
+
+const ForgeOutput& made() {
+    static const ForgeOutput out = Forge::build();
+    return out;
+}
+
+Image picture(const std::string& path) {
+    Image img;
+    auto it = made().files().find(path);
+    if (it == made().files().end() || !img.load_png_from_buffer(it->second)) ADD_FAILURE() << path << " not made";
+    img.convert(Image::Format::RGBA8);
+    return img;
+}
+
+bool frame_drawn(const Image& img, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (img.get_pixel(x, y).a > 0.99f) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ForgeCombatArt, PicturesHaveTheirFrameLayouts) {
+    struct Case {
+        const char* path;
+        int width, height, frame_w, frame_h;
+    };
+    const Case cases[] = {
+        {GunEffects::BLAST_ATLAS, 128, 64, 64, 64},   {GunEffects::MORTAR_FLASH, 128, 32, 32, 32},
+        {Blast::CLODS, 64, 64, 16, 16},               {Blast::CRATER, 54, 44, 54, 44},
+        {Blast::HEAVY_CRATER, 180, 114, 180, 114},    {GunEffects::MORTAR_SHELL, 8, 8, 8, 8},
+    };
+    for (const Case& c : cases) {
+        Image img = picture(c.path);
+        ASSERT_EQ(img.get_width(), c.width) << c.path;
+        ASSERT_EQ(img.get_height(), c.height) << c.path;
+        for (int y = 0; y < c.height; y += c.frame_h)
+            for (int x = 0; x < c.width; x += c.frame_w)
+                EXPECT_TRUE(frame_drawn(img, x, y, c.frame_w, c.frame_h)) << c.path << " frame at " << x << ", " << y;
+        // Nothing spills over a frame's border into the next frame's.
+        EXPECT_EQ(img.get_pixel(0, 0).a, 0.0f) << c.path;
+    }
+    // The crater's pit sits on the mark's centre as the blast draws it.
+    EXPECT_EQ(picture(Blast::CRATER).get_pixel(27, 28).a, 1.0f);
+    EXPECT_EQ(picture(Blast::HEAVY_CRATER).get_pixel(90, 58).a, 1.0f);
+}
+
+TEST(ForgeCombatArt, PropsStandOnTheirGroundPoints) {
+    Image bags = picture(combat::SandbagCover::PICTURE);
+    Vector2 o = combat::SandbagCover::PICTURE_ORIGIN;
+    EXPECT_EQ(bags.get_pixel(int(o.x), int(o.y) - 2).a, 1.0f);  // bags over the footprint's centre
+    EXPECT_EQ(bags.get_pixel(0, 0).a, 0.0f);
+    Image kit = picture(combat::Medkit::PICTURE);
+    EXPECT_EQ(kit.get_pixel(kit.get_width() / 2, kit.get_height() / 2).a, 1.0f);
+}
+
+TEST(ForgeCombatArt, SoundsAreMonoCdRateWithATopAtMinusOneDecibel) {
+    std::vector<std::string> paths = {GunEffects::RIFLE_REPORT, GunEffects::TANK_REPORT, GunEffects::GRENADE_REPORT,
+                                      GunEffects::MORTAR_REPORT};
+    for (const char* p : GunEffects::ROUNDS) paths.push_back(p);
+    std::vector<double> lengths;
+    for (const std::string& path : paths) {
+        auto it = made().files().find(path);
+        ASSERT_NE(it, made().files().end()) << path;
+        WavDecoder::Result wav = WavDecoder::decode(it->second);
+        ASSERT_TRUE(wav.ok()) << path << ": " << wav.error;
+        EXPECT_EQ(wav.stream->get_channels(), 1) << path;
+        EXPECT_EQ(wav.stream->get_sample_rate(), 44100) << path;
+        int peak = 0;
+        for (int16_t s : wav.stream->get_samples()) peak = std::max(peak, std::abs(int(s)));
+        EXPECT_NEAR(20.0 * std::log10(double(peak) / 32767.0), -1.0, 0.05) << path;
+        // It ends quietly, with no click.
+        EXPECT_LT(std::abs(int(wav.stream->get_samples().back())), 200) << path;
+        lengths.push_back(wav.stream->get_length());
+    }
+    // A machine-gun shot is shorter than a rifle's report; a shell's blast outlasts a grenade's.
+    EXPECT_LT(lengths[4], lengths[0]);
+    EXPECT_GT(lengths[1], lengths[2]);
+    // The five machine-gun shots differ from each other.
+    EXPECT_NE(made().files().at(GunEffects::ROUNDS[0]), made().files().at(GunEffects::ROUNDS[1]));
+}

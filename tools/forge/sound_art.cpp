@@ -1,0 +1,189 @@
+#include "tools/forge/sound_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/random_number_generator.h"
+#include "game/combat/gun_effects.h"
+
+namespace qrv::forge {
+
+namespace {
+
+constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
+constexpr float PEAK = 0.891251f;  // -1 dBFS
+
+std::vector<float> silence(float seconds) {
+    return std::vector<float>(size_t(seconds * float(SoundArt::RATE)), 0.0f);
+}
+
+// One-pole filters on a whole signal.
+void low_pass(std::vector<float>& s, float cutoff_hz) {
+    float a = 1.0f - std::exp(-TWO_PI * cutoff_hz / float(SoundArt::RATE));
+    float y = 0.0f;
+    for (float& v : s) v = y += a * (v - y);
+}
+
+void high_pass(std::vector<float>& s, float cutoff_hz) {
+    std::vector<float> low = s;
+    low_pass(low, cutoff_hz);
+    for (size_t i = 0; i < s.size(); ++i) s[i] -= low[i];
+}
+
+std::vector<float> noise(RandomNumberGenerator& rng, size_t n) {
+    std::vector<float> s(n);
+    for (float& v : s) v = rng.randf_range(-1.0f, 1.0f);
+    return s;
+}
+
+// attack (s) rising linearly, then an exponential fall with time constant `decay` (s).
+float envelope(float t, float attack, float decay) {
+    if (t < attack) return t / attack;
+    return std::exp(-(t - attack) / decay);
+}
+
+void mix(std::vector<float>& into, const std::vector<float>& add, float gain, size_t offset = 0) {
+    for (size_t i = 0; i < add.size() && i + offset < into.size(); ++i) into[i + offset] += add[i] * gain;
+}
+
+// A sine whose frequency glides from f0 to f1 with time constant `glide`.
+std::vector<float> thump(size_t n, float f0, float f1, float glide, float decay) {
+    std::vector<float> s(n);
+    float phase = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        float t = float(i) / float(SoundArt::RATE);
+        float f = f1 + (f0 - f1) * std::exp(-t / glide);
+        phase += TWO_PI * f / float(SoundArt::RATE);
+        s[i] = std::sin(phase) * envelope(t, 0.002f, decay);
+    }
+    return s;
+}
+
+// Soft end so no file stops on a click.
+void fade_out(std::vector<float>& s, float seconds) {
+    size_t n = std::min(s.size(), size_t(seconds * float(SoundArt::RATE)));
+    for (size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= float(i) / float(n);
+}
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, uint16_t(v));
+    put16(out, uint16_t(v >> 16));
+}
+
+}  // namespace
+
+std::vector<uint8_t> SoundArt::wav(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (float v : samples) peak = std::max(peak, std::fabs(v));
+    float gain = peak > 0.0f ? PEAK / peak : 0.0f;
+    std::vector<uint8_t> out;
+    uint32_t data_bytes = uint32_t(samples.size() * 2);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put32(out, 36 + data_bytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 1);  // mono
+    put32(out, RATE);
+    put32(out, RATE * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, data_bytes);
+    for (float v : samples) {
+        float scaled = std::clamp(v * gain, -1.0f, 1.0f) * 32767.0f;
+        put16(out, uint16_t(int16_t(std::lround(scaled))));
+    }
+    return out;
+}
+
+namespace {
+
+// The three parts of a gunshot: a high-passed crack, a falling low thump and a low-passed tail
+// that comes back a moment later.
+struct ShotShape {
+    float length;
+    float crack_length, crack_cut, crack_attack, crack_decay;
+    float thump_length, thump_from, thump_to, thump_glide, thump_decay, thump_gain;
+    float tail_length, tail_cut, tail_attack, tail_decay, tail_gain, tail_delay;
+    float fade;
+};
+
+std::vector<float> enveloped_noise(RandomNumberGenerator& rng, float seconds, float attack, float decay,
+                                   float low_cut, float high_cut) {
+    std::vector<float> s = noise(rng, size_t(seconds * float(SoundArt::RATE)));
+    if (low_cut > 0.0f) high_pass(s, low_cut);
+    if (high_cut > 0.0f) low_pass(s, high_cut);
+    for (size_t i = 0; i < s.size(); ++i) s[i] *= envelope(float(i) / float(SoundArt::RATE), attack, decay);
+    return s;
+}
+
+std::vector<float> gunshot(uint64_t seed, const ShotShape& k) {
+    RandomNumberGenerator rng(seed);
+    const float rate = float(SoundArt::RATE);
+    std::vector<float> out = silence(k.length);
+    mix(out, enveloped_noise(rng, k.crack_length, k.crack_attack, k.crack_decay, k.crack_cut, 0.0f), 1.0f);
+    mix(out, thump(size_t(k.thump_length * rate), k.thump_from, k.thump_to, k.thump_glide, k.thump_decay),
+        k.thump_gain);
+    mix(out, enveloped_noise(rng, k.tail_length, k.tail_attack, k.tail_decay, 0.0f, k.tail_cut), k.tail_gain,
+        size_t(k.tail_delay * rate));
+    fade_out(out, k.fade);
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> SoundArt::rifle_crack(uint64_t seed) {
+    // The report comes back off the ground and the trees: low and late.
+    return gunshot(seed, {0.95f, 0.08f, 1800.0f, 0.0008f, 0.012f, 0.25f, 140.0f, 55.0f, 0.03f, 0.05f, 0.7f, 0.8f,
+                          900.0f, 0.03f, 0.18f, 0.55f, 0.09f, 0.05f});
+}
+
+std::vector<float> SoundArt::machine_gun_shot(uint64_t seed, int variant) {
+    float p = 1.0f + 0.045f * float(variant - 2);
+    return gunshot(seed, {0.32f, 0.05f, 1400.0f * p, 0.0006f, 0.009f, 0.12f, 180.0f * p, 70.0f * p, 0.02f, 0.03f,
+                          0.6f, 0.25f, 1200.0f * p, 0.01f, 0.06f, 0.35f, 0.03f, 0.03f});
+}
+
+std::vector<float> SoundArt::blast(uint64_t seed, float weight) {
+    RandomNumberGenerator rng(seed);
+    float seconds = 1.1f + 0.7f * weight;
+    std::vector<float> out = silence(seconds);
+    mix(out, enveloped_noise(rng, 0.5f, 0.002f, 0.06f * weight, 0.0f, 3200.0f / weight), 1.0f);
+    std::vector<float> rumble = noise(rng, out.size());
+    low_pass(rumble, 110.0f);
+    low_pass(rumble, 110.0f);
+    for (size_t i = 0; i < rumble.size(); ++i) rumble[i] *= envelope(float(i) / RATE, 0.02f, 0.35f * weight);
+    mix(out, rumble, 6.0f);
+    mix(out, thump(out.size(), 90.0f, 32.0f, 0.12f, 0.25f * weight), 0.8f);
+    fade_out(out, 0.2f);
+    return out;
+}
+
+std::vector<float> SoundArt::mortar_launch(uint64_t seed) {
+    RandomNumberGenerator rng(seed);
+    std::vector<float> out = silence(0.7f);
+    mix(out, thump(out.size(), 210.0f, 60.0f, 0.04f, 0.09f), 1.0f);
+    mix(out, enveloped_noise(rng, 0.35f, 0.005f, 0.07f, 400.0f, 2500.0f), 0.5f);
+    fade_out(out, 0.08f);
+    return out;
+}
+
+std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (int i = 0; i < 5; ++i)
+        files[combat::GunEffects::ROUNDS[i]] = wav(machine_gun_shot(4101 + uint64_t(i), i));
+    files[combat::GunEffects::RIFLE_REPORT] = wav(rifle_crack(4201));
+    files[combat::GunEffects::TANK_REPORT] = wav(blast(4301, 2.0f));
+    files[combat::GunEffects::GRENADE_REPORT] = wav(blast(4302, 1.0f));
+    files[combat::GunEffects::MORTAR_REPORT] = wav(mortar_launch(4401));
+    return files;
+}
+
+}  // namespace qrv::forge

@@ -1,0 +1,32 @@
+#pragma once
+// The battle's sounds, synthesised from seeded noise and oscillators with envelopes: mono, 44.1 kHz,
+// 16-bit, peaks at -1 dBFS. The same seeds give the same files every run.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qrv::forge {
+
+class SoundArt {
+  public:
+    SoundArt() = delete;
+
+    static constexpr int RATE = 44100;
+
+    // Content path -> WAV bytes.
+    static std::map<std::string, std::vector<uint8_t>> all();
+
+    // Samples in [-1, 1] brought to a -1 dBFS peak and written as a 16-bit mono WAV file.
+    static std::vector<uint8_t> wav(const std::vector<float>& samples);
+    // A rifle: a sharp noise crack, a low thump and a reflected tail.
+    static std::vector<float> rifle_crack(uint64_t seed);
+    // A machine-gun shot: the same, shorter and drier; `variant` shifts pitch and colour a little.
+    static std::vector<float> machine_gun_shot(uint64_t seed, int variant);
+    // A heavy blast: a noisy burst over a long low rumble; `weight` 1 for a grenade, 2 for a shell.
+    static std::vector<float> blast(uint64_t seed, float weight);
+    // A mortar leaving its tube: a hollow low thump and a short hiss.
+    static std::vector<float> mortar_launch(uint64_t seed);
+};
+
+}  // namespace qrv::forge
