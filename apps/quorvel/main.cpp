@@ -19,6 +19,7 @@
 #include "engine/platform/browser_web_page_bridge.h"
 #endif
 #include "engine/platform/system_bridge.h"
+#include "engine/platform/web_page_bridge.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
