@@ -4,20 +4,15 @@ namespace qrv {
 
 namespace {
 
-constexpr uint64_t FNV64_OFFSET = 0xcbf29ce484222325ULL;
-constexpr uint64_t FNV64_PRIME = 0x100000001b3ULL;
 constexpr uint32_t FNV32_OFFSET = 0x811c9dc5u;
 constexpr uint32_t FNV32_PRIME = 0x01000193u;
 
 }  // namespace
 
 uint64_t hash_text(std::string_view text) {
-    uint64_t h = FNV64_OFFSET;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= FNV64_PRIME;
-    }
-    return h;
+    Fnv1a64 f;
+    f.bytes(text.data(), text.size());
+    return f.value();
 }
 
 uint32_t hash_text32(std::string_view text) {
@@ -30,15 +25,10 @@ uint32_t hash_text32(std::string_view text) {
 }
 
 uint64_t hash_ints(std::span<const int64_t> values) {
-    uint64_t h = FNV64_OFFSET;
-    for (int64_t v : values) {
-        uint64_t u = uint64_t(v);
-        for (int i = 0; i < 8; ++i) {
-            h ^= (u >> (8 * i)) & 0xffu;
-            h *= FNV64_PRIME;
-        }
-    }
-    return mix64(h);
+    Fnv1a64 f;
+    for (int64_t v : values)
+        f.u64(uint64_t(v));
+    return mix64(f.value());
 }
 
 uint32_t hash_ints32(std::span<const int64_t> values) {

@@ -6,12 +6,41 @@
 // Integer tuples: FNV-1a over each value's 8 little-endian two's-complement bytes, then the
 // 64-bit finaliser of MurmurHash3 so that small inputs spread over all bits (the low bits matter:
 // callers take the hash modulo small numbers).
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 
 namespace qrv {
+
+// 64-bit FNV-1a fed piece by piece: the text and integer hashes below, and Variant's, are built on it.
+class Fnv1a64 {
+  public:
+    static constexpr uint64_t OFFSET = 0xcbf29ce484222325ULL;
+    static constexpr uint64_t PRIME = 0x100000001b3ULL;
+
+    void bytes(const void* data, size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            h_ ^= b[i];
+            h_ *= PRIME;
+        }
+    }
+    void u8(uint8_t v) {
+        h_ ^= v;
+        h_ *= PRIME;
+    }
+    // The value's 8 bytes, little-endian first, on every platform.
+    void u64(uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            u8(uint8_t(v >> (8 * i)));
+    }
+    uint64_t value() const { return h_; }
+
+  private:
+    uint64_t h_ = OFFSET;
+};
 
 uint64_t hash_text(std::string_view text);
 uint32_t hash_text32(std::string_view text);

@@ -2,32 +2,50 @@
 
 namespace qrv::utf8 {
 
+size_t sequence_at(std::string_view s, size_t i, uint32_t& cp) {
+    static constexpr uint32_t MIN_FOR_LEN[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (i >= s.size()) return 0;
+    const uint8_t c = uint8_t(s[i]);
+    const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || s.size() - i < size_t(len)) return 0;
+    cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+        const uint8_t cc = uint8_t(s[i + size_t(k)]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < MIN_FOR_LEN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return size_t(len);
+}
+
+bool is_valid(std::string_view s) {
+    uint32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        if (uint8_t(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = sequence_at(s, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 std::vector<uint32_t> decode(std::string_view s, Malformed malformed) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
-    static constexpr uint32_t MIN_FOR_LEN[5] = {0, 0, 0x80, 0x800, 0x10000};
     size_t i = 0;
     while (i < s.size()) {
-        const uint8_t c = uint8_t(s[i]);
-        const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = len != 0 && i + size_t(len) <= s.size();
         uint32_t cp = 0;
-        if (ok) {
-            cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-            for (int k = 1; k < len && ok; ++k) {
-                const uint8_t cc = uint8_t(s[i + size_t(k)]);
-                ok = (cc & 0xC0) == 0x80;
-                cp = (cp << 6) | (cc & 0x3F);
-            }
-            ok = ok && cp >= MIN_FOR_LEN[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (!ok) {
+        const size_t len = sequence_at(s, i, cp);
+        if (len == 0) {
             if (malformed == Malformed::REPLACE) out.push_back(REPLACEMENT);
             ++i;
             continue;
         }
         out.push_back(cp);
-        i += size_t(len);
+        i += len;
     }
     return out;
 }

@@ -12,6 +12,13 @@ inline constexpr uint32_t REPLACEMENT = 0xFFFD;
 
 enum class Malformed { REPLACE, SKIP };
 
+// The length of the well-formed sequence at `at` (1 to 4) with its character in `c`, or 0 when the
+// bytes there are malformed or cut.
+size_t sequence_at(std::string_view text, size_t at, uint32_t& c);
+
+// True when the whole text is well-formed.
+bool is_valid(std::string_view text);
+
 // Each malformed byte gives one U+FFFD (REPLACE) or nothing (SKIP); decoding goes on after it.
 std::vector<uint32_t> decode(std::string_view text, Malformed malformed = Malformed::REPLACE);
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/core/stable_hash.h"
+
 namespace qrv {
 
 namespace {
@@ -14,17 +16,8 @@ namespace {
 // Dictionaries up to this size are searched linearly; above it a hash index is kept.
 constexpr size_t INDEX_THRESHOLD = 12;
 
-struct Fnv {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    void bytes(const void* p, size_t n) {
-        auto* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 0x100000001b3ULL;
-        }
-    }
-    void u8(uint8_t v) { bytes(&v, 1); }
-    void u64(uint64_t v) { bytes(&v, 8); }
+// Variant's own hash: FNV-1a over a tagged, canonical byte form of the value.
+struct Fnv : Fnv1a64 {
     void f64(double v) {
         if (v == 0.0) v = 0.0;  // -0 and +0 are equal, so they must hash alike
         if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
@@ -45,13 +38,7 @@ uint64_t index_hash(const Variant& key) {
         std::random_device rd;
         return (uint64_t(rd()) << 32) ^ rd();
     }();
-    uint64_t k = key.hash() ^ secret;
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    k *= 0xc4ceb9fe1a85ec53ULL;
-    k ^= k >> 33;
-    return k;
+    return mix64(key.hash() ^ secret);
 }
 
 const Variant NIL_VARIANT;
@@ -322,7 +309,7 @@ bool Variant::operator==(const Variant& o) const {
 uint64_t Variant::hash() const {
     Fnv f;
     hash_into(f, *this);
-    return f.h;
+    return f.value();
 }
 
 namespace {

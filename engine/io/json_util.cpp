@@ -266,23 +266,6 @@ JsonWriteResult write_json(const Variant& value, const JsonStyle& style) {
     return dump<nlohmann::ordered_json>(value, style);
 }
 
-std::optional<int64_t> json_integer(const Variant& v, int64_t lo, int64_t hi) {
-    int64_t i;
-    if (const int64_t* p = v.get_if<int64_t>()) {
-        i = *p;
-    } else if (const double* d = v.get_if<double>()) {
-        // [-2^63, 2^63) is exactly the range that converts; both bounds are exact doubles.
-        if (!std::isfinite(*d) || std::floor(*d) != *d || *d < -9223372036854775808.0 ||
-            *d >= 9223372036854775808.0)
-            return std::nullopt;
-        i = int64_t(*d);
-    } else {
-        return std::nullopt;
-    }
-    if (i < lo || i > hi) return std::nullopt;
-    return i;
-}
-
 std::optional<double> json_number(const Variant& v) {
     if (const int64_t* p = v.get_if<int64_t>()) return double(*p);
     if (const double* d = v.get_if<double>(); d && std::isfinite(*d)) return *d;

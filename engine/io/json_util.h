@@ -50,9 +50,6 @@ struct JsonWriteResult {
 
 JsonWriteResult write_json(const Variant& value, const JsonStyle& style = {});
 
-// "An integral real counts as an integer": an int, or a finite real with no fraction, within
-// [lo, hi]. A real is range-checked before it is converted. Bools and texts never count.
-std::optional<int64_t> json_integer(const Variant& v, int64_t lo, int64_t hi);
 // An int or a finite real, as a real.
 std::optional<double> json_number(const Variant& v);
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <msgpack/pack.hpp>
 
+#include "engine/core/utf8.h"
+
 namespace qrv {
 
 static_assert(std::endian::native == std::endian::little, "the ext payloads are copied as little-endian");
@@ -101,42 +103,6 @@ void pack_value(Packer& pk, std::vector<uint8_t>& out, const Variant& v) {
     std::visit(PackVisitor{pk, out}, v.storage());
 }
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing past U+10FFFF. Texts from a peer
-// end up in JSON files and on screen, where a broken sequence would fail later and farther away.
-bool valid_utf8(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xe0) == 0xc0) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3f);
-        }
-        static constexpr uint32_t MIN_FOR_LEN[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < MIN_FOR_LEN[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
-
 class Parser {
   public:
     Parser(std::span<const uint8_t> bytes, const DecodeLimits& limits)
@@ -199,7 +165,10 @@ bool Parser::parse_text(uint32_t n, std::string& out) {
     if (n > limits_.max_text_bytes)
         return fail(DecodeError::TEXT_TOO_LONG, "text of " + std::to_string(n) + " bytes");
     if (!need(n)) return false;
-    if (!valid_utf8(p_, n)) return fail(DecodeError::INVALID_UTF8, "text is not valid UTF-8");
+    // Well-formed UTF-8 only: texts from a peer end up in JSON files and on screen, where a broken
+    // sequence would fail later and farther away.
+    if (!utf8::is_valid(std::string_view(reinterpret_cast<const char*>(p_), n)))
+        return fail(DecodeError::INVALID_UTF8, "text is not valid UTF-8");
     out.assign(reinterpret_cast<const char*>(p_), n);
     p_ += n;
     return true;

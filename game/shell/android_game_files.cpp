@@ -6,7 +6,7 @@
 #include "engine/io/content.h"
 #include "engine/io/files.h"
 #include "engine/platform/game_pack.h"
-#include "game/shell/core/integral_value.h"
+#include "engine/io/integral_value.h"
 #include "game/shell/core/release_manifest.h"
 
 namespace qrv::shell {

@@ -1,6 +1,7 @@
 #include "game/shell/coop.h"
 
 #include <algorithm>
+#include <boost/algorithm/string/trim.hpp>
 #include <boost/asio/io_context.hpp>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +17,7 @@
 #include "engine/render/window.h"
 #include "engine/scene/game.h"
 #include "game/shell/coop_node.h"
-#include "game/shell/core/integral_value.h"
+#include "engine/io/integral_value.h"
 #include "game/shell/core/lan_discovery.h"
 
 // The public relay's host is a setting of the build; the placeholder never resolves, so a build
@@ -35,14 +36,6 @@ using nlohmann::json;
 constexpr size_t MAX_CANDIDATES = 32;
 constexpr size_t MAX_TAKEN = 1024;
 constexpr int MAX_DATAGRAMS_PER_FRAME = 64;
-
-std::string trim(std::string_view text) {
-    constexpr std::string_view BLANKS = " \t\r\n\f\v";
-    size_t first = text.find_first_not_of(BLANKS);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(BLANKS);
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::filesystem::path settings_path(const CoopOptions& options) {
     if (!options.settings_file.empty()) return options.settings_file;
@@ -81,12 +74,11 @@ std::string_view json_text(const json& value, std::string_view fallback = {}) {
     return value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : fallback;
 }
 
-// A finite JSON number as a whole number clamped to [low, high]; none for anything else.
+// A whole JSON number clamped to [low, high]; none for anything else.
 std::optional<int> clamped_count(const json& value, int low, int high) {
-    if (!value.is_number()) return std::nullopt;
-    double d = value.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return int(std::trunc(std::clamp(d, double(low), double(high))));
+    std::optional<int64_t> count = integral_value(value);
+    if (!count) return std::nullopt;
+    return int(std::clamp(*count, int64_t(low), int64_t(high)));
 }
 
 bool is_campaign_map(std::string_view map) {
@@ -312,7 +304,7 @@ void Coop::begin(std::string_view request, int loadout, bool lan_only, std::stri
 
     const char* env =
         options_.getenv ? options_.getenv(COOP_URL_ENV.data()) : std::getenv(COOP_URL_ENV.data());
-    std::string url = trim(env ? env : "");
+    std::string url = boost::algorithm::trim_copy(std::string(env ? env : ""));
     lan_fallback_allowed_ = url.empty() && !lan_only && !options_.browser;
     if (lan_only) {
         if (action == "host") {

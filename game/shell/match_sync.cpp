@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/shell/coop.h"
-#include "game/shell/core/integral_value.h"
+#include "engine/io/integral_value.h"
 
 namespace qrv::shell {
 

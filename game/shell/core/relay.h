@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/net/message_peer.h"
-#include "game/shell/core/integral_value.h"
+#include "engine/io/integral_value.h"
 #include "game/shell/core/release_manifest.h"
 #include "game/shell/core/rules.h"
 

@@ -1,5 +1,6 @@
 #include "game/shell/core/relay_main.h"
 
+#include <boost/algorithm/string/trim.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 
@@ -10,10 +11,6 @@ namespace qrv::shell {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string environment_text(const RelayMain::Getenv& getenv, const char* name) {
     const char* value = getenv ? getenv(name) : nullptr;
     return RelayMain::trim(value ? std::string_view(value) : std::string_view());
@@ -22,11 +19,7 @@ std::string environment_text(const RelayMain::Getenv& getenv, const char* name) 
 }  // namespace
 
 std::string RelayMain::trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
+    return boost::algorithm::trim_copy(std::string(text));
 }
 
 std::optional<uint16_t> RelayMain::parse_port(std::string_view raw) {

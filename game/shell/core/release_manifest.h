@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/shell/core/integral_value.h"
+#include "engine/io/integral_value.h"
 
 namespace qrv {
 class Content;

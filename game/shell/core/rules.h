@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/variant.h"
-#include "game/shell/core/integral_value.h"
+#include "engine/io/integral_value.h"
 
 namespace qrv::shell {
 

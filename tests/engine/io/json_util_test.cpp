@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/io/files.h"
+#include "engine/io/integral_value.h"
 #include "io_fixtures.h"
 
 using namespace qrv;
@@ -117,7 +118,7 @@ TEST(Json, LimitsAreExact) {
     EXPECT_NE(r.error.find("limit"), std::string::npos) << r.error;
 }
 
-TEST(Json, IntegralRealsCountAsIntegers) {
+TEST(Json, WholeNumbersAreReadOneWay) {
     const int64_t MAX = std::numeric_limits<int64_t>::max();
     const int64_t MIN = std::numeric_limits<int64_t>::min();
     struct Case {
@@ -130,9 +131,11 @@ TEST(Json, IntegralRealsCountAsIntegers) {
         {-0.0, 0, 10, 0},
         {5.5, 0, 10, std::nullopt},
         {1e300, MIN, MAX, std::nullopt},
-        {9223372036854775808.0, MIN, MAX, std::nullopt},  // 2^63: one past the range
-        {-9223372036854775808.0, MIN, MAX, MIN},
-        {MAX, MIN, MAX, MAX},
+        {9007199254740992.0, MIN, MAX, 9007199254740992},  // 2^53: the last whole real that is exact
+        {9007199254740994.0, MIN, MAX, std::nullopt},
+        {-9007199254740992.0, MIN, MAX, -9007199254740992},
+        {int64_t(9007199254740993), MIN, MAX, std::nullopt},
+        {MAX, MIN, MAX, std::nullopt},
         {std::nan(""), MIN, MAX, std::nullopt},
         {std::numeric_limits<double>::infinity(), MIN, MAX, std::nullopt},
         {-std::numeric_limits<double>::infinity(), MIN, MAX, std::nullopt},
@@ -145,7 +148,7 @@ TEST(Json, IntegralRealsCountAsIntegers) {
         {2147483648.0, 1, 2147483647, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(json_integer(c.v, c.lo, c.hi), c.want)
+        EXPECT_EQ(integral_value(c.v, c.lo, c.hi), c.want)
             << c.v.to_string() << " in [" << c.lo << ", " << c.hi << "]";
 
     // Through the parser, as manifests arrive.
@@ -162,7 +165,9 @@ TEST(Json, IntegralRealsCountAsIntegers) {
     for (const auto& t : texts) {
         JsonParseResult r = parse_json(t.text);
         ASSERT_TRUE(r.ok()) << t.text;
-        EXPECT_EQ(json_integer(r.value, 1, 2147483647), t.want) << t.text;
+        EXPECT_EQ(integral_value(r.value, 1, 2147483647), t.want) << t.text;
+        // The same text read by the JSON library itself gives the same answer.
+        EXPECT_EQ(integral_value(nlohmann::json::parse(t.text), 1, 2147483647), t.want) << t.text;
     }
 
     EXPECT_EQ(json_number(3), 3.0);

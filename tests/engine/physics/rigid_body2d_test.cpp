@@ -144,6 +144,8 @@ TEST(RigidBody2D, PinnedPairDoesNotCollideUnlessAsked) {
         pin.set_anchor({-10, 1});
         pin.set_bodies(&a, &b);
         pin.attach(s.world);
+        // Motion tests (and the sweep of fast bodies) follow the same rule as contacts.
+        EXPECT_EQ(a.test_move(a.get_global_transform(), {0, 3}), !disable);
         for (int i = 0; i < 30; ++i)
             s.world.step(STEP);
         // Pinned, the only way to get apart is to turn about the pin.

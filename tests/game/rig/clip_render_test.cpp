@@ -52,6 +52,27 @@ Vector2 fire(Rig& rig, std::vector<std::unique_ptr<Parts>>& keep, std::string_vi
     return muzzle_of(rig);
 }
 
+// An item in the near hand through a reload or throw clip; the grip point must be drawn.
+Vector2 held(Rig& rig, std::string_view item, std::string_view clip, double time) {
+    EXPECT_TRUE(Attachment::equip(rig, item));
+    Clips::sample_pose(rig, *Clips::defaults(rig).find(clip), time);
+    ClassReload::keep_grip(rig);
+    return rig.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+}
+
+// The lying Lewis gunner: prone torso, the prone overlay without sleeves, the shoulder cloth and the
+// replacement far forearm.
+Vector2 prone_gunner(Rig& rig, std::vector<std::unique_ptr<Parts>>& keep, std::string_view clip,
+                     double time) {
+    rig.fit_enfield_art_to_qrv(true, true);
+    keep.push_back(std::make_unique<Parts>(rig, ProneMG::BODY_REFERENCE, false, true));
+    ProneMGArt::attach(rig);
+    ProneMGArt::attach_forearm(rig);
+    EXPECT_TRUE(Attachment::fit(rig, "lewis", "lewis", false));
+    Clips::sample_pose(rig, *Clips::defaults(rig).find(clip), time);
+    return rig.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
+}
+
 const Case CASES[] = {
     {"fire_standing_0", [](Rig& r, auto& k) { return fire(r, k, "qrv_fire_standing", 0); }},
     {"fire_standing_2", [](Rig& r, auto& k) { return fire(r, k, "qrv_fire_standing", 2); }},
@@ -66,54 +87,12 @@ const Case CASES[] = {
          March::show_leg_frame(legs, 1);
          return muzzle_of(r);
      }},
-    {"reload_hip",
-     [](Rig& r, auto&) {
-         EXPECT_TRUE(Attachment::equip(r, "lewis"));
-         Clips::sample_pose(r, *Clips::defaults(r).find("reload_hip"), 0.54);
-         ClassReload::keep_grip(r);
-         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
-     }},
-    {"reload_sidearm",
-     [](Rig& r, auto&) {
-         EXPECT_TRUE(Attachment::equip(r, "webley"));
-         Clips::sample_pose(r, *Clips::defaults(r).find("reload_sidearm"), 0.46);
-         ClassReload::keep_grip(r);
-         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
-     }},
-    {"throw_underhand",
-     [](Rig& r, auto&) {
-         EXPECT_TRUE(Attachment::equip(r, "medkit"));
-         Clips::sample_pose(r, *Clips::defaults(r).find("throw_underhand"), 0.24);
-         ClassReload::keep_grip(r);
-         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
-     }},
-    {"throw_overhand",
-     [](Rig& r, auto&) {
-         EXPECT_TRUE(Attachment::equip(r, "grenade"));
-         Clips::sample_pose(r, *Clips::defaults(r).find("throw_overhand"), 0.33);
-         ClassReload::keep_grip(r);
-         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
-     }},
-    {"prone_lewis",
-     [](Rig& r, auto& k) {
-         r.fit_enfield_art_to_qrv(true, true);
-         k.push_back(std::make_unique<Parts>(r, ProneMG::BODY_REFERENCE, false, true));
-         ProneMGArt::attach(r);
-         ProneMGArt::attach_forearm(r);
-         EXPECT_TRUE(Attachment::fit(r, "lewis", "lewis", false));
-         Clips::sample_pose(r, *Clips::defaults(r).find("fire_hip_prone"), 0.035);
-         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
-     }},
-    {"prone_lewis_reload",
-     [](Rig& r, auto& k) {
-         r.fit_enfield_art_to_qrv(true, true);
-         k.push_back(std::make_unique<Parts>(r, ProneMG::BODY_REFERENCE, false, true));
-         ProneMGArt::attach(r);
-         ProneMGArt::attach_forearm(r);
-         EXPECT_TRUE(Attachment::fit(r, "lewis", "lewis", false));
-         Clips::sample_pose(r, *Clips::defaults(r).find("reload_hip_prone"), 0.53);
-         return r.rig_transform(WEAPON).xform(Manual::RIFLE_GRIP);
-     }},
+    {"reload_hip", [](Rig& r, auto&) { return held(r, "lewis", "reload_hip", 0.54); }},
+    {"reload_sidearm", [](Rig& r, auto&) { return held(r, "webley", "reload_sidearm", 0.46); }},
+    {"throw_underhand", [](Rig& r, auto&) { return held(r, "medkit", "throw_underhand", 0.24); }},
+    {"throw_overhand", [](Rig& r, auto&) { return held(r, "grenade", "throw_overhand", 0.33); }},
+    {"prone_lewis", [](Rig& r, auto& k) { return prone_gunner(r, k, "fire_hip_prone", 0.035); }},
+    {"prone_lewis_reload", [](Rig& r, auto& k) { return prone_gunner(r, k, "reload_hip_prone", 0.53); }},
 };
 
 }  // namespace

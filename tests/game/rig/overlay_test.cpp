@@ -141,8 +141,9 @@ TEST(RifleOverlay, SeekShowsOneFrameAndKeepsTheLastLegSet) {
     for (int j : {int(REAR_THIGH), int(REAR_SHIN), int(REAR_ARM), int(REAR_FOREARM)})
         for (int i = 0; i < lying->joint(j)->get_child_count(); ++i)
             if (auto* s = dynamic_cast<Sprite2D*>(lying->joint(j)->get_child(i));
-                s && s->get_name() == "Part")
+                s && s->get_name() == "Part") {
                 EXPECT_FALSE(s->is_visible()) << j;
+            }
     prone.seek(2);
     for (const Parts::PiecePair& p : prone.support_pairs())
         EXPECT_FALSE(piece(p.lower)->is_visible());
@@ -199,7 +200,9 @@ TEST(RifleOverlay, WithoutSleevesTheArmsAndWeaponStay) {
     }
     for (int j : {int(ARM), int(FOREARM)})
         for (int i = 0; i < rig->joint(j)->get_child_count(); ++i)
-            if (auto* s = dynamic_cast<Sprite2D*>(rig->joint(j)->get_child(i))) EXPECT_TRUE(s->is_visible());
+            if (auto* s = dynamic_cast<Sprite2D*>(rig->joint(j)->get_child(i))) {
+                EXPECT_TRUE(s->is_visible());
+            }
     // A rig re-assembled under the overlay takes its pieces along; the overlay frees nothing twice.
     rig->assemble(Rig::MANUAL_ENFIELD);
     overlay.seek(1);
@@ -347,4 +350,21 @@ TEST(ProneGunner, ClothSitsOnTheDrawnShoulderAndTheForearmComesOffCleanly) {
     EXPECT_EQ(far->get_child_count(), children - 1);
     EXPECT_TRUE(glove->is_visible());
     EXPECT_FALSE(sleeve->is_visible());
+}
+
+// The German lab skins cut from the forged sheet cells: a head, a weapon, a torso and both legs
+// each land in their own layer.
+TEST(LabSkins, CutFromTheForgedCells) {
+    RigPictures pictures;
+    for (int skin : {2, 3}) {
+        std::vector<Image> layers = Rig::cut_sprite(pictures, skin);
+        ASSERT_EQ(layers.size(), size_t(JOINT_COUNT));
+        for (int j : {int(HEAD), int(WEAPON), int(SPINE), int(THIGH), int(SHIN), int(BOOT), int(REAR_BOOT)}) {
+            int opaque = 0;
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    opaque += layers[size_t(j)].get_pixel(x, y).a > 0.5f;
+            EXPECT_GT(opaque, 3) << "skin " << skin << " " << JOINT_IDS[size_t(j)];
+        }
+    }
 }

@@ -67,8 +67,9 @@ inline bool opaque_near(const Image& img, Vector2 p, int radius) {
 inline void expect_like_reference(const Image& shot, const std::string& name) {
     const std::filesystem::path path =
         std::filesystem::path(QRV_SOURCE_DIR) / "tests/game/rig/data" / (name + ".png");
-    if (const char* update = std::getenv("QRV_UPDATE_RIG_REFERENCE"); update && std::string(update) == "1")
+    if (const char* update = std::getenv("QRV_UPDATE_RIG_REFERENCE"); update && std::string(update) == "1") {
         ASSERT_TRUE(shot.save_png(path.string()));
+    }
     Image reference;
     ASSERT_TRUE(reference.load(path.string())) << path;
     reference.convert(Image::Format::RGBA8);

@@ -1,7 +1,8 @@
 #pragma once
-// Whole numbers read from outside data. JSON numbers and peer values may arrive as reals, so an
-// integer is accepted as an integer or as a real with an integral value; a real is range-checked
-// before it becomes an integer. Booleans and texts are never numbers.
+// The one reader of a whole number from outside data (JSON files, relay messages, peer values).
+// JSON numbers and peer values may arrive as reals, so an integer is accepted as an integer or as a
+// real with an integral value, both within ±2^53; a real is range-checked before it becomes an
+// integer. Booleans and texts are never numbers.
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -10,7 +11,7 @@
 
 #include "engine/core/variant.h"
 
-namespace qrv::shell {
+namespace qrv {
 
 // Every real within ±2^53 that is whole is exact; nothing the tables accept is larger.
 inline constexpr int64_t INTEGRAL_LIMIT = int64_t(1) << 53;
@@ -45,10 +46,18 @@ inline std::optional<int64_t> integral_value(const nlohmann::json& value) {
     return std::nullopt;
 }
 
-inline std::optional<int64_t> integral_value(const qrv::Variant& value) {
+inline std::optional<int64_t> integral_value(const Variant& value) {
     if (const int64_t* i = value.get_if<int64_t>()) return integral_value(*i);
     if (const double* d = value.get_if<double>()) return integral_value(*d);
     return std::nullopt;
+}
+
+// Within [lo, hi] as well.
+template <class V>
+std::optional<int64_t> integral_value(const V& value, int64_t lo, int64_t hi) {
+    std::optional<int64_t> i = integral_value(value);
+    if (!i || *i < lo || *i > hi) return std::nullopt;
+    return i;
 }
 
 // The member `key` of an object, or null when absent (or when `object` is no object).
@@ -59,4 +68,4 @@ inline const nlohmann::json& json_member(const nlohmann::json& object, const cha
     return it == object.end() ? NONE : *it;
 }
 
-}  // namespace qrv::shell
+}  // namespace qrv
