@@ -11,6 +11,7 @@ void RenderDevice::render_pass(const CanvasPass& pass) {
         ++s.draw_calls;
         s.primitives += b.primitive_count();
     }
+    if (pass.scene) pass.scene->count(s);
     frame_.add(s);
     total_.add(s);
     execute_pass(pass);

@@ -10,6 +10,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/transform2d.h"
 #include "engine/render/image.h"
+#include "engine/render/scene_pass.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/texture2d.h"
 #include "engine/render/viewport_texture.h"
@@ -70,6 +71,8 @@ struct CanvasPass {
     bool clear = true;
     Color clear_color{0, 0, 0, 1};
     double time = 0.0;
+    // Drawn before the batches (a view's 3D scene), prepared for this picture; null for none.
+    ScenePass* scene = nullptr;
     std::vector<Transform2D> transforms;  // canvas -> target pixels
     std::vector<CanvasVertex> vertices;
     std::vector<uint32_t> indices;
@@ -78,6 +81,7 @@ struct CanvasPass {
     // Empties the arrays but keeps their storage for the next frame.
     void reset() {
         target.reset();
+        scene = nullptr;
         transforms.clear();
         vertices.clear();
         indices.clear();

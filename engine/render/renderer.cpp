@@ -70,6 +70,8 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
         passes_.push_back(std::make_unique<CanvasPass>());
     CanvasPass& pass = *passes_[depth];
     canvas_.build(vp, pass, frame_, get_time());
+    ScenePass* scene = vp.get_scene_pass();
+    pass.scene = scene && scene->prepare(vp, frame_) ? scene : nullptr;
     const CanvasRenderer::Stats& s = canvas_.last_stats();
     canvas_stats_.items += s.items;
     canvas_stats_.drawn += s.drawn;
