@@ -39,6 +39,8 @@ void RenderFrameSource::end_frame(Game& game) {
     Window* window = renderer_.get_window();
     // Read once a second: the window may move to another display.
     if (window && fps_frames_ == 0) pacer_.set_refresh_rate(window->get_refresh_rate());
+    // In a browser the page's animation frames pace the loop; a sleep there would only block it.
+#ifndef __EMSCRIPTEN__
     // Without a window nothing is shown, so only the cap applies.
     FramePacer pacer = pacer_;
     if (!window) pacer.set_pacing(false);
@@ -48,6 +50,7 @@ void RenderFrameSource::end_frame(Game& game) {
                                                          std::chrono::duration<double>(took + sleep)));
         now = std::chrono::steady_clock::now();
     }
+#endif
     ++fps_frames_;
     const double counted = std::chrono::duration<double>(now - fps_window_).count();
     if (counted >= 1.0) {
