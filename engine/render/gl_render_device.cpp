@@ -296,6 +296,10 @@ bool GlRenderDevice::init(std::string* error) {
 
 GlRenderDevice::~GlRenderDevice() {
     window_.make_current();
+    // Scene passes' GL objects go while the context is current.
+    extensions_.clear();
+    for (auto& [handle, p] : external_)
+        if (p.id) glDeleteProgram(p.id);
     for (auto& [rid, t] : targets_) {
         if (auto owner = t.owner.lock()) owner->forget_device(this);
         free_target(t);
@@ -315,46 +319,7 @@ GlRenderDevice::~GlRenderDevice() {
     glDeleteVertexArrays(2, arrays);
 }
 
-bool GlRenderDevice::build_program(Program& p, const std::string& name, const std::string& vertex,
-                                   const std::string& fragment, bool instanced, std::string* log) {
-    // "#line 1" so the driver's line numbers point into the shader's own file.
-    std::string vs =
-        with_define(VERTEX_PREAMBLE, instanced) + "#line 1\n" + (vertex.empty() ? DEFAULT_VERTEX : vertex);
-    std::string fs = with_define(FRAGMENT_PREAMBLE, instanced) + "#line 1\n" + fragment;
-    std::string errors;
-    GLuint v = compile(GL_VERTEX_SHADER, vs, &errors);
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, &errors);
-    if (!v || !f) {
-        if (v) glDeleteShader(v);
-        if (f) glDeleteShader(f);
-        if (log) *log = errors;
-        return false;
-    }
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, v);
-    glAttachShader(prog, f);
-    glBindAttribLocation(prog, ATTR_POSITION, "a_position");
-    glBindAttribLocation(prog, ATTR_UV, "a_uv");
-    glBindAttribLocation(prog, ATTR_COLOR, "a_color");
-    glBindAttribLocation(prog, ATTR_XFORM_X, "i_xform_x");
-    glBindAttribLocation(prog, ATTR_XFORM_Y, "i_xform_y");
-    glBindAttribLocation(prog, ATTR_ORIGIN, "i_origin");
-    glBindAttribLocation(prog, ATTR_ICOLOR, "i_color");
-    glBindAttribLocation(prog, ATTR_CUSTOM, "i_custom");
-    glLinkProgram(prog);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
-        std::string text(size_t(std::max(len, 1)), '\0');
-        glGetProgramInfoLog(prog, len, nullptr, text.data());
-        if (log) *log = "link: " + std::string(text.c_str());
-        glDeleteProgram(prog);
-        return false;
-    }
+void GlRenderDevice::init_program(Program& p, uint32_t prog) {
     p = Program{};
     p.id = prog;
     p.ok = true;
@@ -390,6 +355,19 @@ bool GlRenderDevice::build_program(Program& p, const std::string& name, const st
         }
         p.user[n] = u;
     }
+}
+
+bool GlRenderDevice::build_program(Program& p, const std::string& name, const std::string& vertex,
+                                   const std::string& fragment, bool instanced, std::string* log) {
+    // "#line 1" so the driver's line numbers point into the shader's own file.
+    std::string vs =
+        with_define(VERTEX_PREAMBLE, instanced) + "#line 1\n" + (vertex.empty() ? DEFAULT_VERTEX : vertex);
+    std::string fs = with_define(FRAGMENT_PREAMBLE, instanced) + "#line 1\n" + fragment;
+    // In the order of the ATTR_ locations.
+    const GLuint prog = link_program(
+        vs, fs, {"a_position", "a_uv", "a_color", "i_xform_x", "i_xform_y", "i_origin", "i_color", "i_custom"}, log);
+    if (!prog) return false;
+    init_program(p, prog);
     (void)name;
     return true;
 }
@@ -443,8 +421,14 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
     }
     GLenum internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
     if (img.get_format() == Image::Format::L8) {
+#if defined(__EMSCRIPTEN__)
+        // WebGL 2 has no texture swizzle; its luminance format reads grey as the swizzle does.
+        internal = GL_LUMINANCE;
+        format = GL_LUMINANCE;
+#else
         internal = GL_R8;
         format = GL_RED;
+#endif
     } else if (img.get_format() == Image::Format::RF) {
         internal = GL_R32F;
         format = GL_RED;
@@ -461,6 +445,7 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
     if (fresh || t.size != img.get_size() || t.format != img.get_format()) {
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), img.get_width(), img.get_height(), 0, format, type,
                      img.data());
+#if !defined(__EMSCRIPTEN__)
         if (img.get_format() == Image::Format::L8) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
@@ -470,6 +455,7 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_BLUE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ALPHA);
         }
+#endif
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     } else {
         // Same size: the pixels are replaced in place.
@@ -569,7 +555,10 @@ void GlRenderDevice::apply_material(Program& p, const ShaderMaterial* m, int32_t
     p.material_version = m->version();
     static const float zeros[64] = {};
     const Shader* shader = m->get_shader().get();
-    for (auto& [name, u] : p.user) {
+    // Not a structured binding: the lambda below captures `u`, which the web build's clang 14 refuses.
+    for (auto& entry : p.user) {
+        const auto& name = entry.first;
+        auto& u = entry.second;
         if (u.type == GL_SAMPLER_2D) continue;
         const ShaderMaterial::Parameter* v = m->get_shader_parameter(name);
         const GLint loc = u.location;
@@ -675,13 +664,29 @@ void GlRenderDevice::execute_pass(const CanvasPass& pass) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xff);
+    // A 3D scene needs a fresh depth buffer; the canvas never tests depth.
+    const GLbitfield depth = pass.scene ? GL_DEPTH_BUFFER_BIT : 0;
+    if (depth) {
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1.0f);
+    }
     if (pass.clear) {
         glClearColor(pass.clear_color.r, pass.clear_color.g, pass.clear_color.b, pass.clear_color.a);
         glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | depth);
     } else {
         glClearStencil(0);
-        glClear(GL_STENCIL_BUFFER_BIT);
+        glClear(GL_STENCIL_BUFFER_BIT | depth);
+    }
+    if (pass.scene) {
+        pass.scene->draw_gl(*this, pass.size, offscreen);
+        // Back to the canvas's state: no depth, no culling, every channel written.
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glActiveTexture(GL_TEXTURE0);
     }
 
     glBindVertexArray(vao_);
@@ -816,6 +821,81 @@ void GlRenderDevice::sweep() {
             ++it;
         }
     }
+}
+
+void GlRenderDevice::make_current() {
+    window_.make_current();
+}
+
+uint32_t GlRenderDevice::gl_texture(const Texture2D* texture, bool* is_float) {
+    bool f = false;
+    const uint32_t id = texture_for(texture, &f);
+    if (is_float) *is_float = f;
+    return id;
+}
+
+uint32_t GlRenderDevice::gl_sampler(TextureFilter filter, TextureRepeat repeat) const {
+    return samplers_[filter == TextureFilter::LINEAR ? 1 : 0][int(repeat)];
+}
+
+uint32_t GlRenderDevice::link_program(const std::string& vertex, const std::string& fragment,
+                                      const std::vector<std::string>& attributes, std::string* log) {
+    make_current();
+    std::string errors;
+    GLuint v = compile(GL_VERTEX_SHADER, vertex, &errors);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fragment, &errors);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        if (log) *log = errors;
+        return 0;
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, v);
+    glAttachShader(prog, f);
+    for (size_t i = 0; i < attributes.size(); ++i) glBindAttribLocation(prog, GLuint(i), attributes[i].c_str());
+    glLinkProgram(prog);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
+        std::string text(size_t(std::max(len, 1)), '\0');
+        glGetProgramInfoLog(prog, len, nullptr, text.data());
+        if (log) *log = "link: " + std::string(text.c_str());
+        glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
+uint64_t GlRenderDevice::adopt_program(uint32_t program) {
+    const uint64_t handle = next_external_++;
+    init_program(external_[handle], program);
+    return handle;
+}
+
+void GlRenderDevice::release_program(uint64_t handle) {
+    auto it = external_.find(handle);
+    if (it == external_.end()) return;
+    if (it->second.id) glDeleteProgram(it->second.id);
+    external_.erase(it);
+}
+
+void GlRenderDevice::apply_program_material(uint64_t handle, const ShaderMaterial* material, TextureFilter filter) {
+    auto it = external_.find(handle);
+    if (it != external_.end()) apply_material(it->second, material, int(filter));
+}
+
+GlRenderDevice::Extension* GlRenderDevice::get_extension(const void* key) const {
+    auto it = extensions_.find(key);
+    return it == extensions_.end() ? nullptr : it->second.get();
+}
+
+void GlRenderDevice::set_extension(const void* key, std::unique_ptr<Extension> extension) {
+    extensions_[key] = std::move(extension);
 }
 
 }  // namespace qrv

@@ -28,6 +28,29 @@ class GlRenderDevice : public RenderDevice {
     bool shader_failed(const Shader& shader) const;
     int32_t max_samples() const { return max_samples_; }
 
+    // --- for scene passes drawing into this device's targets ---
+    void make_current();
+    // The GL name of a texture's copy on this device (opaque white for null).
+    uint32_t gl_texture(const Texture2D* texture, bool* is_float = nullptr);
+    uint32_t gl_sampler(TextureFilter filter, TextureRepeat repeat) const;
+    // Takes over a linked program: its uniforms that do not begin with "u_" are then set from
+    // materials exactly as canvas shaders' are (samplers from texture unit 1 up). The device deletes
+    // it with itself, or at release_program.
+    uint64_t adopt_program(uint32_t program);
+    // Compiles and links full sources, the attributes bound to locations 0, 1, 2… in order; 0 on
+    // failure with the driver's messages in `log`.
+    uint32_t link_program(const std::string& vertex, const std::string& fragment,
+                          const std::vector<std::string>& attributes, std::string* log);
+    void release_program(uint64_t handle);
+    void apply_program_material(uint64_t handle, const ShaderMaterial* material, TextureFilter filter);
+    // State a scene pass keeps on this device (buffers, programs), destroyed with the device while
+    // its context still lives.
+    struct Extension {
+        virtual ~Extension() = default;
+    };
+    Extension* get_extension(const void* key) const;
+    void set_extension(const void* key, std::unique_ptr<Extension> extension);
+
   protected:
     void on_begin_frame() override;
     void execute_pass(const CanvasPass& pass) override;
@@ -69,6 +92,7 @@ class GlRenderDevice : public RenderDevice {
     bool init(std::string* error);
     // clip: the variant that writes and erases clip masks (discards the item's clear pixels).
     Program* program_for(const ShaderMaterial* material, bool instanced, bool clip);
+    void init_program(Program& p, uint32_t prog);
     bool build_program(Program& p, const std::string& name, const std::string& vertex,
                        const std::string& fragment, bool instanced, std::string* log);
     uint32_t texture_for(const Texture2D* texture, bool* is_float);
@@ -96,6 +120,9 @@ class GlRenderDevice : public RenderDevice {
     const ViewportTexture* current_target_ = nullptr;
     uint64_t frames_ = 0;
     Vector2i screen_size_;
+    std::unordered_map<uint64_t, Program> external_;
+    uint64_t next_external_ = 1;
+    std::unordered_map<const void*, std::unique_ptr<Extension>> extensions_;
 };
 
 }  // namespace qrv

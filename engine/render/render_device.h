@@ -4,12 +4,14 @@
 // GL device and the null device see exactly the same batches, and their draw-call counts agree.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/color.h"
 #include "engine/core/rect2.h"
 #include "engine/core/transform2d.h"
 #include "engine/render/image.h"
+#include "engine/render/scene_pass.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/texture2d.h"
 #include "engine/render/viewport_texture.h"
@@ -70,14 +72,22 @@ struct CanvasPass {
     bool clear = true;
     Color clear_color{0, 0, 0, 1};
     double time = 0.0;
+    // Drawn before the batches (a view's 3D scene), prepared for this picture; null for none.
+    ScenePass* scene = nullptr;
     std::vector<Transform2D> transforms;  // canvas -> target pixels
     std::vector<CanvasVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<DrawBatch> batches;
 
+    // A digest of everything the pass would put on its target, to tell an unchanged picture; none
+    // when that cannot be told from the pass alone (a shader material, whose uniforms and time
+    // are not in it).
+    std::optional<uint64_t> fingerprint() const;
+
     // Empties the arrays but keeps their storage for the next frame.
     void reset() {
         target.reset();
+        scene = nullptr;
         transforms.clear();
         vertices.clear();
         indices.clear();

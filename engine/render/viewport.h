@@ -15,6 +15,7 @@
 #include "engine/core/transform2d.h"
 #include "engine/render/canvas_world2d.h"
 #include "engine/render/render_device.h"
+#include "engine/render/scene_pass.h"
 #include "engine/scene/node.h"
 
 namespace qrv {
@@ -29,6 +30,8 @@ class Viewport : public Node {
     ~Viewport() override;
     std::string_view get_class() const override { return "Viewport"; }
     Viewport* as_viewport() override { return this; }
+    // Pointer events of the window, in logical pixels (the stretch undone).
+    std::shared_ptr<InputEvent> make_input_local(const InputEvent& event) const override;
 
     // --- size ---
     // Buffer pixels. The window's root view takes the window's buffer size each frame.
@@ -98,6 +101,9 @@ class Viewport : public Node {
     // The offscreen target (null: the window's own buffer).
     virtual std::shared_ptr<ViewportTexture> get_render_target() const { return nullptr; }
     virtual bool clears_this_frame() const { return true; }
+    // What the view draws under its canvas (its 3D scene); kept alive by the view.
+    void set_scene_pass(std::shared_ptr<ScenePass> pass) { scene_pass_ = std::move(pass); }
+    ScenePass* get_scene_pass() const { return scene_pass_.get(); }
 
     Signal<> size_changed;
     // Just before and just after the renderer draws this view.
@@ -134,6 +140,7 @@ class Viewport : public Node {
     std::vector<ObjectId> cameras_;
     ObjectId current_camera_;
     std::vector<ObjectId> foreign_layers_;
+    std::shared_ptr<ScenePass> scene_pass_;
 };
 
 }  // namespace qrv
