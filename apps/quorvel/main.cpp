@@ -12,7 +12,14 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/desktop_process_control.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "apps/quorvel/web/page_probe.h"
+#include "engine/platform/browser_web_page_bridge.h"
+#endif
 #include "engine/platform/system_bridge.h"
+#include "engine/platform/web_page_bridge.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
@@ -47,6 +54,9 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     game_options.args = options->user_args;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+#if defined(__EMSCRIPTEN__)
+    install_page_probe(game);
+#endif
     // First: a game pack is mounted before anything of the content is read.
     qrv::shell::ReleaseInfo* release = qrv::shell::ReleaseInfo::install(game);
     process = std::dynamic_pointer_cast<qrv::DesktopProcessControl>(release->platform().process);
@@ -64,9 +74,16 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     const bool windowed = !options->headless && options->screenshot.empty();
     qrv::Renderer::Options renderer_options;
     if (options->size) renderer_options.window.size = *options->size;
+#if defined(__EMSCRIPTEN__)
+    // The canvas fills the page's window.
+    else
+        renderer_options.window.size = {EM_ASM_INT({ return Math.max(320, window.innerWidth | 0); }),
+                                         EM_ASM_INT({ return Math.max(240, window.innerHeight | 0); })};
+#endif
     qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create(renderer_options)) : nullptr;
     qrv::shell::CoopOptions coop_options;
     coop_options.window = renderer ? renderer->get_window() : nullptr;
+    coop_options.browser = release->platform().web && release->platform().web->in_browser();
     coop_options.make_fps_readout = [](qrv::shell::Settings& store) {
         auto readout = std::make_unique<qrv::shell::FpsReadout>();
         readout->store = &store;

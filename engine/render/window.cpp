@@ -23,6 +23,7 @@ void set_error(std::string* error, const std::string& text) {
 // process's life. SDL unloads them with the last window; a driver reloaded later gains nothing, and
 // one unloaded at exit leaves its start-up allocations unaccounted for in leak checks.
 void pin_driver_libraries() {
+#if !defined(__EMSCRIPTEN__)  // a browser has no driver libraries to keep
     static bool pinned = false;
     if (pinned) return;
     pinned = true;
@@ -36,6 +37,7 @@ void pin_driver_libraries() {
         &names);
     for (const std::string& n : names)
         dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 }  // namespace
