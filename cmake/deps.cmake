@@ -1,4 +1,8 @@
 # Every outside library, found once. Headless targets (the relay) must only use the non-graphic ones.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/deps_web.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -1,9 +1,9 @@
 # qrv_link_check(NAME): links a module's objects alone into a shared object that may leave no symbol
 # undefined, so a module that calls into a library its DEPS do not name fails to link here instead of
 # being rescued by a program that happens to link everything. Only in the plain build: the sanitizer
-# runtimes are not linked into shared objects.
+# runtimes are not linked into shared objects, and WebAssembly has none.
 function(qrv_link_check name)
-  if(QRV_SANITIZE OR QRV_FUZZ)
+  if(QRV_SANITIZE OR QRV_FUZZ OR EMSCRIPTEN)
     return()
   endif()
   add_library(${name}_link_check SHARED $<TARGET_OBJECTS:${name}>)
@@ -53,6 +53,15 @@ endfunction()
 function(qrv_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp")
+  # The web build takes a folder's web/ files in place of the desktop files of the same name.
+  if(EMSCRIPTEN)
+    file(GLOB web_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${M_DIR}/web/*.cpp")
+    foreach(w ${web_srcs})
+      get_filename_component(w_name "${w}" NAME)
+      list(REMOVE_ITEM srcs "${CMAKE_SOURCE_DIR}/${M_DIR}/${w_name}")
+    endforeach()
+    list(APPEND srcs ${web_srcs})
+  endif()
   qrv_layer(${name} ${M_DIR} ${M_DEPS})
   if(srcs)
     add_library(${name} STATIC ${srcs})

@@ -12,11 +12,19 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/desktop_process_control.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "apps/quorvel/web/page_probe.h"
+#include "engine/platform/browser_web_page_bridge.h"
+#endif
 #include "engine/platform/system_bridge.h"
+#include "engine/platform/web_page_bridge.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/viewport.h"
+#include "engine/render/window_input.h"
 #include "engine/scene/game.h"
 #include "engine/scene/headless_frame_source.h"
 #include "engine/scene/main_loop.h"
@@ -47,6 +55,9 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     game_options.args = options->user_args;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+#if defined(__EMSCRIPTEN__)
+    install_page_probe(game);
+#endif
     // First: a game pack is mounted before anything of the content is read.
     qrv::shell::ReleaseInfo* release = qrv::shell::ReleaseInfo::install(game);
     process = std::dynamic_pointer_cast<qrv::DesktopProcessControl>(release->platform().process);
@@ -64,9 +75,16 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     const bool windowed = !options->headless && options->screenshot.empty();
     qrv::Renderer::Options renderer_options;
     if (options->size) renderer_options.window.size = *options->size;
+#if defined(__EMSCRIPTEN__)
+    // The canvas fills the page's window.
+    else
+        renderer_options.window.size = {EM_ASM_INT({ return Math.max(320, window.innerWidth | 0); }),
+                                         EM_ASM_INT({ return Math.max(240, window.innerHeight | 0); })};
+#endif
     qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create(renderer_options)) : nullptr;
     qrv::shell::CoopOptions coop_options;
     coop_options.window = renderer ? renderer->get_window() : nullptr;
+    coop_options.browser = release->platform().web && release->platform().web->in_browser();
     coop_options.make_fps_readout = [](qrv::shell::Settings& store) {
         auto readout = std::make_unique<qrv::shell::FpsReadout>();
         readout->store = &store;
@@ -88,19 +106,9 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     }
     qrv::RenderFrameSource source(*renderer, options->frames);
     if (qrv::Window* window = renderer->get_window()) {
-        auto sdl_input = std::make_shared<qrv::SdlInput>();
-        sdl_input->set_window_size(qrv::Vector2(window->get_size()));
         input->set_mouse_mode_hook(
             [window](qrv::MouseMode mode) { qrv::SdlInput::apply_mouse_mode(mode, window->sdl_window()); });
-        source.set_event_pump([sdl_input, input, window](qrv::Game& g) {
-            // Events arrive in window units; the root view is as large as the drawable buffer, which
-            // has more pixels on a high-density display.
-            const qrv::Vector2 units(window->get_size()), pixels(window->get_drawable_size());
-            if (units.x > 0 && units.y > 0)
-                sdl_input->set_window_transform(
-                    qrv::Transform2D::scaling({pixels.x / units.x, pixels.y / units.y}));
-            if (sdl_input->pump(*input)) g.tree().quit(0);
-        });
+        qrv::WindowInput::attach(std::make_shared<qrv::WindowInput>(*window, *input), source);
     }
     return qrv::run_main_loop(game, source);
 }

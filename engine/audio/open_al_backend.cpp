@@ -2,7 +2,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// The browser's OpenAL (Emscripten's) has no extension header and no ALC_EXT_disconnect.
+#define ALC_CONNECTED 0x313
+#endif
 
 #include <algorithm>
 #include <cmath>

@@ -58,7 +58,12 @@ Content::Content() {
     Library& lib = library();
     std::lock_guard guard(lib.lock);
     if (lib.users == 0 && !PHYSFS_isInit()) {
+#if defined(__EMSCRIPTEN__)
+        // PhysicsFS finds its base folder from the program's path, which a browser does not have.
+        if (!PHYSFS_init("/quorvel")) return;
+#else
         if (!PHYSFS_init(nullptr)) return;
+#endif
         lib.started_here = true;
     }
     ++lib.users;

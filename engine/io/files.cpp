@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/io/folder_sync.h"
+
 namespace qrv {
 
 namespace fs = std::filesystem;
@@ -46,14 +48,6 @@ fs::path home_dir() {
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
     return {};
-}
-
-// Makes the rename itself durable; a folder that cannot be opened or synced only loses that.
-void sync_folder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace

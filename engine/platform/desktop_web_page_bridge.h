@@ -13,6 +13,7 @@ class DesktopWebPageBridge : public WebPageBridge {
     void toggle_fullscreen() override {}
     bool is_fullscreen() const override { return false; }
     double inner_width() const override { return 0.0; }
+    bool download(const std::string&, std::span<const uint8_t>, const std::string&) override { return false; }
 };
 
 }  // namespace qrv

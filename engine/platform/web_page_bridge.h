@@ -3,6 +3,10 @@
 // object qrvLandscape with the property `mobile` and the functions toggleFullscreen() and
 // isFullscreen(); every call tolerates a page without it (the call does nothing and reads false).
 // Away from a browser every call does nothing; tests use FakeWebPageBridge.
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "engine/core/signal.h"
 
 namespace qrv {
@@ -27,6 +31,9 @@ class WebPageBridge {
     virtual bool is_fullscreen() const = 0;
     // The browser window's inner width in CSS pixels; 0 when unknown.
     virtual double inner_width() const = 0;
+    // Offers the bytes to the player as a browser download named `file_name`; false when it cannot.
+    virtual bool download(const std::string& file_name, std::span<const uint8_t> bytes,
+                          const std::string& media_type) = 0;
 
     // The document fired "fullscreenchange" or "webkitfullscreenchange".
     Signal<> fullscreen_changed;

@@ -421,8 +421,14 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
     }
     GLenum internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
     if (img.get_format() == Image::Format::L8) {
+#if defined(__EMSCRIPTEN__)
+        // WebGL 2 has no texture swizzle; its luminance format reads grey as the swizzle does.
+        internal = GL_LUMINANCE;
+        format = GL_LUMINANCE;
+#else
         internal = GL_R8;
         format = GL_RED;
+#endif
     } else if (img.get_format() == Image::Format::RF) {
         internal = GL_R32F;
         format = GL_RED;
@@ -439,6 +445,7 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
     if (fresh || t.size != img.get_size() || t.format != img.get_format()) {
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), img.get_width(), img.get_height(), 0, format, type,
                      img.data());
+#if !defined(__EMSCRIPTEN__)
         if (img.get_format() == Image::Format::L8) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
@@ -448,6 +455,7 @@ uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_BLUE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ALPHA);
         }
+#endif
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     } else {
         // Same size: the pixels are replaced in place.
@@ -547,7 +555,10 @@ void GlRenderDevice::apply_material(Program& p, const ShaderMaterial* m, int32_t
     p.material_version = m->version();
     static const float zeros[64] = {};
     const Shader* shader = m->get_shader().get();
-    for (auto& [name, u] : p.user) {
+    // Not a structured binding: the lambda below captures `u`, which the web build's clang 14 refuses.
+    for (auto& entry : p.user) {
+        const auto& name = entry.first;
+        auto& u = entry.second;
         if (u.type == GL_SAMPLER_2D) continue;
         const ShaderMaterial::Parameter* v = m->get_shader_parameter(name);
         const GLint loc = u.location;

@@ -23,6 +23,7 @@ void set_error(std::string* error, const std::string& text) {
 // process's life. SDL unloads them with the last window; a driver reloaded later gains nothing, and
 // one unloaded at exit leaves its start-up allocations unaccounted for in leak checks.
 void pin_driver_libraries() {
+#if !defined(__EMSCRIPTEN__)  // a browser has no driver libraries to keep
     static bool pinned = false;
     if (pinned) return;
     pinned = true;
@@ -36,6 +37,7 @@ void pin_driver_libraries() {
         &names);
     for (const std::string& n : names)
         dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 }  // namespace
@@ -160,6 +162,15 @@ float Window::get_content_scale() const {
     Vector2i logical = get_size(), drawable = get_drawable_size();
     if (logical.x <= 0 || drawable.x <= 0) return 1.0f;
     return float(drawable.x) / float(logical.x);
+}
+
+int32_t Window::get_refresh_rate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 0;
 }
 
 void Window::set_vsync(bool on) {

@@ -7,6 +7,7 @@
 #include "engine/core/stable_hash.h"
 #include "engine/render/image.h"
 #include "engine/render/image_texture.h"
+#include "game/combat/mark_rows.h"
 #include "game/rig/rig_pictures.h"
 
 namespace qrv::combat {
@@ -26,32 +27,6 @@ float smoothstep(float a, float b, float x) {
 
 size_t index_of(Blast::Profile p) {
     return size_t(p);
-}
-
-// An id from a record: an integer, or a real with no fraction that fits one.
-bool read_id(const Variant& v, int64_t& out) {
-    if (const int64_t* i = v.get_if<int64_t>()) {
-        out = *i;
-        return true;
-    }
-    if (const double* d = v.get_if<double>()) {
-        if (!std::isfinite(*d) || std::floor(*d) != *d || std::fabs(*d) > 9.0e15) return false;
-        out = int64_t(*d);
-        return true;
-    }
-    return false;
-}
-
-bool read_real(const Variant& v, double& out) {
-    if (const double* d = v.get_if<double>()) {
-        out = *d;
-        return std::isfinite(*d);
-    }
-    if (const int64_t* i = v.get_if<int64_t>()) {
-        out = double(*i);
-        return true;
-    }
-    return false;
 }
 
 Vector2 rounded(Vector2 p) {
@@ -205,24 +180,11 @@ Array Blast::snapshot() const {
 }
 
 void Blast::apply_snapshot(const Variant& value) {
-    const Array* rows = value.get_if<Array>();
-    if (!rows) return;
-    size_t first = rows->size() > size_t(MAX_MARKS) ? rows->size() - size_t(MAX_MARKS) : 0;
-    for (size_t r = first; r < rows->size(); ++r) {
-        const Array* row = (*rows)[r].get_if<Array>();
-        if (!row || row->size() != 4) continue;
-        int64_t id = 0;
-        if (!read_id((*row)[0], id) || id <= serial_ || id - serial_ > MAX_ID_JUMP) continue;
-        const Vector2* center = (*row)[1].get_if<Vector2>();
-        if (!center || !std::isfinite(center->x) || !std::isfinite(center->y)) continue;
-        const int64_t* profile = (*row)[2].get_if<int64_t>();
-        if (!profile || *profile < 0 || *profile > 2) continue;
-        double age = 0.0;
-        if (!read_real((*row)[3], age) || age < 0.0 || age >= MARK_LIVES[size_t(*profile)]) continue;
-        serial_ = id;
-        Profile p = Profile(int(*profile));
-        insert(id, *center, p, float(age));
-        if (age < 1.0) remote_impact.emit(*center, TERRAIN_EFFECT_SIZES[index_of(p)]);
+    for (const MarkRows::Row& row : MarkRows::read(value, serial_, MARK_LIVES)) {
+        serial_ = row.id;
+        Profile p = Profile(row.profile);
+        insert(row.id, row.center, p, row.age);
+        if (row.age < 1.0f) remote_impact.emit(row.center, TERRAIN_EFFECT_SIZES[index_of(p)]);
     }
 }
 

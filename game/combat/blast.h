@@ -30,9 +30,6 @@ class Blast : public Node2D {
     static constexpr int MAX_DEBRIS = 250;
     static constexpr int MAX_BURSTS = 24;
     static constexpr float HEAVY_FLASH_FRAME_TIME = 0.15f;
-    // A record's id may run ahead of ours by at most this much; a larger jump is a forged or broken
-    // row that would otherwise lock out every later mark.
-    static constexpr int64_t MAX_ID_JUMP = 10000;
 
     static constexpr const char* CLODS = "assets/qrv/fx/blast_clods.png";
     static constexpr const char* CRATER = "assets/qrv/fx/blast_crater.png";

@@ -5,6 +5,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +200,39 @@ TEST(MenuLobbyThroughRelay, UpdateDemandEndsTheLobbyAndTheFooterOffersTheRelease
     EXPECT_EQ(menu->version_label()->get_text(), "Техдемо 0.1.0.100 UTC · Доступна версия 0.1.0.120");
     EXPECT_EQ(player.scene(), Coop::MENU);
     fs::remove_all(dir);
+}
+
+// The desktop half of the web page's lobby test, which starts this with the relay's address in
+// QRV_WEB_LOBBY_RELAY while the browser's game hosts a lobby there: this game finds it, and both open
+// the level once the host starts the room.
+TEST(MenuLobbyThroughRelay, DesktopGuestJoinsTheBrowsersLobby) {
+    const char* url = std::getenv("QRV_WEB_LOBBY_RELAY");
+    if (!url || !*url) GTEST_SKIP() << "run by the web page's lobby test";
+    MenuGame guest("web_guest", url, 0);
+    ASSERT_NE(guest.menu(), nullptr);
+    guest.menu()->find_button()->press();
+    ASSERT_TRUE(guest.coop->busy);
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!guest.level()) {
+        const auto now = std::chrono::steady_clock::now();
+        ASSERT_LT(now - start, 60s) << guest.coop->status;
+        guest.game->iterate(std::chrono::duration<double>(now - last).count());
+        last = now;
+        usleep(2000);
+    }
+    std::printf("GUEST MATCHED %s\n", guest.scene().c_str());
+    std::fflush(stdout);
+    EXPECT_FALSE(guest.coop->busy);
+    // Stays in the match a while, as a player would, so the host opens the level before this one
+    // leaves (a guest that leaves at once ends the host's match).
+    const auto matched = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - matched < 8s) {
+        const auto now = std::chrono::steady_clock::now();
+        guest.game->iterate(std::chrono::duration<double>(now - last).count());
+        last = now;
+        usleep(2000);
+    }
 }
 
 }  // namespace

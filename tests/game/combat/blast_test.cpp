@@ -4,6 +4,7 @@
 
 #include "battle_world.h"
 #include "game/combat/blast.h"
+#include "game/combat/mark_rows.h"
 
 using namespace combat_test;
 using Profile = Blast::Profile;
@@ -145,4 +146,20 @@ TEST(BlastMarks, GeneratedPicturesHaveTheirShapes) {
     ASSERT_EQ(scorch->get_width(), 44);
     EXPECT_GT(scorch->get_pixel(22, 12).a, 0.3f);
     EXPECT_EQ(scorch->get_pixel(0, 0).a, 0.0f);
+}
+
+TEST(BlastMarks, RowReaderRefusesExtremeIdsWithoutOverflow) {
+    const std::array<float, 3> lives = Blast::MARK_LIVES;
+    Array rows{
+        row(INT64_MAX, Vector2{0, 0}, 0, 0.0),
+        row(INT64_MIN, Vector2{0, 0}, 0, 0.0),
+        row(3, Vector2{0, 0}, 0, -0.5),
+        row(10000, Vector2{0, 0}, 0, 0.0),  // exactly the largest jump allowed from 0
+        row(20001, Vector2{0, 0}, 0, 0.0),  // 10001 past the row before
+        row(9.5, Vector2{0, 0}, 0, 0.0),
+    };
+    auto taken = MarkRows::read(Variant(rows), 0, lives);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].id, 10000);
+    EXPECT_TRUE(MarkRows::read(Variant(rows), INT64_MAX, lives).empty());
 }

@@ -63,6 +63,10 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     auto post = SandbagCover::make_2x1();
     post->set_position({90, 120});
     view->add_child(std::move(post));
+    // A unit kneeling at the bags shows the cover badge above where its health bar would be.
+    auto* unit = view->make_child<Soldier>();
+    unit->set_position(Vector2{90, 120} + Vector2{-16, 8});
+    unit->cover = unit->make_child<InfantryCover>(unit, Rect2(-12.0f, -40.0f, 24.0f, 4.0f));
     auto kit = Medkit::make();
     kit->set_position({250, 230});
     view->add_child(std::move(kit));
@@ -89,6 +93,10 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     EXPECT_LT(brightness(at(shot, heavy)), brightness(Color::html("#656344")) - 0.1f);
     EXPECT_LT(brightness(at(shot, scorch)), brightness(Color::html("#656344")));
     EXPECT_GT(brightness(at(shot, flash)), 0.7f);
+    // The badge: its fill colour at its middle, above the unit.
+    Vector2 badge = unit->get_position() + unit->cover->get_position();
+    ASSERT_EQ(unit->cover->get_level(), 2);
+    EXPECT_NEAR(at(shot, badge + Vector2{0, 3}).b, Color::html("#214860").b, 0.05f);
     // The bags stand on the post's origin, the kit on its own.
     EXPECT_NE(at(shot, {90, 118}), grass_colour);
     EXPECT_NE(at(shot, {250, 226}), at(shot, {250, 260}));

@@ -1,0 +1,57 @@
+# The web build's outside libraries: the C libraries built for WebAssembly from Debian's source
+# packages (tools/web/build_libs.sh, prefix QRV_WEB_PREFIX) and the header-only ones as installed.
+# The same target names as the desktop's, so the modules link the same way.
+if(NOT QRV_WEB_PREFIX OR NOT EXISTS "${QRV_WEB_PREFIX}/.done")
+  message(FATAL_ERROR "QRV_WEB_PREFIX must name the folder tools/web/build_libs.sh made")
+endif()
+set(QRV_WEB_LIB "${QRV_WEB_PREFIX}/lib")
+
+# Only the header-only libraries' own folders: the rest of /usr/include belongs to the desktop's libc.
+set(QRV_WEB_HEADERS "${CMAKE_BINARY_DIR}/web_headers")
+file(MAKE_DIRECTORY "${QRV_WEB_HEADERS}")
+foreach(h boost nlohmann msgpack msgpack.hpp toml++ glm stb tiny_gltf.h)
+  if(NOT EXISTS "/usr/include/${h}")
+    message(FATAL_ERROR "/usr/include/${h} is missing: run tools/setup.sh")
+  endif()
+  file(CREATE_LINK "/usr/include/${h}" "${QRV_WEB_HEADERS}/${h}" SYMBOLIC)
+endforeach()
+
+# qrv_web_target(NAME [LIBS ...] [INCLUDES ...] [DEFINES ...] [LINK ...])
+function(qrv_web_target name)
+  cmake_parse_arguments(W "" "" "LIBS;INCLUDES;DEFINES;LINK" ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  set(libs "")
+  foreach(l ${W_LIBS})
+    list(APPEND libs "${QRV_WEB_LIB}/${l}")
+  endforeach()
+  target_link_libraries(${name} INTERFACE ${libs} ${W_LINK})
+  target_include_directories(${name} SYSTEM INTERFACE "${QRV_WEB_PREFIX}/include" "${QRV_WEB_HEADERS}" ${W_INCLUDES})
+  target_compile_definitions(${name} INTERFACE ${W_DEFINES})
+endfunction()
+
+qrv_web_target(glm::glm)
+qrv_web_target(nlohmann_json::nlohmann_json)
+qrv_web_target(msgpackc-cxx)
+qrv_web_target(PkgConfig::TOMLPP)
+add_library(qrv_web_stb STATIC "${CMAKE_SOURCE_DIR}/cmake/web/stb.c")
+target_include_directories(qrv_web_stb SYSTEM PRIVATE "${QRV_WEB_HEADERS}")
+qrv_web_target(PkgConfig::STB LINK qrv_web_stb)
+qrv_web_target(TinyGLTF::TinyGLTF)
+qrv_web_target(PkgConfig::POLYCLIPPING LIBS libpolyclipping.a INCLUDES "${QRV_WEB_PREFIX}/include/polyclipping")
+# Asio only for its types: no thread of its own, and libc++ of C++20 has no std::result_of.
+qrv_web_target(Boost::headers DEFINES BOOST_ASIO_DISABLE_THREADS BOOST_ASIO_HAS_STD_INVOKE_RESULT)
+qrv_web_target(PkgConfig::PHYSFS LIBS libphysfs.a)
+qrv_web_target(zstd::libzstd_static LIBS libzstd.a)
+qrv_web_target(ZLIB::ZLIB LIBS libz.a)
+qrv_web_target(box2d::box2d LIBS libbox2d.a)
+qrv_web_target(SDL2::SDL2 LIBS libSDL2.a INCLUDES "${QRV_WEB_PREFIX}/include/SDL2")
+qrv_web_target(PkgConfig::SDL2TTF LIBS libSDL2_ttf.a libfreetype.a LINK SDL2::SDL2)
+qrv_web_target(PkgConfig::EPOXY INCLUDES "${CMAKE_SOURCE_DIR}/cmake/web/include")
+# Emscripten's own OpenAL over Web Audio.
+qrv_web_target(PkgConfig::OPENAL LINK -lopenal)
+# Answered by the browser: TLS and HTTP by its WebSocket and fetch, threads are not used.
+qrv_web_target(OpenSSL::SSL)
+qrv_web_target(OpenSSL::Crypto)
+qrv_web_target(CURL::libcurl)
+qrv_web_target(Threads::Threads)
+set(QRV_ZSTD zstd::libzstd_static)
