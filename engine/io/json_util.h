@@ -27,7 +27,7 @@ struct JsonLimits {
     bool lenient = false;
 };
 
-struct JsonParseResult {
+struct [[nodiscard]] JsonParseResult {
     Variant value;      // nil unless ok()
     std::string error;  // empty when ok()
     bool ok() const { return error.empty(); }
@@ -46,7 +46,7 @@ struct JsonStyle {
 // Tab-indented with sorted keys, as hand-edited data files are kept.
 inline constexpr JsonStyle JSON_TABS_SORTED{1, '\t', true};
 
-struct JsonWriteResult {
+struct [[nodiscard]] JsonWriteResult {
     std::string text;
     std::string error;  // empty when ok()
     bool ok() const { return error.empty(); }
