@@ -35,8 +35,6 @@ void RenderFrameSource::end_frame(Game& game) {
     if (Viewport* root = game.tree().get_root()->as_viewport()) renderer_.draw_frame(*root);
     renderer_.present();
     auto now = std::chrono::steady_clock::now();
-    // In a browser the page's animation frames pace the loop; a sleep there would only block it.
-#ifndef __EMSCRIPTEN__
     if (max_fps_ > 0) {
         const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / max_fps_));
@@ -45,7 +43,6 @@ void RenderFrameSource::end_frame(Game& game) {
             now = std::chrono::steady_clock::now();
         }
     }
-#endif
     ++fps_frames_;
     const double window = std::chrono::duration<double>(now - fps_window_).count();
     if (window >= 1.0) {
