@@ -248,8 +248,8 @@ Result run_load(const std::string& url, const ServerProcess& server, const Load&
         for (int seat = 0; seat < 3; ++seat) {
             LoadClient client;
             client.peer = std::make_unique<qrv::WebSocketPeer>(worker.io, limits);
-            client.peer->connect_to_url(url);
-            if (!pump(
+            if (client.peer->connect_to_url(url) != qrv::NetError::OK ||
+                !pump(
                     worker.io,
                     [&] { return client.peer->get_ready_state() != qrv::MessagePeer::State::CONNECTING; }) ||
                 client.peer->get_ready_state() != qrv::MessagePeer::State::OPEN) {
@@ -257,7 +257,10 @@ Result run_load(const std::string& url, const ServerProcess& server, const Load&
                 return result;
             }
             client.host = seat == 0;
-            client.peer->send_text(request(seat == 0 ? "host" : "join").dump());
+            if (client.peer->send_text(request(seat == 0 ? "host" : "join").dump()) != qrv::NetError::OK) {
+                result.error = "cannot send the request of room " + std::to_string(room);
+                return result;
+            }
             auto type = next_type(worker, *client.peer);
             if (!type || *type != (seat == 2 ? "matched" : "waiting")) {
                 result.error = "room " + std::to_string(room) + " seat " + std::to_string(seat) + " got " +

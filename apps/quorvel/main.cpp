@@ -24,6 +24,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/viewport.h"
+#include "engine/render/window_input.h"
 #include "engine/scene/game.h"
 #include "engine/scene/headless_frame_source.h"
 #include "engine/scene/main_loop.h"
@@ -105,19 +106,9 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     }
     qrv::RenderFrameSource source(*renderer, options->frames);
     if (qrv::Window* window = renderer->get_window()) {
-        auto sdl_input = std::make_shared<qrv::SdlInput>();
-        sdl_input->set_window_size(qrv::Vector2(window->get_size()));
         input->set_mouse_mode_hook(
             [window](qrv::MouseMode mode) { qrv::SdlInput::apply_mouse_mode(mode, window->sdl_window()); });
-        source.set_event_pump([sdl_input, input, window](qrv::Game& g) {
-            // Events arrive in window units; the root view is as large as the drawable buffer, which
-            // has more pixels on a high-density display.
-            const qrv::Vector2 units(window->get_size()), pixels(window->get_drawable_size());
-            if (units.x > 0 && units.y > 0)
-                sdl_input->set_window_transform(
-                    qrv::Transform2D::scaling({pixels.x / units.x, pixels.y / units.y}));
-            if (sdl_input->pump(*input)) g.tree().quit(0);
-        });
+        qrv::WindowInput::attach(std::make_shared<qrv::WindowInput>(*window, *input), source);
     }
     return qrv::run_main_loop(game, source);
 }

@@ -16,7 +16,7 @@ class Content;
 
 class WavDecoder {
   public:
-    struct Result {
+    struct [[nodiscard]] Result {
         std::shared_ptr<AudioStream> stream;  // null on failure
         std::string error;                    // English, for the operator's log
         bool ok() const { return stream != nullptr; }

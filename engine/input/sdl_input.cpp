@@ -226,6 +226,10 @@ void SdlInput::translate_one(const SDL_Event& e, std::vector<InputItem>& out) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     set_window_size(Vector2(float(e.window.data1), float(e.window.data2)));
                     break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    exposed_ = true;
+                    break;
                 case SDL_WINDOWEVENT_ENTER:
                     out.push_back({nullptr, Node::NOTIFICATION_WM_MOUSE_ENTER});
                     break;

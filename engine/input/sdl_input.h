@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/transform2d.h"
@@ -46,6 +47,9 @@ class SdlInput {
     // Polls SDL's queue, translates and delivers; true when the window was asked to close.
     bool pump(Input& input);
 
+    // Whether the window system asked for the picture again (exposed) since the last call.
+    bool take_exposed() { return std::exchange(exposed_, false); }
+
     int get_active_touch_count() const { return fingers_.get_active_count(); }
 
     // Shows, hides, captures (hidden, relative motion) or confines the pointer; the window installs
@@ -64,6 +68,7 @@ class SdlInput {
     uint32_t mouse_mask_ = 0;                  // engine mask bits
     uint32_t modifiers_ = 0;                   // KEY_MASK_* from the last key event
     bool last_was_key_press_ = false;
+    bool exposed_ = false;
 };
 
 }  // namespace qrv

@@ -8,7 +8,7 @@
 
 namespace qrv {
 
-struct CompressionResult {
+struct [[nodiscard]] CompressionResult {
     std::vector<uint8_t> bytes;
     std::string error;  // empty when ok()
     bool ok() const { return error.empty(); }

@@ -72,8 +72,10 @@ Content::Content() {
 
 Content::~Content() {
     if (!ready_) return;
+    // A mount that cannot be let go (a file in it still open) is dropped from the list all the
+    // same, so that this loop ends.
     while (!mounts_.empty())
-        unmount(mounts_.back());
+        if (!warn_on_failure(unmount(mounts_.back()))) mounts_.pop_back();
     Library& lib = library();
     std::lock_guard guard(lib.lock);
     if (--lib.users == 0 && lib.started_here) {

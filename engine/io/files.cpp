@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/log.h"
 #include "engine/io/folder_sync.h"
 
 namespace qrv {
@@ -213,6 +214,12 @@ FileStatus rename_file(const fs::path& from, const fs::path& to) {
     fs::rename(from, to, ec);
     if (ec) return from_error_code(ec, "cannot rename " + from.string() + " to " + to.string());
     return {};
+}
+
+bool warn_on_failure(const FileStatus& status) {
+    if (status.ok()) return true;
+    log_warning("%s", status.message.c_str());
+    return false;
 }
 
 }  // namespace qrv

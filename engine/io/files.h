@@ -10,20 +10,20 @@
 
 namespace qrv {
 
-enum class FileError : uint8_t {
+enum class [[nodiscard]] FileError : uint8_t {
     OK,
     NOT_FOUND,
     TOO_LARGE,
     FAILED,  // anything else: permissions, a folder where a file was expected, a full disk…
 };
 
-struct FileStatus {
+struct [[nodiscard]] FileStatus {
     FileError error = FileError::OK;
     std::string message;  // empty when ok()
     bool ok() const { return error == FileError::OK; }
 };
 
-struct FileBytes {
+struct [[nodiscard]] FileBytes {
     std::vector<uint8_t> bytes;
     FileStatus status;
     bool ok() const { return status.ok(); }
@@ -70,5 +70,9 @@ FileStatus make_folders(const std::filesystem::path& path);
 FileStatus remove_file(const std::filesystem::path& path);
 // Replaces `to` when it is a file.
 FileStatus rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// For a step whose failure the caller can only report (a stale file that stays behind): a warning
+// with the failure's message; true when the step succeeded.
+bool warn_on_failure(const FileStatus& status);
 
 }  // namespace qrv

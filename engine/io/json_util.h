@@ -23,7 +23,7 @@ struct JsonLimits {
     int max_depth = 64;
 };
 
-struct JsonParseResult {
+struct [[nodiscard]] JsonParseResult {
     Variant value;      // nil unless ok()
     std::string error;  // empty when ok()
     bool ok() const { return error.empty(); }
@@ -42,7 +42,7 @@ struct JsonStyle {
 // Tab-indented with sorted keys, as hand-edited data files are kept.
 inline constexpr JsonStyle JSON_TABS_SORTED{1, '\t', true};
 
-struct JsonWriteResult {
+struct [[nodiscard]] JsonWriteResult {
     std::string text;
     std::string error;  // empty when ok()
     bool ok() const { return error.empty(); }

@@ -43,7 +43,7 @@ struct DecodeLimits {
     size_t max_text_bytes = 65536;
 };
 
-enum class DecodeError : uint8_t {
+enum class [[nodiscard]] DecodeError : uint8_t {
     OK,
     INPUT_TOO_LARGE,
     TRUNCATED,  // the buffer ends inside a value (an empty buffer too)
@@ -61,7 +61,7 @@ enum class DecodeError : uint8_t {
 
 const char* decode_error_name(DecodeError e);
 
-struct DecodeResult {
+struct [[nodiscard]] DecodeResult {
     Variant value;  // nil unless ok()
     DecodeError error = DecodeError::OK;
     std::string message;  // empty when ok(); else what went wrong and at which byte

@@ -18,7 +18,7 @@ class HttpTransfer {
         CANCELLED,  // cancel() was called, or the client shut down
     };
 
-    enum class Error : uint8_t {
+    enum class [[nodiscard]] Error : uint8_t {
         NONE,
         CONNECT,    // name resolution or connection failed
         TLS,        // handshake or certificate/host-name verification failed

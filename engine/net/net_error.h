@@ -4,7 +4,7 @@
 
 namespace qrv {
 
-enum class NetError : uint8_t {
+enum class [[nodiscard]] NetError : uint8_t {
     OK,
     UNAVAILABLE,        // the socket is not open (still connecting, or closed)
     TOO_LARGE,          // the message is larger than the peer will ever queue

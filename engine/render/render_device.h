@@ -4,6 +4,7 @@
 // GL device and the null device see exactly the same batches, and their draw-call counts agree.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/color.h"
@@ -77,6 +78,11 @@ struct CanvasPass {
     std::vector<CanvasVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<DrawBatch> batches;
+
+    // A digest of everything the pass would put on its target, to tell an unchanged picture; none
+    // when that cannot be told from the pass alone (a shader material, whose uniforms and time
+    // are not in it).
+    std::optional<uint64_t> fingerprint() const;
 
     // Empties the arrays but keeps their storage for the next frame.
     void reset() {

@@ -6,6 +6,7 @@
 
 #include "engine/render/renderer.h"
 #include "engine/render/viewport.h"
+#include "engine/render/window.h"
 #include "engine/scene/game.h"
 
 namespace qrv {
@@ -32,31 +33,31 @@ std::optional<double> RenderFrameSource::begin_frame(Game& game) {
 }
 
 void RenderFrameSource::end_frame(Game& game) {
-    if (Viewport* root = game.tree().get_root()->as_viewport()) renderer_.draw_frame(*root);
+    if (Viewport* root = game.tree().get_root()->as_viewport()) renderer_.draw_frame_if_changed(*root);
     renderer_.present();
     auto now = std::chrono::steady_clock::now();
+    Window* window = renderer_.get_window();
+    // Read once a second: the window may move to another display.
+    if (window && fps_frames_ == 0) pacer_.set_refresh_rate(window->get_refresh_rate());
     // In a browser the page's animation frames pace the loop; a sleep there would only block it.
 #ifndef __EMSCRIPTEN__
-    if (max_fps_ > 0) {
-        const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(1.0 / max_fps_));
-        if (now - frame_start_ < budget) {
-            std::this_thread::sleep_until(frame_start_ + budget);
-            now = std::chrono::steady_clock::now();
-        }
+    // Without a window nothing is shown, so only the cap applies.
+    FramePacer pacer = pacer_;
+    if (!window) pacer.set_pacing(false);
+    const double took = std::chrono::duration<double>(now - frame_start_).count();
+    if (const double sleep = pacer.get_sleep(took); sleep > 0.0) {
+        std::this_thread::sleep_until(frame_start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(took + sleep)));
+        now = std::chrono::steady_clock::now();
     }
 #endif
     ++fps_frames_;
-    const double window = std::chrono::duration<double>(now - fps_window_).count();
-    if (window >= 1.0) {
-        fps_ = fps_frames_ / window;
+    const double counted = std::chrono::duration<double>(now - fps_window_).count();
+    if (counted >= 1.0) {
+        fps_ = fps_frames_ / counted;
         fps_frames_ = 0;
         fps_window_ = now;
     }
-}
-
-void RenderFrameSource::set_max_fps(int32_t fps) {
-    max_fps_ = std::clamp(fps, 0, 1000);
 }
 
 }  // namespace qrv

@@ -1,13 +1,15 @@
 #pragma once
 // Frames paced by the real clock for a windowed game: each frame polls the window's events, runs the
 // tree with the time since the last frame (at most MAX_DELTA, so a stall does not make a leap), then
-// draws the root viewport and shows it.
+// draws the root viewport, shows it and sleeps out the rest of its frame (FramePacer): one refresh of
+// the window's display, or the frame-rate cap when that is longer. Without a window nothing is paced.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
 
+#include "engine/render/frame_pacer.h"
 #include "engine/scene/frame_source.h"
 
 namespace qrv {
@@ -28,10 +30,14 @@ class RenderFrameSource : public FrameSource {
     // input module's translation.
     void set_event_pump(std::function<void(Game&)> pump) { pump_ = std::move(pump); }
     int64_t get_frames_run() const { return frames_run_; }
-    // 0 (the default) leaves pacing to vertical sync; otherwise each frame waits out the rest of
-    // 1 / max_fps seconds. Values are clamped to 0..1000.
-    void set_max_fps(int32_t fps);
-    int32_t get_max_fps() const { return max_fps_; }
+    // 0 (the default): no cap; otherwise each frame lasts at least 1 / max_fps seconds. Values are
+    // clamped to 0..1000.
+    void set_max_fps(int32_t fps) { pacer_.set_max_fps(fps); }
+    int32_t get_max_fps() const { return pacer_.get_max_fps(); }
+    // Pacing to the display's refresh (on by default); a benchmark that lifts every cap turns it off.
+    void set_pacing(bool on) { pacer_.set_pacing(on); }
+    bool is_pacing() const { return pacer_.is_pacing(); }
+    const FramePacer& get_pacer() const { return pacer_; }
     // Frames shown in the last whole second.
     double get_frames_per_second() const { return fps_; }
 
@@ -43,7 +49,7 @@ class RenderFrameSource : public FrameSource {
     std::optional<std::chrono::steady_clock::time_point> last_;
     std::chrono::steady_clock::time_point frame_start_;
     std::chrono::steady_clock::time_point fps_window_;
-    int32_t max_fps_ = 0;
+    FramePacer pacer_;
     int32_t fps_frames_ = 0;
     double fps_ = 0.0;
 };

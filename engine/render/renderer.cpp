@@ -78,13 +78,31 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     canvas_stats_.culled += s.culled;
     canvas_stats_.records += s.records;
     canvas_stats_.culled_chunks += s.culled_chunks;
-    device_->render_pass(pass);
+    if (depth == 0 && !pass.target) {
+        std::optional<uint64_t> picture = pass.fingerprint();
+        const bool same = skip_unchanged_ && picture && picture == last_picture_ && offscreen_drawn_ == 0;
+        last_picture_ = picture;
+        drew_ = !same;
+    } else {
+        ++offscreen_drawn_;
+    }
+    if (drew_ || depth > 0) device_->render_pass(pass);
     vp.rendered(frame_);
     vp.post_draw.emit();
 }
 
+bool Renderer::draw_frame_if_changed(Viewport& root) {
+    if (window_ && window_->take_exposed()) force_redraw();
+    skip_unchanged_ = true;
+    draw_frame(root);
+    skip_unchanged_ = false;
+    return drew_;
+}
+
 void Renderer::draw_frame(Viewport& root) {
     ++frame_;
+    drew_ = true;
+    offscreen_drawn_ = 0;
     device_->begin_frame();
     canvas_stats_ = {};
     if (window_) root.set_size(window_->get_drawable_size());
@@ -98,7 +116,7 @@ void Renderer::draw_frame(Viewport& root) {
 }
 
 void Renderer::present() {
-    if (window_) window_->swap_buffers();
+    if (window_ && drew_) window_->swap_buffers();
 }
 
 }  // namespace qrv

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,13 @@ class Renderer {
     static Renderer* of(const Node* node);
 
     void draw_frame(Viewport& root);
-    // Shows the frame in the window (nothing on the null device).
+    // The same, but a window picture exactly like the one last drawn is not drawn again (no offscreen
+    // view drew, the window's pass is unchanged and the window was not exposed meanwhile): an idle
+    // screen then costs the renderer nothing. True when it drew; present() shows only a drawn frame.
+    bool draw_frame_if_changed(Viewport& root);
+    // The next draw_frame_if_changed draws, whatever it finds.
+    void force_redraw() { last_picture_.reset(); }
+    // Shows the frame in the window (nothing on the null device, nothing after a frame not drawn).
     void present();
     // The window's picture as last drawn.
     Image capture_screen() { return device_->read_screen(); }
@@ -76,6 +83,10 @@ class Renderer {
     CanvasRenderer::Stats canvas_stats_;
     std::vector<std::unique_ptr<CanvasPass>> passes_;
     uint64_t frame_ = 0;
+    bool skip_unchanged_ = false;        // this frame may keep the last picture
+    bool drew_ = true;                   // the window's buffer got this frame's picture
+    uint64_t offscreen_drawn_ = 0;       // offscreen views drawn this frame
+    std::optional<uint64_t> last_picture_;  // fingerprint of the window's last picture
     std::chrono::steady_clock::time_point start_;
 };
 

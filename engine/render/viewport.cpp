@@ -8,6 +8,7 @@
 #include "engine/render/canvas_layer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/sub_viewport_container.h"
+#include "engine/scene/input_event.h"
 
 namespace qrv {
 
@@ -60,6 +61,15 @@ Transform2D Viewport::get_final_transform() const {
     if (!stretch_ || size_2d_override_.x <= 0 || size_2d_override_.y <= 0) return {};
     return Transform2D::scaling(
         {float(size_.x) / float(size_2d_override_.x), float(size_.y) / float(size_2d_override_.y)});
+}
+
+std::shared_ptr<InputEvent> Viewport::make_input_local(const InputEvent& event) const {
+    const bool pointer = dynamic_cast<const InputEventMouse*>(&event) ||
+                         dynamic_cast<const InputEventScreenTouch*>(&event) ||
+                         dynamic_cast<const InputEventScreenDrag*>(&event);
+    const Transform2D to_buffer = get_final_transform();
+    if (!pointer || to_buffer == Transform2D()) return nullptr;
+    return event.xformed_by(to_buffer.affine_inverse());
 }
 
 Transform2D Viewport::get_screen_transform() const {

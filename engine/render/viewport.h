@@ -30,6 +30,8 @@ class Viewport : public Node {
     ~Viewport() override;
     std::string_view get_class() const override { return "Viewport"; }
     Viewport* as_viewport() override { return this; }
+    // Pointer events of the window, in logical pixels (the stretch undone).
+    std::shared_ptr<InputEvent> make_input_local(const InputEvent& event) const override;
 
     // --- size ---
     // Buffer pixels. The window's root view takes the window's buffer size each frame.

@@ -164,6 +164,15 @@ float Window::get_content_scale() const {
     return float(drawable.x) / float(logical.x);
 }
 
+int32_t Window::get_refresh_rate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 0;
+}
+
 void Window::set_vsync(bool on) {
     // Adaptive sync first where it exists; the offscreen driver refuses both, which is fine.
     if (on) {

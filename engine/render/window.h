@@ -1,9 +1,11 @@
 #pragma once
 // The desktop window and its GLES 3.0 context (SDL2, functions through libepoxy). With the SDL
 // "offscreen" video driver the same code gives a real context on a machine with no display.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/rect2.h"
 #include "engine/core/vector2.h"
@@ -48,8 +50,15 @@ class Window {
     Vector2i get_drawable_size() const;
     float get_content_scale() const;
     void set_vsync(bool on);
+    // The refresh rate of the window's display in Hz; 0 when the display does not say.
+    int32_t get_refresh_rate() const;
 
     // Makes this window's context the current one (several windows may live in one process).
+    // Set when the window system says the window's picture was lost (uncovered, restored); taking it
+    // clears it.
+    void mark_exposed() { exposed_ = true; }
+    bool take_exposed() { return std::exchange(exposed_, false); }
+
     void make_current();
     void swap_buffers();
     bool is_offscreen() const { return offscreen_; }
@@ -60,6 +69,7 @@ class Window {
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool offscreen_ = false;
+    bool exposed_ = false;
 };
 
 }  // namespace qrv

@@ -19,7 +19,7 @@ class Content;
 
 class GltfLoader {
   public:
-    struct Result {
+    struct [[nodiscard]] Result {
         std::shared_ptr<ModelScene> scene;  // null on error
         std::string error;
         std::vector<std::string> warnings;

@@ -124,6 +124,9 @@ class Node : public Object {
     // The nearest enclosing viewport (a node whose as_viewport() is not null), if any.
     Viewport* get_viewport() const;
     virtual Viewport* as_viewport() { return nullptr; }
+    // For the tree's root: the event moved from the window's coordinates into the root's own (a root
+    // view whose logical size is stretched over its buffer), or null when they are the same.
+    virtual std::shared_ptr<InputEvent> make_input_local(const InputEvent& event) const { return nullptr; }
     // Not null for 3D nodes: a type test for walks over big trees.
     virtual Node3D* as_node3d() { return nullptr; }
     bool is_node_ready() const { return !ready_first_; }

@@ -577,6 +577,9 @@ bool SceneTree::run_input_stage(ListKind kind, InputEvent& event) {
 
 bool SceneTree::push_input(std::shared_ptr<InputEvent> event) {
     if (!event) return false;
+    // Handlers see pointer positions in the root view's logical pixels, not the window's.
+    if (root_)
+        if (std::shared_ptr<InputEvent> local = root_->make_input_local(*event)) event = std::move(local);
     event->set_input_map(input_map_);
     const bool outer_handled = input_handled_;
     input_handled_ = false;

@@ -29,13 +29,13 @@ std::span<const std::string_view> OptionButton::get_theme_type_chain() const {
     return TYPES;
 }
 
-void OptionButton::add_item(std::string text, int64_t id) {
-    popup_->add_radio_check_item(std::move(text), id == -1 ? int64_t(popup_->get_item_count()) : id);
+void OptionButton::add_item(std::string text, std::optional<int64_t> id) {
+    popup_->add_radio_check_item(std::move(text), id.value_or(int64_t(popup_->get_item_count())));
     if (selected_ < 0) select(popup_->get_item_count() - 1);
     update_minimum_size();
 }
 
-void OptionButton::add_icon_item(TextureRef icon, std::string text, int64_t id) {
+void OptionButton::add_icon_item(TextureRef icon, std::string text, std::optional<int64_t> id) {
     add_item(std::move(text), id);
     popup_->set_item_icon(popup_->get_item_count() - 1, std::move(icon));
     if (selected_ == popup_->get_item_count() - 1) select(selected_);

@@ -4,6 +4,7 @@
 // chosen item is chosen again, unless reselection is allowed). select() changes the choice
 // without a signal. The list is a PopupMenu (get_popup()) that can be watched and closed.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/signal.h"
@@ -19,9 +20,10 @@ class OptionButton : public Button {
     std::string_view get_class() const override { return "OptionButton"; }
     std::span<const std::string_view> get_theme_type_chain() const override;
 
-    // An id of -1 takes the item's index. The first item added becomes the choice.
-    void add_item(std::string text, int64_t id = -1);
-    void add_icon_item(TextureRef icon, std::string text, int64_t id = -1);
+    // Without an id the item takes its index; an id given is kept, whatever its value (-1 too).
+    // The first item added becomes the choice.
+    void add_item(std::string text, std::optional<int64_t> id = std::nullopt);
+    void add_icon_item(TextureRef icon, std::string text, std::optional<int64_t> id = std::nullopt);
     void add_separator(std::string label = {});
     void remove_item(int32_t index);
     void clear();

@@ -31,26 +31,26 @@ void PopupMenu::changed() {
     if (is_open()) reset_size();
 }
 
-void PopupMenu::add_item(std::string text, int64_t id) {
+void PopupMenu::add_item(std::string text, std::optional<int64_t> id) {
     Item it;
     it.text = std::move(text);
-    it.id = id == -1 ? int64_t(items_.size()) : id;
+    it.id = id.value_or(int64_t(items_.size()));
     items_.push_back(std::move(it));
     changed();
 }
 
-void PopupMenu::add_icon_item(TextureRef icon, std::string text, int64_t id) {
+void PopupMenu::add_icon_item(TextureRef icon, std::string text, std::optional<int64_t> id) {
     add_item(std::move(text), id);
     items_.back().icon = std::move(icon);
     changed();
 }
 
-void PopupMenu::add_check_item(std::string text, int64_t id) {
+void PopupMenu::add_check_item(std::string text, std::optional<int64_t> id) {
     add_item(std::move(text), id);
     items_.back().checkable = Checkable::CHECK;
 }
 
-void PopupMenu::add_radio_check_item(std::string text, int64_t id) {
+void PopupMenu::add_radio_check_item(std::string text, std::optional<int64_t> id) {
     add_item(std::move(text), id);
     items_.back().checkable = Checkable::RADIO;
 }

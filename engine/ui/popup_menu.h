@@ -7,6 +7,7 @@
 // `separator_color`, `check_color`, `v_separation` (between items), `h_separation`,
 // `item_start_padding`, `item_end_padding`.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,10 @@ class PopupMenu : public Popup {
     std::span<const std::string_view> get_theme_type_chain() const override;
 
     // An id of -1 takes the item's index.
-    void add_item(std::string text, int64_t id = -1);
-    void add_icon_item(TextureRef icon, std::string text, int64_t id = -1);
-    void add_check_item(std::string text, int64_t id = -1);
-    void add_radio_check_item(std::string text, int64_t id = -1);
+    void add_item(std::string text, std::optional<int64_t> id = std::nullopt);
+    void add_icon_item(TextureRef icon, std::string text, std::optional<int64_t> id = std::nullopt);
+    void add_check_item(std::string text, std::optional<int64_t> id = std::nullopt);
+    void add_radio_check_item(std::string text, std::optional<int64_t> id = std::nullopt);
     void add_separator(std::string label = {});
     void remove_item(int32_t index);
     void clear();

@@ -1,15 +1,21 @@
 #include "game/combat/gun_effects.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/audio/wav_decoder.h"
 #include "engine/core/log.h"
 #include "engine/io/content.h"
+#include "engine/render/font.h"
 #include "engine/physics/collision_object2d.h"
 #include "engine/physics/physics_world2d.h"
 #include "engine/render/audio_stream_player2d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/combat/casing_art.h"
+#include "game/combat/effects_record.h"
 #include "game/combat/hit_receiver.h"
 #include "game/combat/medkit.h"
 #include "game/rig/battle_throw.h"
@@ -35,6 +41,8 @@ constexpr float ROUND_AFTERGLOW = 0.13f;
 constexpr float SOUND_MAX_DISTANCE = 1050.0f;
 constexpr float SOUND_ATTENUATION = 0.6f;
 constexpr float SOUND_SCREEN_MARGIN = 120.0f;
+constexpr float PI = 3.14159265358979f;
+constexpr float TAU = 2.0f * PI;
 
 bool finite(Vector2 v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
@@ -93,6 +101,13 @@ void GunEffects::_enter_tree() {
         blast_atlas_ = pictures.texture(BLAST_ATLAS);
         mortar_flash_ = pictures.texture(MORTAR_FLASH);
         mortar_shell_ = pictures.texture(MORTAR_SHELL);
+        for (bool medkit : {false, true}) {
+            rig::BattleThrow::ProjectileArt art = rig::BattleThrow::projectile_art(pictures, medkit);
+            ItemPicture& picture = item_pictures_[medkit ? 1 : 0];
+            if (!art.texture.empty()) picture.texture = pictures.texture(art.texture);
+            picture.grip = art.grip;
+            picture.density = art.density > 0.0f && std::isfinite(art.density) ? art.density : 1.0f;
+        }
     }
     set_texture_filter(TextureFilterMode::NEAREST);
 }
@@ -478,37 +493,150 @@ void GunEffects::_process(double delta) {
     float dt = float(delta);
     resolve_arrivals(dt);
     for (size_t i = smoke_.size(); i-- > 0;) {
-        Puff& puff = smoke_[i];
-        puff.age += dt;
-        puff.at += puff.drift * dt;
-        if (puff.age > puff.life) smoke_.erase(smoke_.begin() + ptrdiff_t(i));
+        smoke_[i].age += dt;
+        if (smoke_[i].age > smoke_[i].life) smoke_.erase(smoke_.begin() + ptrdiff_t(i));
     }
+    update_casings(dt);
+    queue_redraw();
+}
+
+void GunEffects::update_casings(float dt) {
+    if (cases_.empty() && casing_art_.empty()) return;
     for (size_t i = cases_.size(); i-- > 0;) {
         Casing& c = cases_[i];
         c.age += dt;
-        if (c.height > 0.0f || c.rise > 0.0f) {
-            c.at += c.velocity * dt;
-            c.rise -= 620.0f * dt;
-            c.height = std::max(0.0f, c.height + c.rise * dt);
-            if (c.height == 0.0f) c.rise = 0.0f;
+        if (c.age > CASE_LIFE) {
+            cases_.erase(cases_.begin() + ptrdiff_t(i));
+            continue;
         }
-        if (c.age > CASE_LIFE) cases_.erase(cases_.begin() + ptrdiff_t(i));
+        // The second ground contact ends its movement.
+        if (c.bounces >= 2) continue;
+        c.ground += c.drift * dt;
+        c.angle += c.spin * dt;
+        c.up_speed -= CASE_GRAVITY * c.visual_scale * dt;
+        c.height += c.up_speed * dt;
+        if (c.height > 0.0f) continue;
+        c.height = 0.0f;
+        c.bounces += 1;
+        if (c.bounces == 1) {
+            c.drift *= 0.35f;
+            c.up_speed *= -0.21f;
+        }
     }
-    queue_redraw();
+    sync_casing_art();
 }
 
 // --- smoke and casings -------------------------------------------------------------------------
 
-void GunEffects::add_puff(Vector2 at, Vector2 drift, float life, float size, bool dust) {
-    if (!finite(at) || !finite(drift) || !std::isfinite(life) || !std::isfinite(size) || life <= 0.0f) return;
-    smoke_.push_back({at, drift, life, size, 0.0f, dust});
+void GunEffects::add_puff(Vector2 origin, Vector2 drift, float life, float size, bool dust) {
+    if (!finite(origin) || !finite(drift) || !std::isfinite(life) || !std::isfinite(size) || life <= 0.0f) return;
+    Puff puff;
+    puff.origin = origin;
+    puff.drift = drift;
+    puff.life = life;
+    puff.size = size;
+    puff.phase = rng_.randf_range(0.0f, TAU);
+    puff.dust = dust;
+    smoke_.push_back(puff);
 }
 
-void GunEffects::eject_casing(Vector2 from, Vector2 aim, float height, bool prominent) {
-    if (!finite(from) || !finite(aim) || !std::isfinite(height)) return;
-    // Out to the right of the bore and up, then down to the ground line below the ejection port.
-    Vector2 side = Vector2{-aim.y, aim.x} * (aim.x < 0.0f ? -1.0f : 1.0f);
-    cases_.push_back({from, side * 38.0f - aim * 22.0f, std::max(0.0f, height), 120.0f, 0.0f, prominent});
+void GunEffects::eject_casing(Vector2 ground_point, Vector2 aim, float height, bool prominent,
+                              std::optional<Vector2> preview_velocity, float visual_scale) {
+    if (!finite(ground_point) || !finite(aim) || !std::isfinite(height) || !std::isfinite(visual_scale)) return;
+    Casing c;
+    c.ground = ground_point;
+    c.height = height;
+    c.visual_scale = visual_scale;
+    c.drift = -aim * rng_.randf_range(62.0f, 92.0f) + Vector2{0.0f, rng_.randf_range(19.0f, 42.0f)};
+    if (prominent) {
+        c.up_speed = 117.0f;
+        float sign = aim.x < 0.0f ? -1.0f : aim.x > 0.0f ? 1.0f : 0.0f;
+        c.drift.x = -sign * rng_.randf_range(94.0f, 119.0f);
+        c.drift.y = rng_.randf_range(31.0f, 49.0f);
+    }
+    if (preview_velocity && finite(*preview_velocity)) {
+        c.drift = {preview_velocity->x, 0.0f};
+        c.up_speed = -preview_velocity->y;
+    }
+    c.angle = aim.angle();
+    c.spin = rng_.randf_range(-18.0f, -10.0f);
+    cases_.push_back(c);
+    sync_casing_art();
+}
+
+Node* GunEffects::casing_parent() {
+    Node* parent = get_parent();
+    Node* casings = parent ? parent->get_node_or_null("Casings") : nullptr;
+    return casings ? casings : this;
+}
+
+void GunEffects::sync_casing_art() {
+    // Art freed with its parent is forgotten; the pool regrows under the parent there is now.
+    std::erase_if(casing_art_, [](ObjectId id) { return !ObjectDB::get_as<CasingArt>(id); });
+    Node* parent = casing_parent();
+    while (casing_art_.size() < cases_.size()) {
+        auto* art = parent->make_child<CasingArt>();
+        casing_art_.push_back(art->get_instance_id());
+    }
+    for (size_t i = 0; i < casing_art_.size(); ++i) {
+        auto* art = ObjectDB::get_as<CasingArt>(casing_art_[i]);
+        if (i >= cases_.size()) {
+            art->hide();
+            continue;
+        }
+        const Casing& c = cases_[i];
+        art->brass = c;
+        art->opacity = std::clamp((CASE_LIFE - c.age) * 2.0f, 0.0f, 1.0f);
+        if (local_casings || !art->is_inside_tree())
+            art->set_position(c.ground);
+        else
+            art->set_global_position(c.ground);
+        art->show();
+        art->queue_redraw();
+    }
+}
+
+// --- throw preview -----------------------------------------------------------------------------
+
+void GunEffects::show_throw_preview(Vector2 origin, Vector2 landing, bool medkit, float cooldown, bool underfoot) {
+    if (!finite(origin) || !finite(landing)) return;
+    throw_preview_.origin = origin;
+    throw_preview_.landing = landing;
+    throw_preview_.underfoot = underfoot;
+    preview_medkit_ = medkit;
+    preview_cooldown_ = std::isfinite(cooldown) ? std::max(0.0f, cooldown) : 0.0f;
+    preview_visible_ = true;
+    queue_redraw();
+}
+
+void GunEffects::hide_throw_preview() {
+    if (!preview_visible_) return;
+    preview_visible_ = false;
+    queue_redraw();
+}
+
+std::string GunEffects::cooldown_label(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+    // Rounded up in whole tenths; a cooldown that is a tenth but for float noise (0.1 + 0.2) reads
+    // as that tenth, not the next.
+    double tenths = std::max(0.0, std::ceil(std::min(seconds, 99999.0) * 10.0 - 1e-6));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
+    std::string label(text);
+    std::replace(label.begin(), label.end(), '.', ',');
+    return label + " с";
+}
+
+// --- effects record ----------------------------------------------------------------------------
+
+Dictionary GunEffects::visual_snapshot() const {
+    return EffectsRecord::write(*this);
+}
+
+void GunEffects::apply_visual_snapshot(const Dictionary& record) {
+    EffectsRecord::apply(*this, record);
+    sync_casing_art();
+    queue_redraw();
 }
 
 // --- sound -------------------------------------------------------------------------------------
@@ -565,64 +693,201 @@ void GunEffects::play_sound(const std::string& path, Vector2 at, float gain_db, 
 
 // --- drawing -----------------------------------------------------------------------------------
 
+namespace {
+
+Vector2 arc_point(const ArcShot& arc, float p, float height) {
+    return arc.origin.lerp(arc.landing, p) - Vector2{0.0f, std::sin(PI * p) * height};
+}
+
+float progress(const ArcShot& arc) {
+    return arc.flight_time > 0.0f ? std::clamp(arc.age / arc.flight_time, 0.0f, 1.0f) : 1.0f;
+}
+
+}  // namespace
+
+void GunEffects::draw_shell(const ArcShot& shell) {
+    float p = progress(shell);
+    draw_set_transform(shell.landing, 0.0f, SHELL_SCALE);
+    draw_circle({}, SHELL_RADIUS, Color(1.0f, 0.35f, 0.12f, 0.12f + 0.1f * p));
+    draw_arc({}, SHELL_RADIUS, 0.0f, TAU, 33, Color(1.0f, 0.67f, 0.3f, 0.8f), 1.5f);
+    draw_set_transform({});
+    constexpr float HEIGHT = 37.0f;
+    Vector2 head = arc_point(shell, p, HEIGHT);
+    Vector2 tail = arc_point(shell, std::max(0.0f, p - 0.12f), HEIGHT);
+    draw_line(tail, head, Color(0.91f, 0.39f, 0.14f, 0.72f), 5.0f);
+    draw_line(tail.lerp(head, 0.45f), head, Color(1.0f, 0.8f, 0.36f), 2.0f);
+    draw_circle(head, 5.0f, Color::html("#734027"));
+    draw_circle(head, 3.4f, Color::html("#ffd589"));
+}
+
+void GunEffects::draw_mortar_round(const ArcShot& mortar) {
+    float p = progress(mortar);
+    draw_set_transform(mortar.landing, 0.0f, SHELL_SCALE);
+    draw_circle({}, MORTAR_RADIUS, Color(1.0f, 0.64f, 0.18f, 0.09f + 0.18f * p));
+    draw_arc({}, MORTAR_RADIUS, 0.0f, TAU, 41, Color(1.0f, 0.76f, 0.36f, 0.9f), 1.5f);
+    if (p > 0.0f) draw_arc({}, 45.0f, -0.5f * PI, -0.5f * PI + p * TAU, 33, Color(1.0f, 0.89f, 0.62f), 2.0f);
+    draw_set_transform({});
+    constexpr float HEIGHT = 158.0f;
+    Vector2 head = arc_point(mortar, p, HEIGHT).round();
+    Vector2 behind = arc_point(mortar, std::max(0.0f, p - 0.025f), HEIGHT);
+    float angle = head == behind ? 0.0f : (head - behind).angle();
+    draw_set_transform(head, angle);
+    draw_texture_rect(mortar_shell_, Rect2(-15.0f, -15.0f, 30.0f, 30.0f));
+    draw_set_transform({});
+}
+
+void GunEffects::draw_thrown(const ArcShot& item, bool medkit) {
+    float p = progress(item);
+    float lift = rig::BattleThrow::arc_height(item.underfoot);
+    Vector2 head = arc_point(item, p, lift).round();
+    // The shadow runs along the ground from under the release point at the thrower's feet.
+    float r = rig::BattleThrow::release_offset(item.underfoot).y * ART_SCALE;
+    Vector2 shadow = (item.origin - Vector2{0.0f, r}).lerp(item.landing, p).round();
+    draw_rect(Rect2(shadow - Vector2{4.0f, 2.0f}, {8.0f, 4.0f}), Color(0.13f, 0.1f, 0.09f, 0.38f));
+    const ItemPicture& picture = item_pictures_[medkit ? 1 : 0];
+    if (!picture.texture) return;
+    float side = item.throw_side < 0.0f ? -1.0f : 1.0f;
+    float angle = (rig::BattleThrow::release_rotation(item.underfoot) + p * rig::BattleThrow::flight_spin(item.underfoot)) *
+                  side;
+    float scale = ART_SCALE / picture.density;
+    draw_set_transform(head, angle, {scale * side, scale});
+    draw_texture(picture.texture, -picture.grip);
+    draw_set_transform({});
+}
+
+void GunEffects::draw_medkit_pulse(const ArcShot& pulse) {
+    float fade = 1.0f - std::clamp(pulse.age / MEDKIT_PULSE_TIME, 0.0f, 1.0f);
+    auto ring = Medkit::ring(pulse.landing, Medkit::THROW_RADIUS);
+    draw_colored_polygon(std::span<const Vector2>(ring.data(), ring.size() - 1), Color(0.43f, 0.86f, 0.56f, 0.1f * fade));
+    draw_polyline(ring, Color(0.62f, 0.95f, 0.68f, 0.68f * fade), 1.5f, true);
+}
+
+void GunEffects::draw_throw_preview() {
+    Color tint = Color::html(preview_cooldown_ > 0.0f ? "#bdc3c1" : preview_medkit_ ? "#9de2ae" : "#f7d58e");
+    const Color edge(0.12f, 0.14f, 0.13f, 0.72f);
+    const ArcShot& arc = throw_preview_;
+    float h = rig::BattleThrow::arc_height(arc.underfoot);
+    int n = arc.underfoot ? 10 : 24;
+    for (const auto& [colour, width] : {std::pair{edge, 2.5f}, std::pair{tint, 1.15f}}) {
+        for (int k = 0; k < n; k += 2)
+            draw_line(arc_point(arc, float(k) / float(n), h), arc_point(arc, float(k + 1) / float(n), h), colour, width,
+                      true);
+        std::array<Vector2, 25> mark;
+        for (size_t i = 0; i < mark.size(); ++i) {
+            float a = float(i) * TAU / 24.0f;
+            mark[i] = arc.landing + Vector2{std::cos(a), std::sin(a) * 0.55f} * PREVIEW_RING_RADIUS;
+        }
+        draw_polyline(mark, colour, width, true);
+    }
+    if (preview_cooldown_ <= 0.0f) return;
+    FontRef font = Font::get_default();
+    if (!font) return;
+    float apex = std::acos(std::clamp((arc.landing.y - arc.origin.y) / (PI * h), -1.0f, 1.0f)) / PI;
+    Vector2 at = arc_point(arc, apex, h) - Vector2{0.0f, 7.0f};
+    const float width = 120.0f;
+    draw_string_outlined(font, {std::round(at.x - width * 0.5f), std::round(at.y)}, cooldown_label(preview_cooldown_),
+                         HorizontalAlignment::CENTER, width, PREVIEW_FONT_SIZE, Color::html("#edf0ef"), 3,
+                         Color::html("#252b29"));
+}
+
+void GunEffects::draw_puff(const Puff& puff) {
+    float f = puff.life > 0.0f ? std::clamp(puff.age / puff.life, 0.0f, 1.0f) : 1.0f;
+    float opacity = std::pow(1.0f - f, 1.35f) * (puff.dust ? 0.69f : 0.65f);
+    float radius = PUFF_START_RADIUS + (puff.size - PUFF_START_RADIUS) * f;
+    Vector2 center = (puff.origin + puff.drift * puff.age).round();
+    std::array<Vector2, 9> outline;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        float angle = float(i) * TAU / 9.0f;
+        float wobble = 0.88f + 0.12f * std::sin(2.9f * float(i) + puff.phase);
+        outline[i] = (center + Vector2{std::cos(angle), std::sin(angle)} * radius * wobble).round();
+    }
+    Color fill = puff.dust ? Color(0.72f, 0.57f, 0.39f, opacity) : Color(0.5f, 0.49f, 0.44f, opacity);
+    draw_colored_polygon(outline, fill);
+    draw_circle(center + Vector2{-1.0f, -2.0f}, 0.56f * radius, Color(0.84f, 0.8f, 0.68f, 0.65f * opacity));
+}
+
+void GunEffects::draw_round(const Round& round) {
+    float length = round.origin.distance_to(round.end);
+    if (length >= 3.0f) {
+        bool timed = (round.swept || round.sniper) && round.travel_time > 0.0f;
+        float speed = timed ? length / round.travel_time : TRACE_SPEED;
+        float head = std::min(round.age * speed + 13.0f, length);
+        float tail = std::max(0.0f, round.age * speed - (round.sniper ? 57.0f : 43.0f));
+        if (head > tail) {
+            Vector2 from = round.origin.lerp(round.end, tail / length);
+            Vector2 to = round.origin.lerp(round.end, head / length);
+            if (round.sniper) {
+                draw_line(from, to, Color(0.76f, 0.82f, 0.56f, 0.78f), 4.0f);
+                draw_line(from.lerp(to, 0.2f), to, Color(0.96f, 1.0f, 0.79f), 1.9f);
+                draw_circle(to, 2.4f, Color(0.99f, 1.0f, 0.92f));
+            } else {
+                draw_line(from, to, Color(1.0f, 0.48f, 0.12f, 0.74f), 3.5f);
+                draw_line(from.lerp(to, 0.21f), to, Color(1.0f, 0.97f, 0.65f), 1.6f);
+                draw_circle(to, 2.1f, Color(1.0f, 0.99f, 0.84f));
+            }
+        }
+    }
+    if (round.age < FLASH_TIME) draw_muzzle_flash(round);
+    if (round.impact && round.age >= round.travel_time) draw_sparks(round);
+}
+
+void GunEffects::draw_muzzle_flash(const Round& round) {
+    Vector2 p = round.origin;
+    Vector2 d = round.direction.length_squared() > 0.0f ? round.direction.normalized() : Vector2{1.0f, 0.0f};
+    if (round.flash) {
+        int frame = round.age < FLASH_TIME * 0.5f ? 0 : 1;
+        draw_set_transform(p.round(), d.angle());
+        draw_texture_rect_region(round.flash, Rect2(-10.0f, -24.0f, 54.0f, 48.0f),
+                                 Rect2(36.0f * float(frame), 0.0f, 36.0f, 32.0f));
+        draw_set_transform({});
+        return;
+    }
+    Vector2 n{d.y, -d.x};
+    float length = 27.0f + (9.0f - 27.0f) * (round.age / FLASH_TIME);
+    if (round.rifle) length *= 0.63f;
+    const std::array<Vector2, 8> outer = {p - d * 5.0f,          p + n * 5.0f,          p + d * 7.0f + n * 11.0f,
+                                          p + d * 12.0f + n * 4.0f, p + d * length,        p + d * 11.0f - n * 3.0f,
+                                          p + d * 7.0f - n * 9.0f,  p - n * 4.0f};
+    const std::array<Vector2, 4> inner = {p - d * 3.0f, p + n * 4.0f, p + d * (0.78f * length), p - n * 4.0f};
+    draw_colored_polygon(outer, Color(1.0f, 0.48f, 0.12f, 0.9f));
+    draw_colored_polygon(inner, Color(1.0f, 0.96f, 0.62f));
+    draw_circle(p, 3.0f, Color(1.0f, 1.0f, 0.89f));
+}
+
+void GunEffects::draw_sparks(const Round& round) {
+    float t = round.age - round.travel_time;
+    float opacity = std::clamp(1.0f - t / SPARK_TIME, 0.0f, 1.0f);
+    if (opacity <= 0.0f) return;
+    Vector2 back = round.direction.length_squared() > 0.0f ? -round.direction.normalized() : Vector2{-1.0f, 0.0f};
+    for (int i = 0; i < 5; ++i) {
+        Vector2 dir = back.rotated(float(i - 2) * 0.51f);
+        Vector2 from = round.end + dir * t * (52.0f + 12.0f * float(i));
+        draw_line(from, from + dir * 4.5f, Color(1.0f, 0.79f, 0.39f, opacity), 1.5f);
+    }
+}
+
+void GunEffects::draw_mortar_flash(const MortarFlash& flash) {
+    int frame = std::min(3, int(std::max(0.0f, flash.age) / MORTAR_FLASH_FRAME_TIME));
+    draw_texture_rect_region(mortar_flash_, Rect2(flash.origin.round() - Vector2{24.0f, 41.0f}, {48.0f, 48.0f}),
+                             Rect2(32.0f * float(frame), 0.0f, 32.0f, 32.0f));
+}
+
 void GunEffects::draw_explosion(const Explosion& e) {
-    int frame = std::clamp(int(e.age / e.frame_time), 0, 1);
-    Rect2 rect(e.center - Vector2{e.size, e.size} * 0.5f, {e.size, e.size});
+    int frame = e.frame_time > 0.0f ? std::min(1, int(std::max(0.0f, e.age) / e.frame_time)) : 1;
+    Rect2 rect(e.center - Vector2{0.5f * e.size, 0.72f * e.size}, {e.size, e.size});
     draw_texture_rect_region(blast_atlas_, rect, Rect2(float(frame) * 64.0f, 0.0f, 64.0f, 64.0f));
 }
 
 void GunEffects::_draw() {
-    static const Color SMOKE = Color::html("#8a8578");
-    static const Color DUST = Color::html("#7d7a55");
-    static const Color TRACER = Color::html("#ffd171");
-    static const Color CASE = Color::html("#c49a45");
-    for (const Puff& puff : smoke_) {
-        float t = puff.age / puff.life;
-        Color c = puff.dust ? DUST : SMOKE;
-        c.a = 0.55f * (1.0f - t);
-        draw_circle(puff.at.round(), std::round(puff.size * (0.5f + 0.5f * t) * 0.5f), c);
-    }
-    for (const Casing& c : cases_)
-        draw_rect(Rect2((c.at - Vector2{0.0f, c.height}).round(), {c.prominent ? 2.0f : 1.0f, 1.0f}), CASE);
-    for (const auto& round : rounds_) {
-        if (round->age >= round->travel_time) continue;
-        float head = std::clamp(round->age / round->travel_time, 0.0f, 1.0f);
-        float tail = std::max(0.0f, head - 0.08f);
-        draw_line(round->origin.lerp(round->end, tail), round->origin.lerp(round->end, head), TRACER, 1.0f);
-    }
-    for (const MortarFlash& flash : mortar_flashes_) {
-        int frame = std::clamp(int(flash.age / MORTAR_FLASH_LIFE * 4.0f), 0, 3);
-        draw_texture_rect_region(mortar_flash_, Rect2(flash.origin - Vector2{16, 24}, {32, 32}),
-                                 Rect2(float(frame) * 32.0f, 0.0f, 32.0f, 32.0f));
-    }
-    for (const auto& mortar : mortar_rounds_) {
-        float p = std::clamp(mortar->age / mortar->flight_time, 0.0f, 1.0f);
-        Vector2 at = mortar->origin.lerp(mortar->landing, p) - Vector2{0.0f, std::sin(p * 3.14159265f) * 120.0f};
-        draw_texture(mortar_shell_, (at - Vector2{4, 4}).round());
-    }
-    static const Color GRENADE = Color::html("#3b3f45");
-    static const Color KIT = Color::html("#c4bc8c");
-    static const Color SHADOW(0.0f, 0.0f, 0.0f, 0.3f);
-    static const Color RING = Color::html("#93d9ff");
-    for (const auto* list : {&grenades_, &medkit_throws_})
-        for (const auto& item : *list) {
-            float p = std::clamp(item->age / item->flight_time, 0.0f, 1.0f);
-            Vector2 ground = item->origin.lerp(item->landing, p).round();
-            Vector2 lifted = ground - Vector2{0.0f, std::round(rig::BattleThrow::arc_lift(p, item->underfoot))};
-            draw_rect(Rect2(ground - Vector2{2, 0}, {4, 1}), SHADOW);
-            draw_rect(Rect2(lifted - Vector2{1.5f, 1.5f}, {3, 3}), item->underfoot ? KIT : GRENADE);
-        }
-    for (const auto& shell : shells_) {
-        float p = std::clamp(shell->age / shell->flight_time, 0.0f, 1.0f);
-        draw_rect(Rect2(shell->origin.lerp(shell->landing, p).round() - Vector2{1, 1}, {3, 2}), GRENADE);
-    }
-    for (const auto& pulse : medkit_pulses_) {
-        float t = std::clamp(pulse->age / MEDKIT_PULSE_TIME, 0.0f, 1.0f);
-        Color c = RING;
-        c.a = 0.8f * (1.0f - t);
-        auto ring = Medkit::ring(pulse->landing, Medkit::THROW_RADIUS * (0.6f + 0.4f * t));
-        draw_polyline(ring, c, 1.0f);
-    }
+    for (const auto& shell : shells_) draw_shell(*shell);
+    for (const auto& mortar : mortar_rounds_) draw_mortar_round(*mortar);
+    for (const auto& grenade : grenades_) draw_thrown(*grenade, false);
+    for (const auto& kit : medkit_throws_) draw_thrown(*kit, true);
+    for (const auto& pulse : medkit_pulses_) draw_medkit_pulse(*pulse);
+    if (preview_visible_) draw_throw_preview();
+    for (const Puff& puff : smoke_) draw_puff(puff);
+    for (const auto& round : rounds_) draw_round(*round);
+    for (const MortarFlash& flash : mortar_flashes_) draw_mortar_flash(flash);
     for (const Explosion& e : explosions_) draw_explosion(e);
 }
 

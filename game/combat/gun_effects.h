@@ -9,15 +9,19 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_stream.h"
+#include "engine/core/random_number_generator.h"
 #include "engine/core/signal.h"
+#include "engine/core/variant.h"
 #include "engine/render/node2d.h"
 #include "game/combat/arc_shot.h"
 #include "game/combat/blast.h"
 #include "game/combat/round.h"
+#include "game/shell/arena.h"
 
 namespace qrv {
 class AudioStreamPlayer2D;
@@ -75,22 +79,36 @@ class GunEffects : public Node2D {
         float age = 0.0f;
         float frame_time = BLAST_FRAME_TIME;
     };
+    // One smoke or dust puff; its centre is origin + drift × age.
     struct Puff {
-        Vector2 at;
+        Vector2 origin;
         Vector2 drift;  // px/s
         float life = 0.0f;
-        float size = 0.0f;
+        float size = 0.0f;   // final radius
+        float phase = 0.0f;  // wobbles the outline
         float age = 0.0f;
         bool dust = false;  // earth-coloured
     };
+    // One ejected cartridge case above its ground point.
     struct Casing {
-        Vector2 at;
-        Vector2 velocity;
-        float height = 0.0f;  // above its ground line
-        float rise = 0.0f;    // vertical speed, px/s, up positive
+        Vector2 ground;
+        Vector2 drift;  // ground movement, px/s
+        float height = 26.0f;
+        float up_speed = 85.0f;  // px/s, up positive
+        float angle = 0.0f;
+        float spin = 0.0f;  // rad/s
         float age = 0.0f;
-        bool prominent = false;
+        int bounces = 0;
+        float visual_scale = 1.0f;  // of its art and of its gravity
     };
+
+    static constexpr float PUFF_START_RADIUS = 3.1f;
+    static constexpr float CASE_GRAVITY = 430.0f;
+    static constexpr float SPARK_TIME = 0.13f;
+    static constexpr float MORTAR_FLASH_FRAME_TIME = 0.06f;
+    static constexpr float ART_SCALE = 1.55f;  // of the fighters who throw
+    static constexpr float PREVIEW_RING_RADIUS = 13.0f;
+    static constexpr int PREVIEW_FONT_SIZE = 13;
 
     GunEffects();
     ~GunEffects() override;
@@ -135,8 +153,37 @@ class GunEffects : public Node2D {
     int get_active_sounds() const { return active_sounds_; }
 
     // --- smoke and casings ---
-    void add_puff(Vector2 at, Vector2 drift, float life, float size, bool dust = false);
-    void eject_casing(Vector2 from, Vector2 aim, float height, bool prominent = false);
+    void add_puff(Vector2 origin, Vector2 drift, float life, float size, bool dust = false);
+    // A case thrown back from the bore and up; `prominent` for sidearms and bolts that fling it
+    // far to the side; a finite `preview_velocity` (the weapon lab) sets its flight directly.
+    void eject_casing(Vector2 ground_point, Vector2 aim, float height, bool prominent = false,
+                      std::optional<Vector2> preview_velocity = std::nullopt, float visual_scale = 1.0f);
+    // Place casing art in its parent's local coordinates instead of the world's (the weapon lab).
+    bool local_casings = false;
+    // Brings the pooled casing art in line with the casings.
+    void sync_casing_art();
+    const std::vector<ObjectId>& get_casing_art() const { return casing_art_; }
+
+    // --- throw preview ---
+    // The arc, landing mark and cooldown label of a throw being aimed; moves it when shown.
+    void show_throw_preview(Vector2 origin, Vector2 landing, bool medkit, float cooldown = 0.0f,
+                            bool underfoot = false);
+    void hide_throw_preview();
+    const ArcShot& get_throw_preview() const { return throw_preview_; }
+    bool is_preview_visible() const { return preview_visible_; }
+    bool is_preview_medkit() const { return preview_medkit_; }
+    float get_preview_cooldown() const { return preview_cooldown_; }
+    // The cooldown label: seconds rounded up to tenths, a decimal comma and the unit ("2,4 с").
+    static std::string cooldown_label(double seconds);
+
+    // --- effects record ---
+    // The visible state of every effect as plain rows, for online clients.
+    Dictionary visual_snapshot() const;
+    // Replaces every visible effect with a peer's record, checked and clamped entry by entry.
+    void apply_visual_snapshot(const Dictionary& record);
+    // The world a record's points may lie in (grown by EffectsRecord::POINT_MARGIN); modes with a
+    // wider ground set their own.
+    Rect2 world_bounds = shell::Arena::CAMERA_BOUNDS;
 
     // --- state ---
     const std::vector<std::shared_ptr<Round>>& get_rounds() const { return rounds_; }
@@ -165,6 +212,7 @@ class GunEffects : public Node2D {
     void _draw() override;
 
   private:
+    friend class EffectsRecord;
     void sweep_rounds(float delta);
     void sweep_one(Round& round, float delta);
     void resolve_arrivals(float delta);
@@ -174,6 +222,18 @@ class GunEffects : public Node2D {
     void drain_barrels();
     bool sound_on_screen(Vector2 at) const;
     void draw_explosion(const Explosion& e);
+    void draw_shell(const ArcShot& shell);
+    void draw_mortar_round(const ArcShot& mortar);
+    void draw_thrown(const ArcShot& item, bool medkit);
+    void draw_medkit_pulse(const ArcShot& pulse);
+    void draw_throw_preview();
+    void draw_puff(const Puff& puff);
+    void draw_round(const Round& round);
+    void draw_muzzle_flash(const Round& round);
+    void draw_sparks(const Round& round);
+    void draw_mortar_flash(const MortarFlash& flash);
+    void update_casings(float delta);
+    Node* casing_parent();
 
     std::vector<std::shared_ptr<Round>> rounds_;
     std::vector<std::shared_ptr<ArcShot>> shells_;
@@ -190,6 +250,20 @@ class GunEffects : public Node2D {
     int active_sounds_ = 0;
     std::map<std::string, std::shared_ptr<const AudioStream>, std::less<>> sounds_;
     std::unique_ptr<Content> content_;
+    RandomNumberGenerator rng_{1916};
+    std::vector<ObjectId> casing_art_;
+    ObjectId casing_parent_;
+    ArcShot throw_preview_;
+    bool preview_visible_ = false;
+    bool preview_medkit_ = false;
+    float preview_cooldown_ = 0.0f;
+    // The two thrown items' pictures: grenade, medkit.
+    struct ItemPicture {
+        TextureRef texture;
+        Vector2 grip;
+        float density = 1.0f;
+    };
+    ItemPicture item_pictures_[2];
     TextureRef blast_atlas_;
     TextureRef mortar_flash_;
     TextureRef mortar_shell_;

@@ -66,7 +66,7 @@ void AndroidGameFiles::choose_pack() {
                 // The previous pack becomes the one to try.
                 remove_record(record_path(ACTIVE));
                 if (qrv::file_exists(record_path(PREVIOUS)))
-                    qrv::rename_file(record_path(PREVIOUS), record_path(ACTIVE));
+                    qrv::warn_on_failure(qrv::rename_file(record_path(PREVIOUS), record_path(ACTIVE)));
             } else if (std::optional<PackRecord> previous = read_record(record_path(PREVIOUS));
                        previous && previous->build == interrupted) {
                 remove_record(record_path(PREVIOUS));
@@ -174,7 +174,7 @@ void AndroidGameFiles::prune_packs(int64_t keep_build, int64_t backup_build) {
     for (const qrv::FolderEntry& e : listing.entries) {
         const std::string& n = e.name;
         bool pack = n.size() >= 9 && n.compare(0, 5, "game-") == 0 && n.compare(n.size() - 4, 4, ".pck") == 0;
-        if (pack && !e.is_folder && n != keep && n != backup) qrv::remove_file(folder_ / n);
+        if (pack && !e.is_folder && n != keep && n != backup) qrv::warn_on_failure(qrv::remove_file(folder_ / n));
     }
 }
 
@@ -199,7 +199,7 @@ std::optional<PackRecord> AndroidGameFiles::read_record(const fs::path& file) {
 }
 
 void AndroidGameFiles::remove_record(const fs::path& file) {
-    if (qrv::file_exists(file)) qrv::remove_file(file);
+    if (qrv::file_exists(file)) qrv::warn_on_failure(qrv::remove_file(file));
 }
 
 }  // namespace qrv::shell

@@ -479,7 +479,8 @@ void Coop::join_lan() {
     drop_socket();
     discovery_ = std::make_unique<UDPSocket>(*io_);
     if (discovery_->bind(0, "*") == NetError::OK) {
-        discovery_->set_broadcast_enabled(true);
+        if (NetError broadcast = discovery_->set_broadcast_enabled(true); broadcast != NetError::OK)
+            log_info("Local network broadcast refused: %s", net_error_name(broadcast));
         std::string query = LanDiscovery::query_text(mode, team);
         NetError sent =
             discovery_->send_to(std::span(reinterpret_cast<const uint8_t*>(query.data()), query.size()),

@@ -133,8 +133,12 @@ void PlaceholderScene::_ready() {
     match_.epoch = coop->epoch;
     match_.campaign_map = coop->campaign_map;
     match_.field_scenario = coop->field_scenario;
-    add_child(std::make_unique<PlaceholderCard>(std::string(scene_ids::base_name(scene_id_)),
-                                                match_lines(kind_, match_), [this] { leave(); }));
+    std::vector<std::string> lines = match_lines(kind_, match_);
+    // The operator's trace of which mode opened, until the real scene takes the id.
+    log_info("Stand-in scene %s opened%s%s", scene_id_.c_str(), lines.empty() ? "" : ": ",
+             lines.empty() ? "" : lines.front().c_str());
+    add_child(std::make_unique<PlaceholderCard>(std::string(scene_ids::base_name(scene_id_)), std::move(lines),
+                                                [this] { leave(); }));
 
     if (kind_ == Kind::SCREEN) return;
     if (kind_ == Kind::CAMPAIGN && coop->fresh_campaign) {

@@ -509,14 +509,14 @@ void ReleaseInfo::browser_download(int64_t build) {
 
 void ReleaseInfo::prune_updates(std::optional<int64_t> keep_build) {
     fs::path folder = updates_folder();
-    if (qrv::file_exists(folder / APK_PARTIAL)) qrv::remove_file(folder / APK_PARTIAL);
+    if (qrv::file_exists(folder / APK_PARTIAL)) qrv::warn_on_failure(qrv::remove_file(folder / APK_PARTIAL));
     qrv::FolderListing listing = qrv::list_folder(folder);
     for (const qrv::FolderEntry& e : listing.entries) {
         if (e.is_folder) continue;
         std::optional<int64_t> build = apk_build(e.name);
         if (!build) continue;
         if (*build <= current_build() || (keep_build && *build != *keep_build))
-            qrv::remove_file(folder / e.name);
+            qrv::warn_on_failure(qrv::remove_file(folder / e.name));
     }
 }
 
@@ -551,7 +551,7 @@ void ReleaseInfo::finish(const char* text, const fs::path& partial) {
         update_fetch_.reset();
         fetch_for_ = UpdatePath::NONE;
     }
-    if (!partial.empty() && qrv::file_exists(partial)) qrv::remove_file(partial);
+    if (!partial.empty() && qrv::file_exists(partial)) qrv::warn_on_failure(qrv::remove_file(partial));
     updating_ = false;
     update_frame_hook();
     set_status(text);

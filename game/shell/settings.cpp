@@ -88,7 +88,7 @@ Settings::Settings(std::filesystem::path file, std::function<void(double)> apply
             // Keep the unreadable file for the player instead of overwriting it at the next change.
             std::filesystem::path bad = file_;
             bad += ".bad";
-            rename_file(file_, bad);
+            warn_on_failure(rename_file(file_, bad));
         }
     }
     this->apply_volume();

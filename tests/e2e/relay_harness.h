@@ -188,7 +188,8 @@ class Client {
     qrv::WebSocketPeer& peer() { return peer_; }
 
     void start_connect(uint16_t port) {
-        peer_.connect_to_url("ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/");
+        EXPECT_EQ(peer_.connect_to_url("ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/"),
+                  qrv::NetError::OK);
     }
     bool connect(uint16_t port) {
         start_connect(port);

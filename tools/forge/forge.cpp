@@ -5,6 +5,7 @@
 #include "tools/forge/fx_art.h"
 #include "tools/forge/prop_art.h"
 #include "tools/forge/sheet_art.h"
+#include "tools/forge/soldier_models.h"
 #include "tools/forge/soldier_art.h"
 #include "tools/forge/sound_art.h"
 #include "tools/forge/weapon_art.h"
@@ -25,6 +26,8 @@ ForgeOutput Forge::build() {
     for (const auto& [path, image] : PropArt::all())
         out.add_png(path, image);
     for (auto& [path, bytes] : SoundArt::all())
+        out.add_bytes(path, std::move(bytes));
+    for (auto& [path, bytes] : SoldierModels::all())
         out.add_bytes(path, std::move(bytes));
     return out;
 }

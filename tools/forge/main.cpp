@@ -9,7 +9,9 @@
 
 #include "engine/io/files.h"
 #include "tools/forge/forge.h"
+#include "tools/forge/model_preview.h"
 #include "tools/forge/rig_preview.h"
+#include "engine/render/renderer.h"
 #include "tools/forge/sheet_art.h"
 #include "tools/forge/soldier_art.h"
 #include "tools/forge/weapon_art.h"
@@ -63,6 +65,11 @@ int main(int argc, char** argv) {
         // Each sheet the clips are measured on, over the bare rig poses it was drawn from.
         for (auto& [name, image] : qrv::forge::SheetArt::previews(4))
             looks.add_png("sheets/" + name, image);
+        // The models as the model sprites draw them (needs a GL context; skipped without one).
+        auto renderer = qrv::Renderer::create({.headless = true});
+        if (!renderer->is_null())
+            for (auto& [name, image] : qrv::forge::ModelPreview::previews(*renderer))
+                looks.add_png("models/" + name, image);
         if (!looks.write(preview)) ok = false;
     }
     if (!ok) return 1;

@@ -6,7 +6,7 @@
 namespace qrv::rts::trench {
 
 // The path finder's answer to a soldier: what to do and, for FOLLOW, the direction codes to walk.
-struct RequestResult {
+struct [[nodiscard]] RequestResult {
     static constexpr int STRAIGHT = -1;  // walk straight to the goal point
     static constexpr int NO_WAY = 0;
     static constexpr int FOLLOW = 1;

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 
+#include "engine/core/log.h"
 #include "engine/net/tcp_server.h"
 #include "engine/net/udp_socket.h"
 #include "engine/net/websocket_peer.h"
@@ -563,8 +564,10 @@ void Relay::answer_discovery() {
         });
         if (!fits) continue;
         std::string offer = LanDiscovery::offer_text(get_listening_port());
-        discovery_->send_to(std::span(reinterpret_cast<const uint8_t*>(offer.data()), offer.size()),
-                            datagram.address, datagram.port);
+        // A lost offer is a lost datagram: the asker keeps waiting for other answers.
+        NetError sent = discovery_->send_to(
+            std::span(reinterpret_cast<const uint8_t*>(offer.data()), offer.size()), datagram.address, datagram.port);
+        if (sent != NetError::OK) log_info("Local network offer not sent: %s", net_error_name(sent));
     }
 }
 

@@ -101,3 +101,88 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     EXPECT_NE(at(shot, {90, 118}), grass_colour);
     EXPECT_NE(at(shot, {250, 226}), at(shot, {250, 260}));
 }
+
+// A short firefight across a muddy field: machine-gun and rifle tracers in flight, muzzle flashes,
+// smoke and dust, brass lying and tumbling, a grenade on its arc and a throw being aimed.
+TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+
+    SceneTree tree(std::make_unique<Viewport>("root"));
+    Viewport* root = tree.get_root()->as_viewport();
+    root->set_size({64, 48});
+    auto* view = root->make_child<SubViewport>("Battle");
+    view->set_size(SIZE);
+    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    auto* mud = view->make_child<Polygon2D>("Mud");
+    mud->set_polygon({{0, 0}, {480, 0}, {480, 270}, {0, 270}});
+    mud->set_color(Color::html("#4a4630"));
+    mud->set_z_index(-2);
+    mud->set_z_as_relative(false);
+    auto* grass = view->make_child<Polygon2D>("Grass");
+    grass->set_polygon({{0, 0}, {480, 0}, {480, 70}, {0, 110}});
+    grass->set_color(Color::html("#3c4a26"));
+    grass->set_z_index(-2);
+    grass->set_z_as_relative(false);
+
+    auto* effects = view->make_child<GunEffects>();
+    effects->silent = true;
+    // A Lewis gun on the left fires a burst; riflemen on the right answer.
+    const Vector2 lewis{60, 190}, rifle_a{420, 120}, rifle_b{440, 170};
+    for (int i = 0; i < 8; ++i) {
+        Vector2 end = Vector2{400.0f + 9.0f * float(i % 3), 115.0f + 9.0f * float(i)};
+        effects->emit_round(lewis, end, lewis.direction_to(end), lewis + Vector2{-4, 10}, false);
+        for (int f = 0; f < 4; ++f) tree.process_frame(1.0 / 60.0);
+    }
+    RoundOptions rifle;
+    rifle.rifle = true;
+    effects->emit_round(rifle_a, {90, 200}, rifle_a.direction_to({90, 200}), rifle_a + Vector2{3, 20}, false, rifle);
+    tree.process_frame(1.0 / 60.0);
+    effects->emit_round(rifle_b, {70, 175}, rifle_b.direction_to({70, 175}), rifle_b + Vector2{3, 20}, true, rifle);
+    effects->throw_grenade({300, 200}, {190, 150}, -1, false, -1.0f);
+    for (int f = 0; f < 8; ++f) tree.process_frame(1.0 / 60.0);
+    effects->show_throw_preview({130, 160}, {230, 200}, false, 1.23f);
+    // The newest burst round has just left the muzzle.
+    effects->emit_round(lewis, {410, 150}, lewis.direction_to({410, 150}), lewis + Vector2{-4, 10}, false);
+    // A pistol fired point-blank: no tracer, but its flash.
+    const Vector2 point_blank{250, 235};
+    RoundOptions pistol;
+    pistol.sidearm = true;
+    effects->emit_round(point_blank, point_blank + Vector2{2, 0}, {1, 0}, point_blank + Vector2{0, 8}, false, pistol);
+    tree.process_frame(1.0 / 60.0);
+
+    renderer->draw_frame(*root);
+    Image shot = view->get_image();
+    ASSERT_EQ(shot.get_size(), SIZE);
+    shot.convert(Image::Format::RGBA8);
+    const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
+    fs::create_directories(out_dir);
+    ASSERT_TRUE(shot.save_png((out_dir / "firefight.png").string()));
+    Image closer = shot;
+    ASSERT_TRUE(closer.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST));
+    ASSERT_TRUE(closer.save_png((out_dir / "firefight_x3.png").string()));
+
+    const float mud_light = brightness(Color::html("#4a4630"));
+    // The newest round's muzzle flash is hot and bright at the muzzle.
+    EXPECT_GT(brightness(at(shot, lewis)), 0.8f);
+    // The point-blank round flashes too.
+    EXPECT_GT(brightness(at(shot, point_blank + Vector2{3, 0})), 0.6f);
+    // Somewhere along the burst's path a tracer glows orange.
+    int tracer_pixels = 0;
+    for (int x = 100; x < 400; ++x)
+        for (int y = 100; y < 220; ++y) {
+            Color c = shot.get_pixel(x, y);
+            if (c.r > 0.85f && c.g > 0.4f && c.b < 0.5f) ++tracer_pixels;
+        }
+    EXPECT_GT(tracer_pixels, 20);
+    // Brass lies near the gun: a bright yellow pixel below the muzzle.
+    int brass = 0;
+    for (int x = 0; x < 120; ++x)
+        for (int y = 180; y < 260; ++y) {
+            Color c = shot.get_pixel(x, y);
+            if (c.r > 0.85f && c.g > 0.55f && c.b < 0.35f) ++brass;
+        }
+    EXPECT_GT(brass, 0);
+    // Smoke hangs lighter than the mud in front of the gun.
+    EXPECT_GT(brightness(at(shot, lewis + Vector2{12, -14})), mud_light);
+}

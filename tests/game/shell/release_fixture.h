@@ -127,7 +127,7 @@ class Rig {
         game.reset();
         content = std::make_unique<qrv::Content>();
         std::filesystem::create_directories(dir / "content");
-        content->mount_folder(dir / "content");
+        EXPECT_TRUE(content->mount_folder(dir / "content").ok());
         game = std::make_unique<qrv::Game>();
         files = nullptr;
         if (system->kind == qrv::OsKind::ANDROID && with_game_files) {

@@ -112,6 +112,26 @@ TEST_F(SettingsPanelTest, ControlsDriveTheStoreAndFollowTheOverrides) {
     EXPECT_TRUE(panel->camera_switch()->is_disabled());
 }
 
+TEST_F(SettingsPanelTest, EveryPickerEntryChosenFromItsListIsTheValueStored) {
+    struct Picker {
+        qrv::OptionButton* button;
+        std::string_view key;
+        std::vector<SettingsForm::Entry> entries;
+    };
+    for (const Picker& p : {Picker{panel->animation_picker(), Settings::ANIMATION_FPS, SettingsForm::animation_entries()},
+                            Picker{panel->facing_picker(), Settings::FACING_STEPS, SettingsForm::facing_entries()}}) {
+        ASSERT_EQ(p.button->get_item_count(), int(p.entries.size()));
+        for (size_t i = 0; i < p.entries.size(); ++i) {
+            SCOPED_TRACE(p.entries[i].text);
+            p.button->show_popup();
+            p.button->get_popup()->activate_item(int(i));
+            ui.layout();
+            // "Исходная частота" is -1: an id, not "no id".
+            EXPECT_EQ(store->value(p.key).as_int(), p.entries[i].value);
+        }
+    }
+}
+
 TEST_F(SettingsPanelTest, KeyboardFocusStaysInsideThePanel) {
     EXPECT_TRUE(focus_inside());
     for (int i = 0; i < 60; ++i) {

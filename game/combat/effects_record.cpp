@@ -1,0 +1,226 @@
+#include "game/combat/effects_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "game/combat/gun_effects.h"
+
+namespace qrv::combat {
+
+namespace {
+
+constexpr float TAU = 6.28318530717959f;
+constexpr int UNDERHAND_STYLE = 1;
+constexpr int LEFTWARD_STYLE = 2;
+
+Variant real(float v) {
+    return Variant(double(v));
+}
+
+Array arc_row(const ArcShot& a) {
+    return Array{Variant(a.origin), Variant(a.landing), real(a.flight_time), real(a.age)};
+}
+
+// Reads the entries of one row: an entry is taken only when it is of the field's own kind (a
+// point, a real, a flag; an integer is not a real) and finite, and is then clamped.
+class RowReader {
+  public:
+    RowReader(const Array& row, Rect2 bounds) : row_(row), bounds_(bounds) {}
+
+    Vector2 point(size_t i, Vector2 fallback = {}) const {
+        const Vector2* v = row_[i].get_if<Vector2>();
+        Vector2 p = v && v->is_finite() ? *v : fallback;
+        return {std::clamp(p.x, bounds_.position.x, bounds_.end().x),
+                std::clamp(p.y, bounds_.position.y, bounds_.end().y)};
+    }
+    Vector2 vector(size_t i, float limit) const {
+        const Vector2* v = row_[i].get_if<Vector2>();
+        if (!v || !v->is_finite()) return {};
+        return {std::clamp(v->x, -limit, limit), std::clamp(v->y, -limit, limit)};
+    }
+    float number(size_t i, float low, float high, float fallback = 0.0f) const {
+        const double* v = row_[i].get_if<double>();
+        double taken = v && std::isfinite(*v) ? *v : double(fallback);
+        return float(std::clamp(taken, double(low), double(high)));
+    }
+    bool flag(size_t i) const {
+        const bool* v = row_[i].get_if<bool>();
+        return v && *v;
+    }
+
+  private:
+    const Array& row_;
+    Rect2 bounds_;
+};
+
+// Calls `read` for each row of `key` that is an array of exactly `fields` entries, up to the cap.
+template <class Read>
+void each_row(const Dictionary& record, std::string_view key, size_t fields, Rect2 bounds, Read read) {
+    const Array* rows = record.get(Variant(key)).get_if<Array>();
+    if (!rows) return;
+    size_t count = std::min(rows->size(), EffectsRecord::MAX_ROWS);
+    for (size_t r = 0; r < count; ++r) {
+        const Array* row = (*rows)[r].get_if<Array>();
+        if (!row || row->size() != fields) continue;
+        read(RowReader(*row, bounds));
+    }
+}
+
+void read_arcs(const Dictionary& record, std::string_view key, Rect2 bounds,
+               std::vector<std::shared_ptr<ArcShot>>& out) {
+    out.clear();
+    each_row(record, key, std::size(EffectsRecord::ARC_FIELDS), bounds, [&](const RowReader& row) {
+        auto arc = std::make_shared<ArcShot>();
+        arc->origin = row.point(0);
+        arc->landing = row.point(1);
+        arc->flight_time = row.number(2, EffectsRecord::MIN_TIME, EffectsRecord::MAX_TIME);
+        arc->age = row.number(3, 0.0f, EffectsRecord::MAX_TIME);
+        out.push_back(std::move(arc));
+    });
+}
+
+void apply_styles(const Variant& value, std::vector<std::shared_ptr<ArcShot>>& items) {
+    const Array* styles = value.get_if<Array>();
+    if (!styles || styles->size() != items.size()) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int64_t* style = (*styles)[i].get_if<int64_t>();
+        if (!style || *style < 0 || *style > 3) continue;
+        items[i]->underfoot = (*style & UNDERHAND_STYLE) != 0;
+        items[i]->throw_side = (*style & LEFTWARD_STYLE) != 0 ? -1.0f : 1.0f;
+    }
+}
+
+Array styles_of(const std::vector<std::shared_ptr<ArcShot>>& items) {
+    Array styles;
+    for (const auto& item : items)
+        styles.push_back(Variant((item->underfoot ? UNDERHAND_STYLE : 0) + (item->throw_side < 0.0f ? LEFTWARD_STYLE : 0)));
+    return styles;
+}
+
+}  // namespace
+
+Dictionary EffectsRecord::write(const GunEffects& e) {
+    Dictionary record;
+    Array rounds;
+    for (const auto& r : e.rounds_)
+        rounds.push_back(Variant(Array{Variant(r->origin), Variant(r->end), Variant(r->direction), real(r->travel_time),
+                                       real(r->age), Variant(r->impact), Variant(r->impact_spawned), Variant(r->rifle),
+                                       Variant(r->swept), Variant(r->sniper)}));
+    record.set("rounds", std::move(rounds));
+    const std::pair<const char*, const std::vector<std::shared_ptr<ArcShot>>*> arcs[] = {
+        {"shells", &e.shells_}, {"mortar_rounds", &e.mortar_rounds_}, {"grenades", &e.grenades_},
+        {"medkit_throws", &e.medkit_throws_}};
+    for (const auto& [key, list] : arcs) {
+        Array rows;
+        for (const auto& a : *list) rows.push_back(Variant(arc_row(*a)));
+        record.set(key, std::move(rows));
+    }
+    Array pulses;
+    for (const auto& p : e.medkit_pulses_) pulses.push_back(Variant(Array{Variant(p->landing), real(p->age)}));
+    record.set("medkit_pulses", std::move(pulses));
+    Array flashes;
+    for (const auto& f : e.mortar_flashes_) flashes.push_back(Variant(Array{Variant(f.origin), real(f.age)}));
+    record.set("mortar_flashes", std::move(flashes));
+    Array explosions;
+    Array frames;
+    for (const auto& x : e.explosions_) {
+        explosions.push_back(Variant(Array{Variant(x.center), real(x.size), real(x.age)}));
+        frames.push_back(real(x.frame_time));
+    }
+    record.set("explosions", std::move(explosions));
+    Array smoke;
+    for (const auto& p : e.smoke_)
+        smoke.push_back(Variant(Array{Variant(p.origin), Variant(p.drift), real(p.life), real(p.size), real(p.phase),
+                                      real(p.age), Variant(p.dust)}));
+    record.set("smoke", std::move(smoke));
+    Array cases;
+    for (const auto& c : e.cases_)
+        cases.push_back(Variant(Array{Variant(c.ground), real(c.height), real(c.angle), real(c.age)}));
+    record.set("cases", std::move(cases));
+    record.set("blast_marks", e.blast_effects_ ? Variant(e.blast_effects_->snapshot()) : Variant(Array{}));
+    record.set("blast_frames", std::move(frames));
+    Dictionary styles;
+    styles.set("grenades", styles_of(e.grenades_));
+    styles.set("medkit_throws", styles_of(e.medkit_throws_));
+    record.set("throw_styles", std::move(styles));
+    return record;
+}
+
+void EffectsRecord::apply(GunEffects& e, const Dictionary& record) {
+    if (e.blast_effects_) e.blast_effects_->apply_snapshot(record.get("blast_marks"));
+    const Rect2 bounds = e.world_bounds.grow(POINT_MARGIN);
+
+    e.rounds_.clear();
+    each_row(record, "rounds", std::size(ROUND_FIELDS), bounds, [&](const RowReader& row) {
+        auto r = std::make_shared<Round>();
+        r->origin = row.point(0);
+        r->end = row.point(1);
+        r->direction = row.vector(2, 1.0f);
+        r->travel_time = row.number(3, MIN_TIME, MAX_TIME);
+        r->age = row.number(4, 0.0f, MAX_TIME);
+        r->impact = row.flag(5);
+        r->impact_spawned = row.flag(6);
+        r->rifle = row.flag(7);
+        r->swept = row.flag(8);
+        r->sniper = row.flag(9);
+        e.rounds_.push_back(std::move(r));
+    });
+    read_arcs(record, "shells", bounds, e.shells_);
+    read_arcs(record, "mortar_rounds", bounds, e.mortar_rounds_);
+    read_arcs(record, "grenades", bounds, e.grenades_);
+    read_arcs(record, "medkit_throws", bounds, e.medkit_throws_);
+    e.medkit_pulses_.clear();
+    each_row(record, "medkit_pulses", std::size(PULSE_FIELDS), bounds, [&](const RowReader& row) {
+        auto pulse = std::make_shared<ArcShot>();
+        pulse->landing = row.point(0);
+        pulse->age = row.number(1, 0.0f, MAX_TIME);
+        e.medkit_pulses_.push_back(std::move(pulse));
+    });
+    e.mortar_flashes_.clear();
+    each_row(record, "mortar_flashes", std::size(FLASH_FIELDS), bounds, [&](const RowReader& row) {
+        e.mortar_flashes_.push_back({row.point(0), row.number(1, 0.0f, MAX_TIME)});
+    });
+    e.explosions_.clear();
+    each_row(record, "explosions", std::size(EXPLOSION_FIELDS), bounds, [&](const RowReader& row) {
+        GunEffects::Explosion x;
+        x.center = row.point(0);
+        x.size = row.number(1, 0.0f, MAX_EXPLOSION_SIZE);
+        x.age = row.number(2, 0.0f, MAX_TIME);
+        e.explosions_.push_back(x);
+    });
+    e.smoke_.clear();
+    each_row(record, "smoke", std::size(PUFF_FIELDS), bounds, [&](const RowReader& row) {
+        GunEffects::Puff p;
+        p.origin = row.point(0);
+        p.drift = row.vector(1, MAX_SPEED);
+        p.life = row.number(2, MIN_TIME, MAX_TIME);
+        p.size = row.number(3, 0.0f, MAX_PUFF_SIZE);
+        p.phase = row.number(4, 0.0f, TAU);
+        p.age = row.number(5, 0.0f, MAX_TIME);
+        p.dust = row.flag(6);
+        e.smoke_.push_back(p);
+    });
+    e.cases_.clear();
+    each_row(record, "cases", std::size(CASE_FIELDS), bounds, [&](const RowReader& row) {
+        GunEffects::Casing c;
+        c.ground = row.point(0);
+        c.height = row.number(1, 0.0f, MAX_CASE_HEIGHT);
+        c.angle = row.number(2, -TAU, TAU);
+        c.age = row.number(3, 0.0f, MAX_TIME);
+        e.cases_.push_back(c);
+    });
+
+    // Only the heavy flash's longer frame comes across; everything else keeps the usual one.
+    if (const Array* frames = record.get("blast_frames").get_if<Array>(); frames && frames->size() == e.explosions_.size())
+        for (size_t i = 0; i < frames->size(); ++i) {
+            const double* f = (*frames)[i].get_if<double>();
+            if (f && std::abs(*f - double(Blast::HEAVY_FLASH_FRAME_TIME)) < 1e-6) e.explosions_[i].frame_time = Blast::HEAVY_FLASH_FRAME_TIME;
+        }
+    if (const Dictionary* styles = record.get("throw_styles").get_if<Dictionary>()) {
+        apply_styles(styles->get("grenades"), e.grenades_);
+        apply_styles(styles->get("medkit_throws"), e.medkit_throws_);
+    }
+}
+
+}  // namespace qrv::combat

@@ -1,0 +1,63 @@
+#pragma once
+// The effects record: the visible state of a battle's GunEffects as plain rows, written by the
+// host and rebuilt by every client 20 times a second. Rows are fixed-layout arrays; points are
+// float32 pairs in world pixels, reals 64-bit, times in seconds. What a peer sends is read entry by
+// entry: an entry of the wrong kind or not finite keeps its default, and what is taken is clamped
+// to what the game itself could have made, so no record can divide by zero, stall a client or grow
+// its lists without bound. Never instantiated.
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "engine/core/variant.h"
+
+namespace qrv::combat {
+
+class GunEffects;
+
+class EffectsRecord {
+  public:
+    EffectsRecord() = delete;
+
+    static constexpr size_t MAX_ROWS = 512;  // per list
+    // How far outside the effects' world bounds a record's point may lie.
+    static constexpr float POINT_MARGIN = 512.0f;
+    static constexpr float MIN_TIME = 0.001f;  // travel and flight times, lives
+    static constexpr float MAX_TIME = 60.0f;   // every age, life and flight
+    static constexpr float MAX_SPEED = 4000.0f;  // px/s, drifts
+    static constexpr float MAX_EXPLOSION_SIZE = 512.0f;
+    static constexpr float MAX_PUFF_SIZE = 160.0f;
+    static constexpr float MAX_CASE_HEIGHT = 256.0f;
+
+    struct Fields {
+        std::string_view key;
+        std::span<const std::string_view> names;
+    };
+    static constexpr std::string_view ROUND_FIELDS[] = {"origin", "end",    "direction", "travel_time", "age",
+                                                        "impact", "impact_spawned", "rifle", "swept", "sniper"};
+    static constexpr std::string_view ARC_FIELDS[] = {"origin", "landing", "flight_time", "age"};
+    static constexpr std::string_view PULSE_FIELDS[] = {"landing", "age"};
+    static constexpr std::string_view FLASH_FIELDS[] = {"origin", "age"};
+    static constexpr std::string_view EXPLOSION_FIELDS[] = {"center", "size", "age"};
+    static constexpr std::string_view PUFF_FIELDS[] = {"origin", "drift", "life", "size", "phase", "age", "dust"};
+    static constexpr std::string_view CASE_FIELDS[] = {"ground", "height", "angle", "age"};
+    // The row lists in record order, with the fields of their rows.
+    static constexpr std::array<Fields, 10> VISUAL_FIELDS = {{
+        {"rounds", ROUND_FIELDS},
+        {"shells", ARC_FIELDS},
+        {"mortar_rounds", ARC_FIELDS},
+        {"grenades", ARC_FIELDS},
+        {"medkit_throws", ARC_FIELDS},
+        {"medkit_pulses", PULSE_FIELDS},
+        {"mortar_flashes", FLASH_FIELDS},
+        {"explosions", EXPLOSION_FIELDS},
+        {"smoke", PUFF_FIELDS},
+        {"cases", CASE_FIELDS},
+    }};
+
+    static Dictionary write(const GunEffects& effects);
+    // Replaces every list of `effects` with the record's; the blast marks are only added to.
+    static void apply(GunEffects& effects, const Dictionary& record);
+};
+
+}  // namespace qrv::combat

@@ -1,0 +1,293 @@
+// The real game in a real X window (Xvfb), clicked through XTEST with xdotool the way a player
+// clicks: "PvP 2×2", then the first play button. Where the buttons are is read off the same menu laid
+// out in this process for the window's size; the game's log then tells that the PvP training's
+// stand-in opened. Skipped where Xvfb or xdotool is missing or no X server starts.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/viewport.h"
+#include "engine/ui/button.h"
+#include "game/shell/screens/main_menu.h"
+#include "game/shell/screens/menu_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::optional<std::string> find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+// A child process with its own environment and its output in a file (or thrown away).
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(); }
+
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes,
+               const std::string& output) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const std::string& c : env_changes)
+                replaced = replaced || c.substr(0, c.find('=')) == name;
+            if (!replaced) env.push_back(entry);
+        }
+        for (const std::string& c : env_changes)
+            if (c.find('=') != std::string::npos) env.push_back(c);
+        std::vector<char*> args, envp;
+        std::vector<std::string> a = argv;
+        for (auto& s : a)
+            args.push_back(s.data());
+        args.push_back(nullptr);
+        for (auto& s : env)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = output.empty() ? "/dev/null" : output;
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int rc = posix_spawn(&pid_, a[0].c_str(), &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) pid_ = -1;
+        return pid_ > 0;
+    }
+
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100 && running(); ++i)
+            std::this_thread::sleep_for(20ms);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Runs a short command to its end; its standard output.
+std::optional<std::string> run(const std::vector<std::string>& argv, const std::string& display) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return std::nullopt;
+    std::vector<std::string> a = argv;
+    std::vector<char*> args;
+    for (auto& s : a)
+        args.push_back(s.data());
+    args.push_back(nullptr);
+    std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, a[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    if (rc != 0) {
+        close(pipe_fds[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof(buf))) > 0;)
+        out.append(buf, size_t(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MenuXvfbTest : public menu_test::MenuFixture {
+  public:
+    void SetUp() override {
+        xvfb_path = find_program("Xvfb");
+        xdotool_path = find_program("xdotool");
+        if (!xvfb_path || !xdotool_path) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        dir = fs::temp_directory_path() /
+              ("qrv_xvfb_" + std::to_string(getpid()) + "_" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(dir);
+        if (!start_server()) GTEST_SKIP() << "no X server could start";
+    }
+
+    void TearDown() override {
+        game_process.stop();
+        server.stop();
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+
+    // The server picks a free display itself and names it on a pipe.
+    bool start_server() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        // The write end stays open in the server under its own number.
+        const std::string fd = std::to_string(fds[1]);
+        bool started = server.start({*xvfb_path, "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten",
+                                     "tcp", "-noreset"},
+                                    {}, (dir / "xvfb.log").string());
+        close(fds[1]);
+        if (!started) {
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        pollfd p{fds[0], POLLIN, 0};
+        while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+            number.pop_back();
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
+    }
+
+    std::optional<std::string> xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), *xdotool_path);
+        return run(args, display);
+    }
+
+    // The game's window once it has been fitted to the screen: its id and size.
+    bool wait_for_window(std::string& id, qrv::Vector2i& size) {
+        const auto deadline = std::chrono::steady_clock::now() + 40s;
+        qrv::Vector2i last{-1, -1};
+        int same = 0;
+        while (std::chrono::steady_clock::now() < deadline && game_process.running()) {
+            std::this_thread::sleep_for(200ms);
+            std::optional<std::string> found = xdotool({"search", "--name", "^Quorvel$"});
+            if (!found || found->empty()) continue;
+            id = found->substr(0, found->find('\n'));
+            std::optional<std::string> geometry = xdotool({"getwindowgeometry", "--shell", id});
+            if (!geometry) continue;
+            qrv::Vector2i s{0, 0};
+            std::stringstream lines(*geometry);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("WIDTH=", 0) == 0) s.x = std::atoi(line.c_str() + 6);
+                if (line.rfind("HEIGHT=", 0) == 0) s.y = std::atoi(line.c_str() + 7);
+            }
+            same = s == last ? same + 1 : 0;
+            last = s;
+            // A few polls alike: the session has fitted the window and the menu has had its frames.
+            if (s.x > 0 && same >= 3) {
+                size = s;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void click_at(const std::string& window_id, qrv::Vector2 at) {
+        ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(at.x)),
+                             std::to_string(int(at.y))}));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // The middle of `c` of the menu laid out here, in the game window's pixels.
+    qrv::Vector2 window_point(const qrv::Control& c) {
+        const auto* root = tree().get_root()->as_viewport();
+        return root->get_final_transform().xform(c.get_global_rect().get_center());
+    }
+
+    std::optional<std::string> xvfb_path, xdotool_path;
+    fs::path dir;
+    std::string display;
+    Child server, game_process;
+};
+
+TEST_F(MenuXvfbTest, ClickingPvpThenTrainingOpensTheArenaStandIn) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    // The same menu here, for a window of that size.
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(1)));
+    menu->choose_mode(1);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Тренировка с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::string text;
+    while (std::chrono::steady_clock::now() < deadline) {
+        text = read_text(log);
+        if (text.find("Stand-in scene scenes/pvp_arena opened: Режим: PvP 2×2 · тренировка") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_NE(text.find("Stand-in scene scenes/pvp_arena opened: Режим: PvP 2×2 · тренировка"), std::string::npos)
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << text;
+}
+
+}  // namespace
