@@ -202,6 +202,8 @@ void Runner::_process(double) {
     if (downed) throw_held = false;
     if (throw_held && weapons_enabled && grenade_unlocked && !downed)
         update_throw_preview(local_aim());
+    else if (gun_effects)
+        gun_effects->hide_throw_preview();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -435,8 +437,10 @@ Vector2 Runner::throw_start(float side, bool underfoot) const {
 
 void Runner::update_throw_preview(Vector2 target) {
     if (!gun_effects || !finite(target)) return;
-    // The preview is drawn by the effects node; until it offers one there is nothing to show.
-    (void)throw_start(throw_side(target), medic);
+    Vector2 origin = throw_start(throw_side(target), medic);
+    Vector2 landing = rig::BattleThrow::landing(get_global_position(), target, medic);
+    float left = grenade_cooldown <= GRENADE_READY_EPSILON ? 0.0f : grenade_cooldown;
+    gun_effects->show_throw_preview(origin, landing, medic, left, medic);
 }
 
 void Runner::try_throw_grenade(Vector2 landing) {

@@ -496,10 +496,12 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     w.frames(1);
     EXPECT_TRUE(r->throw_held);
+    EXPECT_TRUE(w.effects->is_preview_visible());
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
     EXPECT_FALSE(r->throw_held);
     EXPECT_TRUE(r->is_throwing());
+    EXPECT_FALSE(w.effects->is_preview_visible());
     // No shot while the throw runs; the tap is dropped.
     int shots = 0;
     r->weapon_fired.connect([&shots] { ++shots; });
