@@ -59,7 +59,12 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     install_page_probe(game);
 #endif
     // First: a game pack is mounted before anything of the content is read.
-    qrv::shell::ReleaseInfo* release = qrv::shell::ReleaseInfo::install(game);
+    qrv::shell::ReleaseServicesOptions release_options;
+#if defined(__EMSCRIPTEN__)
+    // In a browser the hosting page answers the page bridge.
+    release_options.platform.web = std::make_shared<qrv::BrowserWebPageBridge>();
+#endif
+    qrv::shell::ReleaseInfo* release = qrv::shell::ReleaseInfo::install(game, std::move(release_options));
     process = std::dynamic_pointer_cast<qrv::DesktopProcessControl>(release->platform().process);
     // The corner buttons and every touch question see the same page bridge as the update service.
     qrv::shell::PlatformButtons::Device device;

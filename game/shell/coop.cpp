@@ -341,10 +341,14 @@ void Coop::send(int kind, const Variant& payload) {
     frame->push_back(uint8_t(kind));
     encode_into(payload, *frame);
     if (frame->size() > Relay::MAX_FRAME) return;
-    NetError error = socket_->send(std::move(frame), false);
+    NetError error = socket_->send(frame, false);
     if (error == NetError::OK || may_drop) return;
-    // Readiness, requests and advances must never vanish: a connection that cannot take them any
-    // more (its frame queue or its bytes are full) ends the match as a lost connection would.
+    // Readiness, requests and advances must never vanish: they make room by taking back the oldest
+    // queued input or snapshot. A connection that still cannot take them (nothing of the kind is
+    // queued) ends the match as a lost connection would.
+    while (error == NetError::QUEUE_FULL && socket_->drop_oldest_queued(Relay::is_droppable_frame))
+        error = socket_->send(frame, false);
+    if (error == NetError::OK) return;
     if (online) finish(CONNECTION_LOST_TEXT);
 }
 

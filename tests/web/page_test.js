@@ -104,8 +104,16 @@ async function button(page, key) {
 }
 
 async function click(page, key) {
-  const b = await button(page, key);
+  let b = await button(page, key);
   if (!b) fail(`no button "${key}" on the screen`);
+  // Below the window's edge: the wheel scrolls the screen to it, as a player would.
+  for (let turn = 0; turn < 20 && b.y + b.height > VIEW.height; ++turn) {
+    await page.mouse.move(VIEW.width / 2, VIEW.height / 2);
+    await page.mouse.wheel(0, 120);
+    await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 2);
+    b = await button(page, key);
+  }
+  if (b.y + b.height > VIEW.height) fail(`the button "${key}" stays below the window`);
   await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
   await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 3);
 }
@@ -176,6 +184,13 @@ const CASES = {
     if (full.x < VIEW.width * 0.75 || full.y > VIEW.height * 0.2) fail(`the full-screen button is at ${full.x},${full.y}`);
     const icon = await colours(page, { x: full.x, y: full.y, width: full.width, height: full.height });
     if (icon.distinct < 3) fail("the full-screen button is not drawn");
+    // Its press goes to the page's qrvLandscape, and the page's event comes back as the other icon.
+    await click(page, "Fullscreen");
+    await until("the page in full screen", () => page.evaluate(() => qrvLandscape.isFullscreen()));
+    await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 3);
+    const leave = await button(page, "Fullscreen");
+    const shown = await colours(page, { x: leave.x, y: leave.y, width: leave.width, height: leave.height });
+    if (shown.shot.equals(icon.shot)) fail("the full-screen button kept its icon in full screen");
     const sizes = ["quorvel.wasm", "quorvel.data", "quorvel.js"].map((f) => [f, gzipSize(path.join(PAGE_DIR, f))]);
     console.log("page size, compressed: " + sizes.map(([f, n]) => `${f} ${(n / 1048576).toFixed(2)} MiB`).join(", ") +
                 `; total ${(sizes.reduce((s, [, n]) => s + n, 0) / 1048576).toFixed(2)} MiB`);

@@ -8,6 +8,7 @@
 #include "engine/render3d/camera3d.h"
 #include "engine/render3d/directional_light3d.h"
 #include "engine/render3d/gltf_loader.h"
+#include "engine/render3d/mesh_instance3d.h"
 #include "engine/render3d/model_scene.h"
 #include "engine/render3d/skeleton3d.h"
 #include "engine/render3d/viewport3d.h"
@@ -79,10 +80,11 @@ Image ModelPreview::render(Renderer& renderer, const ModelScene& model, const Sh
     }
     auto* skeleton = dynamic_cast<Skeleton3D*>(m->find_child("Skeleton3D"));
     const int socket = skeleton ? skeleton->find_bone("WeaponSocket") : -1;
-    for (const char* prop : {"PortEnfield", "TrailMauser", "TrailSpade", "TrailColt"}) {
-        auto* p = dynamic_cast<Node3D*>(m->find_child(prop));
-        if (!p) continue;
-        p->set_visible(shot.prop == prop && socket >= 0);
+    // Props stand at the model's root; only the shot's one shows, at the hand socket.
+    for (Node* child : m->get_children()) {
+        auto* p = dynamic_cast<MeshInstance3D*>(child);
+        if (!p || p->get_skin()) continue;
+        p->set_visible(shot.prop == p->get_name() && socket >= 0);
         if (p->is_visible())
             p->set_global_transform(skeleton->get_global_transform() * skeleton->get_bone_global_pose(socket) *
                                     Transform3D(skeleton->get_bone_global_rest(socket).basis.inverse(), {}));
@@ -105,6 +107,19 @@ std::vector<std::pair<std::string, Image>> ModelPreview::previews(Renderer& rend
             poses.push_back(render(renderer, *soldier.scene, {clip, t, yaw, clip == "unarmed_walk" ? "" : "PortEnfield"}, size));
         }
     out.emplace_back("soldier_clips.png", grid(poses, 6, 3));
+    // The pistol and the arsenal's families, facing right.
+    GltfLoader::Result arsenal = GltfLoader::load_bytes(SoldierModels::arsenal(), SoldierModels::ARSENAL);
+    if (arsenal.ok()) {
+        std::vector<Image> shots;
+        const std::pair<const char*, const char*> families[] = {
+            {"rifle", "ZombieEnfield"}, {"mp18", "ZombieMP18"}, {"vickers", "ZombieVickers"}, {"spade", "ZombieSpade"}};
+        for (auto [family, prop] : families)
+            for (const char* part : {"_idle", "_aim", "_run", "_fire"})
+                shots.push_back(render(renderer, *arsenal.scene, {std::string(family) + part, 0.1, 0.0f, prop}, size));
+        for (const auto& [clip, length] : SoldierModels::colt_clips())
+            shots.push_back(render(renderer, *arsenal.scene, {clip, length * 0.3, 0.0f, "TrailColt"}, size));
+        out.emplace_back("arsenal_clips.png", grid(shots, 4, 3));
+    }
     std::vector<Image> bodies;
     for (auto nation : {SoldierModels::Nation::BRITISH, SoldierModels::Nation::GERMAN, SoldierModels::Nation::RUSSIAN}) {
         GltfLoader::Result b = GltfLoader::load_bytes(SoldierModels::body(nation), "body.glb");

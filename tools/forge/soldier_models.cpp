@@ -341,7 +341,7 @@ struct Clip {
     std::function<SoldierRig::Pose(float)> pose;
 };
 
-const std::vector<Clip>& clip_table() {
+const std::vector<Clip>& rifle_clips() {
     static const std::vector<Clip> clips = {
         {"rifle_ready", 1.0, [](float) { return ready_pose(); }},
         {"rifle_aim", 1.0, [](float) { return aim_pose(); }},
@@ -395,9 +395,160 @@ const std::vector<Clip>& clip_table() {
     return clips;
 }
 
-void add_clips(GltfWriter& w, const std::vector<int>& joints) {
+// The pistol: held low at the side, or out at arm's length in both hands.
+SoldierRig::Pose pistol_idle_pose() {
+    SoldierRig::Pose p = SoldierRig::standing();
+    p.hold = true;
+    p.weapon_turn = Basis({1, 0, 0}, 1.0f);
+    p.weapon_position = {-0.2f, 0.95f, 0.12f};
+    p.support_point = {0.048f, -0.02f, 0.066f};
+    p.arm_swing = {0.1f, 0.0f};
+    p.pelvis_offset = {0, -0.01f, 0};
+    return p;
+}
+
+SoldierRig::Pose pistol_aim_pose() {
+    SoldierRig::Pose p = SoldierRig::standing();
+    p.hold = true;
+    p.twist = -0.25f;
+    p.weapon_turn = {};
+    p.weapon_position = {-0.08f, 1.36f, 0.47f};
+    p.support_point = {0.048f, -0.02f, 0.066f};
+    p.ankles[0] += Vector3{0.02f, 0, 0.1f};
+    p.ankles[1] += Vector3{-0.02f, 0, -0.08f};
+    p.pelvis_offset = {0, -0.025f, 0};
+    return p;
+}
+
+// The travel direction of each eighth of a turn, counter-clockwise from straight ahead as seen
+// from above: ahead, ahead-right, right, back-right, back, back-left, left, ahead-left.
+Vector3 stride_direction(int sector) {
+    const float a = float(sector) * PI / 4;
+    return {-std::sin(a), 0, std::cos(a)};
+}
+
+void directional_stride(SoldierRig::Pose& p, float phase, Vector3 dir, float length, float lift, float dip) {
+    const float s = std::sin(phase * 2 * PI), c = std::cos(phase * 2 * PI);
+    for (int side = 0; side < 2; ++side) {
+        const float sign = side == 0 ? 1.0f : -1.0f;
+        const float swing = std::max(0.0f, sign * c);
+        p.ankles[size_t(side)] += dir * (sign * s * length * 0.5f) + Vector3{0, lift * swing, 0};
+        p.foot_pitch[size_t(side)] = -0.35f * sign * s * dir.z;
+    }
+    p.pelvis_offset.y += 0.01f - dip * s * s;
+    // The body leans into the way it runs.
+    p.lean += 0.2f * dir.z;
+}
+
+const double PISTOL_RUN = 16.0 / 30.0;
+
+const std::vector<Clip>& pistol_clips() {
+    static const std::vector<Clip> clips = [] {
+        std::vector<Clip> c = {
+            {"pistol_idle", 1.0, [](float) { return pistol_idle_pose(); }},
+            {"pistol_aim", 1.0, [](float) { return pistol_aim_pose(); }},
+            {"pistol_aim_run", 1.0,
+             [](float) {
+                 SoldierRig::Pose p = pistol_aim_pose();
+                 p.ankles = SoldierRig::standing().ankles;
+                 p.lean = 0.15f;
+                 p.weapon_position += Vector3{0, -0.04f, -0.05f};
+                 return p;
+             }},
+            {"pistol_shoot", 0.3,
+             [](float t) {
+                 SoldierRig::Pose p = pistol_aim_pose();
+                 const float k = t < 0.04f ? ease(t / 0.04f) : 1.0f - ease((t - 0.04f) / 0.24f);
+                 p.weapon_turn = Basis({1, 0, 0}, -0.45f * k);
+                 p.weapon_position += Vector3{0, 0.03f, -0.05f} * k;
+                 return p;
+             }},
+        };
+        const char* names[] = {"pistol_run", "pistol_run_ne", "pistol_run_e", "pistol_run_se",
+                               "pistol_run_s", "pistol_run_sw", "pistol_run_w", "pistol_run_nw"};
+        for (int k = 0; k < 8; ++k)
+            c.push_back({names[k], PISTOL_RUN, [k](float t) {
+                             SoldierRig::Pose p = pistol_idle_pose();
+                             p.weapon_position = {-0.16f, 1.12f, 0.2f};
+                             p.weapon_turn = Basis({1, 0, 0}, 0.6f);
+                             directional_stride(p, t / float(PISTOL_RUN), stride_direction(k), 0.8f, 0.18f, 0.05f);
+                             const float s = std::sin(t / float(PISTOL_RUN) * 2 * PI);
+                             p.arm_swing = {-0.5f * s, 0};
+                             return p;
+                         }});
+        return c;
+    }();
+    return clips;
+}
+
+// The arsenal's weapon families: rifles (and shotguns) and the MP 18 at the shoulder, machine guns
+// at the hip, the spade swung overhand.
+SoldierRig::Pose hip_pose(float pitch) {
+    SoldierRig::Pose p = SoldierRig::standing();
+    p.hold = true;
+    p.twist = -0.2f;
+    p.lean = -0.05f;
+    p.weapon_turn = Basis({1, 0, 0}, pitch);
+    p.weapon_position = {-0.16f, 1.02f, 0.16f};
+    p.support_point = {0.02f, 0.14f, 0.36f};
+    p.ankles[0] += Vector3{0.03f, 0, 0.16f};
+    p.ankles[1] += Vector3{-0.03f, 0, -0.12f};
+    p.pelvis_offset = {0, -0.05f, 0};
+    return p;
+}
+
+SoldierRig::Pose spade_pose(float raise) {
+    SoldierRig::Pose p = SoldierRig::standing();
+    p.hold = true;
+    // From the guard at the shoulder (0) to the blow in front (1).
+    p.weapon_turn = Basis({1, 0, 0}, -1.3f + 2.2f * raise);
+    p.weapon_position = Vector3{-0.15f, 1.35f, 0.05f}.lerp({-0.1f, 1.05f, 0.4f}, raise);
+    p.support_point = {0.03f, 0.01f, 0.12f};
+    p.lean = 0.25f * raise;
+    p.pelvis_offset = {0, -0.03f * raise, 0};
+    return p;
+}
+
+const std::vector<Clip>& arsenal_clips() {
+    static const std::vector<Clip> clips = [] {
+        std::vector<Clip> c;
+        auto family = [&](const std::string& name, std::function<SoldierRig::Pose()> idle,
+                          std::function<SoldierRig::Pose()> aim, double fire_length,
+                          std::function<SoldierRig::Pose(SoldierRig::Pose, float)> fire, float run_lean) {
+            c.push_back({name + "_idle", 1.0, [idle](float) { return idle(); }});
+            c.push_back({name + "_aim", 1.0, [aim](float) { return aim(); }});
+            c.push_back({name + "_run", PISTOL_RUN, [idle, run_lean](float t) {
+                             SoldierRig::Pose p = idle();
+                             stride(p, t / float(PISTOL_RUN), 0.8f, 0.18f, 0.05f);
+                             p.lean += run_lean;
+                             return p;
+                         }});
+            c.push_back({name + "_fire", fire_length, [aim, fire](float t) { return fire(aim(), t); }});
+        };
+        family("rifle", ready_pose, aim_pose, 0.25, recoil, 0.25f);
+        family("mp18", ready_pose, aim_pose, 0.12,
+               [](SoldierRig::Pose p, float t) { return recoil(p, t * 0.5f); }, 0.25f);
+        family("vickers", [] { return hip_pose(0.25f); }, [] { return hip_pose(0.0f); }, 0.1,
+               [](SoldierRig::Pose p, float t) {
+                   const float k = std::sin(std::clamp(t / 0.1f, 0.0f, 1.0f) * PI);
+                   p.weapon_position += Vector3{0, 0.01f, -0.03f} * k;
+                   p.weapon_turn = Basis({1, 0, 0}, -0.05f * k) * p.weapon_turn;
+                   return p;
+               },
+               0.12f);
+        family("spade", [] { return spade_pose(0.0f); }, [] { return spade_pose(0.1f); }, 0.4,
+               [](SoldierRig::Pose, float t) {
+                   return spade_pose(t < 0.15f ? 0.1f + 0.9f * ease(t / 0.15f) : 1.0f - 0.9f * ease((t - 0.15f) / 0.25f));
+               },
+               0.2f);
+        return c;
+    }();
+    return clips;
+}
+
+void add_clips(GltfWriter& w, const std::vector<int>& joints, const std::vector<Clip>& clips) {
     SoldierRig rig;
-    for (const Clip& c : clip_table()) {
+    for (const Clip& c : clips) {
         const int frames = std::max(1, int(std::lround(c.length * FPS)));
         std::vector<GltfWriter::Channel> channels(joints.size() + 1);
         for (size_t j = 0; j < joints.size(); ++j) {
@@ -438,39 +589,179 @@ int SoldierModels::body_triangles(Nation nation) {
 const std::vector<std::pair<std::string, double>>& SoldierModels::clips() {
     static const std::vector<std::pair<std::string, double>> list = [] {
         std::vector<std::pair<std::string, double>> out;
-        for (const Clip& c : clip_table()) out.emplace_back(c.name, c.length);
+        for (const Clip& c : rifle_clips()) out.emplace_back(c.name, c.length);
         return out;
     }();
     return list;
 }
 
-std::vector<uint8_t> SoldierModels::soldier() {
+namespace {
+
+struct Materials {
+    int wood, dark_wood, steel, blued, brass, drab;
+};
+
+// A soldier model: the skeleton, the British body named `body_name`, the props `props` adds, the clips.
+std::vector<uint8_t> write_soldier(const char* body_name,
+                                   const std::function<void(GltfWriter&, const Materials&)>& props,
+                                   const std::vector<const std::vector<Clip>*>& clip_sets) {
     GltfWriter w;
-    const Palette p = add_materials(w, colours(Nation::BRITISH));
-    const int wood = w.add_material("Wood", hex(0x7a4b28)), steel = w.add_material("Steel", hex(0x3b3f45));
-    const int dark_wood = w.add_material("DarkWood", hex(0x5e3a1e)), blued = w.add_material("Blued", hex(0x5d636b));
+    const Palette p = add_materials(w, colours(SoldierModels::Nation::BRITISH));
+    const Materials mats{w.add_material("Wood", hex(0x7a4b28)), w.add_material("DarkWood", hex(0x5e3a1e)),
+                         w.add_material("Steel", hex(0x3b3f45)), w.add_material("Blued", hex(0x5d636b)),
+                         w.add_material("Brass", hex(0xc49a45)), w.add_material("Drab", hex(0x55553b))};
     const int armature = w.add_node("Armature", -1, {});
     const std::vector<int> joints = add_skeleton(w, armature);
     const int skin = add_skin(w, joints);
     MeshBuilder body(true, 2);
-    build_body(body, p, Nation::BRITISH);
-    pad_body(body, p, size_t(body_triangles(Nation::BRITISH)));
-    const int body_node = w.add_node("BritishBody", armature, {});
-    w.set_node_mesh(body_node, w.add_mesh("BritishBody", body.surfaces(), {"CapHair", "HelmetHair"}), skin);
-    auto prop = [&](const char* name, const std::function<void(MeshBuilder&)>& make) {
-        MeshBuilder m(false);
-        make(m);
-        const int node = w.add_node(name, -1, {});
-        w.set_node_mesh(node, w.add_mesh(name, m.surfaces()));
-        return node;
-    };
-    prop("PortEnfield", [&](MeshBuilder& m) { build_rifle(m, wood, steel, {0.02f, 0.141f, 1.262f}, {0.028f, 0.153f, 0.19f}, false); });
-    prop("TrailMauser", [&](MeshBuilder& m) { build_rifle(m, dark_wood, steel, {0.021f, 0.134f, 1.263f}, {0.032f, 0.143f, 0.227f}, true); });
-    prop("TrailSpade", [&](MeshBuilder& m) { build_spade(m, wood, blued); });
-    const int colt = prop("TrailColt", [&](MeshBuilder& m) { build_colt(m, steel, dark_wood); });
-    w.add_node("ColtGrip", colt, {0.026f, 0.018f, 0.079f});
-    add_clips(w, joints);
+    build_body(body, p, SoldierModels::Nation::BRITISH);
+    pad_body(body, p, size_t(SoldierModels::body_triangles(SoldierModels::Nation::BRITISH)));
+    const int body_node = w.add_node(body_name, armature, {});
+    w.set_node_mesh(body_node, w.add_mesh(body_name, body.surfaces(), {"CapHair", "HelmetHair"}), skin);
+    props(w, mats);
+    std::vector<Clip> all;
+    for (const std::vector<Clip>* set : clip_sets) all.insert(all.end(), set->begin(), set->end());
+    add_clips(w, joints, all);
     return w.write_glb();
+}
+
+int add_prop(GltfWriter& w, const char* name, const std::function<void(MeshBuilder&)>& make) {
+    MeshBuilder m(false);
+    make(m);
+    const int node = w.add_node(name, -1, {});
+    w.set_node_mesh(node, w.add_mesh(name, m.surfaces()));
+    return node;
+}
+
+void add_colt(GltfWriter& w, const Materials& m) {
+    const int colt = add_prop(w, "TrailColt", [&](MeshBuilder& b) { build_colt(b, m.steel, m.dark_wood); });
+    w.add_node("ColtGrip", colt, {0.026f, 0.018f, 0.079f});
+}
+
+// The arsenal's long guns, built along +z from the trigger hand, with their marker points.
+struct Gun {
+    const char* node;
+    float muzzle_z, barrel_y, barrel_radius, fore_z;
+    enum class Kind : uint8_t { RIFLE, SMG, SHOTGUN, DOUBLE, WATER_COOLED, AIR_COOLED } kind;
+    bool support, rear, ejection;
+};
+
+void add_gun(GltfWriter& w, const Materials& mt, const Gun& g) {
+    const float x = 0.02f, y = g.barrel_y;
+    const int node = add_prop(w, g.node, [&](MeshBuilder& m) {
+        const bool mg = g.kind == Gun::Kind::WATER_COOLED || g.kind == Gun::Kind::AIR_COOLED;
+        m.set_material(g.kind == Gun::Kind::SMG || mg ? mt.dark_wood : mt.wood);
+        if (!mg || g.kind == Gun::Kind::AIR_COOLED) {
+            m.tapered_box({x, 0.07f, -0.17f}, 0.11f, {0.04f, 0.24f}, {0.035f, 0.2f}, Basis({1, 0, 0}, -0.12f));
+            m.box({x, 0.06f, -0.27f}, {0.045f, 0.13f, 0.03f});
+        } else {
+            m.box({x, y - 0.02f, -0.12f}, {0.05f, 0.06f, 0.12f});  // spade grips
+            m.set_material(mt.steel);
+            m.box({x, y, -0.05f}, {0.12f, 0.03f, 0.03f});
+        }
+        m.set_material(g.kind == Gun::Kind::SMG || mg ? mt.dark_wood : mt.wood);
+        m.box({x, 0.06f, -0.02f}, {0.035f, 0.07f, 0.1f});
+        if (!mg) m.box({x, y - 0.03f, (0.3f + g.fore_z) * 0.5f + 0.05f}, {0.045f, 0.05f, g.fore_z - 0.2f});
+        m.set_material(mt.steel);
+        m.box({x, y, 0.15f}, {0.055f, 0.06f, mg ? 0.34f : 0.26f});  // receiver
+        switch (g.kind) {
+            case Gun::Kind::WATER_COOLED:
+                m.set_material(mt.drab);
+                m.cylinder({x, y, 0.32f}, {x, y, g.muzzle_z - 0.08f}, 0.05f, 0.05f, 8);  // the water jacket
+                m.set_material(mt.steel);
+                m.cylinder({x, y, g.muzzle_z - 0.08f}, {x, y, g.muzzle_z}, 0.02f, 0.016f, 6);
+                m.box({x - 0.06f, y - 0.02f, 0.12f}, {0.05f, 0.08f, 0.1f});  // the belt box
+                break;
+            case Gun::Kind::AIR_COOLED:
+                m.set_material(mt.steel);
+                m.cylinder({x, y, 0.32f}, {x, y, g.muzzle_z - 0.1f}, 0.04f, 0.04f, 8);
+                m.cylinder({x, y, g.muzzle_z - 0.1f}, {x, y, g.muzzle_z}, 0.016f, 0.016f, 6);
+                m.cylinder({x, y - 0.04f, 0.6f}, {x - 0.1f, y - 0.3f, 0.65f}, 0.008f, 0.008f, 4);  // bipod
+                m.cylinder({x, y - 0.04f, 0.6f}, {x + 0.1f, y - 0.3f, 0.65f}, 0.008f, 0.008f, 4);
+                break;
+            case Gun::Kind::SMG:
+                m.cylinder({x, y, 0.28f}, {x, y, g.muzzle_z}, 0.028f, 0.028f, 8);  // the perforated jacket
+                m.cylinder({x - 0.03f, y, 0.18f}, {x - 0.2f, y - 0.02f, 0.18f}, 0.03f, 0.03f, 8);  // side drum
+                break;
+            case Gun::Kind::SHOTGUN:
+                m.cylinder({x, y, 0.28f}, {x, y, g.muzzle_z}, g.barrel_radius, g.barrel_radius, 6);
+                m.cylinder({x, y - 0.04f, 0.28f}, {x, y - 0.04f, g.fore_z}, 0.014f, 0.014f, 6);  // tube
+                m.box({x, y + 0.035f, 0.12f}, {0.05f, 0.04f, 0.18f});  // the humpback
+                break;
+            case Gun::Kind::DOUBLE:
+                m.cylinder({x - 0.014f, y, 0.2f}, {x - 0.014f, y, g.muzzle_z}, g.barrel_radius, g.barrel_radius, 6);
+                m.cylinder({x + 0.014f, y, 0.2f}, {x + 0.014f, y, g.muzzle_z}, g.barrel_radius, g.barrel_radius, 6);
+                break;
+            case Gun::Kind::RIFLE:
+                m.cylinder({x, y, 0.3f}, {x, y, g.muzzle_z}, g.barrel_radius, g.barrel_radius, 6);
+                m.box({x, y - 0.07f, 0.16f}, {0.035f, 0.08f, 0.08f});
+                break;
+        }
+    });
+    const std::string name = g.node;
+    if (g.support) w.add_node(name + "Support", node, {x, y - 0.03f, g.fore_z * 0.6f});
+    w.add_node(name + "Muzzle", node, {x, y, g.muzzle_z});
+    if (g.rear) w.add_node(name + "BarrelRear", node, {x, y, 0.3f});
+    if (g.ejection) w.add_node(name + "Ejection", node, {x + 0.01f, y + 0.01f, 0.18f});
+}
+
+}  // namespace
+
+std::vector<uint8_t> SoldierModels::soldier() {
+    return write_soldier(
+        "BritishBody",
+        [](GltfWriter& w, const Materials& m) {
+            add_prop(w, "PortEnfield",
+                     [&](MeshBuilder& b) { build_rifle(b, m.wood, m.steel, {0.02f, 0.141f, 1.262f}, {0.028f, 0.153f, 0.19f}, false); });
+            add_prop(w, "TrailMauser",
+                     [&](MeshBuilder& b) { build_rifle(b, m.dark_wood, m.steel, {0.021f, 0.134f, 1.263f}, {0.032f, 0.143f, 0.227f}, true); });
+            add_prop(w, "TrailSpade", [&](MeshBuilder& b) { build_spade(b, m.wood, m.blued); });
+            add_colt(w, m);
+        },
+        {&rifle_clips(), &pistol_clips()});
+}
+
+std::vector<uint8_t> SoldierModels::colt() {
+    return write_soldier("BritishBody", [](GltfWriter& w, const Materials& m) { add_colt(w, m); }, {&pistol_clips()});
+}
+
+std::vector<uint8_t> SoldierModels::arsenal() {
+    return write_soldier(
+        "BritishBody",
+        [](GltfWriter& w, const Materials& m) {
+            add_colt(w, m);
+            using K = Gun::Kind;
+            const Gun guns[] = {
+                {"ZombieMP18", 0.62f, 0.12f, 0.012f, 0.25f, K::SMG, true, true, true},
+                {"ZombieEnfield", 1.1f, 0.14f, 0.012f, 0.9f, K::RIFLE, true, true, true},
+                {"ZombieMauser", 1.15f, 0.135f, 0.012f, 0.95f, K::RIFLE, true, false, true},
+                {"ZombieAuto5", 0.95f, 0.13f, 0.016f, 0.55f, K::SHOTGUN, true, true, true},
+                {"ZombieDouble", 0.9f, 0.125f, 0.014f, 0.45f, K::DOUBLE, true, false, true},
+                {"ZombieVickers", 1.0f, 0.1f, 0.02f, 0.6f, K::WATER_COOLED, true, true, true},
+                {"ZombieMG0815", 1.05f, 0.11f, 0.02f, 0.6f, K::AIR_COOLED, true, false, true},
+            };
+            for (const Gun& g : guns) add_gun(w, m, g);
+            add_prop(w, "ZombieSpade", [&](MeshBuilder& b) { build_spade(b, m.wood, m.blued); });
+        },
+        {&arsenal_clips(), &pistol_clips()});
+}
+
+const std::vector<std::pair<std::string, double>>& SoldierModels::colt_clips() {
+    static const std::vector<std::pair<std::string, double>> list = [] {
+        std::vector<std::pair<std::string, double>> out;
+        for (const Clip& c : pistol_clips()) out.emplace_back(c.name, c.length);
+        return out;
+    }();
+    return list;
+}
+
+const std::vector<std::pair<std::string, double>>& SoldierModels::arsenal_clips_list() {
+    static const std::vector<std::pair<std::string, double>> list = [] {
+        std::vector<std::pair<std::string, double>> out;
+        for (const Clip& c : arsenal_clips()) out.emplace_back(c.name, c.length);
+        return out;
+    }();
+    return list;
 }
 
 std::vector<uint8_t> SoldierModels::body(Nation nation) {
@@ -529,6 +820,8 @@ std::map<std::string, std::vector<uint8_t>> SoldierModels::all() {
     out[GERMAN_BODY] = body(Nation::GERMAN);
     out[RUSSIAN_BODY] = body(Nation::RUSSIAN);
     out[LEWIS] = lewis();
+    out[COLT] = colt();
+    out[ARSENAL] = arsenal();
     return out;
 }
 

@@ -33,7 +33,7 @@ EMSCRIPTEN_KEEPALIVE int qrv_page_find_button(const char* key, float* out) {
     if (!probed || !key || !out) return -1;
     const qrv::Button* b = find_button(*probed->tree().get_root(), key);
     if (!b) return -1;
-    qrv::Rect2 r = b->get_global_rect();
+    qrv::Rect2 r = b->get_screen_rect();
     if (const qrv::Viewport* view = b->get_viewport()) r = view->get_screen_transform().xform(r);
     out[0] = r.position.x;
     out[1] = r.position.y;

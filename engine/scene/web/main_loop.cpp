@@ -3,8 +3,17 @@
 #include "engine/scene/main_loop.h"
 
 #include <emscripten.h>
+#include <time.h>
 
 #include "engine/scene/game.h"
+
+// A sleep in a browser cannot give the page back: it spins the one thread until it ends, with the
+// frame stalled. The browser's animation frames pace the loop, so the frame pacing's sleeps (and any
+// other) return at once here.
+extern "C" int nanosleep(const struct timespec* request, struct timespec* remaining) {
+    if (remaining) *remaining = timespec{};
+    return 0;
+}
 
 namespace qrv {
 namespace {

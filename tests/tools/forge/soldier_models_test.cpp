@@ -108,6 +108,59 @@ TEST(SoldierModels, LewisGunCarriesItsMarkers) {
     }
 }
 
+TEST(SoldierModels, ColtAndArsenalModelsHoldTheirPropsMarkersAndClips) {
+    std::unique_ptr<Node3D> colt = load(SoldierModels::colt(), SoldierModels::COLT);
+    ASSERT_NE(colt, nullptr);
+    ASSERT_NE(colt->find_child("ColtGrip"), nullptr);
+    EXPECT_EQ(colt->find_child("ColtGrip")->get_parent(), colt->find_child("TrailColt"));
+    auto* skeleton = dynamic_cast<Skeleton3D*>(colt->find_child("Skeleton3D"));
+    ASSERT_NE(skeleton, nullptr);
+    for (const char* b : {"ValveBiped.Bip01_L_Finger2", "ValveBiped.Bip01_R_Finger1", "ValveBiped.Bip01_R_Finger11",
+                          "ValveBiped.Bip01_R_Finger2"})
+        EXPECT_GE(skeleton->find_bone(b), 0) << b;
+    // The pistol's points as the constants give them: the barrel runs from its rear to the muzzle.
+    auto* pistol = dynamic_cast<MeshInstance3D*>(colt->find_child("TrailColt"));
+    EXPECT_NEAR(pistol->get_mesh()->get_aabb().end().z, 0.272f, 1e-3f);
+    auto* colt_player = dynamic_cast<AnimationPlayer3D*>(colt->find_child("AnimationPlayer"));
+    const char* pistol_clips[] = {"pistol_aim", "pistol_aim_run", "pistol_shoot", "pistol_idle", "pistol_run",
+                                  "pistol_run_ne", "pistol_run_e", "pistol_run_se", "pistol_run_s", "pistol_run_sw",
+                                  "pistol_run_w", "pistol_run_nw"};
+    for (const char* c : pistol_clips) EXPECT_TRUE(colt_player->has_animation(c)) << c;
+    EXPECT_EQ(SoldierModels::colt_clips().size(), std::size(pistol_clips));
+
+    std::unique_ptr<Node3D> arsenal = load(SoldierModels::arsenal(), SoldierModels::ARSENAL);
+    ASSERT_NE(arsenal, nullptr);
+    struct Row {
+        const char* node;
+        bool support, rear, ejection;
+    };
+    const Row rows[] = {{"ZombieMP18", true, true, true},    {"ZombieEnfield", true, true, true},
+                        {"ZombieMauser", true, false, true},  {"ZombieAuto5", true, true, true},
+                        {"ZombieDouble", true, false, true},  {"ZombieVickers", true, true, true},
+                        {"ZombieMG0815", true, false, true},  {"ZombieSpade", false, false, false},
+                        {"TrailColt", false, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.node);
+        Node* prop = arsenal->find_child(r.node);
+        ASSERT_NE(prop, nullptr);
+        const std::string n = r.node;
+        const bool gun = n != "ZombieSpade" && n != "TrailColt";
+        auto has = [&](const char* suffix) {
+            Node* m = arsenal->find_child(n + suffix);
+            return m && m->get_parent() == prop;
+        };
+        EXPECT_EQ(has("Muzzle"), gun);
+        EXPECT_EQ(has("Support"), r.support);
+        EXPECT_EQ(has("BarrelRear"), r.rear);
+        EXPECT_EQ(has("Ejection"), r.ejection);
+    }
+    auto* player = dynamic_cast<AnimationPlayer3D*>(arsenal->find_child("AnimationPlayer"));
+    for (const char* family : {"mp18", "rifle", "vickers", "spade"})
+        for (const char* part : {"_idle", "_aim", "_run", "_fire"})
+            EXPECT_TRUE(player->has_animation(std::string(family) + part)) << family << part;
+    for (const char* c : pistol_clips) EXPECT_TRUE(player->has_animation(c)) << c;
+}
+
 TEST(SoldierModels, OutputIsTheSameEveryRun) {
     EXPECT_EQ(SoldierModels::all(), SoldierModels::all());
 }
