@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,7 @@ class Settings {
 
     // Reads `file` once. `apply_volume` receives the master bus's linear volume (0..1).
     explicit Settings(std::filesystem::path file, std::function<void(double)> apply_volume = {});
+    ~Settings();
 
     Signal<> changed;
 
@@ -66,10 +68,20 @@ class Settings {
     static Variant normalise(std::string_view key, const Variant& stored);
     void apply_volume() const;
     void save();
+    // Whether the scope holds a value of no type a key can take (an array, a table, a date).
+    bool has_kept(std::string_view scope, std::string_view key) const;
+    // Lets go of kept values: one key of a scope, or the whole scope when `key` is empty.
+    void forget_kept(std::string_view scope, std::string_view key);
 
     std::filesystem::path file_;
     std::function<void(double)> apply_volume_;
     Dictionary sections_;  // scope → Dictionary(key → stored value)
+    // What the file holds that is no value at all to the store, written back untouched by every save:
+    // per scope, a table of such values; a top-level entry that is no section stands as it is.
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+    // Not ok when an unreadable file could not be set aside: it is then never written over.
+    FileStatus keep_file_;
     FileStatus save_error_;
 };
 
