@@ -241,6 +241,12 @@ std::string Settings::scene_scope(std::string_view scene, int64_t scenario) {
     return std::string(base);
 }
 
+bool Settings::fits_window(const WindowState& w) {
+    const bool desktop = w.os == OsKind::LINUX || w.os == OsKind::WINDOWS || w.os == OsKind::MACOS ||
+                         w.os == OsKind::OTHER;
+    return desktop && !w.browser && !w.headless && !w.fullscreen && !w.maximized && !w.minimized;
+}
+
 Rect2i Settings::fit_desktop_window(Rect2i usable) {
     double avail_w = std::max(1, usable.size.x - 32);
     double avail_h = std::max(1, usable.size.y - 64);

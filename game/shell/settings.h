@@ -13,6 +13,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/io/files.h"
+#include "engine/platform/os_kind.h"
 
 namespace qrv::shell {
 
@@ -63,6 +64,18 @@ class Settings {
     // Where the desktop window goes in the usable screen rectangle: the largest 16:9 size up to
     // 1600 × 900 that leaves a margin, centred.
     static Rect2i fit_desktop_window(Rect2i usable);
+    // What decides whether the window is fitted at all.
+    struct WindowState {
+        OsKind os = build_os_kind();
+        bool browser = false;   // the page sizes the canvas
+        bool headless = false;  // no display
+        bool fullscreen = false;
+        bool maximized = false;
+        bool minimized = false;
+    };
+    // Only a plain window on a desktop system with a display is fitted; the player's own choice
+    // (maximised, minimised, full screen) stands.
+    static bool fits_window(const WindowState& state);
 
   private:
     static Variant normalise(std::string_view key, const Variant& stored);

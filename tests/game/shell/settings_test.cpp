@@ -214,6 +214,27 @@ TEST(SettingsScope, SceneScopes) {
     EXPECT_EQ(Settings::scene_scope("scenes/depot_entry.tscn", 0), "depot_entry");
 }
 
+TEST(SettingsScope, OnlyAPlainDesktopWindowWithADisplayIsFitted) {
+    using State = Settings::WindowState;
+    auto with = [](auto change) {
+        State s;
+        s.os = OsKind::LINUX;
+        change(s);
+        return Settings::fits_window(s);
+    };
+    EXPECT_TRUE(with([](State&) {}));
+    EXPECT_TRUE(with([](State& s) { s.os = OsKind::WINDOWS; }));
+    EXPECT_TRUE(with([](State& s) { s.os = OsKind::MACOS; }));
+    EXPECT_FALSE(with([](State& s) { s.os = OsKind::WEB; }));
+    EXPECT_FALSE(with([](State& s) { s.os = OsKind::ANDROID; }));
+    EXPECT_FALSE(with([](State& s) { s.os = OsKind::IOS; }));
+    EXPECT_FALSE(with([](State& s) { s.browser = true; }));
+    EXPECT_FALSE(with([](State& s) { s.headless = true; }));
+    EXPECT_FALSE(with([](State& s) { s.fullscreen = true; }));
+    EXPECT_FALSE(with([](State& s) { s.maximized = true; }));
+    EXPECT_FALSE(with([](State& s) { s.minimized = true; }));
+}
+
 TEST(SettingsScope, DesktopWindowFits) {
     struct Case {
         Rect2i usable;
