@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "engine/core/random_number_generator.h"
 #include "engine/input/input.h"
@@ -15,8 +16,10 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
+#include "game/combat/battle_groups.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
+#include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_pictures.h"
 #include "game/shell/core/relay.h"
@@ -25,13 +28,7 @@ namespace qrv::combat {
 
 namespace {
 
-constexpr const char* FRIENDLY = "friendly_units";
-constexpr const char* GRENADE_TARGETS = "grenade_targets";
-constexpr const char* HOSTILE = "hostile_infantry";
-constexpr const char* PVP_FIGHTERS = "pvp_fighters";
-constexpr const char* BARRACKS = "destructible_barracks";
-constexpr const char* BARRELS = "explosive_barrels";
-constexpr const char* DEATH_RUN_RACERS = "death_run_racers";
+using namespace groups;
 constexpr uint32_t SOLID_LAYER = 1;
 constexpr uint32_t AIM_TARGET_LAYER = 8;
 constexpr uint32_t LOCAL_PLAYER_LAYER = 2;
@@ -185,13 +182,123 @@ void Runner::_unhandled_input(InputEvent& event) {
 }
 
 Vector2 Runner::local_aim() const {
-    // The touch layer's aim takes over here once it is part of the battle screens.
-    return is_inside_tree() ? get_global_mouse_position() : get_global_position();
+    if (!is_inside_tree()) return get_global_position();
+    Vector2 aim = MobileControls::world_aim(*this);
+    return finite(aim) ? aim : get_global_position();
 }
 
-std::optional<Vector2> Runner::local_assist() const {
-    // Aim assist comes with the touch layer; with the mouse there is none.
-    return std::nullopt;
+std::optional<Vector2> Runner::local_assist() {
+    if (!is_inside_tree()) return std::nullopt;
+    std::optional<Vector2> assist = MobileControls::automatic_aim(*this);
+    return assist && finite(*assist) ? assist : std::nullopt;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Fields by name
+
+namespace {
+
+using Field = std::variant<bool Runner::*, float Runner::*, int Runner::*, double Runner::*, Vector2 Runner::*,
+                           std::string Runner::*>;
+struct NamedField {
+    std::string_view name;
+    Field field;
+};
+
+const std::array<NamedField, 41> FIELDS = {{
+    {"run_speed", &Runner::run_speed},
+    {"health_bar_lift", &Runner::health_bar_lift},
+    {"facing", &Runner::facing},
+    {"stride", &Runner::stride},
+    {"cooldown", &Runner::cooldown},
+    {"fire_pose", &Runner::fire_pose},
+    {"health", &Runner::health},
+    {"max_health", &Runner::max_health},
+    {"downed", &Runner::downed},
+    {"invulnerable", &Runner::invulnerable},
+    {"down_age", &Runner::down_age},
+    {"stumble_left", &Runner::stumble_left},
+    {"team", &Runner::team},
+    {"spawn_position", &Runner::spawn_position},
+    {"use_rifle", &Runner::use_rifle},
+    {"use_revolver", &Runner::use_revolver},
+    {"medic", &Runner::medic},
+    {"campaign_weapon", &Runner::campaign_weapon},
+    {"held_prop", &Runner::held_prop},
+    {"weapons_enabled", &Runner::weapons_enabled},
+    {"grenade_unlocked", &Runner::grenade_unlocked},
+    {"weapon_input_blocked", &Runner::weapon_input_blocked},
+    {"reinforcement", &Runner::reinforcement},
+    {"horizontal_only", &Runner::horizontal_only},
+    {"remote_controlled", &Runner::remote_controlled},
+    {"bot_controlled", &Runner::bot_controlled},
+    {"remote_direction", &Runner::remote_direction},
+    {"remote_aim", &Runner::remote_aim},
+    {"remote_fire", &Runner::remote_fire},
+    {"remote_auto_fire", &Runner::remote_auto_fire},
+    {"remote_grenade", &Runner::remote_grenade},
+    {"remote_grenade_target", &Runner::remote_grenade_target},
+    {"remote_time", &Runner::remote_time},
+    {"grenade_cooldown", &Runner::grenade_cooldown},
+    {"throw_held", &Runner::throw_held},
+    {"throw_elapsed", &Runner::throw_elapsed},
+    {"throw_underfoot", &Runner::throw_underfoot},
+    {"throw_stride", &Runner::throw_stride},
+    {"tap_pending", &Runner::tap_pending},
+    {"tap_target", &Runner::tap_target},
+    {"fire_suppressed", &Runner::fire_suppressed},
+}};
+
+const NamedField* find_field(std::string_view name) {
+    for (const NamedField& f : FIELDS)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+bool Runner::set_property(std::string_view name, const Variant& value) {
+    const NamedField* f = find_field(name);
+    if (!f) return CharacterBody2D::set_property(name, value);
+    return std::visit(
+        [&](auto member) -> bool {
+            using T = std::remove_reference_t<decltype(this->*member)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (!value.is<bool>()) return false;
+                this->*member = value.get<bool>();
+            } else if constexpr (std::is_same_v<T, int>) {
+                if (!value.is<int64_t>() || value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX)
+                    return false;
+                this->*member = int(value.get<int64_t>());
+            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                if (!value.is_number() || !std::isfinite(value.as_float())) return false;
+                this->*member = T(value.as_float());
+            } else if constexpr (std::is_same_v<T, Vector2>) {
+                if (!value.is<Vector2>() || !finite(value.get<Vector2>())) return false;
+                this->*member = value.get<Vector2>();
+            } else {
+                if (!value.is<std::string>()) return false;
+                this->*member = std::string(value.as_string());
+            }
+            return true;
+        },
+        f->field);
+}
+
+Variant Runner::get_property(std::string_view name) const {
+    const NamedField* f = find_field(name);
+    if (!f) return CharacterBody2D::get_property(name);
+    return std::visit(
+        [&](auto member) -> Variant {
+            using T = std::remove_cvref_t<decltype(this->*member)>;
+            if constexpr (std::is_same_v<T, int>)
+                return Variant(int64_t(this->*member));
+            else if constexpr (std::is_same_v<T, float>)
+                return Variant(double(this->*member));
+            else
+                return Variant(this->*member);
+        },
+        f->field);
 }
 
 // ------------------------------------------------------------------------------------------------

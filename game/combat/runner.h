@@ -251,7 +251,12 @@ class Runner : public CharacterBody2D, public HitReceiver {
 
     // Where the local player aims and whether aim assist supplies a point (world pixels).
     Vector2 local_aim() const;
-    std::optional<Vector2> local_assist() const;
+    std::optional<Vector2> local_assist();
+
+    // The public fields that modes and the touch layer reach by name ("tap_pending", "facing", ...),
+    // besides the body's own properties. A value of the wrong type or not finite is refused.
+    bool set_property(std::string_view name, const Variant& value) override;
+    Variant get_property(std::string_view name) const override;
 
   protected:
     void _enter_tree() override;

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/render/sprite2d.h"
 #include "engine/scene/input_event.h"
+#include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
 #include "game/shell/arena.h"
 
@@ -334,6 +335,31 @@ TEST(Runner, SidearmRepeatsOnlyForAssistBotsAndTuning) {
     }
 }
 
+TEST(Runner, TouchAimAssistRepeatsTheSidearmAtTheTarget) {
+    BattleWorld w;
+    w.game.set_service(std::make_unique<Input>(w.game.tree()));
+    double clock = 1.0;
+    w.game.tree().set_clock([&clock] { return clock; });
+    std::unique_ptr<Runner> made = Runner::make();
+    made->set_position({640, 400});
+    made->set_campaign_role(WEBLEY);
+    Runner* r = w.battle->add_child(std::move(made));
+    Soldier* enemy = w.soldier({900, 400}, {"hostile_infantry"}, 2, false);
+    enemy->invulnerable = true;
+    auto layer = std::make_unique<MobileControls>();
+    layer->force_enabled = true;
+    w.battle->add_child(std::move(layer));
+    int shots = 0;
+    r->weapon_fired.connect([&shots] { ++shots; });
+    for (int i = 0; i < 120; ++i) {  // two seconds, no finger on the trigger
+        clock += STEP;
+        w.frames(1);
+    }
+    EXPECT_GE(shots, 4);
+    ASSERT_NE(last_round(w), nullptr);
+    EXPECT_EQ(last_round(w)->victim, enemy->get_instance_id());
+}
+
 TEST(Runner, HeadshotDoublesTheResolvedDefault) {
     struct Case {
         int loadout;
@@ -510,6 +536,38 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     w.frames(2);
     EXPECT_EQ(shots, 0);
     EXPECT_FALSE(r->tap_pending);
+
+    // With the touch layer's aim on the view, a key's tap aims there (the view shows the world 1:1).
+    w.frames(60);
+    w.view->set_meta(MobileControls::AIM_KEY, Vector2{800, 420});
+    input->parse_input_event(InputEventAction::make("fire", true));
+    EXPECT_TRUE(r->tap_pending);
+    EXPECT_EQ(r->tap_target, Vector2(800, 420));
+    w.frames(2);
+    EXPECT_EQ(shots, 1);
+}
+
+TEST(Runner, FieldsByNameTakeOnlyFittingValues) {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300});
+    EXPECT_TRUE(r->set_property("tap_pending", true));
+    EXPECT_TRUE(r->tap_pending);
+    EXPECT_TRUE(r->set_property("remote_aim", Vector2{5, 6}));
+    EXPECT_TRUE(r->set_property("team", int64_t(1)));
+    EXPECT_TRUE(r->set_property("facing", -1.0));
+    EXPECT_EQ(r->get_property("facing").as_float(), -1.0);
+    EXPECT_EQ(r->get_property("use_rifle").as_bool(), true);
+    // Wrong types and non-finite numbers change nothing.
+    EXPECT_FALSE(r->set_property("tap_pending", int64_t(0)));
+    EXPECT_FALSE(r->set_property("remote_aim", Vector2{NaN, 0}));
+    EXPECT_FALSE(r->set_property("remote_time", double(NaN)));
+    EXPECT_FALSE(r->set_property("team", 1.5));
+    EXPECT_TRUE(r->tap_pending);
+    EXPECT_EQ(r->remote_aim, Vector2(5, 6));
+    EXPECT_EQ(r->team, 1);
+    // The body's own properties still answer.
+    EXPECT_TRUE(r->set_property("position", Vector2{10, 20}));
+    EXPECT_EQ(r->get_position(), Vector2(10, 20));
 }
 
 TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
