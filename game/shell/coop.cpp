@@ -170,9 +170,15 @@ void Coop::on_node_entered(CoopNode& node) {
 
 void Coop::fit_window() {
     Window* window = options_.window ? options_.window : game_.service<Window>();
-    // Without a display, and for a maximised or full-screen window, the player's choice stands; in a
-    // browser the page sizes the canvas.
-    if (!window || options_.browser || window->is_offscreen() || window->is_fullscreen()) return;
+    if (!window) return;
+    Settings::WindowState state;
+    state.os = options_.os;
+    state.browser = options_.browser;
+    state.headless = window->is_offscreen();
+    state.fullscreen = window->is_fullscreen();
+    state.maximized = window->is_maximized();
+    state.minimized = window->is_minimized();
+    if (!Settings::fits_window(state)) return;
     Rect2i usable = window->get_usable_display_bounds();
     if (!usable.has_area()) return;
     Rect2i fitted = Settings::fit_desktop_window(usable);

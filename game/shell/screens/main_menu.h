@@ -90,6 +90,7 @@ class MainMenu : public Control {
     PanelContainer* lobby_panel() const { return lobby_; }
     const std::array<RoleCard*, 4>& cards() const { return cards_; }
     OptionButton* weapon_picker() const { return weapon_picker_; }
+    Button* rts_button() const { return rts_; }
     OptionButton* trial_picker() const { return trial_picker_; }
     SettingsPanel* settings_panel() const;
     // The browser build's full-screen row (null elsewhere).
