@@ -92,7 +92,9 @@ std::vector<SheetPlan> plans() {
         {"assets/qrv/uk/uk_sold_running_shoot.png", "lewis", false, frames_of(Pose::RUN_FIRE, 1)},
         {"assets/qrv/uk/death_up_1.png", "enfield", false, fall_frames(0, false)},
         {"assets/qrv/uk/rifle/uk_sold_running.png", "enfield", false, frames_of(Pose::RUN, 3)},
-        // The German rifleman and gunner.
+        // The German rifleman and gunner; the standing sheets' first cells also dress the lab's skins.
+        {"assets/qrv/ger/ger_sold_stay_shoot.png", "mauser", true, frames_of(Pose::STAND, 4)},
+        {"assets/qrv/ger/hand_mg/ger_sold_stay_shoot.png", "mg08", true, frames_of(Pose::STAND, 4)},
         {"assets/qrv/ger/ger_sold_walking.png", "mauser", true, frames_of(Pose::RUN, 3)},
         {"assets/qrv/ger/ger_sold_running.png", "mauser", true, frames_of(Pose::RUN, 3)},
         {"assets/qrv/ger/ger_sold_running_shoot.png", "mauser", true, frames_of(Pose::RUN_FIRE, 1)},
