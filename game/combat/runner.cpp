@@ -21,7 +21,9 @@
 #include "game/combat/infantry_cover.h"
 #include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
+#include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
+#include "game/rig/sprite_mount.h"
 #include "game/shell/core/relay.h"
 
 namespace qrv::combat {
@@ -58,27 +60,6 @@ float sign_of(float v) {
 float smooth_step(float from, float to, float x) {
     float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
-}
-
-// The muzzle of each flat-sheet weapon per standing frame (frame pixels) and the barrel's angle
-// (degrees, clockwise); the ejection port sits this far back along the barrel.
-struct SheetMuzzle {
-    std::string_view weapon;
-    std::array<Vector2, 4> muzzle;
-    std::array<float, 4> barrel;
-    float ejection_back;
-};
-constexpr std::array<SheetMuzzle, 4> SHEET_MUZZLES = {{
-    {"enfield", {{{94, 64}, {91, 51}, {79, 58}, {82, 69}}}, {{0, -24, -38, -17}}, 30.0f},
-    {"mauser", {{{93, 64}, {90, 51}, {78, 58}, {82, 69}}}, {{0, -25, -37, -17}}, 30.0f},
-    {"lewis", {{{94, 73}, {94, 73}, {94, 73}, {94, 73}}}, {{0, 0, 0, 0}}, 26.0f},
-    {"mg08", {{{99, 75}, {99, 75}, {99, 75}, {99, 75}}}, {{0, 0, 0, 0}}, 28.0f},
-}};
-
-const SheetMuzzle& sheet_muzzle(std::string_view weapon) {
-    for (const SheetMuzzle& m : SHEET_MUZZLES)
-        if (m.weapon == weapon) return m;
-    return SHEET_MUZZLES[2];  // the Lewis, as a fighter with no mount carries
 }
 
 std::vector<Vector2> shadow_ellipse() {
@@ -145,10 +126,12 @@ void Runner::_enter_tree() {
     }
     cover_status = add_child(std::make_unique<InfantryCover>(this, health_bar_rect()));
     set_process_unhandled_input(true);
-    if (pose_sheet_.empty())
+    if (pose_sheet_.empty()) {
         set_weapon(use_rifle);
-    else
+    } else {
+        ensure_mount(mount_id_);
         set_pose(pose_sheet_, pose_frames_, pose_frame_);
+    }
 }
 
 void Runner::_ready() {
@@ -304,9 +287,20 @@ Variant Runner::get_property(std::string_view name) const {
 // ------------------------------------------------------------------------------------------------
 // Per-frame update
 
-void Runner::_process(double) {
-    if (remote_controlled) return;  // the rig art's head tracking is all a remote fighter does here
-    if (downed) throw_held = false;
+void Runner::_process(double delta) {
+    if (remote_controlled) {
+        // Head and weapon follow the peer's aim; nothing else happens here.
+        if (rig_art && !downed && remote_time > 0.0f && finite(remote_aim))
+            rig_art->look_toward(to_art(*rig_art, remote_aim), delta);
+        return;
+    }
+    if (downed) {
+        throw_held = false;
+        if (rig_art && shadow && art)
+            shadow->set_position({shadow_origin.x + rig_art->fall_offset_x() * art->get_scale().x, shadow_origin.y});
+    } else if (rig_art && held_prop != "axe") {
+        rig_art->look_toward(to_art(*rig_art, local_aim()), delta);
+    }
     if (throw_held && weapons_enabled && grenade_unlocked && !downed)
         update_throw_preview(local_aim());
     else if (gun_effects)
@@ -437,8 +431,11 @@ void Runner::_physics_process(double delta) {
     const float moved = (get_real_velocity() * dt).length();
     const bool moving = moved > MOVING_DISTANCE;
     if (moving) {
-        // One sheet frame per this many px at full speed; the rig art paces its own legs.
-        stride = std::fmod(stride + moved * SHEET_STRIDE_RATE, 3.0f);
+        // The rig art steps one sheet frame per 0.14 s at full speed (an unarmed German 0.18 s).
+        float rate = SHEET_STRIDE_RATE;
+        if (rig_art && run_speed > 0.0f)
+            rate = 1.0f / (run_speed * (team == 1 && is_unarmed() ? 0.18f : 0.14f));
+        stride = std::fmod(stride + moved * rate, 3.0f);
     }
     if (is_throwing()) {
         throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
@@ -620,15 +617,71 @@ void Runner::set_pose(const std::string& sheet, int frames, int frame) {
     sync_rig_art();
 }
 
+void Runner::enable_rig_art() {
+    if (rig_art || !art) return;
+    rig_art = art->add_child(std::make_unique<rig::RigArt>("CharacterRig"));
+    sync_rig_art();
+}
+
+bool Runner::rig_art_visible() const {
+    return rig_art && rig_art->is_visible();
+}
+
+Vector2 Runner::to_art(const rig::RigArt& on, Vector2 world) const {
+    return on.get_global_transform().affine_inverse().xform(world);
+}
+
 void Runner::sync_rig_art() {
     if (sync_throw_art()) return;
-    // The bone-rig art presents the pose once it is enabled; the sheet sprite shows otherwise.
-    if (sprite) sprite->set_visible(true);
+    if (!rig_art) return;
+    if (downed || stumble_left > 0.0f) {
+        if (rig_art->start_fall()) {
+            rig_art->set_visible(true);
+            if (sprite) sprite->set_visible(false);
+            return;
+        }
+    }
+    rig_art->clear_fall();
+    if (shadow) shadow->set_position(shadow_origin);
+    std::optional<rig::RigArt::Pose> pose;
+    int last_frame = 2;
+    if (pose_sheet_ == STAND) {
+        pose = rig::RigArt::Pose::STAND;
+        last_frame = 3;
+    } else if (pose_sheet_ == RUN) {
+        pose = rig::RigArt::Pose::RUN;
+    } else if (pose_sheet_ == RUN_FIRE) {
+        pose = rig::RigArt::Pose::RUN_FIRE;
+    }
+    rig_art->set_visible(pose.has_value());
+    if (sprite) sprite->set_visible(!pose.has_value());
+    if (!pose) return;
+    std::string item = !held_prop.empty() ? held_prop : campaign_weapon;
+    if (team == 1 && item == "unarmed") item = "unarmed_ger";
+    rig_art->present(use_rifle, *pose, std::clamp(pose_frame_, 0, last_frame), int(stride), item, stride / 3.0f);
 }
 
 bool Runner::sync_throw_art() {
-    // Throws are drawn by the rig art; a fighter on flat sheets keeps its sheet pose meanwhile.
-    return false;
+    rig::RigArt* display = rig_art ? rig_art : temporary_throw_art;
+    if (!is_throwing() || downed) {
+        if (temporary_throw_art && temporary_throw_art->is_visible()) {
+            temporary_throw_art->stop_item_throw();
+            temporary_throw_art->set_visible(false);
+            if (sprite) sprite->set_visible(true);
+        }
+        if (rig_art) rig_art->stop_item_throw();
+        return false;
+    }
+    if (external_throw_origin) return false;
+    if (!display) {
+        if (team == 1 || !art) return false;
+        temporary_throw_art = art->add_child(std::make_unique<rig::RigArt>("ThrowRig"));
+        display = temporary_throw_art;
+    }
+    display->set_visible(true);
+    display->present_item_throw(throw_underfoot, throw_elapsed, medic, throw_stride);
+    if (sprite) sprite->set_visible(false);
+    return true;
 }
 
 bool Runner::is_unarmed() const {
@@ -667,7 +720,7 @@ void Runner::set_weapon(bool rifle) {
         run_sheet = rifle ? MAUSER_RUN : MG_RUN;
         run_fire_sheet = MG_RUN_FIRE;
         report = rifle ? MAUSER_REPORT : MG_REPORT;
-        weapon_mount = rifle ? "mauser" : "mg08";
+        ensure_mount(rifle ? "mauser" : "mg08");
     } else {
         stand_sheet = rifle ? RIFLE_STAND : STAND;
         run_sheet = rifle ? RIFLE_RUN : RUN;
@@ -680,9 +733,19 @@ void Runner::set_weapon(bool rifle) {
         else if (is_sidearm()) report = REVOLVER_REPORT;
         else if (rifle) report = RIFLE_REPORT;
         else report.clear();
-        weapon_mount = rifle ? "enfield" : "lewis";
+        ensure_mount(rifle ? "enfield" : "lewis");
     }
     set_pose(stand_sheet, 4, 0);
+}
+
+void Runner::ensure_mount(std::string_view weapon_id) {
+    mount_id_ = std::string(weapon_id);
+    rig::RigPictures* pictures = is_inside_tree() ? rig::RigPictures::of(*this) : nullptr;
+    if (!pictures || mount_id_.empty()) return;
+    // The mount reads its saved anchors when made: once per weapon, not at every respawn.
+    if (weapon_mount && current_mount_ == mount_id_) return;
+    weapon_mount = std::make_unique<rig::SpriteMount>(*pictures, mount_id_);
+    current_mount_ = mount_id_;
 }
 
 void Runner::configure_team(int side, float durability) {
@@ -820,24 +883,20 @@ Vector2 Runner::ground_below(Vector2 point) const {
     return {point.x, get_global_position().y};
 }
 
-Vector2 Runner::sheet_weapon_point(std::string_view id, int frame, float side) const {
-    const SheetMuzzle& m = sheet_muzzle(weapon_mount.empty() ? "lewis" : weapon_mount);
-    size_t f = size_t(std::clamp(frame, 0, 3));
-    Vector2 point = m.muzzle[f] - SHEET_FEET;
-    if (id != "muzzle") {
-        float radians = m.barrel[f] * 0.017453292f;
-        point -= Vector2{std::cos(radians), std::sin(radians)} * m.ejection_back;
-    }
-    return get_global_position() + Vector2{point.x * sign_of(side), point.y} * ART_SCALE;
-}
-
 Vector2 Runner::weapon_point(std::string_view id, float side, int frame) const {
+    if (rig_art_visible() && rig_art->weapon_aim)
+        return rig_art->get_global_transform().xform(rig_art->point_in_art(id));
     if (shared_weapon_anchor) {
         Vector2 anchor = shared_weapon_anchor(id, frame);
         Vector2 offset = art ? art->get_position() : Vector2{};
-        if (finite(anchor)) return get_global_position() + offset + Vector2{anchor.x * sign_of(side), anchor.y} * ART_SCALE;
+        if (finite(anchor))
+            return get_global_position() + offset + Vector2{anchor.x * sign_of(side), anchor.y} * ART_SCALE;
     }
-    return sheet_weapon_point(id, frame, side);
+    auto* self = const_cast<Runner*>(this);
+    if (!weapon_mount) self->ensure_mount(mount_id_.empty() ? "lewis" : mount_id_);
+    if (!weapon_mount) self->ensure_mount("lewis");
+    if (!weapon_mount) return get_global_position();
+    return weapon_mount->point(id, frame, get_global_position(), sign_of(side), ART_SCALE);
 }
 
 Vector2 Runner::effect_weapon_point(std::string_view id, float side, int frame) const {
@@ -863,12 +922,13 @@ void Runner::shoot(Vector2 target, bool moving, bool assisted) {
 void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool assisted) {
     if (!finite(target)) return;
     const bool teamed = team == 0 || team == 1;
-    const bool shared = bool(shared_weapon_anchor);
+    const bool shared = rig_art_visible() || bool(shared_weapon_anchor);
     if (shared && art) {
         art->set_position({});
         art->set_scale({facing * ART_SCALE, ART_SCALE});
         if (moving && !use_rifle) set_pose(run_fire_sheet, 1, 0);
         else set_pose(stand_sheet, 4, use_rifle ? 0 : 1);
+        if (rig_art_visible()) rig_art->aim_for_shot(to_art(*rig_art, target));
     }
     Vector2 muzzle = weapon_point("muzzle", facing);
     float spread = is_machine_gun() && team != 1 ? sample_lewis_spread() : 0.0f;

@@ -11,6 +11,7 @@
 #include "engine/scene/input_event.h"
 #include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
+#include "game/rig/rig_art.h"
 #include "game/shell/arena.h"
 
 using namespace combat_test;
@@ -609,4 +610,62 @@ TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
     EXPECT_FALSE(r->weapons_enabled);
     r->hold_tea(false);
     EXPECT_TRUE(r->weapons_enabled);
+}
+
+TEST(Runner, RigArtFallsAndStandsAgainAfterRespawn) {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300}, LEWIS);
+    r->enable_rig_art();
+    r->enable_rig_art();  // once only
+    w.frames(1);
+    ASSERT_NE(r->rig_art, nullptr);
+    EXPECT_EQ(r->art->get_child_count(), 2);
+    EXPECT_TRUE(r->rig_art->is_visible());
+    EXPECT_FALSE(r->sprite->is_visible());
+    // A muzzle taken from the rig lies ahead of the fighter at chest height.
+    Vector2 muzzle = r->weapon_point("muzzle", 1.0f);
+    EXPECT_GT(muzzle.x, 320.0f);
+    EXPECT_LT(muzzle.y, 290.0f);
+
+    r->receive_hit(500.0f, false);
+    w.frames(5);
+    EXPECT_TRUE(r->rig_art->falling);
+    EXPECT_TRUE(r->rig_art->is_visible());
+    EXPECT_FALSE(r->sprite->is_visible());
+    r->respawn();
+    w.frames(2);
+    EXPECT_FALSE(r->rig_art->falling);
+    EXPECT_TRUE(r->rig_art->is_visible());
+    EXPECT_EQ(r->get_collision_layer(), r->alive_layer);
+}
+
+TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300}, ENFIELD);
+    w.frames(1);
+    EXPECT_EQ(r->temporary_throw_art, nullptr);
+    r->try_throw_grenade({500, 300});
+    ASSERT_NE(r->temporary_throw_art, nullptr);
+    EXPECT_EQ(r->temporary_throw_art->get_name(), "ThrowRig");
+    EXPECT_TRUE(r->temporary_throw_art->is_visible());
+    EXPECT_FALSE(r->sprite->is_visible());
+    w.frames(40);
+    EXPECT_FALSE(r->is_throwing());
+    EXPECT_FALSE(r->temporary_throw_art->is_visible());
+    EXPECT_TRUE(r->sprite->is_visible());
+    // A German on flat sheets shows no throw art; a presentation that draws its own throw neither.
+    BattleWorld g;
+    Runner* german = g.runner({300, 300}, ENFIELD);
+    german->configure_team(1);
+    Runner* modelled = g.runner({300, 400}, ENFIELD);
+    modelled->external_throw_origin = [](double) { return std::optional<Vector2>(); };
+    int thrown = 0;
+    for (Runner* t : {german, modelled}) t->grenade_thrown.connect([&thrown] { ++thrown; });
+    g.frames(1);
+    german->try_throw_grenade({100, 300});
+    modelled->try_throw_grenade({500, 400});
+    EXPECT_EQ(german->temporary_throw_art, nullptr);
+    EXPECT_EQ(modelled->temporary_throw_art, nullptr);
+    g.frames(40);
+    EXPECT_EQ(thrown, 2);  // released from the fighters' own points
 }
