@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,8 +140,18 @@ void BM_SoldierViewNull(benchmark::State& state) {
 }
 
 void BM_SoldierViewGl(benchmark::State& state) {
-    Renderer* renderer = bench::gl_renderer(state);
-    if (!renderer) return;
+    // A small window: the frame's own window pass should not outweigh the views measured.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    static std::unique_ptr<Renderer> renderer = [] {
+        Renderer::Options o;
+        o.headless = true;
+        o.window.size = {64, 64};
+        return Renderer::create(o);
+    }();
+    if (renderer->is_null()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
     run(state, *renderer);
 }
 

@@ -1,5 +1,6 @@
 // Arbitrary text into the JSON reader: it must never crash or throw, and what it accepts must
-// write back out and read in again as the same value.
+// write back out and read in again as the same value. The lenient reading takes whatever the strict
+// one takes, and also never crashes.
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,10 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     qrv::JsonParseResult first = qrv::parse_json(text);
+    qrv::JsonLimits lenient;
+    lenient.lenient = true;
+    qrv::JsonParseResult loose = qrv::parse_json(text, lenient);
+    if (first.ok() && !(loose.ok() && loose.value == first.value)) fail("lenient reading differs on strict JSON");
     if (!first.ok()) {
         if (!first.value.is_nil()) fail("error with a value");
         return 0;

@@ -89,7 +89,6 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     qrv::Renderer* renderer = windowed ? game.set_service(qrv::Renderer::create(renderer_options)) : nullptr;
     qrv::shell::CoopOptions coop_options;
     coop_options.window = renderer ? renderer->get_window() : nullptr;
-    coop_options.browser = release->platform().web && release->platform().web->in_browser();
     coop_options.make_fps_readout = [](qrv::shell::Settings& store) {
         auto readout = std::make_unique<qrv::shell::FpsReadout>();
         readout->store = &store;

@@ -1,6 +1,8 @@
 #include "engine/io/json_util.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -16,7 +18,7 @@ namespace {
 // matters for the value built.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
   public:
-    explicit Builder(int max_depth) : max_depth_(max_depth) {}
+    Builder(int max_depth, bool lenient) : max_depth_(max_depth), lenient_(lenient) {}
 
     bool null() override { return put(Variant()); }
     bool boolean(bool v) override { return put(v); }
@@ -34,7 +36,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     bool start_object(std::size_t) override { return open(Dictionary()); }
     bool key(string_t& k) override {
         Frame& f = stack_.back();
-        if (f.container.get<Dictionary>().has(Variant(k)))
+        if (!lenient_ && f.container.get<Dictionary>().has(Variant(k)))
             return fail("repeated key \"" + k.substr(0, 40) + "\"");
         f.key = std::move(k);
         return true;
@@ -86,10 +88,69 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     }
 
     int max_depth_;
+    bool lenient_;
     std::vector<Frame> stack_;
     Variant root_;
     std::string error_;
 };
+
+// Whether a number token of the text is too large for a double (not merely too small).
+bool overflows(std::string_view token) {
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    (void)end;
+    if (ec != std::errc::result_out_of_range) return false;
+    const size_t e = token.find_first_of("eE");
+    const std::string_view mantissa = token.substr(0, e);
+    const std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+    const bool at_least_one = whole.find_first_of("123456789") != std::string_view::npos;
+    if (e == std::string_view::npos) return at_least_one;
+    const std::string_view exponent = token.substr(e + 1);
+    const bool negative = !exponent.empty() && exponent[0] == '-';
+    return !negative && (at_least_one || exponent.find_first_of("123456789") != std::string_view::npos);
+}
+
+// The text with every number too large for a double written as null: the parser refuses such a
+// number outright, where a browser reads an infinity that a careful reader skips.
+std::string without_overflowing_numbers(std::string_view text) {
+    std::string out;
+    bool in_string = false, escaped = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (in_string) {
+            out += c;
+            ++i;
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t j = i + 1;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+                                       text[j] == 'e' || text[j] == 'E' || text[j] == '+' || text[j] == '-'))
+                ++j;
+            const std::string_view token = text.substr(i, j - i);
+            const std::string_view digits = token[0] == '-' ? token.substr(1) : token;
+            out += overflows(digits) ? std::string_view("null") : token;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
 
 template <class Json>
 bool to_json(const Variant& v, Json& out, std::string& error);
@@ -236,7 +297,12 @@ JsonParseResult parse_json(std::string_view text, const JsonLimits& limits) {
                   std::to_string(limits.max_bytes);
         return r;
     }
-    Builder builder(limits.max_depth);
+    Builder builder(limits.max_depth, limits.lenient);
+    std::string patched;
+    if (limits.lenient) {
+        patched = without_overflowing_numbers(text);
+        text = patched;
+    }
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);

@@ -21,6 +21,10 @@ struct JsonLimits {
     size_t max_bytes = 1 << 20;
     // Objects and arrays nested deeper than this are refused (deep values are also deep to free).
     int max_depth = 64;
+    // Read as a browser's JSON.parse does, for readers that check every value themselves: a repeated
+    // key keeps its last value, and a number too large for a double reads as null (a browser reads an
+    // infinity: no finite number either way).
+    bool lenient = false;
 };
 
 struct [[nodiscard]] JsonParseResult {

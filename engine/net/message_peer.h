@@ -3,6 +3,7 @@
 // fuzzers put their own behind the same face so that a relay can be driven without sockets.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -53,6 +54,11 @@ class MessagePeer {
     virtual size_t get_outbound_queued_count() const = 0;
     // Closes at once, without a closing handshake; queued messages are dropped.
     virtual void close_now() = 0;
+    // Takes back the oldest queued message that `droppable` (bytes, text) picks and that is not on its
+    // way out yet, making room for one that must not be lost; false when there is none.
+    virtual bool drop_oldest_queued(const std::function<bool(const std::vector<uint8_t>&, bool)>& droppable) {
+        return false;
+    }
 
     // Whether something a poller should look at may have happened since it last cleared the mark: a
     // message arrived or the state changed. A peer that does not keep the mark always answers true,

@@ -21,9 +21,17 @@ NetError TCPServer::listen(uint16_t port, std::string_view bind_address) {
     boost::system::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
     if (ec) return NetError::CANT_OPEN;
+#ifdef _WIN32
+    // On Windows SO_REUSEADDR would let a second listener take a port another one holds (and the
+    // "a relay is already there" path would never run); exclusive use refuses that, and Windows lets
+    // a restarted listener bind past TIME_WAIT anyway.
+    using exclusive_address_use = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    acceptor_.set_option(exclusive_address_use(true), ec);
+#else
     // Lets a restarted relay bind while old connections linger in TIME_WAIT; it does not let two
     // listeners share a port.
     acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
     acceptor_.non_blocking(true, ec);
     acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);

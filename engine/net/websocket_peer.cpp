@@ -419,6 +419,19 @@ size_t WebSocketPeer::get_outbound_buffered_amount() const {
     return impl_ ? impl_->outbound_bytes : 0;
 }
 
+bool WebSocketPeer::drop_oldest_queued(const std::function<bool(const std::vector<uint8_t>&, bool)>& droppable) {
+    if (!impl_) return false;
+    auto& queue = impl_->outbound;
+    // The front is being written while a write is in flight: it cannot be taken back.
+    for (auto it = queue.begin() + (impl_->writing && !queue.empty() ? 1 : 0); it != queue.end(); ++it) {
+        if (!it->bytes || !droppable(*it->bytes, it->text)) continue;
+        impl_->outbound_bytes -= it->bytes->size();
+        queue.erase(it);
+        return true;
+    }
+    return false;
+}
+
 size_t WebSocketPeer::get_outbound_queued_count() const {
     return impl_ ? impl_->outbound.size() : 0;
 }

@@ -60,6 +60,7 @@ class WebSocketPeer final : public MessagePeer {
     size_t get_outbound_buffered_amount() const override;
     size_t get_outbound_queued_count() const override;
     void close_now() override;
+    bool drop_oldest_queued(const std::function<bool(const std::vector<uint8_t>&, bool)>& droppable) override;
 
     const Limits& get_limits() const { return limits_; }
     // Why the connection closed ("" while it has not), and the close code the other side sent

@@ -14,6 +14,8 @@ const char* os_kind_name(OsKind kind) {
             return "Android";
         case OsKind::WEB:
             return "Web";
+        case OsKind::IOS:
+            return "iOS";
         case OsKind::OTHER:
             break;
     }

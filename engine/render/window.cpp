@@ -138,6 +138,14 @@ bool Window::is_fullscreen() const {
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
+bool Window::is_maximized() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+bool Window::is_minimized() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 Rect2i Window::get_usable_display_bounds() const {
     SDL_Rect r{0, 0, 0, 0};
     int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);

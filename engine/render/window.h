@@ -43,6 +43,8 @@ class Window {
     void set_position(Vector2i position);
     void set_fullscreen(bool on);
     bool is_fullscreen() const;
+    bool is_maximized() const;
+    bool is_minimized() const;
     // The part of the window's display not covered by panels and docks.
     Rect2i get_usable_display_bounds() const;
     Rect2i get_display_bounds() const;

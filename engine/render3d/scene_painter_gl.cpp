@@ -158,7 +158,8 @@ ScenePainterGl::Program* ScenePainterGl::program_for(GlRenderDevice& device, con
         if (p.handle) device.release_program(p.handle);
         p = Program{};
         p.version = shader.version();
-        (void)build(device, p, shader.get_name(), shader.get_vertex_code(), shader.get_fragment_code());
+        // The device-ready sources: uniform defaults are read from the shader, not compiled.
+        (void)build(device, p, shader.get_name(), shader.get_glsl_vertex_code(), shader.get_glsl_fragment_code());
     }
     // A shader that fails draws as a plain white material would.
     return p.ok ? &p : (standard_.ok ? &standard_ : nullptr);

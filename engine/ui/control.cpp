@@ -454,7 +454,18 @@ Rect2 Control::get_global_rect() const {
 }
 
 Rect2 Control::get_screen_rect() const {
-    return get_global_transform_with_canvas().xform(Rect2({}, size_));
+    return get_screen_transform().xform(Rect2({}, size_));
+}
+
+Transform2D Control::get_screen_transform() const {
+    const Transform2D own = get_global_transform_with_canvas();
+    const Viewport* view = get_viewport();
+    const SceneTree* tree = get_tree();
+    Node* root_node = tree ? tree->get_root() : nullptr;
+    const Viewport* root = root_node ? root_node->as_viewport() : nullptr;
+    if (!view || !root || view == root) return own;
+    // Both screen transforms end in the window's buffer pixels; the root's undoes that stretch.
+    return root->get_screen_transform().affine_inverse() * view->get_screen_transform() * own;
 }
 
 void Control::set_scale(Vector2 scale) {
@@ -548,7 +559,7 @@ bool Control::has_point(Vector2 point) const {
 bool Control::is_point_visible(Vector2 screen_point) const {
     if (!is_visible_in_tree()) return false;
     auto local = [&](const Control* c) {
-        return c->get_global_transform_with_canvas().affine_inverse().xform(screen_point);
+        return c->get_screen_transform().affine_inverse().xform(screen_point);
     };
     if (!has_point(local(this))) return false;
     for (const Control* c = get_parent_control(); c; c = c->get_parent_control())

@@ -151,8 +151,11 @@ class Control : public CanvasItem {
     Rect2 get_rect() const { return {pos_, size_}; }
     // In canvas (layer) space.
     Rect2 get_global_rect() const;
-    // In the view's logical pixels (the canvas layer's transform applied).
+    // In the window's logical pixels (the canvas layer's transform and any offscreen view applied).
     Rect2 get_screen_rect() const;
+    // Control space -> the window's logical pixels, where pointer events arrive: through the
+    // offscreen views (and their containers) a control is shown through, when it is inside one.
+    Transform2D get_screen_transform() const;
     // The rectangle the anchors refer to: (0, parent size), or the view's logical rectangle.
     Rect2 get_parent_anchorable_rect() const;
     Vector2 get_parent_area_size() const { return get_parent_anchorable_rect().size; }

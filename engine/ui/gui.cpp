@@ -210,7 +210,7 @@ Control* Gui::find_control_at(Vector2 screen_point) const {
     const std::vector<Control*> roots = sorted_roots(has_open_popup());
     for (size_t i = roots.size(); i-- > 0;) {
         Control* r = roots[i];
-        const Vector2 local = r->get_global_transform_with_canvas().affine_inverse().xform(screen_point);
+        const Vector2 local = r->get_screen_transform().affine_inverse().xform(screen_point);
         if (Control* hit = find_in(r, local)) return hit;
     }
     return nullptr;
@@ -229,7 +229,7 @@ void Gui::update_cursor() {
     Control::CursorShape shape = Control::CursorShape::ARROW;
     if (Control* c = alive(mouse_focus_) ? alive(mouse_focus_) : alive(hovered_))
         shape = c->get_cursor_shape(
-            c->get_global_transform_with_canvas().affine_inverse().xform(mouse_position_));
+            c->get_screen_transform().affine_inverse().xform(mouse_position_));
     if (shape == cursor_) return;
     cursor_ = shape;
     if (cursor_hook_) cursor_hook_(shape);
@@ -259,7 +259,7 @@ bool Gui::deliver(Control* target, const InputEvent& event, bool pointer, bool s
         const Control::MouseFilter filter = c->get_mouse_filter();
         if ((!pointer || filter != Control::MouseFilter::IGNORE) && !c->is_inert()) {
             const std::shared_ptr<InputEvent> local =
-                pointer ? event.xformed_by(c->get_global_transform_with_canvas().affine_inverse())
+                pointer ? event.xformed_by(c->get_screen_transform().affine_inverse())
                         : event.clone();
             c->_gui_input(*local);
             if (alive(id)) c->gui_input.emit(*local);
@@ -484,7 +484,7 @@ void Gui::update_tooltip(Control* over, Vector2 screen_point) {
     std::string text;
     if (over)
         text =
-            over->get_tooltip(over->get_global_transform_with_canvas().affine_inverse().xform(screen_point));
+            over->get_tooltip(over->get_screen_transform().affine_inverse().xform(screen_point));
     if (text.empty()) {
         hide_tooltip();
         tooltip_owner_ = {};
@@ -512,7 +512,7 @@ void Gui::process() {
         std::string now;
         if (owner && owner->is_visible_in_tree())
             now = owner->get_tooltip(
-                owner->get_global_transform_with_canvas().affine_inverse().xform(tooltip_at_));
+                owner->get_screen_transform().affine_inverse().xform(tooltip_at_));
         if (now.empty()) {
             hide_tooltip();
             tooltip_owner_ = {};

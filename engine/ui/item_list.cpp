@@ -251,7 +251,7 @@ void ItemList::_draw() {
     if (is_hovered())
         if (Gui* gui = get_gui())
             hover = get_item_at_position(
-                get_global_transform_with_canvas().affine_inverse().xform(gui->get_last_mouse_position()));
+                get_screen_transform().affine_inverse().xform(gui->get_last_mouse_position()));
     for (int32_t i = 0; i < get_item_count(); ++i) {
         // Rows are cut to the list here: a scrolled list draws nothing past its frame.
         const Rect2 r = get_item_rect(i);

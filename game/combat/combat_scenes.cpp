@@ -3,6 +3,7 @@
 #include "engine/scene/scene_registry.h"
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
+#include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
 
 namespace qrv::combat {
@@ -10,6 +11,7 @@ namespace qrv::combat {
 void register_combat_scenes(SceneRegistry& registry) {
     registry.set_scene(SandbagCover::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return SandbagCover::make_2x1(); });
     registry.set_scene(Medkit::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return Medkit::make(); });
+    registry.set_scene(Runner::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return Runner::make(); });
     pixel_battle::register_frames(registry);
 }
 

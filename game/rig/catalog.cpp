@@ -116,6 +116,8 @@ Variant Catalog::load_saved_anchors(const fs::path& path) {
     if (!file.ok()) return {};
     JsonLimits limits;
     limits.max_bytes = MAX_FILE_BYTES;
+    // Any valid JSON is read: a bad value (too large to be finite, say) is skipped on its own later.
+    limits.lenient = true;
     JsonParseResult parsed = parse_json(file.text(), limits);
     if (!parsed.ok() || !parsed.value.is<Dictionary>()) return {};
     const Dictionary& root = parsed.value.get<Dictionary>();

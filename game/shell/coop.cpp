@@ -170,9 +170,15 @@ void Coop::on_node_entered(CoopNode& node) {
 
 void Coop::fit_window() {
     Window* window = options_.window ? options_.window : game_.service<Window>();
-    // Without a display, and for a maximised or full-screen window, the player's choice stands; in a
-    // browser the page sizes the canvas.
-    if (!window || options_.browser || window->is_offscreen() || window->is_fullscreen()) return;
+    if (!window) return;
+    Settings::WindowState state;
+    state.os = options_.os;
+    state.browser = options_.browser;
+    state.headless = window->is_offscreen();
+    state.fullscreen = window->is_fullscreen();
+    state.maximized = window->is_maximized();
+    state.minimized = window->is_minimized();
+    if (!Settings::fits_window(state)) return;
     Rect2i usable = window->get_usable_display_bounds();
     if (!usable.has_area()) return;
     Rect2i fitted = Settings::fit_desktop_window(usable);
@@ -341,10 +347,14 @@ void Coop::send(int kind, const Variant& payload) {
     frame->push_back(uint8_t(kind));
     encode_into(payload, *frame);
     if (frame->size() > Relay::MAX_FRAME) return;
-    NetError error = socket_->send(std::move(frame), false);
+    NetError error = socket_->send(frame, false);
     if (error == NetError::OK || may_drop) return;
-    // Readiness, requests and advances must never vanish: a connection that cannot take them any
-    // more (its frame queue or its bytes are full) ends the match as a lost connection would.
+    // Readiness, requests and advances must never vanish: they make room by taking back the oldest
+    // queued input or snapshot. A connection that still cannot take them (nothing of the kind is
+    // queued) ends the match as a lost connection would.
+    while (error == NetError::QUEUE_FULL && socket_->drop_oldest_queued(Relay::is_droppable_frame))
+        error = socket_->send(frame, false);
+    if (error == NetError::OK) return;
     if (online) finish(CONNECTION_LOST_TEXT);
 }
 

@@ -21,6 +21,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/net/message_peer.h"
+#include "engine/platform/os_kind.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/scene_ids.h"
 #include "game/shell/settings.h"
@@ -55,6 +56,8 @@ struct CoopOptions {
     std::string tls_ca_file;
     // The browser build has no local-network play.
     bool browser = false;
+    // The system the game runs on (the desktop window is fitted on a desktop only).
+    OsKind os = build_os_kind();
 
     // Local network. The defaults are the wire's; tests move them onto free ports and may aim the
     // query at an address where the loopback network delivers it.

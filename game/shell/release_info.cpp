@@ -97,6 +97,11 @@ ReleaseInfo* ReleaseInfo::install(qrv::Game& game, ReleaseServicesOptions option
 }
 
 void ReleaseInfo::hook_session(qrv::Game& game, CoopOptions& options) {
+    if (ReleaseInfo* info = game.service<ReleaseInfo>()) {
+        const ReleasePlatform& p = info->platform();
+        options.browser = p.web && p.web->in_browser();
+        if (p.system) options.os = p.system->os_kind();
+    }
     options.current_build = [&game]() -> int64_t {
         ReleaseInfo* info = game.service<ReleaseInfo>();
         return info ? info->current_build() : 0;

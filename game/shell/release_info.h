@@ -161,7 +161,8 @@ class ReleaseInfo : public qrv::Object {
     // a pack before anything of the content is read, then this service, which it starts.
     static ReleaseInfo* install(qrv::Game& game, ReleaseServicesOptions options = {});
     // Points the session's release hooks (the build it reports to a relay, the offer that a relay's
-    // "update_required" makes) at the game's release service, looked up at every call.
+    // "update_required" makes) at the game's release service, looked up at every call, and tells the
+    // session what the release's platform is: a page in a browser, and which system.
     static void hook_session(qrv::Game& game, CoopOptions& options);
 
     // The service enters the game: reads the installed release, tidies the installer downloads on

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/io/files.h"
+#include "engine/platform/os_kind.h"
 
 namespace qrv::shell {
 
@@ -43,6 +45,7 @@ class Settings {
 
     // Reads `file` once. `apply_volume` receives the master bus's linear volume (0..1).
     explicit Settings(std::filesystem::path file, std::function<void(double)> apply_volume = {});
+    ~Settings();
 
     Signal<> changed;
 
@@ -61,15 +64,37 @@ class Settings {
     // Where the desktop window goes in the usable screen rectangle: the largest 16:9 size up to
     // 1600 × 900 that leaves a margin, centred.
     static Rect2i fit_desktop_window(Rect2i usable);
+    // What decides whether the window is fitted at all.
+    struct WindowState {
+        OsKind os = build_os_kind();
+        bool browser = false;   // the page sizes the canvas
+        bool headless = false;  // no display
+        bool fullscreen = false;
+        bool maximized = false;
+        bool minimized = false;
+    };
+    // Only a plain window on a desktop system with a display is fitted; the player's own choice
+    // (maximised, minimised, full screen) stands.
+    static bool fits_window(const WindowState& state);
 
   private:
     static Variant normalise(std::string_view key, const Variant& stored);
     void apply_volume() const;
     void save();
+    // Whether the scope holds a value of no type a key can take (an array, a table, a date).
+    bool has_kept(std::string_view scope, std::string_view key) const;
+    // Lets go of kept values: one key of a scope, or the whole scope when `key` is empty.
+    void forget_kept(std::string_view scope, std::string_view key);
 
     std::filesystem::path file_;
     std::function<void(double)> apply_volume_;
     Dictionary sections_;  // scope → Dictionary(key → stored value)
+    // What the file holds that is no value at all to the store, written back untouched by every save:
+    // per scope, a table of such values; a top-level entry that is no section stands as it is.
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+    // Not ok when an unreadable file could not be set aside: it is then never written over.
+    FileStatus keep_file_;
     FileStatus save_error_;
 };
 

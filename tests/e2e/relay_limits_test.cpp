@@ -140,7 +140,7 @@ TEST_F(RelayTest, UpdateGateOnRequestsPingsJoinsAndStarts) {
     EXPECT_EQ(joiner.next_type(), "matched");
 }
 
-TEST_F(RelayTest, ABackloggedReceiverSkipsSnapshotsAndIsDroppedForAnAdvance) {
+TEST_F(RelayTest, ABackloggedReceiverSkipsSnapshotsButStillGetsAnAdvance) {
     Client& host = client();
     Client& reader = client();
     // The slow client takes one message and then nothing: frames pile up in its kernel buffers and
@@ -178,12 +178,19 @@ TEST_F(RelayTest, ABackloggedReceiverSkipsSnapshotsAndIsDroppedForAnAdvance) {
     } while (reply.value("type", "") == "waiting" || reply.value("type", "") == "matched");
     EXPECT_EQ(reply["type"], "pong");  // nobody was removed for the skipped snapshots
 
+    // The advance takes the place of snapshots still queued for the slow client: it is not dropped.
     host.send_frame({5, 2});
     EXPECT_EQ(reader.next_frame(), (Bytes{5, 0, 2}));
-    EXPECT_EQ(host.next_type(), "left");
-    EXPECT_EQ(reader.next_type(), "left");
+    host.send(request("ping"));
+    EXPECT_EQ(host.next_type(), "pong");
     slow.reading_ = true;
-    EXPECT_TRUE(slow.wait_closed(30s));
+    bool advanced = false;
+    for (int i = 0; i < SNAPSHOTS + 1 && !advanced; ++i) {
+        std::optional<Bytes> got = slow.next_frame();
+        if (!got) break;
+        advanced = *got == Bytes{5, 0, 2};
+    }
+    EXPECT_TRUE(advanced);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,7 +51,7 @@ struct GltfWriter::Impl {
     }
 };
 
-GltfWriter::GltfWriter() : impl_(new Impl) {
+GltfWriter::GltfWriter() : impl_(std::make_unique<Impl>()) {
     impl_->m.asset.version = "2.0";
     impl_->m.asset.generator = "Quorvel forge";
     impl_->m.buffers.resize(1);
@@ -59,9 +59,7 @@ GltfWriter::GltfWriter() : impl_(new Impl) {
     impl_->m.defaultScene = 0;
 }
 
-GltfWriter::~GltfWriter() {
-    delete impl_;
-}
+GltfWriter::~GltfWriter() = default;
 
 int GltfWriter::node_count() const {
     return int(impl_->m.nodes.size());

@@ -2,6 +2,7 @@
 // Writes glTF 2.0 binary files (.glb) from nodes, flat meshes, skins and clips. The same calls give
 // the same bytes: everything is laid out in call order and numbers are written as given.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ class GltfWriter {
 
   private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace qrv::forge

@@ -280,6 +280,7 @@ void build_colt(MeshBuilder& m, int steel, int grip) {
     m.box({0.026f, 0.075f, 0.17f}, {0.032f, 0.04f, 0.2f});   // slide
     m.cylinder({0.026f, 0.081f, 0.118f}, {0.026f, 0.081f, 0.272f}, 0.009f, 0.009f, 6);
     m.box({0.026f, 0.03f, 0.13f}, {0.01f, 0.03f, 0.05f});   // trigger guard
+    m.box({0.038f, 0.087f, 0.153f}, {0.008f, 0.014f, 0.03f});  // ejection port
 }
 
 // Walks and runs: the feet swing by phase, the pelvis dips at each footfall.

@@ -6,6 +6,7 @@
 
 #include "engine/core/random_number_generator.h"
 #include "game/combat/gun_effects.h"
+#include "game/combat/runner.h"
 
 namespace qrv::forge {
 
@@ -139,10 +140,10 @@ std::vector<float> gunshot(uint64_t seed, const ShotShape& k) {
 
 }  // namespace
 
-std::vector<float> SoundArt::rifle_crack(uint64_t seed) {
+std::vector<float> SoundArt::rifle_crack(uint64_t seed, float body) {
     // The report comes back off the ground and the trees: low and late.
-    return gunshot(seed, {0.95f, 0.08f, 1800.0f, 0.0008f, 0.012f, 0.25f, 140.0f, 55.0f, 0.03f, 0.05f, 0.7f, 0.8f,
-                          900.0f, 0.03f, 0.18f, 0.55f, 0.09f, 0.05f});
+    return gunshot(seed, {0.95f, 0.08f, 1800.0f * body, 0.0008f, 0.012f, 0.25f, 140.0f * body, 55.0f * body, 0.03f,
+                          0.05f, 0.7f / body, 0.8f, 900.0f * body, 0.03f, 0.18f, 0.55f, 0.09f, 0.05f});
 }
 
 std::vector<float> SoundArt::machine_gun_shot(uint64_t seed, int variant) {
@@ -175,6 +176,53 @@ std::vector<float> SoundArt::mortar_launch(uint64_t seed) {
     return out;
 }
 
+std::vector<float> SoundArt::pistol_snap(uint64_t seed, float pitch) {
+    // Short and bright: the crack carries it, the thump is high and quick, the tail barely there.
+    return gunshot(seed, {0.42f, 0.035f, 2600.0f * pitch, 0.0004f, 0.006f, 0.07f, 320.0f * pitch, 150.0f * pitch,
+                          0.012f, 0.018f, 0.45f, 0.2f, 2200.0f * pitch, 0.008f, 0.04f, 0.18f, 0.02f, 0.04f});
+}
+
+namespace {
+
+// A struck piece of steel: a few inharmonic partials ringing down fast over a click of noise.
+void ring(std::vector<float>& out, RandomNumberGenerator& rng, float at_seconds, float base_hz, float gain) {
+    const float rate = float(SoundArt::RATE);
+    size_t start = size_t(at_seconds * rate);
+    size_t n = size_t(0.09f * rate);
+    const float partials[3] = {1.0f, 2.76f, 5.4f};
+    const float weights[3] = {1.0f, 0.6f, 0.35f};
+    for (size_t i = 0; i < n && start + i < out.size(); ++i) {
+        float t = float(i) / rate;
+        float v = 0.0f;
+        for (int p = 0; p < 3; ++p) v += weights[p] * std::sin(TWO_PI * base_hz * partials[p] * t);
+        float click = i < size_t(0.004f * rate) ? rng.randf_range(-1.0f, 1.0f) * (1.0f - t / 0.004f) : 0.0f;
+        out[start + i] += gain * (v * envelope(t, 0.0005f, 0.018f) * 0.5f + click * 0.8f);
+    }
+}
+
+}  // namespace
+
+std::vector<float> SoundArt::machine_gun_rattle(uint64_t seed) {
+    RandomNumberGenerator rng(seed);
+    std::vector<float> out = gunshot(seed, {0.26f, 0.04f, 1200.0f, 0.0006f, 0.008f, 0.1f, 150.0f, 60.0f, 0.02f, 0.028f,
+                                            0.75f, 0.16f, 1000.0f, 0.008f, 0.04f, 0.3f, 0.025f, 0.03f});
+    // The lock's clatter between rounds is what makes it rattle.
+    ring(out, rng, 0.07f, 1650.0f, 0.5f);
+    ring(out, rng, 0.1f, 1320.0f, 0.4f);
+    fade_out(out, 0.03f);
+    return out;
+}
+
+std::vector<float> SoundArt::bolt_clack(uint64_t seed) {
+    RandomNumberGenerator rng(seed);
+    std::vector<float> out = silence(0.36f);
+    ring(out, rng, 0.0f, 2350.0f, 1.0f);   // handle up and back
+    ring(out, rng, 0.17f, 2900.0f, 0.9f);  // forward and locked
+    high_pass(out, 600.0f);
+    fade_out(out, 0.03f);
+    return out;
+}
+
 std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     std::map<std::string, std::vector<uint8_t>> files;
     for (int i = 0; i < 5; ++i)
@@ -183,6 +231,11 @@ std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     files[combat::GunEffects::TANK_REPORT] = wav(blast(4301, 2.0f));
     files[combat::GunEffects::GRENADE_REPORT] = wav(blast(4302, 1.0f));
     files[combat::GunEffects::MORTAR_REPORT] = wav(mortar_launch(4401));
+    files[combat::Runner::RIFLE_REPORT] = wav(rifle_crack(4202, 0.82f));
+    files[combat::Runner::REVOLVER_REPORT] = wav(pistol_snap(4501, 1.0f));
+    files[combat::Runner::LUGER_REPORT] = wav(pistol_snap(4502, 1.5f));
+    files[combat::Runner::MG_REPORT] = wav(machine_gun_rattle(4601));
+    files[combat::Runner::BOLT] = wav(bolt_clack(4701));
     return files;
 }
 

@@ -20,13 +20,20 @@ class SoundArt {
     // Samples in [-1, 1] brought to a -1 dBFS peak and written as a 16-bit mono WAV file.
     static std::vector<uint8_t> wav(const std::vector<float>& samples);
     // A rifle: a sharp noise crack, a low thump and a reflected tail.
-    static std::vector<float> rifle_crack(uint64_t seed);
+    // `body` below 1 for a deeper, rounder report.
+    static std::vector<float> rifle_crack(uint64_t seed, float body = 1.0f);
     // A machine-gun shot: the same, shorter and drier; `variant` shifts pitch and colour a little.
     static std::vector<float> machine_gun_shot(uint64_t seed, int variant);
     // A heavy blast: a noisy burst over a long low rumble; `weight` 1 for a grenade, 2 for a shell.
     static std::vector<float> blast(uint64_t seed, float weight);
     // A mortar leaving its tube: a hollow low thump and a short hiss.
     static std::vector<float> mortar_launch(uint64_t seed);
+    // A pistol: a higher, drier snap with almost no tail; `pitch` above 1 for a smaller calibre.
+    static std::vector<float> pistol_snap(uint64_t seed, float pitch);
+    // A heavy machine gun's shot: a short crack over the clatter of its lock working.
+    static std::vector<float> machine_gun_rattle(uint64_t seed);
+    // A rifle bolt worked: two ringing metallic clicks, back and home.
+    static std::vector<float> bolt_clack(uint64_t seed);
 };
 
 }  // namespace qrv::forge

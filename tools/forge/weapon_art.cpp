@@ -1,6 +1,7 @@
 #include "tools/forge/weapon_art.h"
 
 #include "game/rig/catalog.h"
+#include "game/rig/rig_art.h"
 #include "tools/forge/pixel_canvas.h"
 
 namespace qrv::forge {
@@ -291,6 +292,30 @@ Image tea_mug() {
     return c.render();
 }
 
+// The woodcutter's axe, handle pointing back along +x: the near hand closes on (5, 9), the far hand
+// 7 px further up the handle, the head and its bit at the far end.
+Image wood_axe() {
+    PixelCanvas c(30, 16);
+    c.rect(1, 8, 24, 9, Mat::WOOD);
+    c.px(0, 9, Mat::WOOD, 1);  // the swell at the end of the handle
+    c.poly({V(22, 5), V(26, 5), V(26, 12), V(22, 12)}, Mat::STEEL);
+    c.poly({V(26, 3), V(29, 1.5f), V(29.5f, 15), V(26, 14)}, Mat::STEEL, AUTO, 1);  // the bit
+    c.tone_rect(29, 2, 29, 14, 3);  // the honed edge
+    return c.render();
+}
+
+// The entrenching shovel: a D-grip, the shaft and the flat blade at the far end.
+Image shovel() {
+    PixelCanvas c(32, 16);
+    c.rect(0, 6, 1, 11, Mat::WOOD, 1);  // the D-grip
+    c.rect(2, 6, 3, 6, Mat::WOOD);
+    c.rect(2, 11, 3, 11, Mat::WOOD);
+    c.rect(2, 8, 21, 9, Mat::WOOD);
+    c.rect(20, 7, 22, 10, Mat::STEEL, 1);  // the socket
+    c.poly({V(22, 4), V(29, 4.5f), V(31.5f, 8.5f), V(29, 12.5f), V(22, 13)}, Mat::GREY_STEEL);
+    return c.render();
+}
+
 }  // namespace
 
 Image WeaponArt::paint(std::string_view id) {
@@ -312,6 +337,8 @@ Image WeaponArt::paint(std::string_view id) {
     if (id == "captured_stock") return c96_stock();
     if (id == "stick_grenade") return stick_grenade();
     if (id == "tea") return tea_mug();
+    if (id == "axe") return wood_axe();
+    if (id == "shovel") return shovel();
     return {};
 }
 
@@ -320,6 +347,9 @@ std::vector<std::pair<std::string, Image>> WeaponArt::all() {
     for (const rig::CatalogItem& item : rig::Catalog::ITEMS)
         for (const rig::WeaponView& view : item.views)
             out.emplace_back(std::string(view.texture), paint(item.id));
+    // The tools the rig art puts in the hands; they are no catalog items.
+    out.emplace_back(std::string(rig::RigArt::AXE), paint("axe"));
+    out.emplace_back(std::string(rig::RigArt::SHOVEL), paint("shovel"));
     return out;
 }
 

@@ -42,11 +42,6 @@ void Finder::begin_tick() {
     ++tick;
     if (tick % 3 == 0) formation_budget = 0;
 
-    // The budget opens before the waiting plans run, so what they spend is charged to this step.
-    budget_max = last_deferred <= 100 ? 20 : (last_deferred <= 300 ? 40 : 100);
-    budget_used = 0;
-    last_deferred = static_cast<int>(queue.size());
-
     std::vector<Plan> waiting;
     waiting.swap(group_queue);
     for (const Plan& plan : waiting) {
@@ -64,6 +59,12 @@ void Finder::begin_tick() {
             group.perform_order();
         }
     }
+
+    // The step's budget opens after the waiting plans ran: a plan's fallback wave spends the budget
+    // of the step before, not this one's.
+    budget_max = last_deferred <= 100 ? 20 : (last_deferred <= 300 ? 40 : 100);
+    budget_used = 0;
+    last_deferred = static_cast<int>(queue.size());
 
     if (tick % 100 == 2) {
         std::erase_if(cache, [&](const Route& r) { return tick - r.tick > CACHE_AGE; });

@@ -215,10 +215,13 @@ int Infantry::orientation_to(Vec2 p) const {
     const float slope = dx == 0.0f ? narrow(static_cast<double>(dy) * 10000.0)
                                    : narrow(static_cast<double>(dy) / std::fabs(static_cast<double>(dx)));
     const bool right = dx >= 0.0f;
-    if (slope < -2.41f) return 0;
-    if (slope < -0.41f) return right ? 7 : 1;
-    if (slope < 0.42f) return right ? 6 : 2;
-    if (slope < 2.42f) return right ? 5 : 3;
+    // The thresholds are plain decimals, compared in double precision: 0.42f lies just below 0.42
+    // and -2.41f just below -2.41.
+    const double s = slope;
+    if (s < -2.41) return 0;
+    if (s < -0.41) return right ? 7 : 1;
+    if (s < 0.42) return right ? 6 : 2;
+    if (s < 2.42) return right ? 5 : 3;
     return 4;
 }
 

@@ -455,10 +455,20 @@ void Relay::forward(Connection& sender, qrv::PeerMessage&& message) {
     }
     for (Connection* receiver : receivers) {
         // A full frame queue is a backlog too: input and snapshots are resent anyway, but readiness,
-        // requests and advances must never vanish, so a receiver that cannot take them is dropped.
-        bool backlogged = receiver->socket->get_outbound_buffered_amount() > MAX_BACKLOG;
-        if (!backlogged && receiver->socket->send(shared, false) == qrv::NetError::OK) continue;
-        if (may_skip) continue;
+        // requests and advances must never vanish. They make room by taking back the oldest queued
+        // input or snapshot; a receiver that still cannot take them is dropped.
+        qrv::MessagePeer& socket = *receiver->socket;
+        bool delivered = false;
+        for (;;) {
+            const bool backlogged = socket.get_outbound_buffered_amount() > MAX_BACKLOG;
+            if (!backlogged) {
+                const qrv::NetError error = socket.send(shared, false);
+                delivered = error == qrv::NetError::OK;
+                if (delivered || error != qrv::NetError::QUEUE_FULL) break;
+            }
+            if (may_skip || !socket.drop_oldest_queued(is_droppable_frame)) break;
+        }
+        if (delivered || may_skip) continue;
         remove_connection(*receiver);
         return;
     }

@@ -90,6 +90,11 @@ class Relay {
     static constexpr size_t RECEIVE_BUFFER = MAX_FRAME + 1024;
     static constexpr size_t SEND_BUFFER = MAX_BACKLOG + MAX_FRAME;
     static constexpr size_t MAX_QUEUED_FRAMES = 64;
+    // A queued game frame that may be dropped to make room for one that must arrive: input and
+    // snapshots, which are resent anyway (readiness, requests and advances never are).
+    static bool is_droppable_frame(const std::vector<uint8_t>& frame, bool text) {
+        return !text && !frame.empty() && (frame[0] == INPUT_PACKET || frame[0] == SNAPSHOT_PACKET);
+    }
 
     // ---- Local-network discovery ----
     static constexpr uint16_t DISCOVERY_PORT = 9041;

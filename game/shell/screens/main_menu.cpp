@@ -77,17 +77,22 @@ Label* add_caption(Control& parent, std::string text) {
     return l;
 }
 
-OptionButton* add_picker(Control& parent, std::string name) {
-    auto* p = parent.add_child(std::make_unique<OptionButton>(std::move(name)));
-    p->set_custom_minimum_size({0, 44});
-    p->set_h_size_flags(Control::SIZE_EXPAND_FILL);
-    p->set_clip_text(true);
-    p->add_theme_font_size_override("font_size", 16);
-    p->set_default_cursor_shape(Control::CursorShape::POINTING_HAND);
-    if (PopupMenu* list = p->get_popup()) {
+// Every picker of the menu, the class cards' weapon picker included, looks and opens alike.
+void dress_picker(OptionButton& p) {
+    p.set_custom_minimum_size({0, 44});
+    p.set_h_size_flags(Control::SIZE_EXPAND_FILL);
+    p.set_clip_text(true);
+    p.add_theme_font_size_override("font_size", 16);
+    p.set_default_cursor_shape(Control::CursorShape::POINTING_HAND);
+    if (PopupMenu* list = p.get_popup()) {
         list->add_theme_font_size_override("font_size", 16);
         list->add_theme_constant_override("v_separation", 18);
     }
+}
+
+OptionButton* add_picker(Control& parent, std::string name) {
+    auto* p = parent.add_child(std::make_unique<OptionButton>(std::move(name)));
+    dress_picker(*p);
     return p;
 }
 
@@ -195,7 +200,7 @@ void MainMenu::build() {
         modes_[size_t(i)] = add_toggle(*mode_grid_, std::string(MODE_TITLES[size_t(i)]));
         modes_[size_t(i)]->pressed.connect(this, [this, i] { choose_mode(i); });
     }
-    rts_ = add_button(*mode_grid_, "RTS · Рубежи", false, 39.0f);
+    rts_ = add_button(*mode_grid_, "RTS · Рубежи");  // a plain button, not one of the toggles
     rts_->set_tooltip_text("Экспериментальный одиночный полигон движения пехоты");
     rts_->pressed.connect(this, [this] { open_scene(scene_ids::RTS); });
     for (Button* b : {modes_[0], modes_[1], modes_[2], rts_})
@@ -233,7 +238,7 @@ void MainMenu::build() {
     weapon_row_ = add_grid(*class_group_, "WeaponRow", 2);
     add_caption(*weapon_row_, "Оружие");
     weapon_picker_ = RoleCard::add_weapon_picker(*weapon_row_, [this](int l) { choose_loadout(l); });
-    weapon_picker_->set_custom_minimum_size({0, 44});
+    dress_picker(*weapon_picker_);
 
     // Actions.
     action_grid_ = add_grid(*page_, "Actions", 3);
@@ -310,7 +315,8 @@ void MainMenu::build() {
     class_choice();
     update_footer();
     apply_content_scale();
-    if (Viewport* view = get_viewport()) view->size_changed.connect(this, [this] { apply_content_scale(); });
+    if (Viewport* view = get_viewport())
+        view_resized_ = view->size_changed.connect(this, [this] { apply_content_scale(); });
     resized.connect(this, [this] { layout_content(); });
 
     // The browser build's full-screen switch, reachable by the keyboard; no leave button here.
@@ -330,8 +336,10 @@ void MainMenu::build() {
 
 void MainMenu::_exit_tree() {
     if (Viewport* view = get_viewport(); view && saved_) {
-        view->set_size_2d_override(saved_override_);
+        // Not resized by the view's own change back: the next screen gets the view as it was.
+        view->size_changed.disconnect(view_resized_);
         view->set_size_2d_override_stretch(saved_stretch_);
+        view->set_size_2d_override(saved_override_);
     }
 }
 

@@ -90,6 +90,7 @@ class MainMenu : public Control {
     PanelContainer* lobby_panel() const { return lobby_; }
     const std::array<RoleCard*, 4>& cards() const { return cards_; }
     OptionButton* weapon_picker() const { return weapon_picker_; }
+    Button* rts_button() const { return rts_; }
     OptionButton* trial_picker() const { return trial_picker_; }
     SettingsPanel* settings_panel() const;
     // The browser build's full-screen row (null elsewhere).
@@ -120,6 +121,7 @@ class MainMenu : public Control {
     bool built_ = false;
     Vector2i saved_override_;
     bool saved_stretch_ = false;
+    Connection view_resized_;  // the content scale follows the view while the menu is shown
     bool saved_ = false;
     MenuView::State view_;
     MenuLayout layout_;

@@ -103,6 +103,30 @@ TEST(Json, MalformedTextIsAnErrorValue) {
     }
 }
 
+TEST(Json, LenientReadingTakesRepeatedKeysAndSkipsHugeNumbers) {
+    JsonLimits lenient;
+    lenient.lenient = true;
+    JsonParseResult r = parse_json(
+        R"({"a": 1, "b": [1e400, -1e400, 2, 1e-400, 0.5e3, 1)" + std::string(400, '0') + R"(], "1e400": "1e400", "a": 3})",
+        lenient);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const Dictionary& d = r.value.get<Dictionary>();
+    EXPECT_EQ(d.size(), 3u);
+    EXPECT_EQ(d.get(Variant("a")).as_int(), 3);
+    const Array& b = d.get(Variant("b")).get<Array>();
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_TRUE(b[0].is_nil());
+    EXPECT_TRUE(b[1].is_nil());
+    EXPECT_EQ(b[2].as_int(), 2);
+    EXPECT_EQ(b[3].get<double>(), 0.0);  // too small is only zero
+    EXPECT_EQ(b[4].get<double>(), 500.0);
+    EXPECT_TRUE(b[5].is_nil());
+    EXPECT_EQ(d.get(Variant("1e400")).as_string(), "1e400");  // texts are left alone
+    // What is not JSON at all stays refused.
+    for (const char* bad : {"NaN", "Infinity", "{", "[1,]"})
+        EXPECT_FALSE(parse_json(bad, lenient).ok()) << bad;
+}
+
 TEST(Json, LimitsAreExact) {
     EXPECT_TRUE(parse_json(nested("[", "]", 64)).ok());
     JsonLimits limits;

@@ -159,6 +159,28 @@ TEST_F(WebSocketPair, OutboundQueueIsBoundedByFramesAndBytes) {
     EXPECT_EQ(accepted->get_outbound_queued_count(), 0u);
 }
 
+TEST_F(WebSocketPair, AQueuedMessageTakenBackMakesRoomButTheOneOnItsWayOutStays) {
+    WebSocketPeer::Limits limits;
+    limits.max_queued_messages = 3;
+    open(limits);
+    for (uint8_t i = 1; i <= 3; ++i)
+        ASSERT_EQ(accepted->send_binary(std::vector<uint8_t>{i, 0}), NetError::OK);
+    ASSERT_EQ(accepted->send_binary(std::vector<uint8_t>{9}), NetError::QUEUE_FULL);
+    auto any = [](const std::vector<uint8_t>&, bool) { return true; };
+    auto text_only = [](const std::vector<uint8_t>&, bool text) { return text; };
+    EXPECT_FALSE(accepted->drop_oldest_queued(text_only));
+    // The first is already being written: the second is the oldest that can be taken back.
+    EXPECT_TRUE(accepted->drop_oldest_queued(any));
+    EXPECT_EQ(accepted->get_outbound_queued_count(), 2u);
+    EXPECT_EQ(accepted->get_outbound_buffered_amount(), 4u);
+    ASSERT_EQ(accepted->send_binary(std::vector<uint8_t>{9}), NetError::OK);
+    auto got = receive(*client, 3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].to_vector(), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(got[1].to_vector(), (std::vector<uint8_t>{3, 0}));
+    EXPECT_EQ(got[2].to_vector(), (std::vector<uint8_t>{9}));
+}
+
 TEST_F(WebSocketPair, AFullInboundQueuePausesReadingWithoutLosingMessages) {
     WebSocketPeer::Limits limits;
     limits.max_queued_messages = 4;

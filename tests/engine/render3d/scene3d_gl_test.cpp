@@ -110,7 +110,8 @@ TEST_F(Scene3DGl, ShaderMaterialReadsNamedUniformsAndSamplers) {
     SubViewport* v = view({16, 16}, 4.0f);
     auto shader = Shader::create("tint", R"(uniform vec4 tint;
 uniform sampler2D pattern;
-void main() { frag_color = tint * texture(pattern, vec2(0.5)); })");
+uniform float gain = 0.5;
+void main() { frag_color = vec4((tint * texture(pattern, vec2(0.5))).rgb * gain * 2.0, 1.0); })");
     auto mat = ShaderMaterial3D::create(shader);
     mat->set_shader_parameter("tint", Color(0.2f, 0.4f, 1.0f, 1.0f));
     Image px(1, 1, Image::Format::RGBA8);

@@ -54,6 +54,18 @@ TEST(GltfLoader, ReadsNamesBonesShapesMaterialsAndClips) {
     }
 }
 
+TEST(GltfLoader, ReadsTextFilesWithEmbeddedData) {
+    // The fuzzer's seed: a hand-written .gltf with a data URI buffer.
+    GltfLoader::Result r = GltfLoader::load_file(QRV_SOURCE_DIR "/fuzz/seeds/render3d_gltf/two_bone.gltf");
+    ASSERT_TRUE(r.ok()) << r.error;
+    std::unique_ptr<Node3D> root = r.scene->instantiate();
+    auto* body = dynamic_cast<MeshInstance3D*>(root->find_child("Body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->find_blend_shape_by_name("Lean"), 0);
+    EXPECT_NE(root->find_child("Tip"), nullptr);
+    EXPECT_TRUE(dynamic_cast<AnimationPlayer3D*>(root->find_child("AnimationPlayer"))->has_animation("bend"));
+}
+
 TEST(GltfLoader, BrokenFilesAreErrorsNotCrashes) {
     const std::vector<uint8_t> good = test::two_bone_gltf(true);
     std::vector<std::vector<uint8_t>> cases;
@@ -71,6 +83,12 @@ TEST(GltfLoader, BrokenFilesAreErrorsNotCrashes) {
         "\"componentType\":5126,\"count\":100,\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":[{\"attributes\":"
         "{\"POSITION\":0}}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}]}";
     cases.push_back({bad_accessor.begin(), bad_accessor.end()});
+    const std::string bad_colour =
+        "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"uri\":\"data:application/octet-stream;base64,"
+        "AAAAAAAAAAAAAAAA\",\"byteLength\":12}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":12}],\"accessors\":"
+        "[{\"bufferView\":0,\"componentType\":5126,\"count\":1,\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":"
+        "[{\"attributes\":{\"POSITION\":0,\"COLOR_0\":9}}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}]}";
+    cases.push_back({bad_colour.begin(), bad_colour.end()});
     for (size_t i = 0; i < cases.size(); ++i) {
         GltfLoader::Result r = GltfLoader::load_bytes(cases[i], "broken.glb");
         EXPECT_FALSE(r.ok()) << "case " << i;

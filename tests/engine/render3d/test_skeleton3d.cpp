@@ -6,6 +6,7 @@
 #include "engine/render3d/gltf_loader.h"
 #include "engine/render3d/mesh_instance3d.h"
 #include "engine/render3d/skeleton3d.h"
+#include "engine/render3d/standard_material3d.h"
 #include "test_gltf_fixture.h"
 
 namespace qrv {
@@ -110,6 +111,53 @@ TEST(MeshSkinning, BentArmPutsVerticesWhereTheWeightsSay) {
         EXPECT_TRUE(near(p[0], {-0.1f, 0, 0.5f}));
         EXPECT_TRUE(near(p[4], {-1, 0.9f, 0.5f}));
     }
+}
+
+}  // namespace
+}  // namespace qrv
+
+namespace qrv {
+namespace {
+
+TEST(MeshInstance3D, BodyFittedOntoAnotherModelFollowsThatSkeleton) {
+    GltfLoader::Result r = GltfLoader::load_bytes(test::two_bone_gltf(), "m.glb");
+    ASSERT_TRUE(r.ok()) << r.error;
+    std::unique_ptr<Node3D> model = r.scene->instantiate();
+    std::unique_ptr<Node3D> asset = r.scene->instantiate();
+    auto* target = dynamic_cast<MeshInstance3D*>(model->find_child("Body"));
+    auto* source = dynamic_cast<MeshInstance3D*>(asset->find_child("Body"));
+    auto* skeleton = dynamic_cast<Skeleton3D*>(model->find_child("Skeleton3D"));
+    // The asset's mesh data and skin go to the model's mesh, and a piece of the asset is moved
+    // under it and bound to the model's skeleton.
+    auto swapped = ArrayMesh::create();
+    ArrayMesh::Surface s = source->get_mesh()->get_surface(0);
+    for (Vector3& v : s.vertices) v.z += 0.25f;
+    swapped->add_blend_shape("Lean");
+    ASSERT_TRUE(swapped->add_surface(std::move(s)));
+    target->set_mesh(swapped);
+    target->set_skin(source->get_skin());
+    auto piece = std::make_unique<MeshInstance3D>("Piece");
+    piece->set_mesh(source->get_mesh());
+    piece->set_skin(source->get_skin());
+    auto* moved = target->add_child(std::move(piece));
+    moved->set_skeleton_path("../../Skeleton3D");
+    ASSERT_EQ(moved->get_skeleton(), skeleton);
+    asset.reset();  // the rest of the asset goes
+    skeleton->set_bone_pose_rotation(1, Quaternion({0, 0, 1}, HALF_PI));
+    std::vector<Vector3> p, n;
+    target->get_deformed_surface(0, p, n);
+    EXPECT_TRUE(near(p[4], {-1, 0.9f, 0.25f}));
+    moved->get_deformed_surface(0, p, n);
+    EXPECT_TRUE(near(p[4], {-1, 0.9f, 0}));
+    // Override materials win over the mesh's own, per surface.
+    auto red = target->get_active_material(0);
+    auto blue = std::make_shared<StandardMaterial3D>(Color(0, 0, 1));
+    target->set_surface_override_material(0, blue);
+    EXPECT_EQ(target->get_active_material(0), blue);
+    target->set_surface_override_material(0, nullptr);
+    EXPECT_EQ(target->get_active_material(0), red);
+    target->set_surface_override_material(5, blue);  // no such surface: ignored
+    EXPECT_EQ(target->get_surface_override_material(5), nullptr);
 }
 
 }  // namespace

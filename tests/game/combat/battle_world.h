@@ -20,6 +20,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/hit_receiver.h"
 #include "game/combat/infantry_cover.h"
+#include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
 
 namespace combat_test {
@@ -115,6 +116,9 @@ struct BattleWorld {
         std::vector<std::string> paths = {GunEffects::RIFLE_REPORT, GunEffects::TANK_REPORT,
                                           GunEffects::GRENADE_REPORT, GunEffects::MORTAR_REPORT};
         for (const char* p : GunEffects::ROUNDS) paths.push_back(p);
+        for (const char* p : {Runner::RIFLE_REPORT, Runner::REVOLVER_REPORT, Runner::LUGER_REPORT, Runner::MG_REPORT,
+                              Runner::BOLT})
+            paths.push_back(p);
         for (const std::string& p : paths)
             effects->set_sound(p, AudioStream::create(1, 8000, std::vector<int16_t>(4000, 800)));
     }
@@ -140,6 +144,14 @@ struct BattleWorld {
         aim->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{12.0f, 30.0f}));
         if (with_cover) s->cover = s->make_child<InfantryCover>(s, Rect2(-12.0f, -60.0f, 24.0f, 4.0f));
         return s;
+    }
+
+    // A fighter as its scene makes it, with a loadout id (see Relay::BRITISH_WEAPONS).
+    Runner* runner(Vector2 at, int loadout = 5) {
+        std::unique_ptr<Runner> made = Runner::make();
+        made->set_position(at);
+        made->set_campaign_role(loadout);
+        return battle->add_child(std::move(made));
     }
 
     Barrel* barrel(Vector2 at) {

@@ -21,7 +21,10 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_registry.h"
+#include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/base_button.h"
+#include "engine/ui/control.h"
 #include "game/combat/battle_occlusion.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/depot_camera.h"
@@ -300,6 +303,65 @@ TEST(PixelBattle, TheSessionOpensItsScenesInsideFramesWithTheScopesSettings) {
     EXPECT_EQ(coop->field_scenario, 3);
     EXPECT_EQ(dynamic_cast<pixel_battle*>(g.game.tree().get_current_scene())->get_scope(), "arcade");
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PixelBattle, AStandInsButtonIsClickedThroughTheFrame) {
+    // A 1600 × 900 window laid out for 960 × 540: the card's button inside the world view takes a
+    // click at its place on the window.
+    FrameGame g({1600, 900}, {960, 540});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pixel_click_" + std::to_string(getpid()));
+    shell::CoopOptions options;
+    options.settings_file = dir / "game_settings.cfg";
+    shell::Coop::install(g.game, std::move(options));
+    shell::PlaceholderScene::register_all(g.game.registry());
+    ASSERT_TRUE(g.open("dev/pixel_camera/battle"));
+    g.game.iterate(STEP);
+    auto* card = dynamic_cast<Control*>(g.level()->find_child("Leave"));
+    ASSERT_NE(card, nullptr);
+    const Rect2 on_screen = card->get_screen_rect();
+    const Rect2 in_world = card->get_global_rect();
+    EXPECT_NE(on_screen.position, in_world.position) << "the border and scale of the frame apply";
+    bool pressed = false;
+    dynamic_cast<BaseButton*>(card)->pressed.connect([&] { pressed = true; });
+    const float middle = on_screen.get_center().y;
+    // Just outside the button's left edge on the window misses it; just inside hits it.
+    auto click_at = [&](float x) {
+        for (bool down : {true, false}) {
+            auto click = std::make_shared<InputEventMouseButton>();
+            click->button_index = MouseButton::LEFT;
+            click->pressed = down;
+            click->position = g.root->get_final_transform().xform(Vector2(x, middle));  // window pixels
+            g.game.tree().push_input(click);
+        }
+        g.game.iterate(STEP);
+    };
+    click_at(on_screen.position.x - 0.5f);
+    EXPECT_FALSE(pressed);
+    click_at(on_screen.position.x + 0.5f);
+    EXPECT_TRUE(pressed);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PixelBattle, TheWheelZoomsAboutThePointerInTheWorldViewsPixels) {
+    FrameGame g({1920, 1080}, {960, 540});
+    ASSERT_TRUE(g.open());
+    auto* camera = g.level()->get_node_as<DepotCamera>("DepotCamera");
+    auto wheel = std::make_shared<InputEventMouseButton>();
+    wheel->button_index = MouseButton::WHEEL_UP;
+    wheel->pressed = true;
+    wheel->position = {400, 300};  // window pixels: (200, 150) on the window's logical canvas
+    g.game.tree().push_input(wheel);
+    // One unit in from the frame's border of two buffer pixels.
+    EXPECT_EQ(camera->get_wheel_anchor(), Vector2(201, 151));
+    EXPECT_GT(camera->get_target_zoom(), DepotCamera::DEFAULT_ZOOM);
 }
 
 }  // namespace

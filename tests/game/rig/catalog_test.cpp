@@ -113,6 +113,8 @@ TEST(CatalogAnchorFile, OverridesFromFixtures) {
     const AnchorPoints webley = Catalog::default_points(view_of("webley"));
     AnchorPoints moved_muzzle = ENFIELD_DEFAULTS;
     moved_muzzle.set("muzzle", {44, 3});
+    AnchorPoints moved_grip = ENFIELD_DEFAULTS;
+    moved_grip.set("grip", {14, 8});
     AnchorPoints clamped = ENFIELD_DEFAULTS;
     clamped.set("muzzle", {44 + 32, -32});  // the Enfield picture is 44 pixels wide
 
@@ -140,9 +142,15 @@ TEST(CatalogAnchorFile, OverridesFromFixtures) {
          "enfield", ENFIELD_DEFAULTS, false},
         {"not an object", R"([1, 2])", "enfield", ENFIELD_DEFAULTS, false},
         {"malformed text", R"({"version": 1, "anchors": {)", "enfield", ENFIELD_DEFAULTS, false},
-        {"number out of range makes the text invalid",
+        {"a number too large to be finite is skipped on its own",
          R"({"version": 1, "anchors": {"enfield/profile": {"muzzle": [1e999, 3], "grip": [14, 8]}}})",
-         "enfield", ENFIELD_DEFAULTS, false},
+         "enfield", moved_grip, true},
+        {"a repeated key keeps its last value",
+         R"({"version": 1, "anchors": {"enfield/profile": {"grip": [1, 1], "grip": [14, 8]}}})", "enfield",
+         moved_grip, true},
+        {"a repeated entry too",
+         R"({"version": 1, "anchors": {"enfield/profile": {"grip": [1, 1]}, "enfield/profile": {"grip": [14, 8]}}})",
+         "enfield", moved_grip, true},
         {"clamped to the picture",
          R"({"version": 1, "anchors": {"enfield/profile": {"muzzle": [500, -80]}}})", "enfield", clamped,
          true},

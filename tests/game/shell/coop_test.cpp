@@ -433,6 +433,30 @@ TEST_F(SendFixture, AFullFrameQueueDropsInputButEndsTheMatchForFramesThatMustArr
     EXPECT_EQ(scene(), Coop::MENU);
 }
 
+TEST_F(SendFixture, AFullFrameQueueMakesRoomByTakingBackTheOldestInputOrSnapshot) {
+    auto kinds = [&] {
+        std::vector<int> out;
+        for (const qrv::PeerMessage& m : wire().sent)
+            if (!m.text) out.push_back(m.bytes()[0]);
+        return out;
+    };
+    // Room for three frames beside what is queued already.
+    wire().accept_limit = wire().sent.size() + 3;
+    coop->send(1, Variant(qrv::Array{int64_t(1)}));
+    coop->send(2, Variant(qrv::Dictionary{{"epoch", 1}}));
+    coop->send(1, Variant(qrv::Array{int64_t(2)}));
+    coop->send(5, Variant(int64_t(2)));
+    EXPECT_EQ(kinds(), (std::vector<int>{2, 1, 5}));
+    coop->send(3, Variant(int64_t(1)));
+    coop->send(4, Variant(int64_t(1)));
+    EXPECT_EQ(kinds(), (std::vector<int>{5, 3, 4}));
+    EXPECT_TRUE(coop->online);
+    // Nothing that may be dropped is left: the match ends as before.
+    coop->send(3, Variant(int64_t(1)));
+    EXPECT_FALSE(coop->online);
+    EXPECT_EQ(coop->status, "Соединение прервалось.");
+}
+
 TEST_F(CoopFixture, SendWithoutAnOpenSocketDoesNothing) {
     coop->send(3, Variant(int64_t(1)));
     EXPECT_TRUE(wires.empty());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/net/http_test_tls.h"
+#include "game/shell/coop.h"
 #include "game/shell/release_fixture.h"
 
 namespace {
@@ -98,6 +99,24 @@ TEST(ReleaseInfo, StartCheckTable) {
         EXPECT_EQ(rig.signals, 1) << c.name;
         EXPECT_EQ(rig.server->targets(), std::vector<std::string>{ReleaseInfo::MANIFEST_PATH}) << c.name;
         EXPECT_FALSE(info.updating()) << c.name;
+    }
+}
+
+TEST(ReleaseInfo, TheSessionLearnsTheBrowserAndTheSystemFromTheRelease) {
+    struct Case {
+        OsKind os;
+        bool browser;
+    } cases[] = {{OsKind::LINUX, false}, {OsKind::WEB, true}, {OsKind::ANDROID, false}, {OsKind::WINDOWS, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qrv::os_kind_name(c.os));
+        Rig rig(c.os);
+        rig.web->browser = c.browser;
+        rig.install(0);
+        rig.start();
+        qrv::shell::CoopOptions options;
+        ReleaseInfo::hook_session(*rig.game, options);
+        EXPECT_EQ(options.browser, c.browser);
+        EXPECT_EQ(options.os, c.os);
     }
 }
 

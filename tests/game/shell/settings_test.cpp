@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <toml++/toml.h>
 
 #include "engine/core/log_capture.h"
 
@@ -128,6 +130,72 @@ TEST_F(SettingsTest, UnreadableFileIsKeptAsideAndStoreStartsEmpty) {
     EXPECT_TRUE(fs::exists(dir / "game_settings.cfg.bad"));
 }
 
+TEST_F(SettingsTest, AnUnreadableFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    const std::string bad = "[global\ncamera_sharpness = = 3";
+    write(bad);
+    fs::create_directories(dir / "game_settings.cfg.bad" / "taken");  // the rename cannot go there
+    LogCapture capture;
+    Settings s(file);
+    s.set_value("global", Settings::SHOW_FPS, true);
+    EXPECT_FALSE(s.save_error().ok());
+    EXPECT_TRUE(s.value(Settings::SHOW_FPS).as_bool());  // kept in memory for the run
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bad);
+    EXPECT_TRUE(capture.contains(LogLevel::WARNING, "Could not save game settings: "));
+}
+
+TEST_F(SettingsTest, ValuesOfNoKeysTypeReadAsDefaultsAndSurviveEverySave) {
+    write(R"(stray = 5
+[global]
+camera_sharpness = 40
+note = "kept"
+list = [1, 2]
+when = 2026-12-31
+[global.deep]
+x = 1
+[pvp_arena]
+camera_sharpness = "sharp"
+[defense]
+camera_sharpness = [1]
+show_fps = { on = true }
+)");
+    auto check = [](const Settings& store) {
+        EXPECT_EQ(store.value(Settings::SHARPNESS).as_int(), 40);
+        // An invalid override reads as the default, not as the global value.
+        EXPECT_EQ(store.value(Settings::SHARPNESS, "pvp_arena").as_int(), 100);
+        EXPECT_EQ(store.value(Settings::SHARPNESS, "defense").as_int(), 100);
+        EXPECT_TRUE(store.has_override("defense", Settings::SHARPNESS));
+        EXPECT_FALSE(store.value(Settings::SHOW_FPS, "defense").as_bool());
+    };
+    {
+        Settings s(file);
+        check(s);
+        s.set_value("global", Settings::VOLUME, 50);  // an unrelated change saves the whole store
+    }
+    Settings again(file);
+    check(again);
+    EXPECT_EQ(again.value(Settings::VOLUME).as_int(), 50);
+    const toml::table saved = toml::parse_file(file.string());
+    EXPECT_EQ(saved["stray"].value<int64_t>(), 5);
+    EXPECT_EQ(saved["global"]["note"].value<std::string>(), "kept");
+    EXPECT_EQ(saved["global"]["list"][1].value<int64_t>(), 2);
+    EXPECT_TRUE(saved["global"]["when"].is_date());
+    EXPECT_EQ(saved["global"]["deep"]["x"].value<int64_t>(), 1);
+    EXPECT_EQ(saved["pvp_arena"]["camera_sharpness"].value<std::string>(), "sharp");
+
+    // Until the player changes that key: then the new value replaces it, or the override goes.
+    again.set_value("defense", Settings::SHARPNESS, 30);
+    EXPECT_EQ(again.value(Settings::SHARPNESS, "defense").as_int(), 30);
+    again.set_override("pvp_arena", Settings::SHARPNESS, false);
+    EXPECT_EQ(again.value(Settings::SHARPNESS, "pvp_arena").as_int(), 40);
+    again.reset_scope("defense");
+    EXPECT_FALSE(again.has_override("defense", Settings::SHOW_FPS));
+    const toml::table after = toml::parse_file(file.string());
+    EXPECT_FALSE(after.contains("defense"));
+    EXPECT_FALSE(after["pvp_arena"]["camera_sharpness"]);
+    EXPECT_EQ(after["global"]["note"].value<std::string>(), "kept");
+}
+
 TEST_F(SettingsTest, FailedSaveKeepsValuesInMemory) {
     fs::path missing = dir / "no_such_folder" / "game_settings.cfg";
     LogCapture capture;
@@ -144,6 +212,27 @@ TEST(SettingsScope, SceneScopes) {
     EXPECT_EQ(Settings::scene_scope("dev/flanders/fields", 5), "rear_life");
     EXPECT_EQ(Settings::scene_scope("coop/pvp_arena", 0), "pvp_arena");
     EXPECT_EQ(Settings::scene_scope("scenes/depot_entry.tscn", 0), "depot_entry");
+}
+
+TEST(SettingsScope, OnlyAPlainDesktopWindowWithADisplayIsFitted) {
+    using State = Settings::WindowState;
+    auto with = [](auto change) {
+        State s;
+        s.os = OsKind::LINUX;
+        change(s);
+        return Settings::fits_window(s);
+    };
+    EXPECT_TRUE(with([](State&) {}));
+    EXPECT_TRUE(with([](State& s) { s.os = OsKind::WINDOWS; }));
+    EXPECT_TRUE(with([](State& s) { s.os = OsKind::MACOS; }));
+    EXPECT_FALSE(with([](State& s) { s.os = OsKind::WEB; }));
+    EXPECT_FALSE(with([](State& s) { s.os = OsKind::ANDROID; }));
+    EXPECT_FALSE(with([](State& s) { s.os = OsKind::IOS; }));
+    EXPECT_FALSE(with([](State& s) { s.browser = true; }));
+    EXPECT_FALSE(with([](State& s) { s.headless = true; }));
+    EXPECT_FALSE(with([](State& s) { s.fullscreen = true; }));
+    EXPECT_FALSE(with([](State& s) { s.maximized = true; }));
+    EXPECT_FALSE(with([](State& s) { s.minimized = true; }));
 }
 
 TEST(SettingsScope, DesktopWindowFits) {

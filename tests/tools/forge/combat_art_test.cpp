@@ -10,6 +10,7 @@
 #include "game/combat/blast.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/medkit.h"
+#include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
 #include "tools/forge/forge.h"
 
@@ -17,6 +18,7 @@ using namespace qrv;
 using namespace qrv::forge;
 using combat::Blast;
 using combat::GunEffects;
+using combat::Runner;
 
 namespace {
 
@@ -100,4 +102,63 @@ TEST(ForgeCombatArt, SoundsAreMonoCdRateWithATopAtMinusOneDecibel) {
     EXPECT_GT(lengths[1], lengths[2]);
     // The five machine-gun shots differ from each other.
     EXPECT_NE(made().files().at(GunEffects::ROUNDS[0]), made().files().at(GunEffects::ROUNDS[1]));
+}
+
+namespace {
+
+std::vector<int16_t> samples_of(const std::string& path) {
+    auto it = made().files().find(path);
+    if (it == made().files().end()) return {};
+    WavDecoder::Result wav = WavDecoder::decode(it->second);
+    return wav.ok() ? wav.stream->get_samples() : std::vector<int16_t>{};
+}
+
+// Root mean square of a stretch, as a fraction of full scale.
+double rms(const std::vector<int16_t>& s, double from, double to) {
+    size_t a = size_t(from * 44100.0), b = std::min(s.size(), size_t(to * 44100.0));
+    double sum = 0.0;
+    for (size_t i = a; i < b; ++i) sum += double(s[i]) * double(s[i]);
+    return b > a ? std::sqrt(sum / double(b - a)) / 32767.0 : 0.0;
+}
+
+// Sign changes per second over the first stretch: how bright the attack is.
+double brightness(const std::vector<int16_t>& s, double seconds) {
+    size_t n = std::min(s.size(), size_t(seconds * 44100.0));
+    int changes = 0;
+    for (size_t i = 1; i < n; ++i) changes += (s[i - 1] < 0) != (s[i] < 0);
+    return double(changes) / seconds;
+}
+
+}  // namespace
+
+TEST(ForgeCombatArt, FighterReportsAreTellableApartByEar) {
+    const char* paths[] = {Runner::RIFLE_REPORT, Runner::REVOLVER_REPORT, Runner::LUGER_REPORT, Runner::MG_REPORT,
+                           Runner::BOLT, Runner::MAUSER_REPORT};
+    std::vector<std::vector<int16_t>> s;
+    for (const char* p : paths) {
+        s.push_back(samples_of(p));
+        ASSERT_FALSE(s.back().empty()) << p;
+        int peak = 0;
+        for (int16_t v : s.back()) peak = std::max(peak, std::abs(int(v)));
+        EXPECT_NEAR(20.0 * std::log10(double(peak) / 32767.0), -1.0, 0.05) << p;
+        EXPECT_LT(std::abs(int(s.back().back())), 200) << p;
+    }
+    const auto& rifle = s[0];
+    const auto& webley = s[1];
+    const auto& luger = s[2];
+    const auto& mg = s[3];
+    const auto& bolt = s[4];
+    // A rifle rolls on; pistols and the machine gun are short.
+    for (const auto* shorter : {&webley, &luger, &mg}) EXPECT_LT(shorter->size(), rifle.size() / 2);
+    EXPECT_GT(rms(rifle, 0.3, 0.6), 3.0 * rms(webley, 0.3, 0.4));
+    // A pistol snaps brighter than a rifle, the small Luger brighter still.
+    EXPECT_GT(brightness(webley, 0.03), 1.2 * brightness(rifle, 0.03));
+    EXPECT_GT(brightness(luger, 0.05), brightness(webley, 0.05));
+    // The machine gun's lock clatters after the crack.
+    EXPECT_GT(rms(mg, 0.07, 0.08), 1.5 * rms(mg, 0.058, 0.068));
+    // The bolt is two clicks with quiet between them.
+    EXPECT_GT(rms(bolt, 0.0, 0.02), 5.0 * rms(bolt, 0.11, 0.16));
+    EXPECT_GT(rms(bolt, 0.17, 0.19), 5.0 * rms(bolt, 0.11, 0.16));
+    // The Enfield and the Mauser are two different rifles.
+    EXPECT_NE(rifle, s[5]);
 }

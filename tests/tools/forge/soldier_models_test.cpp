@@ -75,6 +75,32 @@ TEST(SoldierModels, SoldierModelHoldsItsSkeletonBodyPropsAndClips) {
     EXPECT_NEAR(player->get_animation("rifle_walk")->get_length(), 1.0, 1e-6);
 }
 
+// The distance from a point to the nearest vertex of a prop's mesh.
+float gap(Node* root, const char* prop, Vector3 point) {
+    auto* mesh = dynamic_cast<MeshInstance3D*>(root->find_child(prop));
+    if (!mesh) return 1e9f;
+    float best = 1e9f;
+    for (const ArrayMesh::Surface& s : mesh->get_mesh()->surfaces())
+        for (const Vector3& v : s.vertices) best = std::min(best, v.distance_to(point));
+    return best;
+}
+
+TEST(SoldierModels, WeaponPointsSitOnTheirProps) {
+    std::unique_ptr<Node3D> m = load(SoldierModels::soldier(), SoldierModels::SOLDIER);
+    ASSERT_NE(m, nullptr);
+    struct Point {
+        const char* prop;
+        Vector3 at;
+    };
+    // Muzzles, ejection ports, the pistol's barrel and grip, and the sight's seat on the rifle.
+    const Point points[] = {{"PortEnfield", {0.02f, 0.141f, 1.262f}},  {"TrailMauser", {0.021f, 0.134f, 1.263f}},
+                            {"PortEnfield", {0.028f, 0.153f, 0.19f}},  {"TrailMauser", {0.032f, 0.143f, 0.227f}},
+                            {"TrailColt", {0.026f, 0.081f, 0.272f}},   {"TrailColt", {0.04f, 0.087f, 0.153f}},
+                            {"TrailColt", {0.026f, 0.081f, 0.118f}},   {"TrailColt", {0.026f, 0.018f, 0.079f}},
+                            {"PortEnfield", {0.02f, 0.18f, 0.32f}}};
+    for (const Point& p : points) EXPECT_LT(gap(m.get(), p.prop, p.at), 0.035f) << p.prop << " " << p.at.z;
+}
+
 TEST(SoldierModels, BodiesHoldTheCatalogueNamesAndTriangleCounts) {
     for (auto [nation, path, helmet] :
          {std::tuple{SoldierModels::Nation::BRITISH, SoldierModels::BRITISH_BODY, "Helmet"},

@@ -367,7 +367,7 @@ TEST_F(PlanFixture, ASecondPlanInTheSameWindowWaitsForTheNext) {
     EXPECT_FALSE(second.waypoints.empty());
 }
 
-TEST_F(PlanFixture, AWaitingPlanSpendsTheBudgetOfTheStepItRunsIn) {
+TEST_F(PlanFixture, AWaitingPlanRunsBeforeTheStepsBudgetOpens) {
     wall_pocket(grid, 61);
     first.configure(finder, squad({10, 40}, 6), Grid::point({100, 200}), 6, 1915, false);
     second.configure(finder, squad({10, 140}, 6), Grid::point(POCKET_GOAL), 6, 1916, false);
@@ -375,8 +375,10 @@ TEST_F(PlanFixture, AWaitingPlanSpendsTheBudgetOfTheStepItRunsIn) {
     for (int i = 0; i < 3; ++i)
         finder.begin_tick();
     ASSERT_FALSE(second.queued);
+    // Its fallback wave used up the budget of the step before; this step starts with all of its own.
     EXPECT_EQ(finder.last_mode, "group_wave");
-    EXPECT_GE(finder.budget_used, finder.budget_max);
+    EXPECT_EQ(finder.budget_used, 0);
+    EXPECT_EQ(finder.budget_max, 20);
 }
 
 TEST_F(PlanFixture, AWaitingPlanSkipsRemovedMembersAndDropsAnEmptyGroup) {

@@ -1,6 +1,8 @@
 #pragma once
 // A MessagePeer without a socket: the test pushes what "arrives" and reads what the relay sent.
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -93,6 +95,17 @@ class FakePeer final : public qrv::MessagePeer {
     }
     size_t get_outbound_buffered_amount() const override { return wire_->buffered; }
     size_t get_outbound_queued_count() const override { return 0; }
+    // Everything sent counts as still queued: none of it is on its way out.
+    bool drop_oldest_queued(const std::function<bool(const std::vector<uint8_t>&, bool)>& droppable) override {
+        for (auto it = wire_->sent.begin(); it != wire_->sent.end(); ++it) {
+            const std::vector<uint8_t> bytes = it->to_vector();
+            if (!droppable(bytes, it->text)) continue;
+            wire_->buffered -= std::min(wire_->buffered, bytes.size());
+            wire_->sent.erase(it);
+            return true;
+        }
+        return false;
+    }
     void close_now() override {
         if (wire_->activity) *wire_->activity = true;
         wire_->state = State::CLOSED;

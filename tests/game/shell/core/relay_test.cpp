@@ -397,6 +397,42 @@ TEST_F(RelayFixture, AFullFrameQueueCountsAsBacklog) {
     EXPECT_TRUE(room[2]->take_frames().empty());  // forwarding stopped at the removed receiver
 }
 
+TEST_F(RelayFixture, ReadinessMakesRoomByTakingBackTheOldestQueuedInput) {
+    auto kinds = [](const Wire& w) {
+        std::vector<int> out;
+        for (const qrv::PeerMessage& m : w->sent)
+            if (!m.text) out.push_back(m.bytes()[0]);
+        return out;
+    };
+    {
+        // A full frame queue: each frame that must arrive takes back one input, until none is left.
+        auto room = started_room(2);
+        Wire host = room[0];
+        host->accept_limit = host->sent.size() + 2;
+        frame(room[1], {Relay::INPUT_PACKET, 1});
+        frame(room[1], {Relay::INPUT_PACKET, 2});
+        frame(room[1], {Relay::READY_PACKET, 3});
+        EXPECT_EQ(kinds(host), (std::vector<int>{1, 3}));
+        frame(room[1], {Relay::REQUEST_PACKET, 4});
+        EXPECT_EQ(kinds(host), (std::vector<int>{3, 4}));
+        EXPECT_FALSE(host->closed_now);
+        frame(room[1], {Relay::READY_PACKET, 5});
+        EXPECT_TRUE(host->closed_now);
+        relay.shutdown();
+    }
+    {
+        // A byte backlog: snapshots queued for a client go first, readiness still reaches it.
+        auto room = started_room(2);
+        Wire client = room[1];
+        frame(room[0], {Relay::SNAPSHOT_PACKET, 1});
+        frame(room[0], {Relay::SNAPSHOT_PACKET, 2});
+        client->buffered = Relay::MAX_BACKLOG + 5;  // two three-byte snapshots above the limit
+        frame(room[0], {Relay::ADVANCE_PACKET, 2});
+        EXPECT_FALSE(client->closed_now);
+        EXPECT_EQ(kinds(client), (std::vector<int>{5}));
+    }
+}
+
 TEST_F(RelayFixture, AControlMessageThatCannotBeQueuedClosesTheReceiver) {
     Wire host = connect(), joiner = connect();
     say(host, request("host"));

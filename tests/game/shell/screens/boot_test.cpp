@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/viewport.h"
 #include "engine/scene/game.h"
+#include "engine/ui/content_scale.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/shell/command_line.h"
 #include "game/shell/screens/shell_scenes.h"
 
@@ -31,6 +34,31 @@ TEST(Boot, OpensTheMenuOrTheSandboxAfterTheFirstFrame) {
         EXPECT_EQ(game.tree().get_current_scene_id(), "dev/boot");
         game.iterate(1.0 / 60.0);
         EXPECT_EQ(game.tree().get_current_scene_id(), c.want);
+    }
+}
+
+TEST(Boot, OnAndroidTheLogicalViewTakesTheScreensShape) {
+    for (OsKind os : {OsKind::ANDROID, OsKind::LINUX}) {
+        SCOPED_TRACE(os_kind_name(os));
+        GameOptions options;
+        options.make_root = [] { return std::make_unique<Viewport>("root"); };
+        Game game(std::move(options));
+        auto device = std::make_unique<qrv::shell::PlatformButtons::Device>();
+        device->os = os;
+        game.set_service(std::move(device));
+        qrv::shell::register_shell_scenes(game.registry());
+        Viewport* root = game.tree().get_root()->as_viewport();
+        root->set_size({2400, 1080});
+        ASSERT_TRUE(game.start(Boot::SCENE_ID));
+        if (os == OsKind::ANDROID) {
+            // 1080 / 390 device pixels per logical pixel, across the whole width: no bars.
+            EXPECT_TRUE(root->is_size_2d_override_stretch_enabled());
+            EXPECT_EQ(root->get_size_2d_override(),
+                      ContentScale::compute({2400, 1080}, ContentScale::Platform::ANDROID).logical_size);
+            EXPECT_EQ(root->get_size_2d_override(), (Vector2i{867, 390}));
+        } else {
+            EXPECT_EQ(root->get_size_2d_override(), (Vector2i{0, 0}));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
+#include "engine/ui/popup_menu.h"
 #include "game/shell/screens/platform_buttons.h"
 #include "game/shell/screens/role_card.h"
 #include "game/shell/screens/settings_panel.h"
@@ -42,6 +43,28 @@ TEST_F(MainMenuTest, DesktopWindowScalesToTheDesignSize) {
         EXPECT_LE(r.position.x + r.size.x, 960.0f);
         EXPECT_FALSE(card->is_compact());
         EXPECT_GT(r.size.x, 0.0f);
+    }
+    // Leaving gives the next scene the view as it was before the menu, not half of it.
+    coop->start_solo(1);
+    frames(1);
+    qrv::Viewport* root = tree().get_root()->as_viewport();
+    EXPECT_EQ(root->get_size_2d_override(), (qrv::Vector2i{0, 0}));
+    EXPECT_FALSE(root->is_size_2d_override_stretch_enabled());
+    EXPECT_EQ(root->get_visible_rect().size, (qrv::Vector2{1920, 1080}));
+}
+
+TEST_F(MainMenuTest, TheRtsButtonIsAPlainButtonAndTheWeaponPickerOpensLikeTheOthers) {
+    open({1600, 900});
+    qrv::Button* rts = menu->rts_button();
+    EXPECT_FALSE(rts->is_toggle_mode());
+    EXPECT_GE(rts->get_size().y, 44.0f);
+    EXPECT_LT(menu->mode_button(0)->get_size().y, 44.0f);  // the toggles stay 39 high
+    for (qrv::OptionButton* picker : {menu->weapon_picker(), menu->trial_picker()}) {
+        SCOPED_TRACE(picker->get_name());
+        EXPECT_GE(picker->get_custom_minimum_size().y, 44.0f);
+        EXPECT_EQ(picker->get_default_cursor_shape(), qrv::Control::CursorShape::POINTING_HAND);
+        EXPECT_EQ(picker->get_popup()->get_theme_constant("v_separation"), 18);
+        EXPECT_EQ(picker->get_popup()->get_theme_font_size("font_size"), 16);
     }
 }
 
