@@ -6,16 +6,13 @@
 
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
+#include "battle_world.h"
 #include "engine/core/random_number_generator.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/physics/circle_shape2d.h"
 #include "engine/physics/collision_shape2d.h"
 #include "engine/physics/rectangle_shape2d.h"
 #include "engine/physics/static_body2d.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/hit_receiver.h"
@@ -43,28 +40,12 @@ class Target : public CharacterBody2D, public HitReceiver {
     void take_hit(float damage, bool use_cover) override { taken += use_cover && cover ? cover->reduce_damage(damage) : damage; }
 };
 
-struct Field {
-    Game game{options()};
-    Node2D* battle = nullptr;
-    GunEffects* effects = nullptr;
+struct Field : bench::BattleWorld {
     std::vector<Target*> targets;
     RandomNumberGenerator rng{2303};
     uint64_t frame = 0;
 
-    static GameOptions options() {
-        GameOptions o;
-        o.make_root = [] { return std::make_unique<Viewport>("root"); };
-        return o;
-    }
-
     Field() {
-        Viewport* view = game.tree().get_root()->as_viewport();
-        view->set_size({1280, 720});
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        battle = view->make_child<Node2D>("Battle");
-        effects = battle->make_child<GunEffects>();
-        effects->silent = true;
         for (int i = 0; i < 24; ++i) {
             auto post = SandbagCover::make_2x1();
             post->set_position({rng.randf_range(0, 1280), rng.randf_range(0, 720)});

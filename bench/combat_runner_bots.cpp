@@ -7,14 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
+#include "battle_world.h"
 #include "engine/core/random_number_generator.h"
 #include "engine/physics/collision_shape2d.h"
 #include "engine/physics/rectangle_shape2d.h"
 #include "engine/physics/static_body2d.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
@@ -28,29 +25,13 @@ constexpr double STEP = 1.0 / 60.0;
 constexpr int DECISION_STEPS = 15;  // a bot decides every 0.25 s
 constexpr float BOT_INPUT_TIME = 0.25f;
 
-struct Battle {
-    Game game{options()};
-    Node2D* battle = nullptr;
-    GunEffects* effects = nullptr;
+struct Battle : bench::BattleWorld {
     std::vector<Runner*> fighters;
     RandomNumberGenerator rng{2501};
     uint64_t step_count = 0;
     int shots = 0;
 
-    static GameOptions options() {
-        GameOptions o;
-        o.make_root = [] { return std::make_unique<Viewport>("root"); };
-        return o;
-    }
-
     Battle() {
-        Viewport* view = game.tree().get_root()->as_viewport();
-        view->set_size({1280, 720});
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        battle = view->make_child<Node2D>("Battle");
-        effects = battle->make_child<GunEffects>();
-        effects->silent = true;
         for (int i = 0; i < 16; ++i) {
             auto post = SandbagCover::make_2x1();
             post->set_position({rng.randf_range(100, 1180), rng.randf_range(80, 640)});

@@ -315,7 +315,8 @@ class Builder {
             }
             if (attr("COLOR_0") >= 0) {
                 const int ci = attr("COLOR_0");
-                const int comps = tinygltf::GetNumComponentsInType(uint32_t(m_.accessors[size_t(std::min<size_t>(size_t(ci), m_.accessors.size() - 1))].type));
+                if (size_t(ci) >= m_.accessors.size()) return fail_mesh("colour accessor out of range");
+                const int comps = tinygltf::GetNumComponentsInType(uint32_t(m_.accessors[size_t(ci)].type));
                 if ((comps != 3 && comps != 4) || !r_.floats(ci, comps, f, count) || count != n)
                     return fail_mesh("colours do not match positions");
                 for (size_t i = 0; i < n; ++i)

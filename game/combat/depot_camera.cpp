@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 
@@ -117,7 +118,15 @@ void DepotCamera::_unhandled_input(InputEvent& event) {
     if (button->button_index != MouseButton::WHEEL_UP && button->button_index != MouseButton::WHEEL_DOWN) return;
     float notches = button->factor > 0.0f ? button->factor : 1.0f;
     float factor = std::pow(ZOOM_STEP, notches);
-    zoom_by(button->button_index == MouseButton::WHEEL_UP ? factor : 1.0f / factor, button->position);
+    // Events carry the window's logical pixels; inside an offscreen view (the pixel-camera frame)
+    // the anchor is that point in the view's own pixels.
+    Vector2 anchor = button->position;
+    const Viewport* view = get_viewport();
+    const SceneTree* tree = get_tree();
+    const Viewport* root = tree && tree->get_root() ? tree->get_root()->as_viewport() : nullptr;
+    if (view && root && view != root)
+        anchor = view->get_screen_transform().affine_inverse().xform(root->get_screen_transform().xform(anchor));
+    zoom_by(button->button_index == MouseButton::WHEEL_UP ? factor : 1.0f / factor, anchor);
     if (SceneTree* tree = get_tree()) tree->set_input_as_handled();
 }
 

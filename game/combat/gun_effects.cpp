@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world2d.h"
 #include "engine/render/audio_stream_player2d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/combat/battle_groups.h"
 #include "game/combat/casing_art.h"
 #include "game/combat/effects_record.h"
 #include "game/combat/hit_receiver.h"
@@ -25,14 +26,7 @@ namespace qrv::combat {
 
 namespace {
 
-constexpr const char* FRIENDLY = "friendly_units";
-constexpr const char* GRENADE_TARGETS = "grenade_targets";
-constexpr const char* BARRELS = "explosive_barrels";
-constexpr const char* CRATES = "destructible_crates";
-constexpr const char* BARRACKS = "destructible_barracks";
-constexpr const char* WIRE = "wire_barriers";
-constexpr const char* PVP_FIGHTERS = "pvp_fighters";
-constexpr const char* PVP_DEFENSES = "pvp_defenses";
+using namespace groups;
 
 constexpr uint32_t SWEEP_LAYERS = 1u | 2u | 128u;
 constexpr uint32_t TEAM_BODY_LAYERS[2] = {1024u, 2048u};

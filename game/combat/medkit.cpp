@@ -9,6 +9,7 @@
 #include "engine/physics/physics_body2d.h"
 #include "engine/render/sprite2d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/combat/battle_groups.h"
 #include "game/combat/hit_receiver.h"
 #include "game/rig/rig_pictures.h"
 #include "game/shell/arena.h"
@@ -17,10 +18,10 @@ namespace qrv::combat {
 
 namespace {
 
+using groups::FRIENDLY;
+using groups::PVP_REINFORCEMENTS;
 using shell::Arena;
 
-constexpr const char* FRIENDLY = "friendly_units";
-constexpr const char* REINFORCEMENTS = "pvp_reinforcements";
 // The bodies a pickup finds: the player fighter and the squadmates, and team bodies.
 constexpr uint32_t PICKUP_MASK = 2u | 128u | 1024u | 2048u;
 constexpr float PICKUP_RADIUS = 10.0f;
@@ -94,7 +95,7 @@ void Medkit::heal_around() {
 
 void Medkit::serve_pickup() {
     for (PhysicsBody2D* body : std::vector<PhysicsBody2D*>(get_overlapping_bodies())) {
-        if (!body->is_in_group(FRIENDLY) || body->is_in_group(REINFORCEMENTS)) continue;
+        if (!body->is_in_group(FRIENDLY) || body->is_in_group(PVP_REINFORCEMENTS)) continue;
         if (heal(body)) {
             queue_free();
             return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "engine/core/random_number_generator.h"
 #include "engine/input/input.h"
@@ -15,23 +16,21 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
+#include "game/combat/battle_groups.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
+#include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
+#include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
+#include "game/rig/sprite_mount.h"
 #include "game/shell/core/relay.h"
 
 namespace qrv::combat {
 
 namespace {
 
-constexpr const char* FRIENDLY = "friendly_units";
-constexpr const char* GRENADE_TARGETS = "grenade_targets";
-constexpr const char* HOSTILE = "hostile_infantry";
-constexpr const char* PVP_FIGHTERS = "pvp_fighters";
-constexpr const char* BARRACKS = "destructible_barracks";
-constexpr const char* BARRELS = "explosive_barrels";
-constexpr const char* DEATH_RUN_RACERS = "death_run_racers";
+using namespace groups;
 constexpr uint32_t SOLID_LAYER = 1;
 constexpr uint32_t AIM_TARGET_LAYER = 8;
 constexpr uint32_t LOCAL_PLAYER_LAYER = 2;
@@ -61,27 +60,6 @@ float sign_of(float v) {
 float smooth_step(float from, float to, float x) {
     float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
-}
-
-// The muzzle of each flat-sheet weapon per standing frame (frame pixels) and the barrel's angle
-// (degrees, clockwise); the ejection port sits this far back along the barrel.
-struct SheetMuzzle {
-    std::string_view weapon;
-    std::array<Vector2, 4> muzzle;
-    std::array<float, 4> barrel;
-    float ejection_back;
-};
-constexpr std::array<SheetMuzzle, 4> SHEET_MUZZLES = {{
-    {"enfield", {{{94, 64}, {91, 51}, {79, 58}, {82, 69}}}, {{0, -24, -38, -17}}, 30.0f},
-    {"mauser", {{{93, 64}, {90, 51}, {78, 58}, {82, 69}}}, {{0, -25, -37, -17}}, 30.0f},
-    {"lewis", {{{94, 73}, {94, 73}, {94, 73}, {94, 73}}}, {{0, 0, 0, 0}}, 26.0f},
-    {"mg08", {{{99, 75}, {99, 75}, {99, 75}, {99, 75}}}, {{0, 0, 0, 0}}, 28.0f},
-}};
-
-const SheetMuzzle& sheet_muzzle(std::string_view weapon) {
-    for (const SheetMuzzle& m : SHEET_MUZZLES)
-        if (m.weapon == weapon) return m;
-    return SHEET_MUZZLES[2];  // the Lewis, as a fighter with no mount carries
 }
 
 std::vector<Vector2> shadow_ellipse() {
@@ -148,10 +126,12 @@ void Runner::_enter_tree() {
     }
     cover_status = add_child(std::make_unique<InfantryCover>(this, health_bar_rect()));
     set_process_unhandled_input(true);
-    if (pose_sheet_.empty())
+    if (pose_sheet_.empty()) {
         set_weapon(use_rifle);
-    else
+    } else {
+        ensure_mount(mount_id_);
         set_pose(pose_sheet_, pose_frames_, pose_frame_);
+    }
 }
 
 void Runner::_ready() {
@@ -185,21 +165,142 @@ void Runner::_unhandled_input(InputEvent& event) {
 }
 
 Vector2 Runner::local_aim() const {
-    // The touch layer's aim takes over here once it is part of the battle screens.
-    return is_inside_tree() ? get_global_mouse_position() : get_global_position();
+    if (!is_inside_tree()) return get_global_position();
+    Vector2 aim = MobileControls::world_aim(*this);
+    return finite(aim) ? aim : get_global_position();
 }
 
-std::optional<Vector2> Runner::local_assist() const {
-    // Aim assist comes with the touch layer; with the mouse there is none.
-    return std::nullopt;
+std::optional<Vector2> Runner::local_assist() {
+    if (!is_inside_tree()) return std::nullopt;
+    std::optional<Vector2> assist = MobileControls::automatic_aim(*this);
+    return assist && finite(*assist) ? assist : std::nullopt;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Fields by name
+
+namespace {
+
+using Field = std::variant<bool Runner::*, float Runner::*, int Runner::*, double Runner::*, Vector2 Runner::*,
+                           std::string Runner::*>;
+struct NamedField {
+    std::string_view name;
+    Field field;
+};
+
+const std::array<NamedField, 41> FIELDS = {{
+    {"run_speed", &Runner::run_speed},
+    {"health_bar_lift", &Runner::health_bar_lift},
+    {"facing", &Runner::facing},
+    {"stride", &Runner::stride},
+    {"cooldown", &Runner::cooldown},
+    {"fire_pose", &Runner::fire_pose},
+    {"health", &Runner::health},
+    {"max_health", &Runner::max_health},
+    {"downed", &Runner::downed},
+    {"invulnerable", &Runner::invulnerable},
+    {"down_age", &Runner::down_age},
+    {"stumble_left", &Runner::stumble_left},
+    {"team", &Runner::team},
+    {"spawn_position", &Runner::spawn_position},
+    {"use_rifle", &Runner::use_rifle},
+    {"use_revolver", &Runner::use_revolver},
+    {"medic", &Runner::medic},
+    {"campaign_weapon", &Runner::campaign_weapon},
+    {"held_prop", &Runner::held_prop},
+    {"weapons_enabled", &Runner::weapons_enabled},
+    {"grenade_unlocked", &Runner::grenade_unlocked},
+    {"weapon_input_blocked", &Runner::weapon_input_blocked},
+    {"reinforcement", &Runner::reinforcement},
+    {"horizontal_only", &Runner::horizontal_only},
+    {"remote_controlled", &Runner::remote_controlled},
+    {"bot_controlled", &Runner::bot_controlled},
+    {"remote_direction", &Runner::remote_direction},
+    {"remote_aim", &Runner::remote_aim},
+    {"remote_fire", &Runner::remote_fire},
+    {"remote_auto_fire", &Runner::remote_auto_fire},
+    {"remote_grenade", &Runner::remote_grenade},
+    {"remote_grenade_target", &Runner::remote_grenade_target},
+    {"remote_time", &Runner::remote_time},
+    {"grenade_cooldown", &Runner::grenade_cooldown},
+    {"throw_held", &Runner::throw_held},
+    {"throw_elapsed", &Runner::throw_elapsed},
+    {"throw_underfoot", &Runner::throw_underfoot},
+    {"throw_stride", &Runner::throw_stride},
+    {"tap_pending", &Runner::tap_pending},
+    {"tap_target", &Runner::tap_target},
+    {"fire_suppressed", &Runner::fire_suppressed},
+}};
+
+const NamedField* find_field(std::string_view name) {
+    for (const NamedField& f : FIELDS)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+bool Runner::set_property(std::string_view name, const Variant& value) {
+    const NamedField* f = find_field(name);
+    if (!f) return CharacterBody2D::set_property(name, value);
+    return std::visit(
+        [&](auto member) -> bool {
+            using T = std::remove_reference_t<decltype(this->*member)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (!value.is<bool>()) return false;
+                this->*member = value.get<bool>();
+            } else if constexpr (std::is_same_v<T, int>) {
+                if (!value.is<int64_t>() || value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX)
+                    return false;
+                this->*member = int(value.get<int64_t>());
+            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                if (!value.is_number() || !std::isfinite(value.as_float())) return false;
+                this->*member = T(value.as_float());
+            } else if constexpr (std::is_same_v<T, Vector2>) {
+                if (!value.is<Vector2>() || !finite(value.get<Vector2>())) return false;
+                this->*member = value.get<Vector2>();
+            } else {
+                if (!value.is<std::string>()) return false;
+                this->*member = std::string(value.as_string());
+            }
+            return true;
+        },
+        f->field);
+}
+
+Variant Runner::get_property(std::string_view name) const {
+    const NamedField* f = find_field(name);
+    if (!f) return CharacterBody2D::get_property(name);
+    return std::visit(
+        [&](auto member) -> Variant {
+            using T = std::remove_cvref_t<decltype(this->*member)>;
+            if constexpr (std::is_same_v<T, int>)
+                return Variant(int64_t(this->*member));
+            else if constexpr (std::is_same_v<T, float>)
+                return Variant(double(this->*member));
+            else
+                return Variant(this->*member);
+        },
+        f->field);
 }
 
 // ------------------------------------------------------------------------------------------------
 // Per-frame update
 
-void Runner::_process(double) {
-    if (remote_controlled) return;  // the rig art's head tracking is all a remote fighter does here
-    if (downed) throw_held = false;
+void Runner::_process(double delta) {
+    if (remote_controlled) {
+        // Head and weapon follow the peer's aim; nothing else happens here.
+        if (rig_art && !downed && remote_time > 0.0f && finite(remote_aim))
+            rig_art->look_toward(to_art(*rig_art, remote_aim), delta);
+        return;
+    }
+    if (downed) {
+        throw_held = false;
+        if (rig_art && shadow && art)
+            shadow->set_position({shadow_origin.x + rig_art->fall_offset_x() * art->get_scale().x, shadow_origin.y});
+    } else if (rig_art && held_prop != "axe") {
+        rig_art->look_toward(to_art(*rig_art, local_aim()), delta);
+    }
     if (throw_held && weapons_enabled && grenade_unlocked && !downed)
         update_throw_preview(local_aim());
     else if (gun_effects)
@@ -330,8 +431,11 @@ void Runner::_physics_process(double delta) {
     const float moved = (get_real_velocity() * dt).length();
     const bool moving = moved > MOVING_DISTANCE;
     if (moving) {
-        // One sheet frame per this many px at full speed; the rig art paces its own legs.
-        stride = std::fmod(stride + moved * SHEET_STRIDE_RATE, 3.0f);
+        // The rig art steps one sheet frame per 0.14 s at full speed (an unarmed German 0.18 s).
+        float rate = SHEET_STRIDE_RATE;
+        if (rig_art && run_speed > 0.0f)
+            rate = 1.0f / (run_speed * (team == 1 && is_unarmed() ? 0.18f : 0.14f));
+        stride = std::fmod(stride + moved * rate, 3.0f);
     }
     if (is_throwing()) {
         throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
@@ -513,15 +617,71 @@ void Runner::set_pose(const std::string& sheet, int frames, int frame) {
     sync_rig_art();
 }
 
+void Runner::enable_rig_art() {
+    if (rig_art || !art) return;
+    rig_art = art->add_child(std::make_unique<rig::RigArt>("CharacterRig"));
+    sync_rig_art();
+}
+
+bool Runner::rig_art_visible() const {
+    return rig_art && rig_art->is_visible();
+}
+
+Vector2 Runner::to_art(const rig::RigArt& on, Vector2 world) const {
+    return on.get_global_transform().affine_inverse().xform(world);
+}
+
 void Runner::sync_rig_art() {
     if (sync_throw_art()) return;
-    // The bone-rig art presents the pose once it is enabled; the sheet sprite shows otherwise.
-    if (sprite) sprite->set_visible(true);
+    if (!rig_art) return;
+    if (downed || stumble_left > 0.0f) {
+        if (rig_art->start_fall()) {
+            rig_art->set_visible(true);
+            if (sprite) sprite->set_visible(false);
+            return;
+        }
+    }
+    rig_art->clear_fall();
+    if (shadow) shadow->set_position(shadow_origin);
+    std::optional<rig::RigArt::Pose> pose;
+    int last_frame = 2;
+    if (pose_sheet_ == STAND) {
+        pose = rig::RigArt::Pose::STAND;
+        last_frame = 3;
+    } else if (pose_sheet_ == RUN) {
+        pose = rig::RigArt::Pose::RUN;
+    } else if (pose_sheet_ == RUN_FIRE) {
+        pose = rig::RigArt::Pose::RUN_FIRE;
+    }
+    rig_art->set_visible(pose.has_value());
+    if (sprite) sprite->set_visible(!pose.has_value());
+    if (!pose) return;
+    std::string item = !held_prop.empty() ? held_prop : campaign_weapon;
+    if (team == 1 && item == "unarmed") item = "unarmed_ger";
+    rig_art->present(use_rifle, *pose, std::clamp(pose_frame_, 0, last_frame), int(stride), item, stride / 3.0f);
 }
 
 bool Runner::sync_throw_art() {
-    // Throws are drawn by the rig art; a fighter on flat sheets keeps its sheet pose meanwhile.
-    return false;
+    rig::RigArt* display = rig_art ? rig_art : temporary_throw_art;
+    if (!is_throwing() || downed) {
+        if (temporary_throw_art && temporary_throw_art->is_visible()) {
+            temporary_throw_art->stop_item_throw();
+            temporary_throw_art->set_visible(false);
+            if (sprite) sprite->set_visible(true);
+        }
+        if (rig_art) rig_art->stop_item_throw();
+        return false;
+    }
+    if (external_throw_origin) return false;
+    if (!display) {
+        if (team == 1 || !art) return false;
+        temporary_throw_art = art->add_child(std::make_unique<rig::RigArt>("ThrowRig"));
+        display = temporary_throw_art;
+    }
+    display->set_visible(true);
+    display->present_item_throw(throw_underfoot, throw_elapsed, medic, throw_stride);
+    if (sprite) sprite->set_visible(false);
+    return true;
 }
 
 bool Runner::is_unarmed() const {
@@ -560,7 +720,7 @@ void Runner::set_weapon(bool rifle) {
         run_sheet = rifle ? MAUSER_RUN : MG_RUN;
         run_fire_sheet = MG_RUN_FIRE;
         report = rifle ? MAUSER_REPORT : MG_REPORT;
-        weapon_mount = rifle ? "mauser" : "mg08";
+        ensure_mount(rifle ? "mauser" : "mg08");
     } else {
         stand_sheet = rifle ? RIFLE_STAND : STAND;
         run_sheet = rifle ? RIFLE_RUN : RUN;
@@ -573,9 +733,19 @@ void Runner::set_weapon(bool rifle) {
         else if (is_sidearm()) report = REVOLVER_REPORT;
         else if (rifle) report = RIFLE_REPORT;
         else report.clear();
-        weapon_mount = rifle ? "enfield" : "lewis";
+        ensure_mount(rifle ? "enfield" : "lewis");
     }
     set_pose(stand_sheet, 4, 0);
+}
+
+void Runner::ensure_mount(std::string_view weapon_id) {
+    mount_id_ = std::string(weapon_id);
+    rig::RigPictures* pictures = is_inside_tree() ? rig::RigPictures::of(*this) : nullptr;
+    if (!pictures || mount_id_.empty()) return;
+    // The mount reads its saved anchors when made: once per weapon, not at every respawn.
+    if (weapon_mount && current_mount_ == mount_id_) return;
+    weapon_mount = std::make_unique<rig::SpriteMount>(*pictures, mount_id_);
+    current_mount_ = mount_id_;
 }
 
 void Runner::configure_team(int side, float durability) {
@@ -713,24 +883,20 @@ Vector2 Runner::ground_below(Vector2 point) const {
     return {point.x, get_global_position().y};
 }
 
-Vector2 Runner::sheet_weapon_point(std::string_view id, int frame, float side) const {
-    const SheetMuzzle& m = sheet_muzzle(weapon_mount.empty() ? "lewis" : weapon_mount);
-    size_t f = size_t(std::clamp(frame, 0, 3));
-    Vector2 point = m.muzzle[f] - SHEET_FEET;
-    if (id != "muzzle") {
-        float radians = m.barrel[f] * 0.017453292f;
-        point -= Vector2{std::cos(radians), std::sin(radians)} * m.ejection_back;
-    }
-    return get_global_position() + Vector2{point.x * sign_of(side), point.y} * ART_SCALE;
-}
-
 Vector2 Runner::weapon_point(std::string_view id, float side, int frame) const {
+    if (rig_art_visible() && rig_art->weapon_aim)
+        return rig_art->get_global_transform().xform(rig_art->point_in_art(id));
     if (shared_weapon_anchor) {
         Vector2 anchor = shared_weapon_anchor(id, frame);
         Vector2 offset = art ? art->get_position() : Vector2{};
-        if (finite(anchor)) return get_global_position() + offset + Vector2{anchor.x * sign_of(side), anchor.y} * ART_SCALE;
+        if (finite(anchor))
+            return get_global_position() + offset + Vector2{anchor.x * sign_of(side), anchor.y} * ART_SCALE;
     }
-    return sheet_weapon_point(id, frame, side);
+    auto* self = const_cast<Runner*>(this);
+    if (!weapon_mount) self->ensure_mount(mount_id_.empty() ? "lewis" : mount_id_);
+    if (!weapon_mount) self->ensure_mount("lewis");
+    if (!weapon_mount) return get_global_position();
+    return weapon_mount->point(id, frame, get_global_position(), sign_of(side), ART_SCALE);
 }
 
 Vector2 Runner::effect_weapon_point(std::string_view id, float side, int frame) const {
@@ -756,12 +922,13 @@ void Runner::shoot(Vector2 target, bool moving, bool assisted) {
 void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool assisted) {
     if (!finite(target)) return;
     const bool teamed = team == 0 || team == 1;
-    const bool shared = bool(shared_weapon_anchor);
+    const bool shared = rig_art_visible() || bool(shared_weapon_anchor);
     if (shared && art) {
         art->set_position({});
         art->set_scale({facing * ART_SCALE, ART_SCALE});
         if (moving && !use_rifle) set_pose(run_fire_sheet, 1, 0);
         else set_pose(stand_sheet, 4, use_rifle ? 0 : 1);
+        if (rig_art_visible()) rig_art->aim_for_shot(to_art(*rig_art, target));
     }
     Vector2 muzzle = weapon_point("muzzle", facing);
     float spread = is_machine_gun() && team != 1 ? sample_lewis_spread() : 0.0f;

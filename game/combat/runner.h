@@ -26,6 +26,11 @@ class InputEvent;
 class Sprite2D;
 }  // namespace qrv
 
+namespace qrv::rig {
+class RigArt;
+class SpriteMount;
+}  // namespace qrv::rig
+
 namespace qrv::combat {
 
 class GunEffects;
@@ -184,8 +189,12 @@ class Runner : public CharacterBody2D, public HitReceiver {
     CollisionShape2D* feet = nullptr;
     GunEffects* gun_effects = nullptr;
     InfantryCover* cover_status = nullptr;
-    // The flat-sheet weapon points belong to this weapon ("enfield", "lewis", "mauser", "mg08").
-    std::string weapon_mount;
+    // The bone-rig art once enable_rig_art made it, and the one that shows throws of a fighter on
+    // flat sheets.
+    rig::RigArt* rig_art = nullptr;
+    rig::RigArt* temporary_throw_art = nullptr;
+    // The weapon points on the flat sheets ("enfield", "lewis", "mauser" or "mg08").
+    std::unique_ptr<rig::SpriteMount> weapon_mount;
 
     // ---------------------------------------------------------------- hooks (empty: skipped)
     std::function<float(Vector2)> terrain_speed;
@@ -218,6 +227,7 @@ class Runner : public CharacterBody2D, public HitReceiver {
 
     // ---------------------------------------------------------------- poses and loadout
     void set_pose(const std::string& sheet, int frames, int frame);
+    void enable_rig_art();
     void sync_rig_art();
     bool sync_throw_art();
     bool is_unarmed() const;
@@ -251,7 +261,12 @@ class Runner : public CharacterBody2D, public HitReceiver {
 
     // Where the local player aims and whether aim assist supplies a point (world pixels).
     Vector2 local_aim() const;
-    std::optional<Vector2> local_assist() const;
+    std::optional<Vector2> local_assist();
+
+    // The public fields that modes and the touch layer reach by name ("tap_pending", "facing", ...),
+    // besides the body's own properties. A value of the wrong type or not finite is refused.
+    bool set_property(std::string_view name, const Variant& value) override;
+    Variant get_property(std::string_view name) const override;
 
   protected:
     void _enter_tree() override;
@@ -273,7 +288,9 @@ class Runner : public CharacterBody2D, public HitReceiver {
     void bolt_cycle(float cooldown_before);
     void apply_art_state();
     void set_layers_after_step(uint32_t layer, uint32_t mask, uint32_t target_layer);
-    Vector2 sheet_weapon_point(std::string_view id, int frame, float side) const;
+    bool rig_art_visible() const;
+    Vector2 to_art(const rig::RigArt& on, Vector2 world) const;
+    void ensure_mount(std::string_view weapon_id);
     Vector2 ground_below(Vector2 point) const;
     bool is_sidearm() const { return use_revolver && !use_rifle; }
     bool is_machine_gun() const { return !use_rifle && !use_revolver; }
@@ -285,6 +302,8 @@ class Runner : public CharacterBody2D, public HitReceiver {
     int pose_frames_ = 1;
     int pose_frame_ = 0;
     std::string sprite_sheet_;  // what the sheet sprite was last given
+    std::string mount_id_;      // the weapon the mount is for, made once the fighter is in a tree
+    std::string current_mount_;  // the weapon of the mount made
 };
 
 }  // namespace qrv::combat

@@ -48,8 +48,9 @@ void free_node(Node* node) {
     node->queue_free();
 }
 
-// Every British atlas piece of a rig switches to the German atlas; the head takes the German head.
-void dress_german(Rig& rig) {
+}  // namespace
+
+void RigArt::dress_german(Rig& rig) {
     RigPictures& pictures = rig.pictures();
     for (const ManualPart& part : Manual::PARTS) {
         const bool head = part.bone == "Head";
@@ -71,8 +72,6 @@ void dress_german(Rig& rig) {
         }
     }
 }
-
-}  // namespace
 
 RigArt::RigArt() : RigArt("RigArt") {}
 

@@ -96,6 +96,10 @@ class RigArt : public Sprite2D {
     void present_item_throw(bool underfoot, double time, bool medic, float stride_phase = -1.0f);
     void stop_item_throw();
 
+    // Every British parts-atlas piece of a rig switches to the German atlas; the head takes the
+    // German head, unmirrored.
+    static void dress_german(Rig& rig);
+
     // The canvas's picture (a live texture that keeps its last render).
     std::shared_ptr<Texture2D> canvas_texture() const;
     SubViewport* get_canvas() const { return canvas_; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/io/files.h"
+#include "engine/io/content.h"
+#include "tools/forge/flat_sheets.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/model_preview.h"
 #include "tools/forge/rig_preview.h"
@@ -38,6 +40,17 @@ int main(int argc, char** argv) {
         ok = false;
     }
     if (!made.write(out)) ok = false;
+    // The flat sheets are drawn by the rig art, dressed from the pictures just written.
+    setenv(qrv::Content::CONTENT_DIR_ENV, out.c_str(), 1);
+    std::vector<std::pair<std::string, qrv::Image>> sheets = qrv::forge::FlatSheets::bake();
+    for (const std::string& problem : qrv::forge::FlatSheets::check(sheets)) {
+        std::fprintf(stderr, "forge: %s\n", problem.c_str());
+        ok = false;
+    }
+    qrv::forge::ForgeOutput flat;
+    for (auto& [path, image] : sheets)
+        flat.add_png(path, image);
+    if (!flat.write(out)) ok = false;
     if (!preview.empty()) {
         qrv::forge::ForgeOutput looks;
         qrv::Image weapon = qrv::forge::WeaponArt::paint("enfield");

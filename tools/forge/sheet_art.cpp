@@ -354,8 +354,6 @@ std::vector<std::pair<std::string, Image>> SheetArt::all() {
     out.emplace_back(std::string(rig::March::SHEET), walking_sheet());
     out.emplace_back(std::string(rig::ProneMG::LEWIS_REFERENCE), prone_gunner_sheet(false));
     out.emplace_back(std::string(rig::ProneMG::MG08_REFERENCE), prone_gunner_sheet(true));
-    out.emplace_back(std::string(rig::Rig::SKIN_SHEETS[2]), german_cell(false));
-    out.emplace_back(std::string(rig::Rig::SKIN_SHEETS[3]), german_cell(true));
     out.emplace_back(std::string(rig::ProneMG::FLASH), mg_flash());
     return out;
 }

@@ -25,8 +25,8 @@ class SheetArt {
     // The lying machine gunner at the ready and in recoil: the British Lewis gunner (with the
     // shoulder cloth the gunner patch cuts) or the German MG 08/15 gunner.
     static Image prone_gunner_sheet(bool german);
-    // The first cell of a German standing shooter sheet the lab skins are cut from: the Mauser
-    // rifleman or the MG 08/15 gunner at the hip.
+    // The bare rig dressed as a German standing shooter, for the previews: the Mauser rifleman or the
+    // MG 08/15 gunner at the hip. (The sheets themselves are baked from the rig art.)
     static Image german_cell(bool rifle);
     // The machine-gun muzzle flash: two frames side by side, the muzzle on each frame's left edge.
     static Image mg_flash();

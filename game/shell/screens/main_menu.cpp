@@ -315,7 +315,8 @@ void MainMenu::build() {
     class_choice();
     update_footer();
     apply_content_scale();
-    if (Viewport* view = get_viewport()) view->size_changed.connect(this, [this] { apply_content_scale(); });
+    if (Viewport* view = get_viewport())
+        view_resized_ = view->size_changed.connect(this, [this] { apply_content_scale(); });
     resized.connect(this, [this] { layout_content(); });
 
     // The browser build's full-screen switch, reachable by the keyboard; no leave button here.
@@ -335,8 +336,10 @@ void MainMenu::build() {
 
 void MainMenu::_exit_tree() {
     if (Viewport* view = get_viewport(); view && saved_) {
-        view->set_size_2d_override(saved_override_);
+        // Not resized by the view's own change back: the next screen gets the view as it was.
+        view->size_changed.disconnect(view_resized_);
         view->set_size_2d_override_stretch(saved_stretch_);
+        view->set_size_2d_override(saved_override_);
     }
 }
 

@@ -121,6 +121,7 @@ class MainMenu : public Control {
     bool built_ = false;
     Vector2i saved_override_;
     bool saved_stretch_ = false;
+    Connection view_resized_;  // the content scale follows the view while the menu is shown
     bool saved_ = false;
     MenuView::State view_;
     MenuLayout layout_;

@@ -83,6 +83,12 @@ TEST(GltfLoader, BrokenFilesAreErrorsNotCrashes) {
         "\"componentType\":5126,\"count\":100,\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":[{\"attributes\":"
         "{\"POSITION\":0}}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}]}";
     cases.push_back({bad_accessor.begin(), bad_accessor.end()});
+    const std::string bad_colour =
+        "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"uri\":\"data:application/octet-stream;base64,"
+        "AAAAAAAAAAAAAAAA\",\"byteLength\":12}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":12}],\"accessors\":"
+        "[{\"bufferView\":0,\"componentType\":5126,\"count\":1,\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":"
+        "[{\"attributes\":{\"POSITION\":0,\"COLOR_0\":9}}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}]}";
+    cases.push_back({bad_colour.begin(), bad_colour.end()});
     for (size_t i = 0; i < cases.size(); ++i) {
         GltfLoader::Result r = GltfLoader::load_bytes(cases[i], "broken.glb");
         EXPECT_FALSE(r.ok()) << "case " << i;

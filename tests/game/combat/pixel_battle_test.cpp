@@ -347,3 +347,21 @@ TEST(PixelBattle, AStandInsButtonIsClickedThroughTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PixelBattle, TheWheelZoomsAboutThePointerInTheWorldViewsPixels) {
+    FrameGame g({1920, 1080}, {960, 540});
+    ASSERT_TRUE(g.open());
+    auto* camera = g.level()->get_node_as<DepotCamera>("DepotCamera");
+    auto wheel = std::make_shared<InputEventMouseButton>();
+    wheel->button_index = MouseButton::WHEEL_UP;
+    wheel->pressed = true;
+    wheel->position = {400, 300};  // window pixels: (200, 150) on the window's logical canvas
+    g.game.tree().push_input(wheel);
+    // One unit in from the frame's border of two buffer pixels.
+    EXPECT_EQ(camera->get_wheel_anchor(), Vector2(201, 151));
+    EXPECT_GT(camera->get_target_zoom(), DepotCamera::DEFAULT_ZOOM);
+}
+
+}  // namespace

@@ -103,7 +103,7 @@ std::unique_ptr<Node> battle_patch() {
     ground->set_polygon({{-400, -300}, {900, -300}, {900, 600}, {-400, 600}});
     ground->set_color(Color::from_rgba8(0x62, 0x70, 0x3a));
     ground->set_z_index(-3);
-    add_rifleman(level.get(), "German", "assets/qrv/ger/ger_sold_stay_shoot.png", 1, {205, 152}, "hostile_infantry");
+    add_rifleman(level.get(), "German", "assets/qrv/ger/ger_sold_stay_shoot.png", 4, {205, 152}, "hostile_infantry");
     add_rifleman(level.get(), "Tommy", "assets/qrv/uk/rifle/uk_sold_stay_shoot.png", 4, {300, 164}, "friendly_units");
     auto* wall = level->make_child<Sprite2D>("Wall");
     wall->set_texture(brick_wall(220, 88));

@@ -1,5 +1,6 @@
-// A small battle drawn by the real renderer on the offscreen GL context: one rifleman walking
-// across the field, another, wounded, firing at a soldier behind sandbags, the tracer in flight.
+// A small battle drawn by the real renderer on the offscreen GL context: a Lewis gunner drawn by its
+// rig walking across the field, a wounded rifleman on the flat sheets firing at a soldier behind
+// sandbags, the tracer in flight.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +10,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/sub_viewport.h"
-#include "game/rig/march.h"
+#include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
 #include "offscreen_renderer.h"
 
@@ -82,14 +83,14 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     auto post = SandbagCover::make_2x1();
     post->set_position({400, 150});
     view->add_child(std::move(post));
-    // The walker: the flat run sheet of the rifleman is its march sheet until a running one is drawn.
+    // The walker: a Lewis gunner drawn by its bone rig.
     std::unique_ptr<Runner> made = Runner::make();
     made->set_position({70, 250});
-    made->set_campaign_role(5);
-    made->run_sheet = std::string(rig::March::SHEET);
+    made->set_campaign_role(0);
     made->remote_controlled = true;
     Runner* walker = view->add_child(std::move(made));
-    // The shooter, wounded, so its health bar shows.
+    walker->enable_rig_art();
+    // The shooter, a rifleman on the flat sheets, wounded, so its health bar shows.
     made = Runner::make();
     made->set_name("Shooter");
     made->set_position({200, 150});
@@ -130,7 +131,8 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
         EXPECT_GT(drawn_in(shot, Rect2(feet + Vector2{-12, -60}, {24, 55}), at(shot, feet + Vector2{0, 14})), 200);
     }
     EXPECT_GT(walker->get_position().x, 130.0f);
-    EXPECT_EQ(walker->sprite->get_texture()->get_width(), 3 * 128);  // showing a stride of the walk
+    EXPECT_TRUE(walker->rig_art->is_visible());
+    EXPECT_EQ(shooter->sprite->get_texture()->get_width(), 4 * 128);  // the standing sheet
     // The shooter's health bar: the green fill at its left, the dark bar at its right end.
     Vector2 bar = shooter->get_position() + shooter->health_bar_rect().position;
     EXPECT_NEAR(at(shot, bar + Vector2{4, 3}).g, Color::html("#81db88").g, 0.05f);

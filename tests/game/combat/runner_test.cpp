@@ -9,7 +9,9 @@
 #include "engine/input/input.h"
 #include "engine/render/sprite2d.h"
 #include "engine/scene/input_event.h"
+#include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
+#include "game/rig/rig_art.h"
 #include "game/shell/arena.h"
 
 using namespace combat_test;
@@ -334,6 +336,31 @@ TEST(Runner, SidearmRepeatsOnlyForAssistBotsAndTuning) {
     }
 }
 
+TEST(Runner, TouchAimAssistRepeatsTheSidearmAtTheTarget) {
+    BattleWorld w;
+    w.game.set_service(std::make_unique<Input>(w.game.tree()));
+    double clock = 1.0;
+    w.game.tree().set_clock([&clock] { return clock; });
+    std::unique_ptr<Runner> made = Runner::make();
+    made->set_position({640, 400});
+    made->set_campaign_role(WEBLEY);
+    Runner* r = w.battle->add_child(std::move(made));
+    Soldier* enemy = w.soldier({900, 400}, {"hostile_infantry"}, 2, false);
+    enemy->invulnerable = true;
+    auto layer = std::make_unique<MobileControls>();
+    layer->force_enabled = true;
+    w.battle->add_child(std::move(layer));
+    int shots = 0;
+    r->weapon_fired.connect([&shots] { ++shots; });
+    for (int i = 0; i < 120; ++i) {  // two seconds, no finger on the trigger
+        clock += STEP;
+        w.frames(1);
+    }
+    EXPECT_GE(shots, 4);
+    ASSERT_NE(last_round(w), nullptr);
+    EXPECT_EQ(last_round(w)->victim, enemy->get_instance_id());
+}
+
 TEST(Runner, HeadshotDoublesTheResolvedDefault) {
     struct Case {
         int loadout;
@@ -510,6 +537,38 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     w.frames(2);
     EXPECT_EQ(shots, 0);
     EXPECT_FALSE(r->tap_pending);
+
+    // With the touch layer's aim on the view, a key's tap aims there (the view shows the world 1:1).
+    w.frames(60);
+    w.view->set_meta(MobileControls::AIM_KEY, Vector2{800, 420});
+    input->parse_input_event(InputEventAction::make("fire", true));
+    EXPECT_TRUE(r->tap_pending);
+    EXPECT_EQ(r->tap_target, Vector2(800, 420));
+    w.frames(2);
+    EXPECT_EQ(shots, 1);
+}
+
+TEST(Runner, FieldsByNameTakeOnlyFittingValues) {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300});
+    EXPECT_TRUE(r->set_property("tap_pending", true));
+    EXPECT_TRUE(r->tap_pending);
+    EXPECT_TRUE(r->set_property("remote_aim", Vector2{5, 6}));
+    EXPECT_TRUE(r->set_property("team", int64_t(1)));
+    EXPECT_TRUE(r->set_property("facing", -1.0));
+    EXPECT_EQ(r->get_property("facing").as_float(), -1.0);
+    EXPECT_EQ(r->get_property("use_rifle").as_bool(), true);
+    // Wrong types and non-finite numbers change nothing.
+    EXPECT_FALSE(r->set_property("tap_pending", int64_t(0)));
+    EXPECT_FALSE(r->set_property("remote_aim", Vector2{NaN, 0}));
+    EXPECT_FALSE(r->set_property("remote_time", double(NaN)));
+    EXPECT_FALSE(r->set_property("team", 1.5));
+    EXPECT_TRUE(r->tap_pending);
+    EXPECT_EQ(r->remote_aim, Vector2(5, 6));
+    EXPECT_EQ(r->team, 1);
+    // The body's own properties still answer.
+    EXPECT_TRUE(r->set_property("position", Vector2{10, 20}));
+    EXPECT_EQ(r->get_position(), Vector2(10, 20));
 }
 
 TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
@@ -551,4 +610,62 @@ TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
     EXPECT_FALSE(r->weapons_enabled);
     r->hold_tea(false);
     EXPECT_TRUE(r->weapons_enabled);
+}
+
+TEST(Runner, RigArtFallsAndStandsAgainAfterRespawn) {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300}, LEWIS);
+    r->enable_rig_art();
+    r->enable_rig_art();  // once only
+    w.frames(1);
+    ASSERT_NE(r->rig_art, nullptr);
+    EXPECT_EQ(r->art->get_child_count(), 2);
+    EXPECT_TRUE(r->rig_art->is_visible());
+    EXPECT_FALSE(r->sprite->is_visible());
+    // A muzzle taken from the rig lies ahead of the fighter at chest height.
+    Vector2 muzzle = r->weapon_point("muzzle", 1.0f);
+    EXPECT_GT(muzzle.x, 320.0f);
+    EXPECT_LT(muzzle.y, 290.0f);
+
+    r->receive_hit(500.0f, false);
+    w.frames(5);
+    EXPECT_TRUE(r->rig_art->falling);
+    EXPECT_TRUE(r->rig_art->is_visible());
+    EXPECT_FALSE(r->sprite->is_visible());
+    r->respawn();
+    w.frames(2);
+    EXPECT_FALSE(r->rig_art->falling);
+    EXPECT_TRUE(r->rig_art->is_visible());
+    EXPECT_EQ(r->get_collision_layer(), r->alive_layer);
+}
+
+TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300}, ENFIELD);
+    w.frames(1);
+    EXPECT_EQ(r->temporary_throw_art, nullptr);
+    r->try_throw_grenade({500, 300});
+    ASSERT_NE(r->temporary_throw_art, nullptr);
+    EXPECT_EQ(r->temporary_throw_art->get_name(), "ThrowRig");
+    EXPECT_TRUE(r->temporary_throw_art->is_visible());
+    EXPECT_FALSE(r->sprite->is_visible());
+    w.frames(40);
+    EXPECT_FALSE(r->is_throwing());
+    EXPECT_FALSE(r->temporary_throw_art->is_visible());
+    EXPECT_TRUE(r->sprite->is_visible());
+    // A German on flat sheets shows no throw art; a presentation that draws its own throw neither.
+    BattleWorld g;
+    Runner* german = g.runner({300, 300}, ENFIELD);
+    german->configure_team(1);
+    Runner* modelled = g.runner({300, 400}, ENFIELD);
+    modelled->external_throw_origin = [](double) { return std::optional<Vector2>(); };
+    int thrown = 0;
+    for (Runner* t : {german, modelled}) t->grenade_thrown.connect([&thrown] { ++thrown; });
+    g.frames(1);
+    german->try_throw_grenade({100, 300});
+    modelled->try_throw_grenade({500, 400});
+    EXPECT_EQ(german->temporary_throw_art, nullptr);
+    EXPECT_EQ(modelled->temporary_throw_art, nullptr);
+    g.frames(40);
+    EXPECT_EQ(thrown, 2);  // released from the fighters' own points
 }

@@ -175,8 +175,8 @@ TEST(ForgeSheets, LayoutsAndMeasuredPoints) {
         {std::string(rig::March::SHEET), {3 * 128, 128}},
         {std::string(rig::ProneMG::LEWIS_REFERENCE), {2 * 128, 128}},
         {std::string(rig::ProneMG::MG08_REFERENCE), {2 * 128, 128}},
-        {"assets/qrv/ger/hand_mg/ger_sold_stay_shoot.png", {128, 128}},
-        {"assets/qrv/ger/ger_sold_stay_shoot.png", {128, 128}},
+        {"assets/qrv/ger/hand_mg/ger_sold_stay_shoot.png", {4 * 128, 128}},
+        {"assets/qrv/ger/ger_sold_stay_shoot.png", {4 * 128, 128}},
         {std::string(rig::ProneMG::FLASH), {2 * SheetArt::FLASH_FRAME_WIDTH, SheetArt::FLASH_HEIGHT}}};
     for (const auto& l : layouts)
         EXPECT_EQ(load(l.path).get_size(), l.size) << l.path;

@@ -44,6 +44,13 @@ TEST_F(MainMenuTest, DesktopWindowScalesToTheDesignSize) {
         EXPECT_FALSE(card->is_compact());
         EXPECT_GT(r.size.x, 0.0f);
     }
+    // Leaving gives the next scene the view as it was before the menu, not half of it.
+    coop->start_solo(1);
+    frames(1);
+    qrv::Viewport* root = tree().get_root()->as_viewport();
+    EXPECT_EQ(root->get_size_2d_override(), (qrv::Vector2i{0, 0}));
+    EXPECT_FALSE(root->is_size_2d_override_stretch_enabled());
+    EXPECT_EQ(root->get_visible_rect().size, (qrv::Vector2{1920, 1080}));
 }
 
 TEST_F(MainMenuTest, TheRtsButtonIsAPlainButtonAndTheWeaponPickerOpensLikeTheOthers) {
