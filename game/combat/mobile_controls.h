@@ -142,6 +142,7 @@ class MobileControls : public CanvasLayer {
 
   private:
     Viewport* view() const;
+    Vector2 screen_point(Vector2 root_point) const;
     Rect2 screen() const;
     Node* battle_root() const;
     Node2D* fighter() const;

@@ -170,6 +170,30 @@ TEST(MobileControls, BattlefieldFingersTapHoldOrNothing) {
     EXPECT_EQ(t.runner->presses("fire"), 0);
 }
 
+TEST(MobileControls, FingersFromTheWindowAreConsumed) {
+    TouchWorld t;
+    // The window's 2560 × 1440 pixels show the 1280 × 720 screen.
+    t.w.view->set_size({2560, 1440});
+    t.w.view->set_size_2d_override({1280, 720});
+    t.w.view->set_size_2d_override_stretch(true);
+    t.w.frames(1);
+    int reached = 0;
+    struct Below : Node {
+        int* count = nullptr;
+        void _unhandled_input(InputEvent& e) override {
+            if (e.as<InputEventScreenTouch>()) ++*count;
+        }
+    };
+    t.w.battle->make_child<Below>()->count = &reached;
+    t.input->parse_input_event(InputEventScreenTouch::make(0, {1400, 600}, true));
+    EXPECT_EQ(t.controls->get_fire_touch(), 0);
+    EXPECT_EQ(t.controls->get_aim_position(), (Vector2{700, 300}));
+    t.input->parse_input_event(InputEventScreenTouch::make(0, {1400, 600}, false));
+    t.w.frames(1);
+    EXPECT_EQ(t.runner->presses("fire"), 1);
+    EXPECT_EQ(reached, 0);
+}
+
 TEST(MobileControls, SecondFingerStopsFireAndPinchesTheCamera) {
     TouchWorld t;
     auto* camera = t.w.battle->make_child<DepotCamera>();
