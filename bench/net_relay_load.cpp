@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/net/websocket_peer.h"
+#include "tests/game/shell/core/relay_request.h"
 
 extern char** environ;
 
@@ -223,12 +224,7 @@ std::optional<std::string> next_type(Worker& worker, qrv::WebSocketPeer& peer) {
     return message.value("type", std::string());
 }
 
-json request(const std::string& type) {
-    return {{"type", type},       {"version", 2},     {"role", 0},
-            {"mode", "coop"},     {"team", 0},        {"pvp_bots", false},
-            {"pvp_rules", 2},     {"field_rules", 2}, {"expanded_loadouts", true},
-            {"release_build", 0}, {"map", "port"},    {"field", 0}};
-}
+using relay_support::request;
 
 Result run_load(const std::string& url, const ServerProcess& server, const Load& load, double seconds,
                 bool spin) {

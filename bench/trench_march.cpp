@@ -8,24 +8,12 @@
 #include <memory>
 
 #include "tests/game/rts/trench/driver.h"
+#include "tests/game/rts/trench/river_ground.h"
 
 namespace {
 
-using qrv::rts::trench::Ground;
 using qrv::rts::trench::testing::Driver;
-using qrv::rts::trench::testing::StubTerrain;
-
-StubTerrain river_ground() {
-    StubTerrain t;
-    t.block(2, 5, -48, 48);
-    t.block(2, 5, -20, -18, false);
-    t.height = [](Ground p) {
-        const double du = (p.u - 12.0) / 6.0;
-        const double dv = (p.v + 8.0) / 6.0;
-        return 50.0 + 30.0 * std::exp(-(du * du + dv * dv));
-    };
-    return t;
-}
+using qrv::rts::trench::testing::river_ground;
 
 std::unique_ptr<Driver> new_leg(int soldiers) {
     auto d = std::make_unique<Driver>(river_ground());

@@ -1,6 +1,7 @@
 // Control messages and connection events in any order: the relay must never crash, must answer
 // only with well-formed messages (checked by the peer) and must keep its connection limit.
 #include <boost/asio/io_context.hpp>
+#include <limits>
 #include <string>
 
 #include "fuzz/shell_relay_peer.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::shared_ptr<Wire> wire = wires.empty() ? nullptr : wires[who % wires.size()];
         switch (op % 8) {
             case 0: {
-                auto w = std::make_shared<Wire>();
+                auto w = shell_fuzz::checked_wire();
                 relay.accept_peer(std::make_unique<shell_fuzz::Peer>(w));
                 wires.push_back(w);
                 break;
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (wire) wire->state = qrv::MessagePeer::State::CLOSED;
                 break;
             case 7:
-                if (wire) wire->refuse = !wire->refuse;
+                if (wire) wire->accept_limit = wire->accept_limit == 0 ? std::numeric_limits<size_t>::max() : 0;
                 break;
         }
         relay.step();

@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool pvp = data[0] & 1;
     int members = pvp ? 4 : 3;
     for (int seat = 0; seat < members; ++seat) {
-        auto w = std::make_shared<Wire>();
-        w->check_text = false;  // the control fuzzer checks those
+        auto w = shell_fuzz::checked_wire(false);  // the control fuzzer checks control messages
         relay.accept_peer(std::make_unique<shell_fuzz::Peer>(w));
         wires.push_back(w);
         say(w, {{"type", seat == 0 ? "host" : "join"},
@@ -71,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (control & 0x20) now += 10;
         std::vector<uint8_t> sent = sender->inbox.back().to_vector();
         for (auto& w : wires)
-            w->frames.clear();
+            w->take_frames();
         relay.step();
         for (int receiver = 0; receiver < members; ++receiver) {
-            for (const auto& out : wires[size_t(receiver)]->frames) {
+            for (const auto& out : wires[size_t(receiver)]->take_frames()) {
                 check(out.size() == sent.size() + 1 && out[0] == sent[0] && out[1] == uint8_t(seat));
                 check(sent.size() <= 1 || std::memcmp(sent.data() + 1, out.data() + 2, sent.size() - 1) == 0);
                 bool from_host = seat == 0;

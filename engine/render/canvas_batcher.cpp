@@ -5,21 +5,11 @@ namespace qrv {
 DrawBatch& CanvasBatcher::batch_for(const Texture2D* texture, const ItemState& s) {
     if (!pass_.batches.empty()) {
         DrawBatch& b = pass_.batches.back();
-        if (!b.is_instanced() && b.texture == texture && b.material == s.material && b.blend == s.blend &&
-            b.filter == s.filter && b.repeat == s.repeat && b.stencil == s.stencil &&
-            b.stencil_ref == s.stencil_ref && b.color_write == s.color_write && b.transform == s.transform)
-            return b;
+        if (!b.is_instanced() && b.texture == texture && b.state == s) return b;
     }
     DrawBatch b;
     b.texture = texture;
-    b.material = s.material;
-    b.blend = s.blend;
-    b.filter = s.filter;
-    b.repeat = s.repeat;
-    b.stencil = s.stencil;
-    b.stencil_ref = s.stencil_ref;
-    b.color_write = s.color_write;
-    b.transform = s.transform;
+    b.state = s;
     b.first_index = uint32_t(pass_.indices.size());
     pass_.batches.push_back(b);
     return pass_.batches.back();
@@ -38,14 +28,7 @@ void CanvasBatcher::add_commands(const CanvasDrawList& list, size_t first, size_
             if (n <= 0) continue;
             DrawBatch b;
             b.texture = c.texture.get();
-            b.material = state.material;
-            b.blend = state.blend;
-            b.filter = state.filter;
-            b.repeat = state.repeat;
-            b.stencil = state.stencil;
-            b.stencil_ref = state.stencil_ref;
-            b.color_write = state.color_write;
-            b.transform = state.transform;
+            b.state = state;
             b.first_index = uint32_t(pass_.indices.size());
             b.instances = c.multimesh->instances().data();
             b.instance_count = uint32_t(n);

@@ -14,17 +14,6 @@ namespace qrv {
 class CanvasBatcher {
   public:
     // Everything about an item's drawing that is not per vertex.
-    struct ItemState {
-        const ShaderMaterial* material = nullptr;
-        BlendMode blend = BlendMode::MIX;
-        TextureFilter filter = TextureFilter::NEAREST;
-        TextureRepeat repeat = TextureRepeat::DISABLED;
-        StencilOp stencil = StencilOp::NONE;
-        uint8_t stencil_ref = 0;
-        bool color_write = true;
-        uint32_t transform = 0;
-    };
-
     explicit CanvasBatcher(CanvasPass& pass) : pass_(pass) {}
 
     // Appends every command of list, placed by xform (item space -> canvas) and tinted by modulate.

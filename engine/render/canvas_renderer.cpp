@@ -271,7 +271,7 @@ void CanvasRenderer::emit(Canvas& canvas, CanvasPass& pass, const Transform2D& t
             ++stats_.culled;
             continue;
         }
-        CanvasBatcher::ItemState s;
+        ItemState s;
         s.material = e.material;
         s.blend = e.material ? e.material->get_blend_mode() : BlendMode::MIX;
         s.filter = e.filter;

@@ -703,25 +703,25 @@ void GlRenderDevice::execute_pass(const CanvasPass& pass) {
     for (const DrawBatch& b : pass.batches) {
         if (b.index_count == 0 && b.instance_count == 0) continue;
         const bool instanced = b.is_instanced();
-        const bool masking = b.stencil == StencilOp::WRITE || b.stencil == StencilOp::ERASE;
-        Program* p = program_for(b.material, instanced, masking);
+        const bool masking = b.state.stencil == StencilOp::WRITE || b.state.stencil == StencilOp::ERASE;
+        Program* p = program_for(b.state.material, instanced, masking);
         if (p != bound) {
             glUseProgram(p->id);
             bound = p;
         }
-        if (b.transform < pass.transforms.size()) {
-            canvas_to_clip(pass.transforms[b.transform], pass.size, offscreen, clip);
+        if (b.state.transform < pass.transforms.size()) {
+            canvas_to_clip(pass.transforms[b.state.transform], pass.size, offscreen, clip);
             glUniformMatrix4fv(p->canvas_to_clip, 1, GL_FALSE, clip);
         }
         // Material textures first: an upload goes through unit 0, which the item's texture takes next.
-        if (!is_default(p)) apply_material(*p, b.material, int(b.filter));
+        if (!is_default(p)) apply_material(*p, b.state.material, int(b.state.filter));
         bool is_float = false;
         GLuint tex = texture_for(b.texture, &is_float);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex);
         // 32-bit float textures cannot be filtered in GLES 3.0.
-        const int f = (b.filter == TextureFilter::LINEAR && !is_float) ? 1 : 0;
-        glBindSampler(0, samplers_[f][int(b.repeat)]);
+        const int f = (b.state.filter == TextureFilter::LINEAR && !is_float) ? 1 : 0;
+        glBindSampler(0, samplers_[f][int(b.state.repeat)]);
         if (p->texture_pixel_size >= 0) {
             Vector2 ts = b.texture ? b.texture->get_sizev() : Vector2{1, 1};
             glUniform2f(p->texture_pixel_size, ts.x > 0 ? 1.0f / ts.x : 1.0f, ts.y > 0 ? 1.0f / ts.y : 1.0f);
@@ -729,9 +729,9 @@ void GlRenderDevice::execute_pass(const CanvasPass& pass) {
         if (p->screen_pixel_size >= 0)
             glUniform2f(p->screen_pixel_size, 1.0f / float(pass.size.x), 1.0f / float(pass.size.y));
         if (p->time >= 0) glUniform1f(p->time, float(pass.time));
-        set_blend(b.material ? b.material->get_blend_mode() : b.blend);
-        set_stencil(b.stencil, b.stencil_ref);
-        const GLboolean cw = b.color_write ? GL_TRUE : GL_FALSE;
+        set_blend(b.state.material ? b.state.material->get_blend_mode() : b.state.blend);
+        set_stencil(b.state.stencil, b.state.stencil_ref);
+        const GLboolean cw = b.state.color_write ? GL_TRUE : GL_FALSE;
         glColorMask(cw, cw, cw, cw);
         if (instanced) {
             if (!instanced_vao) {

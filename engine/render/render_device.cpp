@@ -22,14 +22,14 @@ std::optional<uint64_t> CanvasPass::fingerprint() const {
                                   int64_t(bytes_hash(vertices.data(), vertices.size())),
                                   int64_t(bytes_hash(indices.data(), indices.size()))};
     for (const DrawBatch& b : batches) {
-        if (b.material) return std::nullopt;
+        if (b.state.material) return std::nullopt;
         const float rects[] = {b.quad_rect.position.x, b.quad_rect.position.y, b.quad_rect.size.x,
                                b.quad_rect.size.y,     b.uv_rect.position.x,   b.uv_rect.position.y,
                                b.uv_rect.size.x,       b.uv_rect.size.y};
         parts.insert(parts.end(),
                      {int64_t(b.texture ? b.texture->rid() : 0), int64_t(b.texture ? b.texture->version() : 0),
-                      int64_t(b.blend), int64_t(b.filter), int64_t(b.repeat), int64_t(b.stencil),
-                      int64_t(b.stencil_ref), int64_t(b.color_write), int64_t(b.transform),
+                      int64_t(b.state.blend), int64_t(b.state.filter), int64_t(b.state.repeat), int64_t(b.state.stencil),
+                      int64_t(b.state.stencil_ref), int64_t(b.state.color_write), int64_t(b.state.transform),
                       int64_t(b.first_index), int64_t(b.index_count), int64_t(b.instance_count),
                       int64_t(bytes_hash(b.instances, b.instance_count)), int64_t(bytes_hash(rects, 8)),
                       int64_t(bytes_hash(&b.item_transform, 1)), int64_t(bytes_hash(&b.item_modulate, 1))});

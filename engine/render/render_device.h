@@ -40,8 +40,8 @@ enum class StencilOp : uint8_t {
     ERASE,  // where the stencil equals the reference, it drops back to reference - 1
 };
 
-struct DrawBatch {
-    const Texture2D* texture = nullptr;        // null: opaque white
+// How one canvas item's commands are drawn; commands of one texture and one state share a batch.
+struct ItemState {
     const ShaderMaterial* material = nullptr;  // null, or a material without a shader: built-in shading
     BlendMode blend = BlendMode::MIX;
     TextureFilter filter = TextureFilter::NEAREST;
@@ -50,6 +50,13 @@ struct DrawBatch {
     uint8_t stencil_ref = 0;
     bool color_write = true;
     uint32_t transform = 0;  // index into CanvasPass::transforms
+
+    bool operator==(const ItemState&) const = default;
+};
+
+struct DrawBatch {
+    const Texture2D* texture = nullptr;  // null: opaque white
+    ItemState state;
     // Triangles: indices into CanvasPass::vertices.
     uint32_t first_index = 0;
     uint32_t index_count = 0;

@@ -95,6 +95,19 @@ ActionMatch pressed_match(bool matched, bool pressed) {
     return m;
 }
 
+// The copy of a pointer event placed by `xform`: its position as a point, its motion (when it has
+// one) as vectors.
+template <class E>
+std::shared_ptr<InputEvent> placed_copy(const E& event, const Transform2D& xform, Vector2 local_offset) {
+    auto e = std::make_shared<E>(event);
+    e->position = xform.xform(event.position + local_offset);
+    if constexpr (requires { event.relative; }) {
+        e->relative = xform.basis_xform(event.relative);
+        e->velocity = xform.basis_xform(event.velocity);
+    }
+    return e;
+}
+
 }  // namespace
 
 // --- InputEvent ---
@@ -236,11 +249,8 @@ bool InputEventMouseButton::is_match(const InputEvent& event) const {
     return mb && mb->button_index == button_index && mb->get_modifiers_mask() == get_modifiers_mask();
 }
 
-std::shared_ptr<InputEvent> InputEventMouseButton::xformed_by(const Transform2D& xform,
-                                                              Vector2 local_offset) const {
-    auto e = std::make_shared<InputEventMouseButton>(*this);
-    e->position = xform.xform(position + local_offset);
-    return e;
+std::shared_ptr<InputEvent> InputEventMouseButton::xformed_by(const Transform2D& xform, Vector2 local_offset) const {
+    return placed_copy(*this, xform, local_offset);
 }
 
 std::shared_ptr<InputEventMouseMotion> InputEventMouseMotion::make(Vector2 position, Vector2 relative,
@@ -256,13 +266,8 @@ std::string InputEventMouseMotion::as_text() const {
     return "Mouse motion at " + vec_text(position) + " by " + vec_text(relative);
 }
 
-std::shared_ptr<InputEvent> InputEventMouseMotion::xformed_by(const Transform2D& xform,
-                                                              Vector2 local_offset) const {
-    auto e = std::make_shared<InputEventMouseMotion>(*this);
-    e->position = xform.xform(position + local_offset);
-    e->relative = xform.basis_xform(relative);
-    e->velocity = xform.basis_xform(velocity);
-    return e;
+std::shared_ptr<InputEvent> InputEventMouseMotion::xformed_by(const Transform2D& xform, Vector2 local_offset) const {
+    return placed_copy(*this, xform, local_offset);
 }
 
 // --- touch ---
@@ -281,11 +286,8 @@ std::string InputEventScreenTouch::as_text() const {
            (canceled ? " (canceled)" : "");
 }
 
-std::shared_ptr<InputEvent> InputEventScreenTouch::xformed_by(const Transform2D& xform,
-                                                              Vector2 local_offset) const {
-    auto e = std::make_shared<InputEventScreenTouch>(*this);
-    e->position = xform.xform(position + local_offset);
-    return e;
+std::shared_ptr<InputEvent> InputEventScreenTouch::xformed_by(const Transform2D& xform, Vector2 local_offset) const {
+    return placed_copy(*this, xform, local_offset);
 }
 
 std::shared_ptr<InputEventScreenDrag> InputEventScreenDrag::make(int index, Vector2 position,
@@ -301,13 +303,8 @@ std::string InputEventScreenDrag::as_text() const {
     return "Drag " + std::to_string(index) + " at " + vec_text(position) + " by " + vec_text(relative);
 }
 
-std::shared_ptr<InputEvent> InputEventScreenDrag::xformed_by(const Transform2D& xform,
-                                                             Vector2 local_offset) const {
-    auto e = std::make_shared<InputEventScreenDrag>(*this);
-    e->position = xform.xform(position + local_offset);
-    e->relative = xform.basis_xform(relative);
-    e->velocity = xform.basis_xform(velocity);
-    return e;
+std::shared_ptr<InputEvent> InputEventScreenDrag::xformed_by(const Transform2D& xform, Vector2 local_offset) const {
+    return placed_copy(*this, xform, local_offset);
 }
 
 // --- joypad ---

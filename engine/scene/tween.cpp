@@ -20,6 +20,43 @@ void Tweener::finish() {
     finished.emit();
 }
 
+void Tweener::bind(const Object* target) {
+    has_target_ = target != nullptr;
+    target_ = target ? target->get_instance_id() : ObjectId{};
+}
+
+bool Tweener::ends_early(bool can_write) {
+    if (finished_) return true;
+    if (target_gone() || !can_write) {
+        finish();
+        return true;
+    }
+    return false;
+}
+
+bool Tweener::wait(double& delta, double until) {
+    elapsed_ += delta;
+    if (elapsed_ < until) {
+        delta = 0.0;
+        return true;
+    }
+    delta = elapsed_ - until;
+    return false;
+}
+
+EasedTweener::Phase EasedTweener::advance(double& delta, double& weight) {
+    if (wait(delta, delay_)) return Phase::WAITING;
+    // wait() left the time past the delay in `delta`.
+    const double time = elapsed_ - delay_;
+    if (time < duration_) {
+        weight = eased(time, duration_);
+        delta = 0.0;
+        return Phase::MOVING;
+    }
+    delta = time - duration_;
+    return Phase::DONE;
+}
+
 TransitionType EasedTweener::get_trans() const {
     return trans_ ? *trans_ : (tween_ ? tween_->get_trans() : TransitionType::LINEAR);
 }
@@ -39,33 +76,20 @@ double EasedTweener::eased(double time, double duration) const {
 
 bool IntervalTweener::step(double& delta) {
     if (finished_) return false;
-    elapsed_ += delta;
-    if (elapsed_ < duration_) {
-        delta = 0.0;
-        return true;
-    }
-    delta = elapsed_ - duration_;
+    if (wait(delta, duration_)) return true;
     finish();
     return false;
 }
 
 CallbackTweener::CallbackTweener(std::function<void()> callback, const Object* bound)
     : callback_(std::move(callback)) {
-    if (bound) {
-        target_ = bound->get_instance_id();
-        has_target_ = true;
-    }
+    bind(bound);
 }
 
 bool CallbackTweener::step(double& delta) {
     if (finished_) return false;
-    elapsed_ += delta;
-    if (elapsed_ < delay_) {
-        delta = 0.0;
-        return true;
-    }
+    if (wait(delta, delay_)) return true;
     if (callback_ && !target_gone()) callback_();
-    delta = elapsed_ - delay_;
     finish();
     return false;
 }

@@ -29,8 +29,16 @@ class Tweener {
   protected:
     friend class Tween;
     void finish();
+    // Binds the tweener to `target` (none for null).
+    void bind(const Object* target);
     // A tweener bound to an object stops (without a last write) once the object is freed.
     bool target_gone() const { return has_target_ && !ObjectDB::get(target_); }
+    // True when the step is over before it starts: already finished, or (finishing now) its target is
+    // gone or it has nothing to write to.
+    bool ends_early(bool can_write);
+    // Moves the clock by `delta` towards `until` seconds after the start: true while short of it,
+    // with `delta` used up; false once there, with `delta` holding the time left over.
+    bool wait(double& delta, double until);
     static double sane_time(double t) { return std::isfinite(t) && t > 0.0 ? t : 0.0; }
 
     Tween* tween_ = nullptr;
@@ -47,6 +55,10 @@ class EasedTweener : public Tweener {
     EaseType get_ease() const;
 
   protected:
+    enum class Phase { WAITING, MOVING, DONE };
+    // One step of a value that moves over the duration after the delay: WAITING during the delay,
+    // MOVING with the eased `weight`, DONE at the end (with the time left over in `delta`).
+    Phase advance(double& delta, double& weight);
     double eased(double time, double duration) const;
 
     std::optional<TransitionType> trans_;
@@ -63,10 +75,7 @@ class PropertyTweener : public EasedTweener {
                     T to, double duration)
         : getter_(std::move(getter)), setter_(std::move(setter)), to_(std::move(to)) {
         duration_ = sane_time(duration);
-        if (target) {
-            target_ = target->get_instance_id();
-            has_target_ = true;
-        }
+        bind(target);
     }
 
     // Starts from `value` instead of the value the property has when the tweener begins.
@@ -109,25 +118,16 @@ class PropertyTweener : public EasedTweener {
     }
 
     bool step(double& delta) override {
-        if (finished_) return false;
-        if (target_gone() || !setter_) {
-            finish();
-            return false;
-        }
-        elapsed_ += delta;
-        if (elapsed_ < delay_) {
-            delta = 0.0;
-            return true;
-        }
+        if (ends_early(bool(setter_))) return false;
+        double weight = 0.0;
+        const Phase phase = advance(delta, weight);
+        if (phase == Phase::WAITING) return true;
         if (capture_pending_) capture();
-        double time = std::min(elapsed_ - delay_, duration_);
-        if (time < duration_) {
-            setter_(lerp_value(start_, end_, eased(time, duration_)));
-            delta = 0.0;
+        if (phase == Phase::MOVING) {
+            setter_(lerp_value(start_, end_, weight));
             return true;
         }
         setter_(end_);
-        delta = elapsed_ - delay_ - duration_;
         finish();
         return false;
     }
@@ -163,10 +163,7 @@ class MethodTweener : public EasedTweener {
     MethodTweener(std::function<void(const T&)> method, T from, T to, double duration, const Object* bound)
         : method_(std::move(method)), from_(std::move(from)), to_(std::move(to)) {
         duration_ = sane_time(duration);
-        if (bound) {
-            target_ = bound->get_instance_id();
-            has_target_ = true;
-        }
+        bind(bound);
     }
     MethodTweener* set_trans(TransitionType t) {
         trans_ = t;
@@ -182,24 +179,15 @@ class MethodTweener : public EasedTweener {
     }
 
     bool step(double& delta) override {
-        if (finished_) return false;
-        if (target_gone() || !method_) {
-            finish();
-            return false;
-        }
-        elapsed_ += delta;
-        if (elapsed_ < delay_) {
-            delta = 0.0;
-            return true;
-        }
-        double time = std::min(elapsed_ - delay_, duration_);
-        if (time < duration_) {
-            method_(lerp_value(from_, to_, eased(time, duration_)));
-            delta = 0.0;
+        if (ends_early(bool(method_))) return false;
+        double weight = 0.0;
+        const Phase phase = advance(delta, weight);
+        if (phase == Phase::WAITING) return true;
+        if (phase == Phase::MOVING) {
+            method_(lerp_value(from_, to_, weight));
             return true;
         }
         method_(to_);
-        delta = elapsed_ - delay_ - duration_;
         finish();
         return false;
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "game/combat/gun_effects.h"
 
 namespace qrv::combat {
 
@@ -100,58 +99,58 @@ Array styles_of(const std::vector<std::shared_ptr<ArcShot>>& items) {
 
 }  // namespace
 
-Dictionary EffectsRecord::write(const GunEffects& e) {
+Dictionary EffectsRecord::write(const Lists& e, Array blast_marks) {
     Dictionary record;
     Array rounds;
-    for (const auto& r : e.rounds_)
+    for (const auto& r : e.rounds)
         rounds.push_back(Variant(Array{Variant(r->origin), Variant(r->end), Variant(r->direction), real(r->travel_time),
                                        real(r->age), Variant(r->impact), Variant(r->impact_spawned), Variant(r->rifle),
                                        Variant(r->swept), Variant(r->sniper)}));
     record.set("rounds", std::move(rounds));
     const std::pair<const char*, const std::vector<std::shared_ptr<ArcShot>>*> arcs[] = {
-        {"shells", &e.shells_}, {"mortar_rounds", &e.mortar_rounds_}, {"grenades", &e.grenades_},
-        {"medkit_throws", &e.medkit_throws_}};
+        {"shells", &e.shells}, {"mortar_rounds", &e.mortar_rounds}, {"grenades", &e.grenades},
+        {"medkit_throws", &e.medkit_throws}};
     for (const auto& [key, list] : arcs) {
         Array rows;
         for (const auto& a : *list) rows.push_back(Variant(arc_row(*a)));
         record.set(key, std::move(rows));
     }
     Array pulses;
-    for (const auto& p : e.medkit_pulses_) pulses.push_back(Variant(Array{Variant(p->landing), real(p->age)}));
+    for (const auto& p : e.medkit_pulses) pulses.push_back(Variant(Array{Variant(p->landing), real(p->age)}));
     record.set("medkit_pulses", std::move(pulses));
     Array flashes;
-    for (const auto& f : e.mortar_flashes_) flashes.push_back(Variant(Array{Variant(f.origin), real(f.age)}));
+    for (const auto& f : e.mortar_flashes) flashes.push_back(Variant(Array{Variant(f.origin), real(f.age)}));
     record.set("mortar_flashes", std::move(flashes));
     Array explosions;
     Array frames;
-    for (const auto& x : e.explosions_) {
+    for (const auto& x : e.explosions) {
         explosions.push_back(Variant(Array{Variant(x.center), real(x.size), real(x.age)}));
         frames.push_back(real(x.frame_time));
     }
     record.set("explosions", std::move(explosions));
     Array smoke;
-    for (const auto& p : e.smoke_)
+    for (const auto& p : e.smoke)
         smoke.push_back(Variant(Array{Variant(p.origin), Variant(p.drift), real(p.life), real(p.size), real(p.phase),
                                       real(p.age), Variant(p.dust)}));
     record.set("smoke", std::move(smoke));
     Array cases;
-    for (const auto& c : e.cases_)
+    for (const auto& c : e.cases)
         cases.push_back(Variant(Array{Variant(c.ground), real(c.height), real(c.angle), real(c.age)}));
     record.set("cases", std::move(cases));
-    record.set("blast_marks", e.blast_effects_ ? Variant(e.blast_effects_->snapshot()) : Variant(Array{}));
+    record.set("blast_marks", std::move(blast_marks));
     record.set("blast_frames", std::move(frames));
     Dictionary styles;
-    styles.set("grenades", styles_of(e.grenades_));
-    styles.set("medkit_throws", styles_of(e.medkit_throws_));
+    styles.set("grenades", styles_of(e.grenades));
+    styles.set("medkit_throws", styles_of(e.medkit_throws));
     record.set("throw_styles", std::move(styles));
     return record;
 }
 
-void EffectsRecord::apply(GunEffects& e, const Dictionary& record) {
-    if (e.blast_effects_) e.blast_effects_->apply_snapshot(record.get("blast_marks"));
-    const Rect2 bounds = e.world_bounds.grow(POINT_MARGIN);
+EffectsRecord::Lists EffectsRecord::read(const Dictionary& record, Rect2 world) {
+    Lists e;
+    const Rect2 bounds = world.grow(POINT_MARGIN);
 
-    e.rounds_.clear();
+    e.rounds.clear();
     each_row(record, "rounds", std::size(ROUND_FIELDS), bounds, [&](const RowReader& row) {
         auto r = std::make_shared<Round>();
         r->origin = row.point(0);
@@ -164,34 +163,34 @@ void EffectsRecord::apply(GunEffects& e, const Dictionary& record) {
         r->rifle = row.flag(7);
         r->swept = row.flag(8);
         r->sniper = row.flag(9);
-        e.rounds_.push_back(std::move(r));
+        e.rounds.push_back(std::move(r));
     });
-    read_arcs(record, "shells", bounds, e.shells_);
-    read_arcs(record, "mortar_rounds", bounds, e.mortar_rounds_);
-    read_arcs(record, "grenades", bounds, e.grenades_);
-    read_arcs(record, "medkit_throws", bounds, e.medkit_throws_);
-    e.medkit_pulses_.clear();
+    read_arcs(record, "shells", bounds, e.shells);
+    read_arcs(record, "mortar_rounds", bounds, e.mortar_rounds);
+    read_arcs(record, "grenades", bounds, e.grenades);
+    read_arcs(record, "medkit_throws", bounds, e.medkit_throws);
+    e.medkit_pulses.clear();
     each_row(record, "medkit_pulses", std::size(PULSE_FIELDS), bounds, [&](const RowReader& row) {
         auto pulse = std::make_shared<ArcShot>();
         pulse->landing = row.point(0);
         pulse->age = row.number(1, 0.0f, MAX_TIME);
-        e.medkit_pulses_.push_back(std::move(pulse));
+        e.medkit_pulses.push_back(std::move(pulse));
     });
-    e.mortar_flashes_.clear();
+    e.mortar_flashes.clear();
     each_row(record, "mortar_flashes", std::size(FLASH_FIELDS), bounds, [&](const RowReader& row) {
-        e.mortar_flashes_.push_back({row.point(0), row.number(1, 0.0f, MAX_TIME)});
+        e.mortar_flashes.push_back({row.point(0), row.number(1, 0.0f, MAX_TIME)});
     });
-    e.explosions_.clear();
+    e.explosions.clear();
     each_row(record, "explosions", std::size(EXPLOSION_FIELDS), bounds, [&](const RowReader& row) {
-        GunEffects::Explosion x;
+        Explosion x;
         x.center = row.point(0);
         x.size = row.number(1, 0.0f, MAX_EXPLOSION_SIZE);
         x.age = row.number(2, 0.0f, MAX_TIME);
-        e.explosions_.push_back(x);
+        e.explosions.push_back(x);
     });
-    e.smoke_.clear();
+    e.smoke.clear();
     each_row(record, "smoke", std::size(PUFF_FIELDS), bounds, [&](const RowReader& row) {
-        GunEffects::Puff p;
+        Puff p;
         p.origin = row.point(0);
         p.drift = row.vector(1, MAX_SPEED);
         p.life = row.number(2, MIN_TIME, MAX_TIME);
@@ -199,28 +198,29 @@ void EffectsRecord::apply(GunEffects& e, const Dictionary& record) {
         p.phase = row.number(4, 0.0f, TAU);
         p.age = row.number(5, 0.0f, MAX_TIME);
         p.dust = row.flag(6);
-        e.smoke_.push_back(p);
+        e.smoke.push_back(p);
     });
-    e.cases_.clear();
+    e.cases.clear();
     each_row(record, "cases", std::size(CASE_FIELDS), bounds, [&](const RowReader& row) {
-        GunEffects::Casing c;
+        Casing c;
         c.ground = row.point(0);
         c.height = row.number(1, 0.0f, MAX_CASE_HEIGHT);
         c.angle = row.number(2, -TAU, TAU);
         c.age = row.number(3, 0.0f, MAX_TIME);
-        e.cases_.push_back(c);
+        e.cases.push_back(c);
     });
 
     // Only the heavy flash's longer frame comes across; everything else keeps the usual one.
-    if (const Array* frames = record.get("blast_frames").get_if<Array>(); frames && frames->size() == e.explosions_.size())
+    if (const Array* frames = record.get("blast_frames").get_if<Array>(); frames && frames->size() == e.explosions.size())
         for (size_t i = 0; i < frames->size(); ++i) {
             const double* f = (*frames)[i].get_if<double>();
-            if (f && std::abs(*f - double(Blast::HEAVY_FLASH_FRAME_TIME)) < 1e-6) e.explosions_[i].frame_time = Blast::HEAVY_FLASH_FRAME_TIME;
+            if (f && std::abs(*f - double(Explosion::HEAVY_FRAME_TIME)) < 1e-6) e.explosions[i].frame_time = Explosion::HEAVY_FRAME_TIME;
         }
     if (const Dictionary* styles = record.get("throw_styles").get_if<Dictionary>()) {
-        apply_styles(styles->get("grenades"), e.grenades_);
-        apply_styles(styles->get("medkit_throws"), e.medkit_throws_);
+        apply_styles(styles->get("grenades"), e.grenades);
+        apply_styles(styles->get("medkit_throws"), e.medkit_throws);
     }
+    return e;
 }
 
 }  // namespace qrv::combat

@@ -6,14 +6,18 @@
 // to what the game itself could have made, so no record can divide by zero, stall a client or grow
 // its lists without bound. Never instantiated.
 #include <array>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "engine/core/rect2.h"
 #include "engine/core/variant.h"
+#include "game/combat/arc_shot.h"
+#include "game/combat/effect_parts.h"
+#include "game/combat/round.h"
 
 namespace qrv::combat {
-
-class GunEffects;
 
 class EffectsRecord {
   public:
@@ -55,9 +59,24 @@ class EffectsRecord {
         {"cases", CASE_FIELDS},
     }};
 
-    static Dictionary write(const GunEffects& effects);
-    // Replaces every list of `effects` with the record's; the blast marks are only added to.
-    static void apply(GunEffects& effects, const Dictionary& record);
+    // Everything a record shows but the blast marks, which their own rows carry.
+    struct Lists {
+        std::vector<std::shared_ptr<Round>> rounds;
+        std::vector<std::shared_ptr<ArcShot>> shells;
+        std::vector<std::shared_ptr<ArcShot>> mortar_rounds;
+        std::vector<std::shared_ptr<ArcShot>> grenades;
+        std::vector<std::shared_ptr<ArcShot>> medkit_throws;
+        std::vector<std::shared_ptr<ArcShot>> medkit_pulses;
+        std::vector<MortarFlash> mortar_flashes;
+        std::vector<Explosion> explosions;
+        std::vector<Puff> smoke;
+        std::vector<Casing> cases;
+    };
+
+    // The record of `lists`, with the blast marks' rows as given.
+    static Dictionary write(const Lists& lists, Array blast_marks);
+    // The lists a peer's record describes; points are kept inside `bounds` grown by POINT_MARGIN.
+    static Lists read(const Dictionary& record, Rect2 bounds);
 };
 
 }  // namespace qrv::combat

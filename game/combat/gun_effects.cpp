@@ -123,7 +123,7 @@ std::shared_ptr<Round> GunEffects::emit_round(Vector2 origin, Vector2 end, Vecto
     round->impact = hit;
     float speed = o.sniper ? SNIPER_TRACE_SPEED : TRACE_SPEED;
     round->travel_time = std::max(origin.distance_to(end) / speed, MIN_TRAVEL_TIME);
-    rounds_.push_back(round);
+    fx_.rounds.push_back(round);
     if (o.pellet_only) return round;
     if (o.sidearm) {
         add_puff(origin, {12.0f * aim.x, -20.0f}, 0.29f, 8.0f);
@@ -185,7 +185,7 @@ std::shared_ptr<ArcShot> GunEffects::emit_shell(Vector2 origin, Vector2 landing,
     shell->landing = landing;
     shell->target = target ? target->get_instance_id() : ObjectId();
     shell->flight_time = std::clamp(origin.distance_to(landing) / SHELL_SPEED, 0.65f, 1.35f);
-    shells_.push_back(shell);
+    fx_.shells.push_back(shell);
     return shell;
 }
 
@@ -199,8 +199,8 @@ std::shared_ptr<ArcShot> GunEffects::emit_mortar(Vector2 origin, Vector2 landing
     float speed = teamed ? 575.0f : 280.0f;
     float longest = teamed ? 3.6f : 1.6f;
     mortar->flight_time = std::clamp(origin.distance_to(landing) / speed, 1.05f, longest) / MORTAR_SPEED_FACTOR;
-    mortar_rounds_.push_back(mortar);
-    mortar_flashes_.push_back({origin, 0.0f});
+    fx_.mortar_rounds.push_back(mortar);
+    fx_.mortar_flashes.push_back({origin, 0.0f});
     add_puff(origin, {7.0f, -46.0f}, 0.7f, 18.0f);
     play_sound(MORTAR_REPORT, origin, -14.0f);
     return mortar;
@@ -226,7 +226,7 @@ std::shared_ptr<ArcShot> GunEffects::throw_grenade(Vector2 origin, Vector2 landi
     grenade->throw_side = side < 0.0f ? -1.0f : 1.0f;
     grenade->flight_time =
         std::clamp(origin.distance_to(landing) / GRENADE_SPEED, GRENADE_MIN_FLIGHT, GRENADE_MAX_FLIGHT);
-    grenades_.push_back(grenade);
+    fx_.grenades.push_back(grenade);
     return grenade;
 }
 
@@ -240,7 +240,7 @@ std::shared_ptr<ArcShot> GunEffects::throw_medkit(Vector2 origin, Vector2 landin
     kit->underfoot = true;
     kit->throw_side = side < 0.0f ? -1.0f : 1.0f;
     kit->flight_time = std::clamp(origin.distance_to(landing) / 250.0f, 0.16f, 0.28f);
-    medkit_throws_.push_back(kit);
+    fx_.medkit_throws.push_back(kit);
     return kit;
 }
 
@@ -303,7 +303,7 @@ void GunEffects::explode(Vector2 center, float size, const std::string& report, 
                          float flash_lift) {
     if (!finite(center) || !std::isfinite(size) || !std::isfinite(flash_lift)) return;
     float frame = profile == Blast::Profile::HEAVY ? Blast::HEAVY_FLASH_FRAME_TIME : BLAST_FRAME_TIME;
-    explosions_.push_back({center - Vector2{0.0f, flash_lift}, size, 0.0f, frame});
+    fx_.explosions.push_back({center - Vector2{0.0f, flash_lift}, size, 0.0f, frame});
     if (blast_effects_) blast_effects_->add_impact(center, profile);
     explosion_started.emit(center, size);
     play_sound(report, center, -14.0f);
@@ -362,50 +362,50 @@ void GunEffects::drain_barrels() {
 
 void GunEffects::_physics_process(double delta) {
     float dt = float(delta);
-    if (!rounds_.empty()) sweep_rounds(dt);
-    if (shells_.empty() && mortar_rounds_.empty() && mortar_flashes_.empty() && grenades_.empty() &&
-        medkit_throws_.empty() && medkit_pulses_.empty() && explosions_.empty() && barrel_blasts_.empty())
+    if (!fx_.rounds.empty()) sweep_rounds(dt);
+    if (fx_.shells.empty() && fx_.mortar_rounds.empty() && fx_.mortar_flashes.empty() && fx_.grenades.empty() &&
+        fx_.medkit_throws.empty() && fx_.medkit_pulses.empty() && fx_.explosions.empty() && barrel_blasts_.empty())
         return;
-    for (size_t i = explosions_.size(); i-- > 0;) {
-        explosions_[i].age += dt;
-        if (explosions_[i].age >= 2.0f * explosions_[i].frame_time) explosions_.erase(explosions_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.explosions.size(); i-- > 0;) {
+        fx_.explosions[i].age += dt;
+        if (fx_.explosions[i].age >= 2.0f * fx_.explosions[i].frame_time) fx_.explosions.erase(fx_.explosions.begin() + ptrdiff_t(i));
     }
-    for (size_t i = shells_.size(); i-- > 0 && i < shells_.size();) {
-        shells_[i]->age += dt;
-        if (shells_[i]->age < shells_[i]->flight_time) continue;
-        std::shared_ptr<ArcShot> shell = shells_[i];
-        shells_.erase(shells_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.shells.size(); i-- > 0 && i < fx_.shells.size();) {
+        fx_.shells[i]->age += dt;
+        if (fx_.shells[i]->age < fx_.shells[i]->flight_time) continue;
+        std::shared_ptr<ArcShot> shell = fx_.shells[i];
+        fx_.shells.erase(fx_.shells.begin() + ptrdiff_t(i));
         land_shell(*shell);
     }
-    for (size_t i = mortar_flashes_.size(); i-- > 0;) {
-        mortar_flashes_[i].age += dt;
-        if (mortar_flashes_[i].age >= MORTAR_FLASH_LIFE) mortar_flashes_.erase(mortar_flashes_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.mortar_flashes.size(); i-- > 0;) {
+        fx_.mortar_flashes[i].age += dt;
+        if (fx_.mortar_flashes[i].age >= MORTAR_FLASH_LIFE) fx_.mortar_flashes.erase(fx_.mortar_flashes.begin() + ptrdiff_t(i));
     }
-    for (size_t i = mortar_rounds_.size(); i-- > 0 && i < mortar_rounds_.size();) {
-        mortar_rounds_[i]->age += dt;
-        if (mortar_rounds_[i]->age < mortar_rounds_[i]->flight_time) continue;
-        std::shared_ptr<ArcShot> mortar = mortar_rounds_[i];
-        mortar_rounds_.erase(mortar_rounds_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.mortar_rounds.size(); i-- > 0 && i < fx_.mortar_rounds.size();) {
+        fx_.mortar_rounds[i]->age += dt;
+        if (fx_.mortar_rounds[i]->age < fx_.mortar_rounds[i]->flight_time) continue;
+        std::shared_ptr<ArcShot> mortar = fx_.mortar_rounds[i];
+        fx_.mortar_rounds.erase(fx_.mortar_rounds.begin() + ptrdiff_t(i));
         land_mortar(*mortar);
     }
-    for (size_t i = grenades_.size(); i-- > 0 && i < grenades_.size();) {
-        grenades_[i]->age += dt;
-        if (grenades_[i]->age < grenades_[i]->flight_time) continue;
-        std::shared_ptr<ArcShot> grenade = grenades_[i];
-        grenades_.erase(grenades_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.grenades.size(); i-- > 0 && i < fx_.grenades.size();) {
+        fx_.grenades[i]->age += dt;
+        if (fx_.grenades[i]->age < fx_.grenades[i]->flight_time) continue;
+        std::shared_ptr<ArcShot> grenade = fx_.grenades[i];
+        fx_.grenades.erase(fx_.grenades.begin() + ptrdiff_t(i));
         grenade_blast(grenade->landing, grenade->source_team);
     }
-    for (size_t i = medkit_pulses_.size(); i-- > 0;) {
-        medkit_pulses_[i]->age += dt;
-        if (medkit_pulses_[i]->age >= MEDKIT_PULSE_TIME) medkit_pulses_.erase(medkit_pulses_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.medkit_pulses.size(); i-- > 0;) {
+        fx_.medkit_pulses[i]->age += dt;
+        if (fx_.medkit_pulses[i]->age >= MEDKIT_PULSE_TIME) fx_.medkit_pulses.erase(fx_.medkit_pulses.begin() + ptrdiff_t(i));
     }
-    for (size_t i = medkit_throws_.size(); i-- > 0 && i < medkit_throws_.size();) {
-        medkit_throws_[i]->age += dt;
-        if (medkit_throws_[i]->age < medkit_throws_[i]->flight_time) continue;
-        std::shared_ptr<ArcShot> kit = medkit_throws_[i];
-        medkit_throws_.erase(medkit_throws_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.medkit_throws.size(); i-- > 0 && i < fx_.medkit_throws.size();) {
+        fx_.medkit_throws[i]->age += dt;
+        if (fx_.medkit_throws[i]->age < fx_.medkit_throws[i]->flight_time) continue;
+        std::shared_ptr<ArcShot> kit = fx_.medkit_throws[i];
+        fx_.medkit_throws.erase(fx_.medkit_throws.begin() + ptrdiff_t(i));
         kit->age = 0.0f;
-        medkit_pulses_.push_back(kit);
+        fx_.medkit_pulses.push_back(kit);
         medkit_landed.emit(kit->landing, kit->source_team);
     }
     drain_barrels();
@@ -414,7 +414,7 @@ void GunEffects::_physics_process(double delta) {
 
 void GunEffects::sweep_rounds(float delta) {
     // Receivers hit by a sweep may fire or free things; walk a copy of the handles.
-    std::vector<std::shared_ptr<Round>> rounds = rounds_;
+    std::vector<std::shared_ptr<Round>> rounds = fx_.rounds;
     for (size_t i = rounds.size(); i-- > 0;)
         if (rounds[i]->swept) sweep_one(*rounds[i], delta);
 }
@@ -458,8 +458,8 @@ void GunEffects::sweep_one(Round& round, float delta) {
 }
 
 void GunEffects::resolve_arrivals(float delta) {
-    for (size_t i = rounds_.size(); i-- > 0 && i < rounds_.size();) {
-        std::shared_ptr<Round> round = rounds_[i];
+    for (size_t i = fx_.rounds.size(); i-- > 0 && i < fx_.rounds.size();) {
+        std::shared_ptr<Round> round = fx_.rounds[i];
         if (!round->swept) round->age += delta;
         if (!round->swept && round->impact && !round->impact_spawned && round->age >= round->travel_time) {
             round->impact_spawned = true;
@@ -476,31 +476,31 @@ void GunEffects::resolve_arrivals(float delta) {
         }
         // The receiver may have changed the list; find the round again before removing it.
         if (round->age > std::max(FLASH_TIME, round->travel_time + ROUND_AFTERGLOW)) {
-            auto it = std::find(rounds_.begin(), rounds_.end(), round);
-            if (it != rounds_.end()) rounds_.erase(it);
+            auto it = std::find(fx_.rounds.begin(), fx_.rounds.end(), round);
+            if (it != fx_.rounds.end()) fx_.rounds.erase(it);
         }
     }
 }
 
 void GunEffects::_process(double delta) {
-    if (rounds_.empty() && smoke_.empty() && cases_.empty()) return;
+    if (fx_.rounds.empty() && fx_.smoke.empty() && fx_.cases.empty()) return;
     float dt = float(delta);
     resolve_arrivals(dt);
-    for (size_t i = smoke_.size(); i-- > 0;) {
-        smoke_[i].age += dt;
-        if (smoke_[i].age > smoke_[i].life) smoke_.erase(smoke_.begin() + ptrdiff_t(i));
+    for (size_t i = fx_.smoke.size(); i-- > 0;) {
+        fx_.smoke[i].age += dt;
+        if (fx_.smoke[i].age > fx_.smoke[i].life) fx_.smoke.erase(fx_.smoke.begin() + ptrdiff_t(i));
     }
     update_casings(dt);
     queue_redraw();
 }
 
 void GunEffects::update_casings(float dt) {
-    if (cases_.empty() && casing_art_.empty()) return;
-    for (size_t i = cases_.size(); i-- > 0;) {
-        Casing& c = cases_[i];
+    if (fx_.cases.empty() && casing_art_.empty()) return;
+    for (size_t i = fx_.cases.size(); i-- > 0;) {
+        Casing& c = fx_.cases[i];
         c.age += dt;
         if (c.age > CASE_LIFE) {
-            cases_.erase(cases_.begin() + ptrdiff_t(i));
+            fx_.cases.erase(fx_.cases.begin() + ptrdiff_t(i));
             continue;
         }
         // The second ground contact ends its movement.
@@ -531,7 +531,7 @@ void GunEffects::add_puff(Vector2 origin, Vector2 drift, float life, float size,
     puff.size = size;
     puff.phase = rng_.randf_range(0.0f, TAU);
     puff.dust = dust;
-    smoke_.push_back(puff);
+    fx_.smoke.push_back(puff);
 }
 
 void GunEffects::eject_casing(Vector2 ground_point, Vector2 aim, float height, bool prominent,
@@ -554,7 +554,7 @@ void GunEffects::eject_casing(Vector2 ground_point, Vector2 aim, float height, b
     }
     c.angle = aim.angle();
     c.spin = rng_.randf_range(-18.0f, -10.0f);
-    cases_.push_back(c);
+    fx_.cases.push_back(c);
     sync_casing_art();
 }
 
@@ -568,17 +568,17 @@ void GunEffects::sync_casing_art() {
     // Art freed with its parent is forgotten; the pool regrows under the parent there is now.
     std::erase_if(casing_art_, [](ObjectId id) { return !ObjectDB::get_as<CasingArt>(id); });
     Node* parent = casing_parent();
-    while (casing_art_.size() < cases_.size()) {
+    while (casing_art_.size() < fx_.cases.size()) {
         auto* art = parent->make_child<CasingArt>();
         casing_art_.push_back(art->get_instance_id());
     }
     for (size_t i = 0; i < casing_art_.size(); ++i) {
         auto* art = ObjectDB::get_as<CasingArt>(casing_art_[i]);
-        if (i >= cases_.size()) {
+        if (i >= fx_.cases.size()) {
             art->hide();
             continue;
         }
-        const Casing& c = cases_[i];
+        const Casing& c = fx_.cases[i];
         art->brass = c;
         art->opacity = std::clamp((CASE_LIFE - c.age) * 2.0f, 0.0f, 1.0f);
         if (local_casings || !art->is_inside_tree())
@@ -623,12 +623,16 @@ std::string GunEffects::cooldown_label(double seconds) {
 
 // --- effects record ----------------------------------------------------------------------------
 
+static_assert(Explosion::HEAVY_FRAME_TIME == Blast::HEAVY_FLASH_FRAME_TIME);
+
 Dictionary GunEffects::visual_snapshot() const {
-    return EffectsRecord::write(*this);
+    return EffectsRecord::write(fx_, blast_effects_ ? blast_effects_->snapshot() : Array{});
 }
 
 void GunEffects::apply_visual_snapshot(const Dictionary& record) {
-    EffectsRecord::apply(*this, record);
+    // New marks first: only those newer than ours are added, the rest stay as they are.
+    if (blast_effects_) blast_effects_->apply_snapshot(record.get("blast_marks"));
+    fx_ = EffectsRecord::read(record, world_bounds);
     sync_casing_art();
     queue_redraw();
 }
@@ -873,16 +877,16 @@ void GunEffects::draw_explosion(const Explosion& e) {
 }
 
 void GunEffects::_draw() {
-    for (const auto& shell : shells_) draw_shell(*shell);
-    for (const auto& mortar : mortar_rounds_) draw_mortar_round(*mortar);
-    for (const auto& grenade : grenades_) draw_thrown(*grenade, false);
-    for (const auto& kit : medkit_throws_) draw_thrown(*kit, true);
-    for (const auto& pulse : medkit_pulses_) draw_medkit_pulse(*pulse);
+    for (const auto& shell : fx_.shells) draw_shell(*shell);
+    for (const auto& mortar : fx_.mortar_rounds) draw_mortar_round(*mortar);
+    for (const auto& grenade : fx_.grenades) draw_thrown(*grenade, false);
+    for (const auto& kit : fx_.medkit_throws) draw_thrown(*kit, true);
+    for (const auto& pulse : fx_.medkit_pulses) draw_medkit_pulse(*pulse);
     if (preview_visible_) draw_throw_preview();
-    for (const Puff& puff : smoke_) draw_puff(puff);
-    for (const auto& round : rounds_) draw_round(*round);
-    for (const MortarFlash& flash : mortar_flashes_) draw_mortar_flash(flash);
-    for (const Explosion& e : explosions_) draw_explosion(e);
+    for (const Puff& puff : fx_.smoke) draw_puff(puff);
+    for (const auto& round : fx_.rounds) draw_round(*round);
+    for (const MortarFlash& flash : fx_.mortar_flashes) draw_mortar_flash(flash);
+    for (const Explosion& e : fx_.explosions) draw_explosion(e);
 }
 
 }  // namespace qrv::combat

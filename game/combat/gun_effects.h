@@ -20,6 +20,8 @@
 #include "engine/render/node2d.h"
 #include "game/combat/arc_shot.h"
 #include "game/combat/blast.h"
+#include "game/combat/effect_parts.h"
+#include "game/combat/effects_record.h"
 #include "game/combat/round.h"
 #include "game/shell/arena.h"
 
@@ -48,7 +50,7 @@ class GunEffects : public Node2D {
     static constexpr float GRENADE_SPEED = 525.0f;
     static constexpr float GRENADE_MIN_FLIGHT = 0.24f;
     static constexpr float GRENADE_MAX_FLIGHT = 0.96f;
-    static constexpr float BLAST_FRAME_TIME = 0.1f;
+    static constexpr float BLAST_FRAME_TIME = combat::Explosion::FRAME_TIME;
     static constexpr float MORTAR_RADIUS = 49.0f;
     static constexpr float MORTAR_DAMAGE_FRACTION = 0.6f;
     static constexpr float MORTAR_SPEED_FACTOR = 1.5f;
@@ -69,38 +71,10 @@ class GunEffects : public Node2D {
     static constexpr const char* MORTAR_FLASH = "assets/qrv/fx/mortar_flash.png";
     static constexpr const char* MORTAR_SHELL = "assets/qrv/fx/mortar_shell.png";
 
-    struct MortarFlash {
-        Vector2 origin;
-        float age = 0.0f;
-    };
-    struct Explosion {
-        Vector2 center;
-        float size = 0.0f;
-        float age = 0.0f;
-        float frame_time = BLAST_FRAME_TIME;
-    };
-    // One smoke or dust puff; its centre is origin + drift × age.
-    struct Puff {
-        Vector2 origin;
-        Vector2 drift;  // px/s
-        float life = 0.0f;
-        float size = 0.0f;   // final radius
-        float phase = 0.0f;  // wobbles the outline
-        float age = 0.0f;
-        bool dust = false;  // earth-coloured
-    };
-    // One ejected cartridge case above its ground point.
-    struct Casing {
-        Vector2 ground;
-        Vector2 drift;  // ground movement, px/s
-        float height = 26.0f;
-        float up_speed = 85.0f;  // px/s, up positive
-        float angle = 0.0f;
-        float spin = 0.0f;  // rad/s
-        float age = 0.0f;
-        int bounces = 0;
-        float visual_scale = 1.0f;  // of its art and of its gravity
-    };
+    using MortarFlash = combat::MortarFlash;
+    using Explosion = combat::Explosion;
+    using Puff = combat::Puff;
+    using Casing = combat::Casing;
 
     static constexpr float PUFF_START_RADIUS = 3.1f;
     static constexpr float CASE_GRAVITY = 430.0f;
@@ -186,16 +160,16 @@ class GunEffects : public Node2D {
     Rect2 world_bounds = shell::Arena::CAMERA_BOUNDS;
 
     // --- state ---
-    const std::vector<std::shared_ptr<Round>>& get_rounds() const { return rounds_; }
-    const std::vector<std::shared_ptr<ArcShot>>& get_shells() const { return shells_; }
-    const std::vector<std::shared_ptr<ArcShot>>& get_mortar_rounds() const { return mortar_rounds_; }
-    const std::vector<std::shared_ptr<ArcShot>>& get_grenades() const { return grenades_; }
-    const std::vector<std::shared_ptr<ArcShot>>& get_medkit_throws() const { return medkit_throws_; }
-    const std::vector<std::shared_ptr<ArcShot>>& get_medkit_pulses() const { return medkit_pulses_; }
-    const std::vector<MortarFlash>& get_mortar_flashes() const { return mortar_flashes_; }
-    const std::vector<Explosion>& get_explosions() const { return explosions_; }
-    const std::vector<Puff>& get_smoke() const { return smoke_; }
-    const std::vector<Casing>& get_cases() const { return cases_; }
+    const std::vector<std::shared_ptr<Round>>& get_rounds() const { return fx_.rounds; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_shells() const { return fx_.shells; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_mortar_rounds() const { return fx_.mortar_rounds; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_grenades() const { return fx_.grenades; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_medkit_throws() const { return fx_.medkit_throws; }
+    const std::vector<std::shared_ptr<ArcShot>>& get_medkit_pulses() const { return fx_.medkit_pulses; }
+    const std::vector<MortarFlash>& get_mortar_flashes() const { return fx_.mortar_flashes; }
+    const std::vector<Explosion>& get_explosions() const { return fx_.explosions; }
+    const std::vector<Puff>& get_smoke() const { return fx_.smoke; }
+    const std::vector<Casing>& get_cases() const { return fx_.cases; }
     const std::deque<Vector2>& get_barrel_blasts() const { return barrel_blasts_; }
     Blast* get_blast_effects() const { return blast_effects_; }
 
@@ -212,7 +186,6 @@ class GunEffects : public Node2D {
     void _draw() override;
 
   private:
-    friend class EffectsRecord;
     void sweep_rounds(float delta);
     void sweep_one(Round& round, float delta);
     void resolve_arrivals(float delta);
@@ -235,16 +208,8 @@ class GunEffects : public Node2D {
     void update_casings(float delta);
     Node* casing_parent();
 
-    std::vector<std::shared_ptr<Round>> rounds_;
-    std::vector<std::shared_ptr<ArcShot>> shells_;
-    std::vector<std::shared_ptr<ArcShot>> mortar_rounds_;
-    std::vector<std::shared_ptr<ArcShot>> grenades_;
-    std::vector<std::shared_ptr<ArcShot>> medkit_throws_;
-    std::vector<std::shared_ptr<ArcShot>> medkit_pulses_;
-    std::vector<MortarFlash> mortar_flashes_;
-    std::vector<Explosion> explosions_;
-    std::vector<Puff> smoke_;
-    std::vector<Casing> cases_;
+    // Every visible effect, in the lists the effects record carries.
+    EffectsRecord::Lists fx_;
     std::deque<Vector2> barrel_blasts_;
     Blast* blast_effects_ = nullptr;
     int active_sounds_ = 0;

@@ -233,15 +233,25 @@ void MobileControls::_process(double) {
     if (Control* hud = get_hud()) hud->queue_redraw();
 }
 
+Vector2 MobileControls::screen_point(Vector2 root_point) const {
+    // Events arrive in the root view's logical pixels; this layer's view may be an offscreen one
+    // shown somewhere in the window.
+    const Viewport* v = view();
+    const SceneTree* tree = get_tree();
+    const Viewport* root = tree ? tree->get_root()->as_viewport() : nullptr;
+    if (!v || !root || v == root) return root_point;
+    return v->get_screen_transform().affine_inverse().xform(root->get_final_transform().xform(root_point));
+}
+
 void MobileControls::_input(InputEvent& event) {
     if (!enabled_) return;
     if (auto* touch = event.as<InputEventScreenTouch>()) {
         if (touch->pressed && !touch->canceled)
-            touch_down(touch->index, touch->position);
+            touch_down(touch->index, screen_point(touch->position));
         else
-            touch_up(touch->index, touch->position, touch->canceled);
+            touch_up(touch->index, screen_point(touch->position), touch->canceled);
     } else if (auto* drag = event.as<InputEventScreenDrag>()) {
-        touch_drag(drag->index, drag->position);
+        touch_drag(drag->index, screen_point(drag->position));
     } else {
         return;
     }

@@ -99,17 +99,17 @@ class MobileControls : public CanvasLayer {
     // A placement finger was lifted at this world point.
     Signal<Vector2> placement_requested;
 
-    // ---- Operations ----
+    // ---- Operations (the RTS's own touch layer replaces the routing and the layout) ----
     bool can_auto_fire(const Node2D& actor) const;
     void prepare_gui();
-    void touch_down(int finger, Vector2 at);
-    void touch_drag(int finger, Vector2 at);
-    void touch_up(int finger, Vector2 at, bool cancelled);
-    void release_actions();
+    virtual void touch_down(int finger, Vector2 at);
+    virtual void touch_drag(int finger, Vector2 at);
+    virtual void touch_up(int finger, Vector2 at, bool cancelled);
+    virtual void release_actions();
     bool popup_open() const;
     BaseButton* button_at(Vector2 at) const;
     ScrollContainer* scroll_at(Vector2 at) const;
-    void layout_controls();
+    virtual void layout_controls();
 
     // ---- Looking in ----
     bool is_enabled() const { return enabled_; }
@@ -142,6 +142,7 @@ class MobileControls : public CanvasLayer {
 
   private:
     Viewport* view() const;
+    Vector2 screen_point(Vector2 root_point) const;
     Rect2 screen() const;
     Node* battle_root() const;
     Node2D* fighter() const;

@@ -446,6 +446,16 @@ void Runner::_physics_process(double delta) {
     choose_pose(moving);
     apply_art_state();
     bolt_cycle(cooldown_before);
+    refresh_overlay();
+}
+
+void Runner::refresh_overlay() {
+    // The bar and the team mark are redrawn when what they show changes, not every step.
+    int cover_level = cover_status ? cover_status->get_level() : 0;
+    std::array<float, 5> shown = {health, max_health, float(cover_level), float(team), bot_controlled ? 1.0f : 0.0f};
+    if (shown == overlay_shown_) return;
+    overlay_shown_ = shown;
+    queue_redraw();
 }
 
 bool Runner::trigger_repeats(bool assisted_point) const {

@@ -287,6 +287,7 @@ class Runner : public CharacterBody2D, public HitReceiver {
     void choose_pose(bool moving);
     void bolt_cycle(float cooldown_before);
     void apply_art_state();
+    void refresh_overlay();
     void set_layers_after_step(uint32_t layer, uint32_t mask, uint32_t target_layer);
     bool rig_art_visible() const;
     Vector2 to_art(const rig::RigArt& on, Vector2 world) const;
@@ -304,6 +305,7 @@ class Runner : public CharacterBody2D, public HitReceiver {
     std::string sprite_sheet_;  // what the sheet sprite was last given
     std::string mount_id_;      // the weapon the mount is for, made once the fighter is in a tree
     std::string current_mount_;  // the weapon of the mount made
+    std::array<float, 5> overlay_shown_{};
 };
 
 }  // namespace qrv::combat

@@ -95,7 +95,7 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
 
     netns::Machine guest_machine;
     ASSERT_TRUE(
-        guest_machine.start(network.name(1), [host_address](const netns::Machine::Channel&) -> std::string {
+        guest_machine.start(network.name(1), [host_address](const netns::Machine::Channel& channel) -> std::string {
             Player guest("guest");
             Loop loop{{&guest}, {}};
             guest.coop->field_scenario = 5;
@@ -114,8 +114,13 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
             if (guest.coop->squad_weapons != std::vector<int>{1, 2, 0}) return "the squad is not the room's";
             if (guest.coop->seat != 1 || guest.last_sender != 0) return "seats mixed up";
             if (guest.coop->has_discovery_socket()) return "the discovery socket outlived the match";
+            // Stay in the match until the host has had our input: leaving at once can close the link
+            // before the first input frame reaches a host slowed down by a loaded machine.
+            loop.until([&] { return channel.has_word(); }, 30s);
             return {};
         }));
+    std::optional<char> host_word = host_machine.wait_signal(40s);
+    guest_machine.say('x');
     netns::Outcome guest = guest_machine.finish(40s);
     host_machine.say('x');
     netns::Outcome host = host_machine.finish(10s);
@@ -123,6 +128,7 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
     EXPECT_EQ(guest.failure, "");
     EXPECT_TRUE(host.finished) << "the host crashed or did not report in time";
     EXPECT_EQ(host.failure, "");
+    EXPECT_EQ(host_word, std::optional<char>('L')) << "the host never had the guest's input";
 }
 
 TEST(CoopOnTheLocalNetwork, AJoinerThatFindsNobodyGivesUp) {

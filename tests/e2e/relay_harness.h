@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/net/websocket_peer.h"
+#include "game/shell/core/relay_request.h"
 
 extern char** environ;
 
@@ -269,21 +270,7 @@ class Client {
     std::deque<Bytes> frames_;
 };
 
-// A full request as a game sends it; `changes` replaces keys, and a null removes one.
-inline json request(const std::string& type, const json& changes = json::object()) {
-    json r = {{"type", type},       {"version", 2},     {"role", 0},
-              {"mode", "coop"},     {"team", 0},        {"pvp_bots", false},
-              {"pvp_rules", 2},     {"field_rules", 2}, {"expanded_loadouts", true},
-              {"release_build", 0}, {"map", "port"},    {"field", 0}};
-    for (auto& [key, value] : changes.items()) {
-        if (value.is_null()) {
-            r.erase(key);
-        } else {
-            r[key] = value;
-        }
-    }
-    return r;
-}
+using relay_support::request;
 
 // One relay process on a free port with its own manifest file, and clients for it.
 class RelayTest : public ::testing::Test {

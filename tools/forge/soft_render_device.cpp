@@ -28,10 +28,10 @@ void SoftRenderDevice::execute_pass(const CanvasPass& pass) {
         out = Image(std::max(pass.size.x, 1), std::max(pass.size.y, 1), Image::Format::RGBA8);
     if (pass.clear) out.fill(pass.clear_color);
     for (const DrawBatch& batch : pass.batches) {
-        if (batch.is_instanced() || batch.stencil != StencilOp::NONE || !batch.color_write ||
-            batch.blend != BlendMode::MIX || batch.transform >= pass.transforms.size())
+        if (batch.is_instanced() || batch.state.stencil != StencilOp::NONE || !batch.state.color_write ||
+            batch.state.blend != BlendMode::MIX || batch.state.transform >= pass.transforms.size())
             continue;
-        const Transform2D& to_pixels = pass.transforms[batch.transform];
+        const Transform2D& to_pixels = pass.transforms[batch.state.transform];
         for (uint32_t i = 0; i + 2 < batch.index_count; i += 3) {
             const CanvasVertex* v[3];
             bool ok = true;

@@ -140,7 +140,7 @@ TEST(CanvasOrder, LayersStackByNumberAndFollowTheCameraOnlyWhenAsked) {
 
     const auto* p = c.screen_pass();
     ASSERT_EQ(p->batches.size(), 3u);  // one per canvas: each has its own transform
-    auto origin_of = [&](size_t batch) { return p->transforms[p->batches[batch].transform].origin; };
+    auto origin_of = [&](size_t batch) { return p->transforms[p->batches[batch].state.transform].origin; };
     EXPECT_EQ(origin_of(0), Vector2(-1000, 0));  // following layer
     EXPECT_EQ(origin_of(1), Vector2(-1000, 0));  // the default canvas
     EXPECT_EQ(origin_of(2), Vector2(0, 0));      // the HUD stays put

@@ -18,7 +18,7 @@ namespace {
 
 struct Drawn {
     CanvasDrawList list;
-    CanvasBatcher::ItemState state;
+    ItemState state;
 };
 
 class GlDevice : public test::GlTest {

@@ -29,7 +29,7 @@ Rect2 drawn_rect_of(const NullRenderDevice::RecordedPass& pass, const Texture2D*
         if (b.texture != texture) continue;
         for (uint32_t i = b.first_index; i < b.first_index + b.index_count; ++i) {
             const CanvasVertex& v = pass.vertices[pass.indices[i]];
-            const Vector2 p = pass.transforms[b.transform].xform({v.x, v.y});
+            const Vector2 p = pass.transforms[b.state.transform].xform({v.x, v.y});
             out = any ? out.expand(p) : Rect2{p, {}};
             any = true;
         }

@@ -12,6 +12,7 @@
 #include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "game/combat/medkit.h"
+#include "game/combat/mobile_controls.h"
 #include "game/rig/rig_pictures.h"
 
 using namespace combat_test;
@@ -29,29 +30,55 @@ float brightness(Color c) {
     return (c.r + c.g + c.b) / 3.0f;
 }
 
+// An offscreen battle view under a small window root, drawn by the real renderer.
+struct Field {
+    SceneTree tree{std::make_unique<Viewport>("root")};
+    SubViewport* view = nullptr;
+
+    explicit Field(Vector2i size) {
+        Viewport* root = tree.get_root()->as_viewport();
+        root->set_size({64, 48});
+        view = root->make_child<SubViewport>("Battle");
+        view->set_size(size);
+        view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    }
+    // A patch of flat ground under everything.
+    void ground(const char* name, std::vector<Vector2> outline, const char* colour) {
+        auto* patch = view->make_child<Polygon2D>(name);
+        patch->set_polygon(std::move(outline));
+        patch->set_color(Color::html(colour));
+        patch->set_z_index(-2);
+        patch->set_z_as_relative(false);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) tree.process_frame(1.0 / 60.0);
+    }
+    // Draws the frame and saves it under combat_render/ as `name`.png and, 3× larger, `name`_x3.png.
+    Image shoot(Renderer& renderer, const std::string& name) {
+        renderer.draw_frame(*tree.get_root()->as_viewport());
+        Image shot = view->get_image();
+        shot.convert(Image::Format::RGBA8);
+        const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
+        fs::create_directories(out_dir);
+        EXPECT_TRUE(shot.save_png((out_dir / (name + ".png")).string()));
+        Image closer = shot;
+        EXPECT_TRUE(closer.resize(shot.get_size().x * 3, shot.get_size().y * 3, Image::Interpolation::NEAREST));
+        EXPECT_TRUE(closer.save_png((out_dir / (name + "_x3.png")).string()));
+        return shot;
+    }
+};
+
 }  // namespace
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
-    SceneTree tree(std::make_unique<Viewport>("root"));
-    Viewport* root = tree.get_root()->as_viewport();
-    root->set_size({64, 48});
-    auto* view = root->make_child<SubViewport>("Battle");
-    view->set_size(SIZE);
-    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    Field field(SIZE);
+    SubViewport* view = field.view;
     // The field: grass with a muddy track across it.
-    auto* grass = view->make_child<Polygon2D>("Grass");
-    grass->set_polygon({{0, 0}, {480, 0}, {480, 270}, {0, 270}});
-    grass->set_color(Color::html("#56682f"));
-    grass->set_z_index(-2);
-    grass->set_z_as_relative(false);
-    auto* track = view->make_child<Polygon2D>("Track");
-    track->set_polygon({{0, 150}, {480, 110}, {480, 170}, {0, 215}});
-    track->set_color(Color::html("#656344"));
-    track->set_z_index(-2);
-    track->set_z_as_relative(false);
+    field.ground("Grass", {{0, 0}, {480, 0}, {480, 270}, {0, 270}}, "#56682f");
+    field.ground("Track", {{0, 150}, {480, 110}, {480, 170}, {0, 215}}, "#656344");
 
     auto* effects = view->make_child<GunEffects>();
     effects->silent = true;
@@ -71,20 +98,12 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     kit->set_position({250, 230});
     view->add_child(std::move(kit));
     // Let the bursts throw and settle a little: clods in the air and on the ground, rising smoke.
-    for (int i = 0; i < 30; ++i) tree.process_frame(1.0 / 60.0);
+    field.frames(30);
     effects->explode(flash, 144.0f);
-    tree.process_frame(1.0 / 60.0);
+    field.frames(1);
 
-    renderer->draw_frame(*root);
-    Image shot = view->get_image();
+    Image shot = field.shoot(*renderer, "blast_marks");
     ASSERT_EQ(shot.get_size(), SIZE);
-    shot.convert(Image::Format::RGBA8);
-    const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
-    fs::create_directories(out_dir);
-    ASSERT_TRUE(shot.save_png((out_dir / "blast_marks.png").string()));
-    Image closer = shot;
-    ASSERT_TRUE(closer.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST));
-    ASSERT_TRUE(closer.save_png((out_dir / "blast_marks_x3.png").string()));
 
     const Color grass_colour = at(shot, {20, 20});
     EXPECT_NEAR(grass_colour.g, Color::html("#56682f").g, 0.02f);
@@ -108,39 +127,26 @@ TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
     if (!renderer) GTEST_SKIP() << "no GLES 3 context";
 
-    SceneTree tree(std::make_unique<Viewport>("root"));
-    Viewport* root = tree.get_root()->as_viewport();
-    root->set_size({64, 48});
-    auto* view = root->make_child<SubViewport>("Battle");
-    view->set_size(SIZE);
-    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
-    auto* mud = view->make_child<Polygon2D>("Mud");
-    mud->set_polygon({{0, 0}, {480, 0}, {480, 270}, {0, 270}});
-    mud->set_color(Color::html("#4a4630"));
-    mud->set_z_index(-2);
-    mud->set_z_as_relative(false);
-    auto* grass = view->make_child<Polygon2D>("Grass");
-    grass->set_polygon({{0, 0}, {480, 0}, {480, 70}, {0, 110}});
-    grass->set_color(Color::html("#3c4a26"));
-    grass->set_z_index(-2);
-    grass->set_z_as_relative(false);
+    Field field(SIZE);
+    field.ground("Mud", {{0, 0}, {480, 0}, {480, 270}, {0, 270}}, "#4a4630");
+    field.ground("Grass", {{0, 0}, {480, 0}, {480, 70}, {0, 110}}, "#3c4a26");
 
-    auto* effects = view->make_child<GunEffects>();
+    auto* effects = field.view->make_child<GunEffects>();
     effects->silent = true;
     // A Lewis gun on the left fires a burst; riflemen on the right answer.
     const Vector2 lewis{60, 190}, rifle_a{420, 120}, rifle_b{440, 170};
     for (int i = 0; i < 8; ++i) {
         Vector2 end = Vector2{400.0f + 9.0f * float(i % 3), 115.0f + 9.0f * float(i)};
         effects->emit_round(lewis, end, lewis.direction_to(end), lewis + Vector2{-4, 10}, false);
-        for (int f = 0; f < 4; ++f) tree.process_frame(1.0 / 60.0);
+        field.frames(4);
     }
     RoundOptions rifle;
     rifle.rifle = true;
     effects->emit_round(rifle_a, {90, 200}, rifle_a.direction_to({90, 200}), rifle_a + Vector2{3, 20}, false, rifle);
-    tree.process_frame(1.0 / 60.0);
+    field.frames(1);
     effects->emit_round(rifle_b, {70, 175}, rifle_b.direction_to({70, 175}), rifle_b + Vector2{3, 20}, true, rifle);
     effects->throw_grenade({300, 200}, {190, 150}, -1, false, -1.0f);
-    for (int f = 0; f < 8; ++f) tree.process_frame(1.0 / 60.0);
+    field.frames(8);
     effects->show_throw_preview({130, 160}, {230, 200}, false, 1.23f);
     // The newest burst round has just left the muzzle.
     effects->emit_round(lewis, {410, 150}, lewis.direction_to({410, 150}), lewis + Vector2{-4, 10}, false);
@@ -149,18 +155,10 @@ TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     RoundOptions pistol;
     pistol.sidearm = true;
     effects->emit_round(point_blank, point_blank + Vector2{2, 0}, {1, 0}, point_blank + Vector2{0, 8}, false, pistol);
-    tree.process_frame(1.0 / 60.0);
+    field.frames(1);
 
-    renderer->draw_frame(*root);
-    Image shot = view->get_image();
+    Image shot = field.shoot(*renderer, "firefight");
     ASSERT_EQ(shot.get_size(), SIZE);
-    shot.convert(Image::Format::RGBA8);
-    const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
-    fs::create_directories(out_dir);
-    ASSERT_TRUE(shot.save_png((out_dir / "firefight.png").string()));
-    Image closer = shot;
-    ASSERT_TRUE(closer.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST));
-    ASSERT_TRUE(closer.save_png((out_dir / "firefight_x3.png").string()));
 
     const float mud_light = brightness(Color::html("#4a4630"));
     // The newest round's muzzle flash is hot and bright at the muzzle.
@@ -185,4 +183,33 @@ TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     EXPECT_GT(brass, 0);
     // Smoke hangs lighter than the mud in front of the gun.
     EXPECT_GT(brightness(at(shot, lewis + Vector2{12, -14})), mud_light);
+}
+
+// The touch layer over the field: the stick held to the right, the throw button, the auto-fire
+// switch on, and the platform button row.
+TEST(CombatRender, TouchControlsOverTheField) {
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+
+    Field field({960, 540});
+    field.ground("Grass", {{0, 0}, {960, 0}, {960, 540}, {0, 540}}, "#56682f");
+    auto* battle = field.view->make_child<Node2D>("BattleRoot");
+    auto controls = std::make_unique<MobileControls>();
+    controls->force_enabled = true;
+    MobileControls* layer = battle->add_child(std::move(controls));
+    field.frames(1);
+    layer->touch_down(0, layer->get_stick_center());
+    layer->touch_drag(0, layer->get_stick_center() + Vector2{40, -10});
+    field.frames(1);
+
+    Image shot = field.shoot(*renderer, "touch_controls");
+
+    const Color grass = at(shot, {480, 100});
+    // The stick's dark base and its lit knob pushed to the right of the centre.
+    EXPECT_LT(brightness(at(shot, layer->get_stick_center() + Vector2{-40, 0})), brightness(grass));
+    Vector2 knob = layer->get_stick_center() + layer->get_stick_value() * (0.6f * MobileControls::STICK_RADIUS);
+    EXPECT_GT(brightness(at(shot, knob)), brightness(grass));
+    // The throw button and the switch are drawn darker than the grass.
+    EXPECT_LT(brightness(at(shot, layer->get_throw_center() + Vector2{0, 25})), brightness(grass));
+    EXPECT_NE(at(shot, layer->get_auto_switch_rect().position + Vector2{3, 3}), grass);
 }

@@ -10,6 +10,7 @@
 #include "engine/scene/input_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
+#include "engine/ui/h_slider.h"
 #include "engine/render/camera2d.h"
 #include "game/combat/depot_camera.h"
 
@@ -168,6 +169,30 @@ TEST(MobileControls, BattlefieldFingersTapHoldOrNothing) {
     t.controls->touch_up(1, {700, 300}, true);
     t.w.frames(1);
     EXPECT_EQ(t.runner->presses("fire"), 0);
+}
+
+TEST(MobileControls, FingersFromTheWindowAreConsumed) {
+    TouchWorld t;
+    // The window's 2560 × 1440 pixels show the 1280 × 720 screen.
+    t.w.view->set_size({2560, 1440});
+    t.w.view->set_size_2d_override({1280, 720});
+    t.w.view->set_size_2d_override_stretch(true);
+    t.w.frames(1);
+    int reached = 0;
+    struct Below : Node {
+        int* count = nullptr;
+        void _unhandled_input(InputEvent& e) override {
+            if (e.as<InputEventScreenTouch>()) ++*count;
+        }
+    };
+    t.w.battle->make_child<Below>()->count = &reached;
+    t.input->parse_input_event(InputEventScreenTouch::make(0, {1400, 600}, true));
+    EXPECT_EQ(t.controls->get_fire_touch(), 0);
+    EXPECT_EQ(t.controls->get_aim_position(), (Vector2{700, 300}));
+    t.input->parse_input_event(InputEventScreenTouch::make(0, {1400, 600}, false));
+    t.w.frames(1);
+    EXPECT_EQ(t.runner->presses("fire"), 1);
+    EXPECT_EQ(reached, 0);
 }
 
 TEST(MobileControls, SecondFingerStopsFireAndPinchesTheCamera) {
@@ -352,4 +377,47 @@ TEST(MobileControls, PlacementOverlayAndScreenButtons) {
     o.controls->touch_down(2, {650, 320});
     o.controls->touch_up(2, {650, 320}, true);  // cancelled: no press
     EXPECT_EQ(pressed, 1);
+}
+
+TEST(MobileControls, SlidersFollowTheFingerAndThrowsAimAhead) {
+    TouchWorld t([](MobileControls& m) { m.default_throw_aim = true; });
+    auto* panel = t.w.battle->make_child<Control>("Panel");
+    auto* slider = panel->make_child<HSlider>();
+    slider->set_position({400, 100});
+    slider->set_size({200, 44});
+    slider->set_max(100.0);
+    slider->add_to_group("mobile_touch_slider");
+    t.w.frames(1);
+    t.controls->touch_down(1, {450, 120});
+    EXPECT_EQ(t.controls->get_menu_touch(), 1);
+    EXPECT_DOUBLE_EQ(slider->get_value(), 25.0);
+    t.controls->touch_drag(1, {550, 120});
+    EXPECT_DOUBLE_EQ(slider->get_value(), 75.0);
+    t.controls->touch_up(1, {700, 120}, false);
+    EXPECT_DOUBLE_EQ(slider->get_value(), 100.0);
+    t.w.frames(1);
+    EXPECT_EQ(t.runner->presses("fire"), 0);
+
+    // Pressing throw aims it: with nobody in reach 150 px ahead of a fighter whose aim is on
+    // itself, else at the nearest target's feet.
+    auto* camera = t.w.battle->make_child<DepotCamera>();
+    camera->set_runner(t.runner);
+    camera->make_current();
+    camera->snap_to_runner();
+    t.w.frames(1);
+    const Vector2 feet = t.runner->get_global_position();
+    const Vector2 on_me = t.w.view->get_canvas_transform().xform(feet);
+    t.controls->touch_down(2, on_me);
+    t.controls->touch_up(2, on_me, true);
+    t.controls->touch_down(3, t.controls->get_throw_center());
+    Vector2 aim = MobileControls::world_aim(*t.runner);
+    EXPECT_NEAR(aim.x, feet.x + 150.0f, 0.05f);
+    EXPECT_NEAR(aim.y, feet.y, 0.05f);
+    t.controls->touch_up(3, t.controls->get_throw_center(), true);
+    Soldier* foe = t.enemy(feet + Vector2{200, 30});
+    t.wait(120);  // the next scan finds it
+    t.controls->touch_down(3, t.controls->get_throw_center());
+    aim = MobileControls::world_aim(*t.runner);
+    EXPECT_NEAR(aim.x, foe->get_position().x, 0.05f);
+    EXPECT_NEAR(aim.y, foe->get_position().y - 20.0f + 34.0f, 0.05f);
 }

@@ -191,6 +191,28 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
     }
 }
 
+TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
+    for (int side : {0, 1}) {
+        SCOPED_TRACE(side);
+        BattleWorld w;
+        Runner* r = w.runner({300, 300}, ENFIELD);
+        r->configure_team(side);
+        r->remote_controlled = true;
+        w.frames(1);
+        packet(*r, {0, 1}, {300, 600}, false);
+        w.frames(10);
+        r->try_throw_grenade({300, 600});
+        ASSERT_TRUE(r->is_throwing());
+        packet(*r, {0, 1}, {300, 600}, false);
+        w.frames(4);
+        if (side == 1)
+            EXPECT_EQ(r->get_real_velocity(), Vector2());
+        else
+            EXPECT_NEAR(r->get_real_velocity().y, r->run_speed, 0.5f);
+        EXPECT_EQ(r->throw_stride >= 0.0f, side == 0);
+    }
+}
+
 TEST(Runner, RemoteFighterStopsAfterItsPacketsAndStillFiresAQueuedTap) {
     BattleWorld w;
     Runner* r = w.runner({300, 300}, ENFIELD);

@@ -4,26 +4,14 @@
 #include <queue>
 
 #include "game/rts/trench/driver.h"
+#include "game/rts/trench/river_ground.h"
 
 namespace qrv::rts::trench {
 namespace {
 
 using testing::Driver;
 using testing::StubTerrain;
-
-// A river across the whole ground at u 2 to 5, crossed by one footbridge two cells wide at v -20.
-StubTerrain river_ground() {
-    StubTerrain t;
-    t.block(2, 5, -48, 48);
-    t.block(2, 5, -20, -18, false);
-    // A gentle hill on the far bank, so the march also climbs.
-    t.height = [](Ground p) {
-        const double du = (p.u - 12.0) / 6.0;
-        const double dv = (p.v + 8.0) / 6.0;
-        return 50.0 + 30.0 * std::exp(-(du * du + dv * dv));
-    };
-    return t;
-}
+using testing::river_ground;
 
 // Shortest walk in pixels between two cell centres over open cells: the yardstick of the march.
 double shortest_walk(const Grid& g, Cell from, Cell to) {

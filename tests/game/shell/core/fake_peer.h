@@ -1,5 +1,6 @@
 #pragma once
-// A MessagePeer without a socket: the test pushes what "arrives" and reads what the relay sent.
+// A MessagePeer without a socket: the test (or fuzz target) pushes what "arrives" and reads what the
+// relay sent.
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -22,6 +23,10 @@ struct FakeWire {
     bool closed_now = false;
     // The peer's activity mark, when it keeps one: set by every arrival, as a socket's would be.
     bool* activity = nullptr;
+    // Sees every message the relay sends, before the wire takes it (a fuzz target checks its shape).
+    std::function<void(const std::vector<uint8_t>& bytes, bool text)> inspect;
+    // Only the last this many sent messages are kept, so a long run stays small.
+    size_t keep_last = std::numeric_limits<size_t>::max();
 
     void push_text(const std::string& text) {
         inbox.push_back({std::vector<uint8_t>(text.begin(), text.end()), true});
@@ -88,9 +93,11 @@ class FakePeer final : public qrv::MessagePeer {
     }
     size_t get_available_message_count() const override { return wire_->inbox.size(); }
     qrv::NetError send(qrv::SharedBytes bytes, bool text) override {
+        if (wire_->inspect) wire_->inspect(bytes ? *bytes : std::vector<uint8_t>(), text);
         if (wire_->state != State::OPEN) return qrv::NetError::UNAVAILABLE;
         if (wire_->sent.size() >= wire_->accept_limit) return qrv::NetError::QUEUE_FULL;
         wire_->sent.push_back({*bytes, text});
+        if (wire_->sent.size() > wire_->keep_last) wire_->sent.erase(wire_->sent.begin());
         return qrv::NetError::OK;
     }
     size_t get_outbound_buffered_amount() const override { return wire_->buffered; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/shell/core/fake_peer.h"
+#include "game/shell/core/relay_request.h"
 #include "game/shell/core/relay.h"
 
 namespace shell_test {
@@ -17,21 +18,7 @@ using nlohmann::json;
 using qrv::shell::Relay;
 using Wire = std::shared_ptr<FakeWire>;
 
-// A complete request with every key a game sends; `changes` replaces keys, and a null removes one.
-inline json request(const std::string& type, const json& changes = json::object()) {
-    json r = {{"type", type},       {"version", 2},     {"role", 0},
-              {"mode", "coop"},     {"team", 0},        {"pvp_bots", false},
-              {"pvp_rules", 2},     {"field_rules", 2}, {"expanded_loadouts", true},
-              {"release_build", 0}, {"map", "port"},    {"field", 0}};
-    for (auto& [key, value] : changes.items()) {
-        if (value.is_null()) {
-            r.erase(key);
-        } else {
-            r[key] = value;
-        }
-    }
-    return r;
-}
+using relay_support::request;
 
 class RelayFixture : public ::testing::Test {
   protected:
