@@ -4,29 +4,19 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/io/content.h"
 #include "engine/render/polygon2d.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
+#include "game/combat/combat_shaders.h"
 #include "game/combat/hit_receiver.h"
 #include "game/shell/coop.h"
 
 namespace qrv::combat {
 
 namespace {
-
-std::shared_ptr<Shader> silhouette_shader() {
-    static std::shared_ptr<Shader> shader = [] {
-        Content content;
-        FileStatus status = content.mount_folder(Content::default_content_dir());
-        if (!status.ok()) log_warning("Occlusion: content folder could not be opened: %s", status.message.c_str());
-        return Shader::load_from_content(content, BattleOcclusion::SHADER);
-    }();
-    return shader;
-}
 
 bool shows(const Sprite2D* sprite) {
     if (!sprite || !sprite->get_texture() || !sprite->is_visible_in_tree()) return false;
@@ -240,7 +230,7 @@ Sprite2D* BattleOcclusion::copy_for(Node2D* mask, ObjectId occluder, ObjectId un
     if (auto o = active_.find(occluder); o != active_.end())
         if (auto u = o->second.find(unit); u != o->second.end())
             if (auto* copy = ObjectDB::get_as<Sprite2D>(u->second); copy && copy->get_parent() == mask) return copy;
-    if (!shader_) shader_ = silhouette_shader();
+    if (!shader_) shader_ = load_combat_shader(SHADER);
     auto copy = std::make_unique<Sprite2D>("Silhouette");
     copy->set_texture_filter(TextureFilterMode::NEAREST);
     auto material = ShaderMaterial::create(shader_);

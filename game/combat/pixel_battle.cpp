@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/io/content.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/canvas_world2d.h"
@@ -18,6 +17,7 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "game/combat/battle_occlusion.h"
+#include "game/combat/combat_shaders.h"
 #include "game/combat/depot_camera.h"
 #include "game/shell/coop.h"
 #include "game/shell/scene_ids.h"
@@ -27,20 +27,9 @@ namespace qrv::combat {
 
 namespace {
 
-// One compensation shader per process: every frame's material shares its compiled program.
-std::shared_ptr<Shader> compensation_shader() {
-    static std::shared_ptr<Shader> shader = [] {
-        Content content;
-        FileStatus status = content.mount_folder(Content::default_content_dir());
-        if (!status.ok()) log_warning("Pixel camera: content folder could not be opened: %s", status.message.c_str());
-        return Shader::load_from_content(content, pixel_battle::COMPENSATE_SHADER);
-    }();
-    return shader;
-}
-
 Vector2 abs_scale(const Transform2D& t) {
-    return {t.get_scale().x < 0 ? -t.get_scale().x : t.get_scale().x,
-            t.get_scale().y < 0 ? -t.get_scale().y : t.get_scale().y};
+    const Vector2 s = t.get_scale();
+    return {std::fabs(s.x), std::fabs(s.y)};
 }
 
 }  // namespace
@@ -123,7 +112,7 @@ void pixel_battle::_ready() {
     world->set_size_2d_override_stretch(true);
     display->set_stretch(false);
     display->set_texture_filter(TextureFilterMode::NEAREST);
-    compensation_ = ShaderMaterial::create(compensation_shader());
+    compensation_ = ShaderMaterial::create(load_combat_shader(COMPENSATE_SHADER));
     display->set_material(compensation_);
 
     // 2. Lay out now and whenever the window changes.

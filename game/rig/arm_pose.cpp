@@ -15,23 +15,12 @@ ArmPose::ArmPose(Bone* shoulder, Bone* forearm, Vector2 wrist_point) : wrist(wri
     lower = forearm->get_global_transform();
     upper_local = shoulder->get_transform();
     lower_local = forearm->get_transform();
-    upper_parts_ = parts_of(*shoulder);
-    lower_parts_ = parts_of(*forearm);
+    upper_parts_ = shoulder->local_parts();
+    lower_parts_ = forearm->local_parts();
     upper_segment = lower.origin - upper.origin;
     lower_segment = lower.basis_xform(wrist);
     float side = (upper_segment + lower_segment).cross(upper_segment);
     bend = side < 0.0f ? -1 : 1;
-}
-
-ArmPose::LocalParts ArmPose::parts_of(const Bone& bone) {
-    return {bone.get_position(), bone.get_rotation(), bone.get_scale(), bone.get_skew()};
-}
-
-void ArmPose::put_back(Bone& bone, const LocalParts& parts) {
-    bone.set_position(parts.position);
-    bone.set_rotation(parts.rotation);
-    bone.set_scale(parts.scale);
-    bone.set_skew(parts.skew);
 }
 
 Bone* ArmPose::shoulder() const {
@@ -46,8 +35,8 @@ void ArmPose::restore() {
     Bone* s = shoulder();
     Bone* f = forearm();
     if (!s || !f) return;
-    put_back(*s, upper_parts_);
-    put_back(*f, lower_parts_);
+    s->set_local_parts(upper_parts_);
+    f->set_local_parts(lower_parts_);
 }
 
 void ArmPose::reach(Vector2 target) {

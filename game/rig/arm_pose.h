@@ -6,10 +6,9 @@
 #include "engine/core/object_db.h"
 #include "engine/core/transform2d.h"
 #include "engine/core/vector2.h"
+#include "game/rig/bone.h"
 
 namespace qrv::rig {
-
-class Bone;
 
 class ArmPose {
   public:
@@ -33,18 +32,8 @@ class ArmPose {
     int bend = 1;           // the side of the shoulder-to-hand line the elbow lies on
 
   private:
-    // The parts a node keeps its transform in, so restoring gives back the very same numbers.
-    struct LocalParts {
-        Vector2 position;
-        float rotation = 0;
-        Vector2 scale{1, 1};
-        float skew = 0;
-    };
-    static LocalParts parts_of(const Bone& bone);
-    static void put_back(Bone& bone, const LocalParts& parts);
-
-    LocalParts upper_parts_;
-    LocalParts lower_parts_;
+    Bone::LocalParts upper_parts_;
+    Bone::LocalParts lower_parts_;
     ObjectId shoulder_;
     ObjectId forearm_;
 };

@@ -25,6 +25,17 @@ class Bone : public Node2D {
     // Back to the rest: rest offset, no turn, unit scale.
     void apply_rest();
 
+    // The parts the node keeps its transform in, so putting them back gives the very same numbers
+    // (a transform set whole would be decomposed again and drift by rounding).
+    struct LocalParts {
+        Vector2 position;
+        float rotation = 0;
+        Vector2 scale{1, 1};
+        float skew = 0;
+    };
+    LocalParts local_parts() const { return {get_position(), get_rotation(), get_scale(), get_skew()}; }
+    void set_local_parts(const LocalParts& parts);
+
   private:
     int joint_;
     Transform2D rest_;

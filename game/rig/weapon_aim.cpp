@@ -30,7 +30,7 @@ WeaponAim::WeaponAim(Rig& rig, AnchorPoints anchors, bool lock, bool shouldered)
     if (!bone) return;
     weapon_ = bone->get_instance_id();
     base_pose = bone->get_global_transform();
-    base_local_ = {bone->get_position(), bone->get_rotation(), bone->get_scale(), bone->get_skew()};
+    base_local_ = bone->local_parts();
     Bone* arm = rig.joint(ARM);
     Bone* forearm = rig.joint(FOREARM);
     Bone* rear_arm = rig.joint(REAR_ARM);
@@ -69,10 +69,7 @@ void WeaponAim::apply(float angle) {
     if (tracking_locked || !std::isfinite(angle) || std::fabs(angle) < ZERO_TURN) {
         if (right_) right_->restore();
         if (left_) left_->restore();
-        bone->set_position(base_local_.position);
-        bone->set_rotation(base_local_.rotation);
-        bone->set_scale(base_local_.scale);
-        bone->set_skew(base_local_.skew);
+        bone->set_local_parts(base_local_);
         return;
     }
     // Turned about the pivot: the pivot stays where the base pose had it.

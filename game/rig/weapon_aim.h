@@ -10,11 +10,11 @@
 #include "engine/core/transform2d.h"
 #include "game/rig/anchor_points.h"
 #include "game/rig/arm_pose.h"
+#include "game/rig/bone.h"
 
 namespace qrv::rig {
 
 class Rig;
-class Bone;
 
 class WeaponAim {
   public:
@@ -49,16 +49,10 @@ class WeaponAim {
     bool tracking_locked = false;
 
   private:
-    struct LocalParts {
-        Vector2 position;
-        float rotation = 0;
-        Vector2 scale{1, 1};
-        float skew = 0;
-    };
     Bone* weapon() const;
 
     ObjectId weapon_;
-    LocalParts base_local_;
+    Bone::LocalParts base_local_;
     std::optional<ArmPose> right_;
     std::optional<ArmPose> left_;
 };

@@ -131,7 +131,8 @@ Coop::Coop(Game& game, CoopOptions options)
     : game_settings(settings_path(options), volume_to_master_bus(game)),
       game_(game),
       options_(std::move(options)),
-      io_(std::make_unique<boost::asio::io_context>()) {}
+      io_(std::make_unique<boost::asio::io_context>()),
+      lan_relay_port_(options_.lan_relay_port) {}
 
 Coop::~Coop() {
     drop_socket();
@@ -474,12 +475,13 @@ void Coop::host_lan() {
     relay->set_discovery_port(options_.lan_discovery_port);
     // Another game on this machine may host already: its relay then takes our request.
     if (relay->listen(options_.lan_relay_port, "*", true) == NetError::OK) {
+        lan_relay_port_ = relay->get_listening_port();
         lan_relay_ = std::move(relay);
     } else {
         log_info("Port %u is taken; joining the relay that already listens there",
                  unsigned(options_.lan_relay_port));
     }
-    connect_to("ws://" + std::string(LOOPBACK) + ":" + std::to_string(options_.lan_relay_port));
+    connect_to("ws://" + std::string(LOOPBACK) + ":" + std::to_string(lan_relay_port_));
 }
 
 void Coop::join_lan() {
@@ -500,7 +502,7 @@ void Coop::join_lan() {
         discovery_.reset();
     }
     // A relay on this machine is tried first; the answers of the others arrive meanwhile.
-    connect_to("ws://" + std::string(LOOPBACK) + ":" + std::to_string(options_.lan_relay_port));
+    connect_to("ws://" + std::string(LOOPBACK) + ":" + std::to_string(lan_relay_port_));
 }
 
 void Coop::read_discovery_answers() {

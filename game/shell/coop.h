@@ -63,6 +63,7 @@ struct CoopOptions {
     // query at an address where the loopback network delivers it.
     std::string lan_broadcast_address = "255.255.255.255";
     uint16_t lan_discovery_port = Relay::DISCOVERY_PORT;
+    // 0: a free port the system picks when hosting (tests read it back with get_lan_relay_port).
     uint16_t lan_relay_port = Relay::PORT;
 
     // The installed release's build (0 when none) and the update offer for the relay's
@@ -198,7 +199,8 @@ class Coop : public Object {
     Relay* get_lan_relay() const { return lan_relay_.get(); }
     bool has_discovery_socket() const { return discovery_ != nullptr; }
     uint16_t get_discovery_port() const;
-    uint16_t get_lan_relay_port() const { return options_.lan_relay_port; }
+    // The LAN relay's port: the one set, or the one a relay hosted on port 0 got.
+    uint16_t get_lan_relay_port() const { return lan_relay_port_; }
     const std::vector<std::string>& get_candidates() const { return candidates_; }
     const std::string& get_connected_url() const { return connected_url_; }
     Node* get_node() const;
@@ -236,6 +238,7 @@ class Coop : public Object {
     std::unique_ptr<boost::asio::io_context> io_;
     ObjectId node_;
     bool window_fitted_ = false;
+    uint16_t lan_relay_port_ = 0;
     bool readout_added_ = false;
 
     std::unique_ptr<MessagePeer> socket_;

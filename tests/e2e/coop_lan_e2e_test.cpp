@@ -18,15 +18,14 @@ qrv::shell::CoopOptions lan_options(uint16_t relay_port, uint16_t discovery_port
 }
 
 TEST(CoopOnTheLocalNetwork, AJoinerFindsAHostOnTheSameMachine) {
-    const uint16_t relay_port = relay_e2e::free_port();
-    const uint16_t discovery_port = free_udp_port();
-    Player host("host", lan_options(relay_port, discovery_port, "127.0.0.1"));
-    Player guest("guest", lan_options(relay_port, discovery_port, "127.0.0.1"));
-    Loop loop{{&host, &guest}, {}};
-
+    // The host's relay takes ports the system picks; the guest looks where it got them.
+    Player host("host", lan_options(0, 0, "127.0.0.1"));
     host.coop->begin("host", 0, true, "pvp", 0);
     ASSERT_NE(host.coop->get_lan_relay(), nullptr);
     EXPECT_TRUE(host.coop->get_lan_relay()->is_announcing());
+    Player guest("guest", lan_options(host.coop->get_lan_relay_port(),
+                                      host.coop->get_lan_relay()->get_discovery_port(), "127.0.0.1"));
+    Loop loop{{&host, &guest}, {}};
     ASSERT_TRUE(loop.until([&] { return host.coop->status == "Британцы 1/2   ·   Немцы 0/2"; }))
         << host.coop->status;
 
@@ -132,7 +131,8 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
 }
 
 TEST(CoopOnTheLocalNetwork, AJoinerThatFindsNobodyGivesUp) {
-    Player guest("guest", lan_options(relay_e2e::free_port(), free_udp_port(), "127.0.0.1"));
+    // Port 0 on both: no relay and no host can be there.
+    Player guest("guest", lan_options(0, 0, "127.0.0.1"));
     Loop loop{{&guest}, {}};
     guest.coop->begin("join", 1, true);
     ASSERT_TRUE(loop.until([&] { return !guest.coop->busy; }, 10s));

@@ -92,10 +92,4 @@ class Loop {
     }
 };
 
-inline uint16_t free_udp_port() {
-    boost::asio::io_context io;
-    boost::asio::ip::udp::socket probe(io, {boost::asio::ip::make_address("0.0.0.0"), 0});
-    return probe.local_endpoint().port();
-}
-
 }  // namespace coop_e2e

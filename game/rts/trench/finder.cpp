@@ -75,11 +75,11 @@ void Finder::begin_tick() {
     for (const Deferred& record : deferred) {
         Infantry& motor = *record.unit;
         if (motor.epoch != record.epoch || !motor.pending) continue;
-        motor.apply_request(request(motor, record.goal, 1));
+        motor.apply_request(request(motor, record.goal, Infantry::Order::GOAL));
     }
 }
 
-RequestResult Finder::request(Infantry& motor, Vec2 point, int flag) {
+RequestResult Finder::request(Infantry& motor, Vec2 point, Infantry::Order order) {
     const Clock::time_point started = Clock::now();
     expanded = 0;
     RequestResult answer;
@@ -88,18 +88,18 @@ RequestResult Finder::request(Infantry& motor, Vec2 point, int flag) {
         return answer;
     };
     if (map == nullptr) {
-        last_mode = "blocked";
+        last_mode = FindMode::BLOCKED;
         return finish();
     }
     const Cell start = Grid::world_cell(motor.pos);
     const Cell goal = Grid::world_cell(point);
     if (motor.speed() < 0.2 || !map->inside(goal) || !map->open(map->id_of(goal))) {
-        last_mode = "blocked";
+        last_mode = FindMode::BLOCKED;
         return finish();
     }
-    const bool long_request = flag != 0 && map->width / 15 <= estimate(start, goal);
+    const bool long_request = order == Infantry::Order::GOAL && map->width / 15 <= estimate(start, goal);
     if (start == goal) {
-        answer.code = RequestResult::STRAIGHT;
+        answer.code = RequestResult::Code::STRAIGHT;
         return finish();
     }
     if (long_request) {
@@ -107,19 +107,19 @@ RequestResult Finder::request(Infantry& motor, Vec2 point, int flag) {
         expanded += flow.expanded;
         last_mode = flow.last_mode;
         if (found.result == Flow::PATH) {
-            answer.code = RequestResult::FOLLOW;
+            answer.code = RequestResult::Code::FOLLOW;
             answer.dirs = std::move(found.dirs);
             return finish();
         }
         if (found.result == Flow::UNREACHABLE) {
-            last_mode = "unreachable";
+            last_mode = FindMode::UNREACHABLE;
             return finish();
         }
         if (budget_used >= budget_max) {
-            last_mode = "deferred";
+            last_mode = FindMode::DEFERRED;
             motor.pending = true;
             queue.push_back({&motor, point, motor.epoch});
-            answer.code = RequestResult::DEFERRED;
+            answer.code = RequestResult::Code::DEFERRED;
             return finish();
         }
         budget_used += 10;
@@ -132,25 +132,25 @@ RequestResult Finder::search(Cell start, Cell goal, Vec2 from, Vec2 to) {
     RequestResult answer;
     if (map == nullptr) return answer;
     if (near_clear(from, to)) {
-        last_mode = "near_direct";
-        answer.code = RequestResult::STRAIGHT;
+        last_mode = FindMode::NEAR_DIRECT;
+        answer.code = RequestResult::Code::STRAIGHT;
         return answer;
     }
     if (cached(start, goal, answer.dirs)) {
         budget_used += 2;
-        last_mode = "path_cache";
-        answer.code = RequestResult::FOLLOW;
+        last_mode = FindMode::PATH_CACHE;
+        answer.code = RequestResult::Code::FOLLOW;
         return answer;
     }
     bool adjacent = false;
     for (int d = 1; d <= 8 && !adjacent; ++d)
         adjacent = Grid::step(start, d) == goal;
     if (!adjacent) budget_used += estimate(start, goal);
-    last_mode = adjacent ? "lee_local" : "lee_wave";
+    last_mode = adjacent ? FindMode::LEE_LOCAL : FindMode::LEE_WAVE;
     answer.dirs = wave(start, goal, false);
     if (answer.dirs.empty()) return answer;
     store_path(start, goal, answer.dirs);
-    answer.code = RequestResult::FOLLOW;
+    answer.code = RequestResult::Code::FOLLOW;
     return answer;
 }
 
@@ -293,7 +293,7 @@ std::vector<std::uint8_t> Finder::group_path(Vec2 from, Vec2 to) {
     } else if (found.result == Flow::UNKNOWN) {
         budget_used += budget_max;
         codes = wave(start, goal, true);
-        last_mode = "group_wave";
+        last_mode = FindMode::GROUP_WAVE;
     }
     last_usec = usec_since(started);
     return codes;

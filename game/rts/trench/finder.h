@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <vector>
 
 #include "game/rts/trench/cell.h"
+#include "game/rts/trench/find_mode.h"
 #include "game/rts/trench/flow.h"
+#include "game/rts/trench/infantry.h"
 #include "game/rts/trench/random_table.h"
 #include "game/rts/trench/request_result.h"
 #include "game/rts/trench/vec2.h"
@@ -59,7 +60,7 @@ class Finder {
     int budget_used = 0;
     int last_deferred = 0;
     std::int64_t expanded = 0;
-    std::string last_mode;
+    FindMode last_mode = FindMode::NONE;
     std::int64_t last_usec = 0;
 
     Finder() = default;
@@ -68,7 +69,7 @@ class Finder {
 
     void configure(Grid& grid);
     void begin_tick();
-    RequestResult request(Infantry& motor, Vec2 point, int flag);
+    RequestResult request(Infantry& motor, Vec2 point, Infantry::Order order);
     std::vector<std::uint8_t> group_path(Vec2 from, Vec2 to);
     RequestResult search(Cell start, Cell goal, Vec2 from, Vec2 to);
     bool near_clear(Vec2 a, Vec2 b) const;

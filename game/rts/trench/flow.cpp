@@ -206,7 +206,7 @@ Flow::Field* Flow::field_for(Cell goal, bool weighted) {
             update(*field);
         } else {
             ++hits;
-            last_mode = "field_cache";
+            last_mode = FindMode::FIELD_CACHE;
         }
         field->used = clock;
         return field.get();
@@ -224,7 +224,7 @@ Flow::Field* Flow::field_for(Cell goal, bool weighted) {
     field->used = clock;
     build(*field);
     fields.push_back(std::move(field));
-    last_mode = "field_build";
+    last_mode = FindMode::FIELD_BUILD;
     return fields.back().get();
 }
 
@@ -249,12 +249,12 @@ void Flow::update(Field& field) {
     }
     if (rebuild) {
         build(field);
-        last_mode = "field_rebuild";
+        last_mode = FindMode::FIELD_REBUILD;
         return;
     }
     std::sort(ids.begin(), ids.end());
     repair(field, ids);
-    last_mode = "field_repair";
+    last_mode = FindMode::FIELD_REPAIR;
 }
 
 bool Flow::source(const Field& field, int id) const {

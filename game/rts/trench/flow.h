@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "game/rts/trench/cell.h"
+#include "game/rts/trench/find_mode.h"
 #include "game/rts/trench/heap.h"
 
 namespace qrv::rts::trench {
@@ -46,7 +46,7 @@ class Flow {
     int builds = 0;
     int repairs = 0;
     int hits = 0;
-    std::string last_mode;
+    FindMode last_mode = FindMode::NONE;
     // Stored distances the cache may hold in all; the field cap follows from it and the grid's size.
     std::int64_t distance_budget = 16'000'000;
 

@@ -134,7 +134,7 @@ void Group::initial_step() {
         Infantry* m = members[static_cast<std::size_t>(i)];
         if (m == nullptr) continue;
         m->catch_up = true;
-        m->order_move(slots[static_cast<std::size_t>(i)], 0);
+        m->order_move(slots[static_cast<std::size_t>(i)], Infantry::Order::SLOT);
     }
 }
 
@@ -182,7 +182,7 @@ void Group::perform_order() {
         Infantry* m = members[static_cast<std::size_t>(i)];
         if (m == nullptr) continue;
         m->catch_up = true;
-        m->order_move(slots[static_cast<std::size_t>(i)], 0);
+        m->order_move(slots[static_cast<std::size_t>(i)], Infantry::Order::SLOT);
     }
     stepping = true;
 }
@@ -284,7 +284,7 @@ void Group::arrange() {
         Infantry* m = members[static_cast<std::size_t>(i)];
         if (m == nullptr) continue;
         const Vec2 slot = slots[static_cast<std::size_t>(i)];
-        if (m->distance_to(slot) > 10.0) m->order_move(slot, 1);
+        if (m->distance_to(slot) > 10.0) m->order_move(slot, Infantry::Order::GOAL);
         m->face_to(orient);
     }
     stepping = true;
@@ -327,7 +327,7 @@ void Group::tick() {
         m->catch_up = distance > 200.0;
         if (distance > 20.0) {
             done = false;
-            m->order_move(slot, 0);
+            m->order_move(slot, Infantry::Order::SLOT);
         }
         if (m->orient != orient) m->face_to(orient);
     }
@@ -354,9 +354,9 @@ void Group::check_arrival() {
             } else if (arrived == live) {
                 stepping = false;
             }
-        } else if (slow == 0 && m->num_work == Infantry::STANDING && !m->pending && m->wait_ticks == 0) {
-            m->order_move(slot, 0);
-            if (m->num_work == Infantry::STANDING && !m->pending) {
+        } else if (slow == 0 && m->num_work == Infantry::Work::STANDING && !m->pending && m->wait_ticks == 0) {
+            m->order_move(slot, Infantry::Order::SLOT);
+            if (m->num_work == Infantry::Work::STANDING && !m->pending) {
                 check_slot(i);
                 stepping = false;
             }

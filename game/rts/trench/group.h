@@ -27,8 +27,8 @@ class Group {
     // Orientation of a step, by direction code (code 0 reads as 0).
     static constexpr std::array<int, 9> DIR_ORIENT = {0, 7, 5, 3, 1, 0, 4, 6, 2};
 
-    static constexpr float SLOW_FACTOR = 0.800000011920929f;
-    static constexpr double MARCH_SHARE = 0.05000000074505806;
+    static constexpr float SLOW_FACTOR = 0.8f;
+    static constexpr double MARCH_SHARE = double(0.05f);  // the float share, widened
 
     // Which slot pattern the axes are for.
     enum class Layout { MARCH, FINAL, ADVANCE };

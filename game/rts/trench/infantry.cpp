@@ -15,16 +15,17 @@ namespace qrv::rts::trench {
 namespace {
 
 constexpr double SLOW = 0.1;
-constexpr double CATCH_UP = 1.100000023841858;
-constexpr float MIN_DY = 0.10000000149011612f;
+constexpr double CATCH_UP = double(1.1f);  // the float factor, widened: peers agree on it
+constexpr float MIN_DY = 0.1f;
 constexpr int PROBE_STEPS = 5000;
 constexpr int PROBE_TESTED = 9;
 constexpr double FINAL_REACH = 300.0;
-constexpr float TURN_EXTRA = 0.00999999977648258f;
-constexpr float TWO_PI = 6.2831854820251465f;
-constexpr float WRAP_TO_ZERO = 6.2821855545043945f;
-constexpr double FOUR_BY_PI = 1.2732394933700562;
-constexpr double QUARTER_PI = 0.7853981852531433;
+constexpr float TURN_EXTRA = 0.01f;
+constexpr float TWO_PI = static_cast<float>(2.0 * Infantry::PI);
+constexpr float WRAP_TO_ZERO = TWO_PI - 0.001f;
+// The float values widened: the turn arithmetic was tuned on them.
+constexpr double FOUR_BY_PI = double(static_cast<float>(4.0 / Infantry::PI));
+constexpr double QUARTER_PI = double(static_cast<float>(Infantry::PI / 4.0));
 
 }  // namespace
 
@@ -54,19 +55,19 @@ bool Infantry::can_step(int code) const {
     return map->open(map->neighbor(map->at(pos), code));
 }
 
-void Infantry::order_move(Vec2 point, int flag) {
+void Infantry::order_move(Vec2 point, Order order) {
     if (finder == nullptr || map == nullptr || !point.finite()) return;
     ++epoch;
     pending = false;
     failed = false;
-    move_to(point, flag);
+    move_to(point, order);
 }
 
 void Infantry::request_path() {
-    apply_request(finder->request(*this, final, 1));
+    apply_request(finder->request(*this, final, Order::GOAL));
 }
 
-void Infantry::move_to(Vec2 point, int flag) {
+void Infantry::move_to(Vec2 point, Order order) {
     if (speed() < SLOW) {
         dest = point;
         set_orient_to_dest();
@@ -76,7 +77,7 @@ void Infantry::move_to(Vec2 point, int flag) {
     const Cell own = Grid::world_cell(pos);
     Cell goal = Grid::world_cell(point);
     const bool blocked = !map->open(map->id_of(goal));
-    if (!map->inside(goal) || (blocked && flag != 0)) {
+    if (!map->inside(goal) || (blocked && order == Order::GOAL)) {
         goal = finder->relocate(goal, *rng);
         final = Grid::point(goal);
         request_path();
@@ -124,21 +125,21 @@ void Infantry::move_to(Vec2 point, int flag) {
 }
 
 void Infantry::apply_request(const RequestResult& result) {
-    pending = result.code == RequestResult::DEFERRED;
+    pending = result.code == RequestResult::Code::DEFERRED;
     if (pending) {
         is_stopped = true;
-        num_work = STANDING;
+        num_work = Work::STANDING;
         velocity = {};
         return;
     }
-    if (result.code != RequestResult::STRAIGHT && result.code != RequestResult::FOLLOW) {
+    if (result.code != RequestResult::Code::STRAIGHT && result.code != RequestResult::Code::FOLLOW) {
         ++retries;
         failed = true;
         end_move();
         return;
     }
     is_stopped = false;
-    if (result.code == RequestResult::STRAIGHT) {
+    if (result.code == RequestResult::Code::STRAIGHT) {
         path.clear();
         path_index = 0;
         dest = final;
@@ -193,14 +194,14 @@ void Infantry::compute_velocity() {
 }
 
 void Infantry::set_move_animation() {
-    if (num_work != TURNING) num_work = MOVING;
-    saved_work = MOVING;
+    if (num_work != Work::TURNING) num_work = Work::MOVING;
+    saved_work = Work::MOVING;
 }
 
 void Infantry::aim_and_walk() {
     saved_work = num_work;
     set_orient_to_dest();
-    if (orient == target_orient || saved_work == num_work) saved_work = NO_WORK;
+    if (orient == target_orient || saved_work == num_work) saved_work = Work::NONE;
 }
 
 void Infantry::straight_tail() {
@@ -227,8 +228,8 @@ int Infantry::orientation_to(Vec2 p) const {
 
 void Infantry::set_orient_to_dest() {
     target_orient = orientation_to(dest);
-    if (target_orient != orient && num_work != TURNING) {
-        num_work = TURNING;
+    if (target_orient != orient && num_work != Work::TURNING) {
+        num_work = Work::TURNING;
         ++turns;
     }
 }
@@ -236,10 +237,10 @@ void Infantry::set_orient_to_dest() {
 void Infantry::face_to(int orientation) {
     if (orientation < 0 || orientation > 7) return;
     desired_orient = orientation;
-    if (num_work == STANDING && orient != orientation) {
+    if (num_work == Work::STANDING && orient != orientation) {
         target_orient = orientation;
-        num_work = TURNING;
-        saved_work = STANDING;
+        num_work = Work::TURNING;
+        saved_work = Work::STANDING;
     }
 }
 
@@ -262,16 +263,16 @@ void Infantry::turn_step() {
     const int frame = std::clamp(static_cast<int>(turn_frames * within * FOUR_BY_PI), 0, turn_frames - 1);
     if (orient != target_orient || frame != 0) return;
 
-    if (saved_work != NO_WORK) {
+    if (saved_work != Work::NONE) {
         num_work = saved_work;
     } else {
-        num_work = path.empty() ? STANDING : MOVING;
+        num_work = path.empty() ? Work::STANDING : Work::MOVING;
     }
-    saved_work = NO_WORK;
+    saved_work = Work::NONE;
     // A straight order given mid-turn saves nothing; a soldier that still has somewhere to go walks on
     // instead of standing with an order it would never finish.
-    if (num_work == STANDING && !is_stopped && !pending && distance_to(dest) >= waypoint_radius) {
-        num_work = MOVING;
+    if (num_work == Work::STANDING && !is_stopped && !pending && distance_to(dest) >= waypoint_radius) {
+        num_work = Work::MOVING;
     }
 }
 
@@ -282,11 +283,11 @@ void Infantry::tick() {
         --wait_ticks;
         return;
     }
-    if (num_work == TURNING) {
+    if (num_work == Work::TURNING) {
         turn_step();
         return;
     }
-    if (is_stopped || pending || num_work != MOVING) return;
+    if (is_stopped || pending || num_work != Work::MOVING) return;
     if (distance_to(dest) < waypoint_radius) {
         if (!path.empty()) {
             next_path_step();
@@ -317,7 +318,7 @@ void Infantry::next_path_step() {
         compute_velocity();
         pos += velocity;
         map->relocate_unit(*this);
-        num_work = MOVING;
+        num_work = Work::MOVING;
         aim_and_walk();
         ++path_index;
         return;
@@ -349,15 +350,15 @@ void Infantry::end_move() {
     ++retries;
     const int jitter = rng->take(20, 2) - 10;
     const auto j = static_cast<float>(jitter);
-    order_move(Grid::point(free) + Vec2{j, j}, 1);
+    order_move(Grid::point(free) + Vec2{j, j}, Order::GOAL);
 }
 
 void Infantry::stop(bool clear_order) {
     is_stopped = true;
     pending = false;
     velocity = {};
-    num_work = STANDING;
-    saved_work = NO_WORK;
+    num_work = Work::STANDING;
+    saved_work = Work::NONE;
     path.clear();
     path_index = 0;
     dest = pos;
@@ -371,7 +372,7 @@ void Infantry::stop(bool clear_order) {
     }
     if (desired_orient >= 0 && desired_orient != orient) {
         target_orient = desired_orient;
-        num_work = TURNING;
+        num_work = Work::TURNING;
         ++turns;
     }
 }

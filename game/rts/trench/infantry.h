@@ -19,10 +19,14 @@ class RandomTable;
 // double and rounded to float once, so every machine walks the same positions.
 class Infantry {
   public:
-    static constexpr int MOVING = 0;
-    static constexpr int STANDING = 3;
-    static constexpr int TURNING = 5;
-    static constexpr int NO_WORK = 100;
+    static constexpr double PI = 3.14159265358979323846;
+
+    // What the soldier is busy with; NONE only as a saved work (nothing to go back to).
+    enum class Work : std::uint8_t { MOVING = 0, STANDING = 3, TURNING = 5, NONE = 100 };
+    // What a move order is for: a goal the player chose (a blocked one moves to a free cell nearby;
+    // a long way goes through the distance fields), or a place in the group's formation (on a
+    // blocked cell the soldier stops).
+    enum class Order : std::uint8_t { SLOT = 0, GOAL = 1 };
 
     Finder* finder = nullptr;
     Grid* map = nullptr;
@@ -35,17 +39,17 @@ class Infantry {
     std::vector<std::uint8_t> path;
     int path_index = 0;
     int cell_id = -1;
-    int num_work = STANDING;
+    Work num_work = Work::STANDING;
     int orient = 6;
     int target_orient = 6;
     int desired_orient = -1;
-    float angle = 4.712489128112793f;
-    int saved_work = NO_WORK;
+    float angle = static_cast<float>(1.5 * PI + 0.0001);  // facing down, a hair past 3π/2
+    Work saved_work = Work::NONE;
     int turn_frames = 4;
-    float turn_rate = 0.19634954631328583f;
+    float turn_rate = static_cast<float>(PI / 16.0);
     float base_speed = 3.0f;
     float size = 12.0f;
-    float waypoint_radius = 3.4499998092651367f;
+    float waypoint_radius = 12.0f * 0.2875f;  // the float product: one step below 3.45f
     Group* group = nullptr;
     bool catch_up = false;
     bool is_stopped = true;
@@ -67,20 +71,20 @@ class Infantry {
     static float narrow(double value) { return static_cast<float>(value); }
 
     void configure(Finder& owner, Vec2 point, int seed);
-    void order_move(Vec2 point, int flag = 1);
+    void order_move(Vec2 point, Order order = Order::GOAL);
     void stop(bool clear_order = true);
     void face_to(int orientation);
     void apply_request(const RequestResult& result);
     void tick();
 
     double speed() const;
-    bool active() const { return !is_stopped || pending || num_work == TURNING; }
+    bool active() const { return !is_stopped || pending || num_work == Work::TURNING; }
     double distance_to(Vec2 p) const { return pos.distance_to(p); }
     bool can_step(int code) const;
     int orientation_to(Vec2 p) const;
     void dispose();
 
-    void move_to(Vec2 point, int flag);
+    void move_to(Vec2 point, Order order);
     void compute_velocity();
     void set_move_animation();
     void straight_tail();

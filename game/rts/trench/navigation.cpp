@@ -30,7 +30,7 @@ std::vector<Ground> Navigation::route(Ground from, Ground to, bool weighted, boo
         return points(from, codes, to);
     }
     const RequestResult answer = finder.search(Grid::world_cell(a), Grid::world_cell(b), a, b);
-    if (answer.code == RequestResult::NO_WAY) return {};
+    if (answer.code == RequestResult::Code::NO_WAY) return {};
     return points(from, answer.dirs, to);
 }
 

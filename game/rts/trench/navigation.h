@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "game/rts/trench/finder.h"
@@ -29,7 +28,7 @@ class Navigation {
 
     void configure(const Terrain& ground);
 
-    const std::string& last_mode() const { return finder.last_mode; }
+    FindMode last_mode() const { return finder.last_mode; }
     std::int64_t last_expanded() const { return finder.expanded; }
     std::int64_t last_usec() const { return finder.last_usec; }
     const std::deque<Finder::Route>& routes() const { return finder.cache; }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include "temp_dir.h"
 
 using namespace qrv;
 using Format = Image::Format;
@@ -179,7 +180,8 @@ TEST(Image, PngRoundTripsAndRejectsBadInput) {
     ASSERT_TRUE(grey_back.load_png_from_buffer(grey.save_png_to_buffer()));
     EXPECT_EQ(grey_back, grey);
 
-    const std::string path = (std::filesystem::temp_directory_path() / "qrv_image_test.png").string();
+    const qrv::test::TempDir temp("qrv_image_test");
+    const std::string path = (temp / "picture.png").string();
     ASSERT_TRUE(img.save_png(path));
     Image from_file;
     ASSERT_TRUE(from_file.load(path));

@@ -8,12 +8,14 @@
 #include "engine/core/log_capture.h"
 #include "engine/io/content.h"
 #include "engine/render/shader_material.h"
+#include "temp_dir.h"
 
 using namespace qrv;
 
 TEST(Shader, LoadsFromFilesAndListsItsUniforms) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "qrv_shader_test";
+    const qrv::test::TempDir temp("qrv_shader_test");
+    const fs::path dir = temp.path();
     fs::create_directories(dir / "scripts");
     std::ofstream(dir / "scripts/silhouette.frag")
         << "uniform vec4 tint; // uniform float not_this;\n"

@@ -11,6 +11,7 @@
 #include "game/rig/ragdoll.h"
 #include "game/rig/rifle.h"
 #include "game/rig/rig.h"
+#include "engine/scene/input_event.h"
 #include "game/rig/rig_art_fixtures.h"
 
 using namespace qrv;
@@ -78,6 +79,16 @@ TEST(Ragdoll, FallsWithinItsLimitsAndNeverHitsItself) {
             EXPECT_GE(r.limits[size_t(j)].y, 0.0f);
             EXPECT_TRUE(r.bodies[size_t(j)]->is_pinned_without_collision_to(*r.bodies[size_t(PARENTS[size_t(j)])]));
         }
+        // Capsules that touch where they start are excepted from each other; the head and a boot lie
+        // clear of each other and are not.
+        int excepted = 0;
+        for (int a = PELVIS; a <= BOOT; ++a)
+            for (int b = a + 1; b <= BOOT; ++b)
+                if (r.bodies[size_t(a)] && r.bodies[size_t(b)] &&
+                    r.bodies[size_t(a)]->has_collision_exception_with(*r.bodies[size_t(b)]))
+                    ++excepted;
+        EXPECT_GT(excepted, 5);
+        EXPECT_FALSE(r.bodies[HEAD]->has_collision_exception_with(*r.bodies[BOOT]));
         EXPECT_NEAR(r.limits[HEAD].y, 34 * DEG, 1e-5f);
         EXPECT_NEAR(r.limits[SPINE].x, -25 * DEG, 1e-5f);
         EXPECT_GT(r.limits[SHIN].y - r.limits[SHIN].x, 60 * DEG);
@@ -115,4 +126,22 @@ TEST(Ragdoll, UnarmedFallsWithoutAHeldWeapon) {
     EXPECT_EQ(fall.ragdoll->held_weapon(), nullptr);
     fall.stage.frame(60);
     EXPECT_NE(fall.ragdoll->bodies[FOREARM]->get_position(), Vector2());
+}
+
+TEST(Ragdoll, TheLabDragsTheNearestBody) {
+    Fall fall(0.0f, true, 1.0f);
+    Ragdoll& r = *fall.ragdoll;
+    const Vector2 head = r.bodies[HEAD]->get_position();
+    r.drag(*InputEventMouseButton::make(MouseButton::LEFT, true, head + Vector2(0, -4)), Transform2D());
+    RigidBody2D* held = r.grabbed;
+    ASSERT_NE(held, nullptr);
+    const Vector2 from = held->get_position();
+    r.drag(*InputEventMouseMotion::make(head + Vector2(60, -30)), Transform2D());
+    fall.stage.frame(20);
+    EXPECT_GT(held->get_position().x, from.x + 20);
+    r.drag(*InputEventMouseButton::make(MouseButton::LEFT, false, head), Transform2D());
+    EXPECT_EQ(r.grabbed, nullptr);
+    // Nothing within reach: nothing grabbed.
+    r.drag(*InputEventMouseButton::make(MouseButton::LEFT, true, {5, 5}), Transform2D());
+    EXPECT_EQ(r.grabbed, nullptr);
 }

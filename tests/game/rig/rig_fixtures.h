@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the rig tests: a scratch folder per test and point comparisons.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,11 @@ inline std::filesystem::path scratch_dir(const std::string& tag) {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qrv_rig_" + tag + "_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    // A name of its own (mkdtemp), so two runs of one test at once never share the folder.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("qrv_rig_" + tag + "_" + name + "_XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary folder";
+    return pattern;
 }
 
 inline void write_text(const std::filesystem::path& file, const std::string& text) {

@@ -34,19 +34,6 @@ using State = qrv::MessagePeer::State;
 
 inline constexpr double FRAME = 1.0 / 60.0;
 
-// A TCP port nobody listens on right now.
-inline uint16_t free_tcp_port() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
-}
-
-inline uint16_t free_udp_port() {
-    boost::asio::io_context io;
-    boost::asio::ip::udp::socket probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
-}
-
 // A relay message as the relay words it: version 2 and the addressee's fields, plus `fields`.
 inline json relay_message(const std::string& type, const json& fields = json::object()) {
     json m = {{"type", type}, {"version", 2}, {"host", false}, {"role", 0}};
@@ -96,8 +83,9 @@ class CoopFixture : public ::testing::Test {
         o.current_build = [this] { return build; };
         o.offer_update = [this](const json& release) { offered.push_back(release); };
         // Nothing of the machine's own network is touched unless a test asks for it.
-        o.lan_relay_port = free_tcp_port();
-        o.lan_discovery_port = free_udp_port();
+        // Port 0: the system picks free ones when a test hosts, and the test reads them back.
+        o.lan_relay_port = 0;
+        o.lan_discovery_port = 0;
         o.lan_broadcast_address = "127.0.0.1";
         return o;
     }

@@ -495,8 +495,10 @@ TEST_F(CoopFixture, AHostThatCannotReachThePublicRelayHostsOnTheLocalNetwork) {
 
 TEST_F(CoopFixture, AHostWhosePortIsTakenUsesTheRelayAlreadyThere) {
     boost::asio::io_context io2;
-    boost::asio::ip::tcp::acceptor taken(
-        io2, {boost::asio::ip::make_address("0.0.0.0"), coop->get_lan_relay_port()});
+    boost::asio::ip::tcp::acceptor taken(io2, {boost::asio::ip::make_address("0.0.0.0"), 0});
+    qrv::shell::CoopOptions o = options();
+    o.lan_relay_port = taken.local_endpoint().port();
+    make_game(std::move(o));
     coop->begin("host", 1, true);
     EXPECT_EQ(coop->status, "Открываю сессию в локальной сети…");
     EXPECT_EQ(coop->get_lan_relay(), nullptr);

@@ -7,6 +7,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "game/shell/settings.h"
+#include "temp_dir.h"
 
 using namespace qrv;
 using qrv::shell::FpsReadout;
@@ -20,9 +21,8 @@ TEST(FpsReadout, TextFigures) {
 }
 
 TEST(FpsReadout, FollowsTheSettingAndRefreshesFourTimesASecond) {
-    auto dir = std::filesystem::temp_directory_path() / "qrv_fps_readout_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const qrv::test::TempDir temp("qrv_fps_readout_test");
+    const std::filesystem::path dir = temp.path();
     Settings store(dir / "game_settings.cfg");
 
     GameOptions options;

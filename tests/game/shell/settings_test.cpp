@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include "engine/core/log_capture.h"
+#include "temp_dir.h"
 
 using namespace qrv;
 using qrv::shell::Settings;
@@ -18,16 +19,12 @@ namespace {
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qrv_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = temp.path();
         file = dir / "game_settings.cfg";
     }
-    void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& text) { std::ofstream(file) << text; }
 
+    qrv::test::TempDir temp{"qrv_settings"};
     fs::path dir;
     fs::path file;
 };

@@ -103,7 +103,7 @@ class Driver {
             Infantry& m = *bucket.front();
             m.group = nullptr;
             m.desired_orient = -1;
-            m.order_move(goal, 1);
+            m.order_move(goal, Infantry::Order::GOAL);
             return;
         }
         ++group_serial;

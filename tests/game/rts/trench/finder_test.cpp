@@ -50,8 +50,8 @@ TEST(FinderModes, EachAnswerNamesHowItWasFound) {
         std::function<void(OpenField&)> prepare;
         Cell from;
         Cell to;
-        int code;
-        const char* mode;
+        RequestResult::Code code;
+        FindMode mode;
     };
     const Case cases[] = {
         {"blocked goal",
@@ -60,38 +60,38 @@ TEST(FinderModes, EachAnswerNamesHowItWasFound) {
          },
          {40, 100},
          {44, 100},
-         RequestResult::NO_WAY,
-         "blocked"},
-        {"goal outside the interior", nullptr, {40, 100}, {3, 100}, RequestResult::NO_WAY, "blocked"},
-        {"near and clear", nullptr, {40, 100}, {40, 104}, RequestResult::STRAIGHT, "near_direct"},
-        {"short wave", nullptr, {40, 100}, {44, 100}, RequestResult::FOLLOW, "lee_wave"},
+         RequestResult::Code::NO_WAY,
+         FindMode::BLOCKED},
+        {"goal outside the interior", nullptr, {40, 100}, {3, 100}, RequestResult::Code::NO_WAY, FindMode::BLOCKED},
+        {"near and clear", nullptr, {40, 100}, {40, 104}, RequestResult::Code::STRAIGHT, FindMode::NEAR_DIRECT},
+        {"short wave", nullptr, {40, 100}, {44, 100}, RequestResult::Code::FOLLOW, FindMode::LEE_WAVE},
         {"adjacent goal behind a blocked corner",
          [](OpenField& f) {
              f.grid.set_blocked({40, 101}, true);
          },
          {40, 100},
          {41, 100},
-         RequestResult::FOLLOW,
-         "lee_local"},
-        {"long request on a new field", nullptr, {20, 40}, {90, 200}, RequestResult::FOLLOW, "field_build"},
+         RequestResult::Code::FOLLOW,
+         FindMode::LEE_LOCAL},
+        {"long request on a new field", nullptr, {20, 40}, {90, 200}, RequestResult::Code::FOLLOW, FindMode::FIELD_BUILD},
         {"long request from a fenced-off start",
          [](OpenField& f) {
              f.fence({20, 40});
          },
          {20, 40},
          {90, 200},
-         RequestResult::NO_WAY,
-         "unreachable"},
+         RequestResult::Code::NO_WAY,
+         FindMode::UNREACHABLE},
     };
     for (const Case& c : cases) {
         OpenField f;
         if (c.prepare) c.prepare(f);
         f.grid.commit();
         auto m = f.soldier(c.from);
-        const RequestResult r = f.finder.request(*m, Grid::point(c.to), 1);
+        const RequestResult r = f.finder.request(*m, Grid::point(c.to), Infantry::Order::GOAL);
         EXPECT_EQ(r.code, c.code) << c.name;
         EXPECT_EQ(f.finder.last_mode, c.mode) << c.name;
-        if (r.code == RequestResult::FOLLOW) {
+        if (r.code == RequestResult::Code::FOLLOW) {
             EXPECT_EQ(walk(f.grid, c.from, r.dirs), c.to) << c.name;
         }
     }
@@ -101,38 +101,38 @@ TEST_F(FinderFixture, ASlowSoldierIsRefusedWhateverTheGoal) {
     auto m = soldier({40, 100});
     m->base_speed = 0.19f;
     for (const Cell goal : {Cell{40, 101}, Cell{44, 100}, Cell{90, 200}}) {
-        EXPECT_EQ(finder.request(*m, Grid::point(goal), 1).code, RequestResult::NO_WAY);
-        EXPECT_EQ(finder.last_mode, "blocked");
+        EXPECT_EQ(finder.request(*m, Grid::point(goal), Infantry::Order::GOAL).code, RequestResult::Code::NO_WAY);
+        EXPECT_EQ(finder.last_mode, FindMode::BLOCKED);
     }
 }
 
 TEST_F(FinderFixture, APointInTheOwnCellIsWalkedStraight) {
     auto m = soldier({40, 100});
-    EXPECT_EQ(finder.request(*m, Grid::point({40, 100}) + Vec2{10.0f, 3.0f}, 1).code,
-              RequestResult::STRAIGHT);
+    EXPECT_EQ(finder.request(*m, Grid::point({40, 100}) + Vec2{10.0f, 3.0f}, Infantry::Order::GOAL).code,
+              RequestResult::Code::STRAIGHT);
 }
 
 TEST_F(FinderFixture, AStoredPathAnswersAgainAndSplicesANearbyStart) {
     const Cell start{40, 100};
     const Cell goal{43, 104};
     auto first = soldier(start);
-    const RequestResult stored = finder.request(*first, Grid::point(goal), 1);
-    ASSERT_EQ(stored.code, RequestResult::FOLLOW);
-    ASSERT_EQ(finder.last_mode, "lee_wave");
+    const RequestResult stored = finder.request(*first, Grid::point(goal), Infantry::Order::GOAL);
+    ASSERT_EQ(stored.code, RequestResult::Code::FOLLOW);
+    ASSERT_EQ(finder.last_mode, FindMode::LEE_WAVE);
     ASSERT_EQ(finder.cache.size(), 1u);
 
     finder.budget_used = 0;
-    const RequestResult again = finder.request(*first, Grid::point(goal), 1);
-    EXPECT_EQ(again.code, RequestResult::FOLLOW);
+    const RequestResult again = finder.request(*first, Grid::point(goal), Infantry::Order::GOAL);
+    EXPECT_EQ(again.code, RequestResult::Code::FOLLOW);
     EXPECT_EQ(again.dirs, stored.dirs);
-    EXPECT_EQ(finder.last_mode, "path_cache");
+    EXPECT_EQ(finder.last_mode, FindMode::PATH_CACHE);
     EXPECT_EQ(finder.budget_used, 2);
 
     // One row lower in the same column, heading the same way: one spliced step, then the stored codes.
     auto second = soldier({40, 101});
-    const RequestResult spliced = finder.request(*second, Grid::point(goal), 1);
-    EXPECT_EQ(spliced.code, RequestResult::FOLLOW);
-    EXPECT_EQ(finder.last_mode, "path_cache");
+    const RequestResult spliced = finder.request(*second, Grid::point(goal), Infantry::Order::GOAL);
+    EXPECT_EQ(spliced.code, RequestResult::Code::FOLLOW);
+    EXPECT_EQ(finder.last_mode, FindMode::PATH_CACHE);
     Codes expected{4};
     expected.insert(expected.end(), stored.dirs.begin(), stored.dirs.end());
     EXPECT_EQ(spliced.dirs, expected);
@@ -188,9 +188,9 @@ TEST_F(FinderFixture, ALongRequestWaitsWhenTheBudgetIsSpentAndIsAnsweredLater) {
     const Vec2 goal = Grid::point(POCKET_GOAL);
     m->final = goal;
     finder.budget_used = finder.budget_max;
-    const RequestResult r = finder.request(*m, goal, 1);
-    EXPECT_EQ(r.code, RequestResult::DEFERRED);
-    EXPECT_EQ(finder.last_mode, "deferred");
+    const RequestResult r = finder.request(*m, goal, Infantry::Order::GOAL);
+    EXPECT_EQ(r.code, RequestResult::Code::DEFERRED);
+    EXPECT_EQ(finder.last_mode, FindMode::DEFERRED);
     m->apply_request(r);
     EXPECT_TRUE(m->pending);
     ASSERT_EQ(finder.queue.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(FinderFixture, ALongRequestWaitsWhenTheBudgetIsSpentAndIsAnsweredLater) {
     EXPECT_TRUE(finder.queue.empty());
     EXPECT_FALSE(m->pending);
     EXPECT_FALSE(m->is_stopped);
-    EXPECT_EQ(finder.last_mode, "lee_wave");
+    EXPECT_EQ(finder.last_mode, FindMode::LEE_WAVE);
     EXPECT_EQ(walk(grid, {10, 144}, m->path), POCKET_GOAL);
     EXPECT_GE(finder.budget_used, 10);  // the flow field failed: 10 points before the wave
 }
@@ -210,7 +210,7 @@ TEST_F(FinderFixture, ANewOrderDropsTheDeferredRequest) {
         auto m = soldier({10, 144});
         m->final = Grid::point(POCKET_GOAL);
         finder.budget_used = finder.budget_max;
-        m->apply_request(finder.request(*m, m->final, 1));
+        m->apply_request(finder.request(*m, m->final, Infantry::Order::GOAL));
         ASSERT_EQ(finder.queue.size(), 1u);
         if (by_stop) {
             m->stop();
@@ -245,10 +245,10 @@ TEST_F(FinderFixture, TheBudgetFollowsTheBacklogOneStepLate) {
 TEST_F(FinderFixture, AWaveWithNoWaySpendsItsEstimate) {
     fence({44, 100});
     auto m = soldier({40, 100});
-    const RequestResult r = finder.request(*m, Grid::point({44, 100}), 1);
-    EXPECT_EQ(r.code, RequestResult::NO_WAY);
+    const RequestResult r = finder.request(*m, Grid::point({44, 100}), Infantry::Order::GOAL);
+    EXPECT_EQ(r.code, RequestResult::Code::NO_WAY);
     EXPECT_EQ(finder.budget_used, 4);
-    EXPECT_EQ(finder.last_mode, "lee_wave");
+    EXPECT_EQ(finder.last_mode, FindMode::LEE_WAVE);
     EXPECT_TRUE(finder.wave({40, 100}, {44, 100}, false).empty());
     EXPECT_TRUE(finder.cache.empty());
 }
@@ -279,7 +279,7 @@ TEST_F(FinderFixture, NearAndClearTestsFourPointsButNotTheEnd) {
 TEST_F(FinderFixture, GroupPathsFallBackToAWeightedWave) {
     wall_pocket(grid, 61);
     const Codes around = finder.group_path(Grid::point({10, 144}), Grid::point(POCKET_GOAL));
-    EXPECT_EQ(finder.last_mode, "group_wave");
+    EXPECT_EQ(finder.last_mode, FindMode::GROUP_WAVE);
     EXPECT_EQ(finder.budget_used, finder.budget_max);
     EXPECT_EQ(walk(grid, {10, 144}, around), POCKET_GOAL);
 
@@ -376,7 +376,7 @@ TEST_F(PlanFixture, AWaitingPlanRunsBeforeTheStepsBudgetOpens) {
         finder.begin_tick();
     ASSERT_FALSE(second.queued);
     // Its fallback wave used up the budget of the step before; this step starts with all of its own.
-    EXPECT_EQ(finder.last_mode, "group_wave");
+    EXPECT_EQ(finder.last_mode, FindMode::GROUP_WAVE);
     EXPECT_EQ(finder.budget_used, 0);
     EXPECT_EQ(finder.budget_max, 20);
 }

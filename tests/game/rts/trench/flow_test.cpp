@@ -84,10 +84,10 @@ TEST_F(FlowFixture, WeightedFieldsAddTheWeightOfEachCellEntered) {
 
 TEST_F(FlowFixture, OneFieldServesEveryGoalOfItsBlock) {
     flow.path({10, 20}, {40, 150}, false);
-    EXPECT_EQ(flow.last_mode, "field_build");
+    EXPECT_EQ(flow.last_mode, FindMode::FIELD_BUILD);
     const Flow::PathResult second = flow.path({12, 30}, {45, 130}, false);
     EXPECT_EQ(second.result, Flow::PATH);
-    EXPECT_EQ(flow.last_mode, "field_cache");
+    EXPECT_EQ(flow.last_mode, FindMode::FIELD_CACHE);
     EXPECT_EQ(flow.builds, 1);
     EXPECT_EQ(flow.hits, 1);
     EXPECT_EQ(flow.fields.size(), 1u);
@@ -252,7 +252,7 @@ TEST(FlowRepair, RepairEqualsAFullRebuildAfterRandomBlocking) {
             for (const Cell g : goals) {
                 for (const bool weighted : {false, true}) {
                     const Flow::Field& repaired = *flow.field_for(g, weighted);
-                    ASSERT_EQ(flow.last_mode, "field_repair") << "seed " << seed;
+                    ASSERT_EQ(flow.last_mode, FindMode::FIELD_REPAIR) << "seed " << seed;
                     Flow fresh;
                     fresh.map = &grid;
                     const Flow::Field& built = *fresh.field_for(g, weighted);
@@ -278,7 +278,7 @@ TEST(FlowRepair, ManyChangesOrALostLogRebuild) {
             grid.set_blocked({x, y}, (x + y) % 2 == 0);
     }
     flow.field_for({20, 40}, false);
-    EXPECT_EQ(flow.last_mode, "field_rebuild");
+    EXPECT_EQ(flow.last_mode, FindMode::FIELD_REBUILD);
 
     // The records the field needs were pushed out of the log.
     for (int i = 0; i < 70; ++i) {
@@ -286,7 +286,7 @@ TEST(FlowRepair, ManyChangesOrALostLogRebuild) {
         grid.commit();
     }
     flow.field_for({20, 40}, false);
-    EXPECT_EQ(flow.last_mode, "field_rebuild");
+    EXPECT_EQ(flow.last_mode, FindMode::FIELD_REBUILD);
     EXPECT_EQ(flow.repairs, 0);
 }
 

@@ -133,7 +133,7 @@ TEST_F(GroupFixture, AFarOrderPlansAPathFromTheNearestMember) {
     g.order_to(far_goal());
     EXPECT_FALSE(g.arranging);
     ASSERT_GE(g.waypoints.size(), 10u);
-    EXPECT_EQ(finder.last_mode, "field_build");
+    EXPECT_EQ(finder.last_mode, FindMode::FIELD_BUILD);
     // The plan's goal moved to a free cell near the order, 3 pixels left of its centre.
     const Vec2 d = g.destination + Vec2{3.0f, 0.0f};
     EXPECT_EQ(Grid::point(Grid::world_cell(d)), d);

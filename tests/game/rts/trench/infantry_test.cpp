@@ -97,17 +97,17 @@ TEST_F(InfantryFixture, TurnsTakeFourStepsPerSectorFromTheInitialAngle) {
         auto m = soldier(centre);
         ASSERT_EQ(m->angle, 4.712489128112793f);
         m->face_to(c.target);
-        ASSERT_EQ(m->num_work, Infantry::TURNING);
+        ASSERT_EQ(m->num_work, Infantry::Work::TURNING);
         std::vector<int> through{m->orient};
         int steps = 0;
-        while (m->num_work == Infantry::TURNING && steps < 100) {
+        while (m->num_work == Infantry::Work::TURNING && steps < 100) {
             m->tick();
             ++steps;
             if (m->orient != through.back()) through.push_back(m->orient);
         }
         EXPECT_EQ(steps, c.steps) << "to " << c.target;
         EXPECT_EQ(through, c.through) << "to " << c.target;
-        EXPECT_EQ(m->num_work, Infantry::STANDING);
+        EXPECT_EQ(m->num_work, Infantry::Work::STANDING);
         // The turn ends in the first frame of the target sector, not on its exact multiple of pi/4.
         const double within = m->angle - c.target * 0.7853981852531433;
         EXPECT_GE(within, 0.0);
@@ -137,13 +137,13 @@ TEST_F(InfantryFixture, OrientationFollowsTheSlopeTable) {
 TEST_F(InfantryFixture, AStraightOrderGivenMidTurnIsStillWalked) {
     auto m = soldier(centre);
     m->order_move(centre + Vec2{0.0f, -100.0f});  // straight up: a turn of two sectors first
-    ASSERT_EQ(m->num_work, Infantry::TURNING);
+    ASSERT_EQ(m->num_work, Infantry::Work::TURNING);
     m->tick();
     m->tick();
     const Vec2 goal = centre + Vec2{-30.0f, -90.0f};
     m->order_move(goal);
-    ASSERT_EQ(m->num_work, Infantry::TURNING);
-    EXPECT_EQ(m->saved_work, Infantry::NO_WORK);
+    ASSERT_EQ(m->num_work, Infantry::Work::TURNING);
+    EXPECT_EQ(m->saved_work, Infantry::Work::NONE);
     ASSERT_GE(run(*m), 0);
     EXPECT_LT(m->distance_to(goal), m->waypoint_radius);
     EXPECT_TRUE(m->is_stopped);
@@ -166,7 +166,7 @@ TEST_F(InfantryFixture, APathIsWalkedAsRelativeWaypointsThenStraightToItsPoint) 
         for (const std::uint8_t code : c.codes)
             last += Grid::WORLD[code];
         m->final = last + c.beyond;
-        m->apply_request({RequestResult::FOLLOW, c.codes});
+        m->apply_request({RequestResult::Code::FOLLOW, c.codes});
         std::vector<Vec2> dests{m->dest};
         for (int i = 0; i < 2000 && m->active(); ++i) {
             m->tick();
@@ -185,7 +185,7 @@ TEST_F(InfantryFixture, APathIsWalkedAsRelativeWaypointsThenStraightToItsPoint) 
 TEST_F(InfantryFixture, APathWhosePointIsFarEndsAtItsLastStep) {
     auto m = soldier(centre);
     m->final = centre + Vec2{96.0f + 400.0f, 0.0f};
-    m->apply_request({RequestResult::FOLLOW, {7, 7}});
+    m->apply_request({RequestResult::Code::FOLLOW, {7, 7}});
     ASSERT_GE(run(*m), 0);
     EXPECT_LT(m->distance_to(centre + Vec2{96.0f, 0.0f}), m->waypoint_radius);
     EXPECT_EQ(m->completed, 1);
@@ -216,7 +216,7 @@ TEST_F(InfantryFixture, ACrowdedArrivalMovesOnWithADiagonalJitter) {
     // A path that can be walked clears the count.
     stuck->retries = 3;
     stuck->final = stuck->pos + Vec2{200.0f, 0.0f};
-    stuck->apply_request({RequestResult::FOLLOW, {7, 7}});
+    stuck->apply_request({RequestResult::Code::FOLLOW, {7, 7}});
     EXPECT_EQ(stuck->retries, 0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(InfantryFixture, SlowSoldiersWalkStraightButGetNoPaths) {
     crawling->base_speed = 0.05f;
     crawling->order_move(crawling->pos + Vec2{0.0f, -60.0f});
     EXPECT_TRUE(crawling->is_stopped);
-    EXPECT_EQ(crawling->num_work, Infantry::TURNING);  // it only turns toward the order
+    EXPECT_EQ(crawling->num_work, Infantry::Work::TURNING);  // it only turns toward the order
     EXPECT_EQ(crawling->target_orient, 0);
 }
 
@@ -246,11 +246,11 @@ TEST_F(InfantryFixture, BlockedGoalsAreMovedOrRefused) {
     grid.set_blocked(goal, true);
     grid.commit();
     auto m = soldier(centre);
-    m->order_move(Grid::point(goal), 0);  // a formation's order: stop instead
+    m->order_move(Grid::point(goal), Infantry::Order::SLOT);  // stop instead
     EXPECT_TRUE(m->is_stopped);
     EXPECT_EQ(m->dest, centre);
 
-    m->order_move(Grid::point(goal), 1);
+    m->order_move(Grid::point(goal), Infantry::Order::GOAL);
     EXPECT_FALSE(m->is_stopped);
     EXPECT_NE(Grid::world_cell(m->final), goal);
     EXPECT_TRUE(grid.acceptable(Grid::world_cell(m->final), nullptr));
@@ -261,7 +261,7 @@ TEST_F(InfantryFixture, BlockedGoalsAreMovedOrRefused) {
 TEST_F(InfantryFixture, ABlockedNextStepAsksAgain) {
     auto m = soldier(centre);
     m->final = centre + Vec2{96.0f * 4.0f, 0.0f};
-    m->apply_request({RequestResult::FOLLOW, {7, 7, 7, 7}});
+    m->apply_request({RequestResult::Code::FOLLOW, {7, 7, 7, 7}});
     grid.set_blocked(Grid::world_cell(centre + Vec2{192.0f, 0.0f}), true);
     grid.commit();
     ASSERT_GE(run(*m), 0);

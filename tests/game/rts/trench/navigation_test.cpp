@@ -50,7 +50,7 @@ TEST_F(NavigationFixture, RoutesInGroundPoints) {
     const Ground near_from{-10.0, -10.0};
     const Ground near_to{-9.0, -9.5};
     EXPECT_EQ(nav.route(near_from, near_to, false), std::vector<Ground>{near_to});
-    EXPECT_EQ(nav.last_mode(), "near_direct");
+    EXPECT_EQ(nav.last_mode(), FindMode::NEAR_DIRECT);
 
     // Across the wall: both kinds go round an end of it.
     const Ground from{0.5, -6.5};

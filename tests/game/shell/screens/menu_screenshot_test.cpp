@@ -131,13 +131,13 @@ class MenuScreenshotTest : public menu_test::MenuFixture {
         EXPECT_TRUE(picture.save_png(path));
     }
 
-    // The picture's colour at the centre of a control (logical pixels to device pixels).
-    qrv::Color at_centre(const Control& c) const {
+    // The picture's colour at a point of the menu (logical pixels to device pixels).
+    qrv::Color at(Vector2 p) const {
         const Vector2 logical = Vector2(menu->scale().logical_size);
-        const Vector2 p = c.get_global_rect().get_center();
         return picture.get_pixel(int(p.x * float(picture.get_width()) / logical.x),
                                  int(p.y * float(picture.get_height()) / logical.y));
     }
+    qrv::Color at_centre(const Control& c) const { return at(c.get_global_rect().get_center()); }
 
     std::string path;
     qrv::Renderer* renderer = nullptr;
@@ -177,7 +177,18 @@ TEST_F(MenuScreenshotTest, MenuAndSettingsAreReadableOnDesktopAndPortraitPhone) 
         expect_readable(*panel, logical);
         const Rect2 box = panel->panel()->get_global_rect();
         EXPECT_GT(box.size.x, std::min(300.0f, logical.x - 40.0f));
-        EXPECT_LT(distance(at_centre(*menu->first_action()), play), 2.0f);
+        // The play button's gold is gone from the picture: under the panel its colour is the panel's;
+        // where the page still shows beside the panel the backdrop dims it, darker but not yet the
+        // page's own colour.
+        const Rect2 action = menu->first_action()->get_global_rect();
+        const Vector2 edge{action.position.x + 4.0f, action.get_center().y};
+        const qrv::Color seen = at(edge);
+        EXPECT_GT(distance(seen, play), 0.3f) << seen.r << "," << seen.g << "," << seen.b;
+        if (!box.has_point(edge)) {
+            EXPECT_LT(seen.r + seen.g + seen.b, play.r + play.g + play.b);
+            EXPECT_GT(distance(seen, qrv::ProjectTheme::BACKGROUND), 0.15f)
+                << seen.r << "," << seen.g << "," << seen.b;
+        }
         EXPECT_GT(distance(at_centre(*panel->done_button()), play), 0.05f);
     }
 }

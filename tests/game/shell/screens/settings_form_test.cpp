@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include "temp_dir.h"
 #include <fstream>
 
 using namespace qrv;
@@ -15,11 +17,7 @@ namespace {
 class SettingsFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qrv_settings_form_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = temp.path();
         store = std::make_unique<Settings>(dir / "game_settings.cfg");
         form = std::make_unique<SettingsForm>(*store);
     }
@@ -34,6 +32,7 @@ class SettingsFormTest : public ::testing::Test {
         ASSERT_EQ(form->scope(), scope);
     }
 
+    qrv::test::TempDir temp{"qrv_settings_form"};
     fs::path dir;
     std::unique_ptr<Settings> store;
     std::unique_ptr<SettingsForm> form;

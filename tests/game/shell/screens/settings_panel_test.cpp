@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "temp_dir.h"
+
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/check_button.h"
@@ -25,11 +27,7 @@ namespace {
 class SettingsPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qrv_settings_panel_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = temp.path();
         store = std::make_unique<Settings>(dir / "game_settings.cfg");
         behind = {ui.add<qrv::Button>("behind one"), ui.add<qrv::Button>("behind two")};
         behind[1]->set_position({0, 60});
@@ -62,6 +60,7 @@ class SettingsPanelTest : public ::testing::Test {
     }
 
     mutable qrv::test::UiTree ui;
+    qrv::test::TempDir temp{"qrv_settings_panel"};
     fs::path dir;
     std::unique_ptr<Settings> store;
     std::array<qrv::Button*, 2> behind{};
