@@ -52,6 +52,18 @@ void packet(Runner& r, Vector2 direction, Vector2 aim, bool fire) {
     r.remote_time = 0.45f;
 }
 
+// A peer's rifleman in the small world, its shots counted.
+struct RemoteRifleman {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300}, ENFIELD);
+    int shots = 0;
+    RemoteRifleman() {
+        r->remote_controlled = true;
+        r->weapon_fired.connect([this] { ++shots; });
+        w.frames(1);
+    }
+};
+
 std::shared_ptr<Round> last_round(BattleWorld& w) {
     return w.effects->get_rounds().empty() ? nullptr : w.effects->get_rounds().back();
 }
@@ -214,12 +226,10 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
 }
 
 TEST(Runner, RemoteFighterStopsAfterItsPacketsAndStillFiresAQueuedTap) {
-    BattleWorld w;
-    Runner* r = w.runner({300, 300}, ENFIELD);
-    r->remote_controlled = true;
-    int shots = 0;
-    r->weapon_fired.connect([&shots] { ++shots; });
-    w.frames(1);
+    RemoteRifleman peer;
+    BattleWorld& w = peer.w;
+    Runner* r = peer.r;
+    int& shots = peer.shots;
 
     packet(*r, {1, 0}, {900, 300}, true);
     w.frames(20);  // 0.33 s: still within the packet
@@ -291,12 +301,10 @@ TEST(Runner, RemoteInputIsTakenBounded) {
 }
 
 TEST(Runner, TapDuringCooldownFiresOnceAtTheTappedPoint) {
-    BattleWorld w;
-    Runner* r = w.runner({300, 300}, ENFIELD);
-    r->remote_controlled = true;
-    int shots = 0;
-    r->weapon_fired.connect([&shots] { ++shots; });
-    w.frames(1);
+    RemoteRifleman peer;
+    BattleWorld& w = peer.w;
+    Runner* r = peer.r;
+    int& shots = peer.shots;
     packet(*r, {}, {900, 300}, false);
     r->tap_pending = true;
     r->tap_target = {900, 300};
