@@ -1,0 +1,122 @@
+#pragma once
+// The replication node of an online battle. The host simulates everything and sends snapshots;
+// every client switches its own simulation off, sends its player's input and draws the host's
+// snapshots. The node runs the ready handshake that starts a match, carries the input rows to the
+// host, and carries the restart request and the advance to the next round.
+//
+// A battle root makes one only when the session is online, sets `depot` to itself and adds it as
+// its own child; a reload or a new map makes a new one, with the new round.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/variant.h"
+#include "engine/core/vector2.h"
+#include "engine/scene/node.h"
+#include "game/battle/battle_input.h"
+
+namespace qrv::shell {
+class Coop;
+}
+
+namespace qrv::combat {
+class Runner;
+}
+
+namespace qrv::battle {
+
+class Battlefield;
+
+class CoopBattle : public Node {
+  public:
+    static constexpr double SNAPSHOT_STEP = 0.05;
+    static constexpr double INPUT_STEP = 0.033;
+    static constexpr double READY_STEP = 0.35;
+    static constexpr float REMOTE_INPUT_TIME = 0.45f;
+    static constexpr double LOAD_SECONDS = 12.0;
+    // The relay cuts off a client sending more than 100 frames in a second. Input frames keep at
+    // least this gap of real time, so a shot queued in every physics step, at any physics rate,
+    // stays well under it.
+    static constexpr double MIN_INPUT_GAP = 1.0 / 80.0;
+    static constexpr double SMOOTHING_RATE = 25.0;
+    static constexpr const char* PROP_GROUPS[4] = {"destructible_barracks", "destructible_crates",
+                                                   "explosive_barrels", "wire_barriers"};
+    static constexpr std::string_view LOAD_FAILED_TEXT = "Не все игроки загрузили поле.";
+    static constexpr std::string_view LEFT_TEXT = "Вы вышли из сессии.";
+
+    struct AudioRow {
+        std::string path;
+        Vector2 at;
+        float gain_db = 0.0f;
+    };
+
+    CoopBattle();
+    ~CoopBattle() override;
+    std::string_view get_class() const override { return "CoopBattle"; }
+
+    // ---- Fields ----
+    Battlefield* depot = nullptr;  // set by the root before the node enters the tree
+    std::set<int> ready_seats;
+    bool is_live = false;
+    double clock = 0.0;
+    double ready_clock = 0.0;
+    Vector2 last_aim;
+    bool queued_fire = false;
+    bool queued_grenade = false;
+    std::vector<ObjectId> props;
+    std::map<ObjectId, Vector2> locations;
+    std::vector<AudioRow> audio_events;
+    double countdown = LOAD_SECONDS;
+    // Seconds of a monotonic real-time clock for the input frames' gap; empty: the steady clock.
+    std::function<double()> real_clock;
+
+    // ---- Overridable operations ----
+    virtual void send_player_input(const Array& packet);
+    virtual double snapshot_interval() const { return SNAPSHOT_STEP; }
+    virtual void receive(int kind, const Variant& data, int sender);
+    virtual void receive_input(combat::Runner* remote, const Variant& data);
+    // The record sent as a snapshot: "epoch" and the audio rows recorded since the last one.
+    virtual Dictionary snapshot();
+    // Called on a client only with a record of its own round; must take anything malformed.
+    virtual void apply_snapshot(const Dictionary& state);
+
+    void record_audio(const std::string& path, Vector2 at, float gain_db);
+
+    // Host: the next round, once: the round goes up by 1 and the clients are told (with the next
+    // campaign map when one is given). The root then reloads the scene or opens the map.
+    bool advance(std::string_view next_map = {});
+
+    // ---- Looking in ----
+    int get_snapshots_applied() const { return snapshots_applied_; }
+    int get_inputs_applied() const { return inputs_applied_; }
+    int get_snapshots_shrunk() const { return snapshots_shrunk_; }
+
+  protected:
+    void _enter_tree() override;
+    void _exit_tree() override;
+    void _physics_process(double delta) override;
+    void _process(double delta) override;
+    void _unhandled_input(InputEvent& event) override;
+
+  private:
+    shell::Coop* coop() const;
+    void receive_on_host(int kind, const Variant& data, int sender);
+    void receive_on_client(int kind, const Variant& data, int sender);
+    void send_snapshot();
+    void send_input();
+    double real_now() const;
+
+    bool ended_ = false;     // the session was told to finish, or the round moved on
+    bool advanced_ = false;  // host: the next round was announced
+    double last_input_sent_ = -1.0e300;
+    int snapshots_applied_ = 0;
+    int inputs_applied_ = 0;
+    int snapshots_shrunk_ = 0;
+};
+
+}  // namespace qrv::battle
