@@ -108,13 +108,14 @@ async function click(page, key) {
   let b = await button(page, key);
   if (!b) fail(`no button "${key}" on the screen`);
   // Below the window's edge: the wheel scrolls the screen to it, as a player would.
-  for (let turn = 0; turn < 20 && b.y + b.height > VIEW.height; ++turn) {
-    await page.mouse.move(VIEW.width / 2, VIEW.height / 2);
+  const view = page.viewportSize();
+  for (let turn = 0; turn < 20 && b.y + b.height > view.height; ++turn) {
+    await page.mouse.move(view.width / 2, view.height / 2);
     await page.mouse.wheel(0, 120);
     await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 2);
     b = await button(page, key);
   }
-  if (b.y + b.height > VIEW.height) fail(`the button "${key}" stays below the window`);
+  if (b.y + b.height > view.height) fail(`the button "${key}" stays below the window`);
   await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
   await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 3);
 }
@@ -213,6 +214,12 @@ const CASES = {
     const trials = await button(page, "Испытания");
     await page.touchscreen.tap(trials.x + trials.width / 2, trials.y + trials.height / 2);
     await until("the trials chosen by touch", async () => (await button(page, "Испытания")).pressed);
+    // A larger window: the canvas follows the page and the menu scales up; clicks still hit.
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await until("the canvas resized", () => page.evaluate(() => Module.canvas.width === 1280));
+    await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 3);
+    await click(page, "Кампания");
+    await until("the campaign chosen in the scaled menu", async () => (await button(page, "Кампания")).pressed);
   },
 
   async settings(context, base) {
