@@ -1,6 +1,7 @@
 #include "game/combat/combat_scenes.h"
 
 #include "engine/scene/scene_registry.h"
+#include "game/combat/ally_rifleman.h"
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/rifleman.h"
@@ -14,6 +15,7 @@ void register_combat_scenes(SceneRegistry& registry) {
     registry.set_scene(Medkit::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return Medkit::make(); });
     registry.set_scene(Runner::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return Runner::make(); });
     registry.set_scene(Rifleman::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return Rifleman::make(); });
+    registry.set_scene(AllyRifleman::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return AllyRifleman::make(); });
     pixel_battle::register_frames(registry);
 }
 
