@@ -781,6 +781,10 @@ Image GlRenderDevice::read_target(const ViewportTexture& texture) {
     const Target& t = it->second;
     Image img(t.size.x, t.size.y, Image::Format::RGBA8);
     if (img.is_empty()) return {};
+    // Mesa's software rasteriser can answer a read of a view whose texture the screen has sampled
+    // since with the view's previous picture; finishing the queued work first makes the read honest
+    // (read-backs are rare and wait for the GPU anyway).
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
     glReadPixels(0, 0, t.size.x, t.size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

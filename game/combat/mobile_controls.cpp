@@ -86,7 +86,7 @@ MobileControls::~MobileControls() = default;
 
 MobileControls* MobileControls::of(const Viewport* view) {
     if (!view || !view->has_meta(CONTROLS_KEY)) return nullptr;
-    return ObjectDB::get_as<MobileControls>(ObjectId(uint64_t(view->get_meta(CONTROLS_KEY).as_int())));
+    return ObjectDB::get_as<MobileControls>(ObjectId{uint64_t(view->get_meta(CONTROLS_KEY).as_int())});
 }
 
 bool MobileControls::auto_fire_enabled(const Node& any) {

@@ -413,7 +413,11 @@ void Runner::_physics_process(double delta) {
     move_and_slide();
 
     wire_damage_cooldown -= dt;
-    if (wire_damage_cooldown <= GRENADE_READY_EPSILON && (was_in_wire || overlaps_wire(get_global_transform()))) {
+    // Standing still the feet are where they were tested; only a move asks the space again.
+    auto in_wire_now = [&] {
+        return get_global_position() != here.get_origin() ? overlaps_wire(get_global_transform()) : was_in_wire;
+    };
+    if (wire_damage_cooldown <= GRENADE_READY_EPSILON && (was_in_wire || in_wire_now())) {
         wire_damage_cooldown = WIRE_DAMAGE_INTERVAL;
         receive_hit(WIRE_DAMAGE, false);
         if (downed) return;

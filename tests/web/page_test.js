@@ -55,6 +55,7 @@ async function openBrowser(profile) {
     headless: false,
     chromiumSandbox: !root,  // Chromium refuses to start as root with its sandbox
     viewport: VIEW,
+    hasTouch: true,
     args: ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-gpu-sandbox",
            "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
            "--disable-quic", "--autoplay-policy=no-user-gesture-required"],
@@ -91,8 +92,8 @@ async function waitFrames(page, count) {
 // A button by its text or node name, in the page's CSS pixels: {x, y, width, height, pressed, disabled}.
 async function button(page, key) {
   return page.evaluate((key) => {
-    const out = Module._malloc(16), text = Module.stringToNewUTF8 ? Module.stringToNewUTF8(key) : null;
-    const name = text || (() => { const n = lengthBytesUTF8(key) + 1, p = Module._malloc(n); stringToUTF8(key, p, n); return p; })();
+    const out = Module._malloc(16), size = lengthBytesUTF8(key) + 1, name = Module._malloc(size);
+    stringToUTF8(key, name, size);
     const flags = Module._qrv_page_find_button(name, out);
     const f = Module.HEAPF32.subarray(out >> 2, (out >> 2) + 4);
     const canvas = Module.canvas, box = canvas.getBoundingClientRect(), scale = box.width / canvas.width;
@@ -107,13 +108,14 @@ async function click(page, key) {
   let b = await button(page, key);
   if (!b) fail(`no button "${key}" on the screen`);
   // Below the window's edge: the wheel scrolls the screen to it, as a player would.
-  for (let turn = 0; turn < 20 && b.y + b.height > VIEW.height; ++turn) {
-    await page.mouse.move(VIEW.width / 2, VIEW.height / 2);
+  const view = page.viewportSize();
+  for (let turn = 0; turn < 20 && b.y + b.height > view.height; ++turn) {
+    await page.mouse.move(view.width / 2, view.height / 2);
     await page.mouse.wheel(0, 120);
     await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 2);
     b = await button(page, key);
   }
-  if (b.y + b.height > VIEW.height) fail(`the button "${key}" stays below the window`);
+  if (b.y + b.height > view.height) fail(`the button "${key}" stays below the window`);
   await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
   await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 3);
 }
@@ -208,6 +210,16 @@ const CASES = {
     if ((await button(page, "Кампания")).pressed) fail("the campaign stayed chosen beside PvP");
     // The PvP mode brings the side row.
     if (!(await button(page, "Немцы"))) fail("no side choice in PvP");
+    // A finger on the screen chooses as the mouse does (the page's touch events through SDL).
+    const trials = await button(page, "Испытания");
+    await page.touchscreen.tap(trials.x + trials.width / 2, trials.y + trials.height / 2);
+    await until("the trials chosen by touch", async () => (await button(page, "Испытания")).pressed);
+    // A larger window: the canvas follows the page and the menu scales up; clicks still hit.
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await until("the canvas resized", () => page.evaluate(() => Module.canvas.width === 1280));
+    await waitFrames(page, (await page.evaluate(() => Module.qrvFrames)) + 3);
+    await click(page, "Кампания");
+    await until("the campaign chosen in the scaled menu", async () => (await button(page, "Кампания")).pressed);
   },
 
   async settings(context, base) {

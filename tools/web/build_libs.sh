@@ -5,7 +5,6 @@
 # Emscripten's "ports" would download from the internet, which this project never needs.
 #   QRV_WEB_CACHE  the cache folder (default ~/.cache/quorvel-web)
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # emcc breaks under another python3 earlier on PATH (a pyenv shim, say): Debian's own comes first.
 export PATH="/usr/bin:$PATH"
 export EM_PYTHON=/usr/bin/python3
@@ -19,13 +18,23 @@ for p in "${packages[@]}"; do
   [ -n "$v" ] || { echo "no source package $p: is a deb-src line set? (tools/setup.sh adds one)" >&2; exit 1; }
   versions+="$p=$v "
 done
-key=$( { echo "$versions"; emcc --version | head -1; cat "${BASH_SOURCE[0]}"; } | sha256sum | cut -c1-16)
+# The key: the sources' versions, the compiler and the recipe below (its text from "# Recipe" on).
+key=$( { echo "$versions"; emcc --version 2>/dev/null | sed -n 1p; sed -n '/^# Recipe/,$p' "${BASH_SOURCE[0]}"; } | sha256sum | cut -c1-16)
 cache="${QRV_WEB_CACHE:-$HOME/.cache/quorvel-web}"
 prefix="$cache/libs-$key"
 if [ -f "$prefix/.done" ]; then
   echo "$prefix"
   exit 0
 fi
+# One build at a time: a second clone waits for the first and then takes its result.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+if [ -f "$prefix/.done" ]; then
+  echo "$prefix"
+  exit 0
+fi
+echo "Building the web build's libraries from Debian's sources into $prefix (once)" >&2
 start=$(date +%s)
 work="$cache/work-$key"
 rm -rf "$work" "$prefix"
@@ -34,6 +43,7 @@ cd "$work"
 for pv in $versions; do
   apt-get source -qq --only-source "${pv%%=*}=${pv#*=}" >/dev/null 2>&1 || apt-get source -qq "${pv%%=*}=${pv#*=}" >&2
 done
+# Recipe: everything from here on decides what the libraries are.
 jobs="${QRV_JOBS:-$(nproc)}"
 flags="-O2 -ffp-contract=off"
 # cmake_lib SOURCE_DIR [cmake options...]: configure, build and install one library into the prefix.

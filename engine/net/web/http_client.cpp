@@ -33,7 +33,10 @@ EM_JS(void, qrv_http_fetch, (int id, const char* url, double timeout_ms), {
         var size = bytes ? bytes.length : 0;
         var ptr = size > 0 ? _malloc(size) : 0;
         if (ptr) HEAPU8.set(bytes, ptr);
-        var message = stringToNewUTF8 ? stringToNewUTF8(text || "") : 0;
+        text = text || "";
+        var length = lengthBytesUTF8(text) + 1;
+        var message = _malloc(length);
+        if (message) stringToUTF8(text, message, length);
         _qrv_http_finished(id, error, status, ptr, size, message);
         if (ptr) _free(ptr);
         if (message) _free(message);

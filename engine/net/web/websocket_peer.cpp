@@ -202,6 +202,11 @@ size_t WebSocketPeer::get_outbound_queued_count() const {
     return get_outbound_buffered_amount() > 0 ? 1 : 0;
 }
 
+// What the browser buffers is out of reach: nothing queued can be taken back.
+bool WebSocketPeer::drop_oldest_queued(const std::function<bool(const std::vector<uint8_t>&, bool)>& droppable) {
+    return false;
+}
+
 void WebSocketPeer::close_now() {
     if (impl_) qrv_ws_close(impl_->id, 0);
 }

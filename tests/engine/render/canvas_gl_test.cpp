@@ -346,3 +346,24 @@ TEST_F(CanvasGl, MeshesAndPolygonsCarryUvsAndVertexColours) {
     EXPECT_EQ(px(v->get_image(), 14, 10), 0xffffffffu);
     EXPECT_EQ(px(v->get_image(), 10, 14), 0u);
 }
+
+TEST_F(CanvasGl, ARenderOnceViewReadsBackItsNewestPictureAfterTheScreenShowedIt) {
+    // A view drawn on request and shown on screen, its picture changed in place frame after frame
+    // (as a soldier's art is re-posed): each read-back must be the picture just drawn.
+    auto* v = view({32, 16});
+    v->set_update_mode(SubViewport::UpdateMode::DISABLED);
+    auto* mark = v->make_child<Sprite2D>();
+    mark->set_texture(solid({4, 4}, 0xd0442cffu));
+    mark->set_centered(false);
+    auto* shown = root()->make_child<Sprite2D>();
+    shown->set_texture(v->get_texture());
+    shown->set_centered(false);
+    for (int step = 0; step < 24; ++step) {
+        const int x = (step * 5) % 28;
+        mark->set_position({float(x), float(step % 12)});
+        v->set_update_mode(SubViewport::UpdateMode::ONCE);
+        frame();
+        const Image out = v->get_image();
+        ASSERT_EQ(px(out, x + 1, step % 12 + 1), 0xd0442cffu) << "step " << step;
+    }
+}

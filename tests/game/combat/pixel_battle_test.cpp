@@ -365,3 +365,29 @@ TEST(PixelBattle, TheWheelZoomsAboutThePointerInTheWorldViewsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stands in for the artillery range's root, known to the frame by its class.
+class RangeRoot : public Node2D {
+  public:
+    bool smooth_camera_shake = false;
+    std::string_view get_class() const override { return "Artillery"; }
+    bool set_property(std::string_view name, const Variant& value) override {
+        if (name == "smooth_camera_shake" && value.is<bool>()) return smooth_camera_shake = value.get<bool>(), true;
+        return Node2D::set_property(name, value);
+    }
+};
+
+TEST(PixelBattle, TheArtilleryRangeShakesItsCameraSmoothlyInsideTheFrame) {
+    FrameGame g({640, 360});
+    g.game.registry().set_scene(shell::scene_ids::ARTILLERY_LANDSCAPE,
+                                [](Game&) -> std::unique_ptr<Node> { return std::make_unique<RangeRoot>(); });
+    ASSERT_TRUE(g.open("dev/pixel_camera/artillery_landscape"));
+    auto* range = dynamic_cast<RangeRoot*>(g.level());
+    ASSERT_NE(range, nullptr);
+    EXPECT_TRUE(range->smooth_camera_shake);
+    EXPECT_EQ(g.frame->get_scope(), "artillery_landscape");
+}
+
+}  // namespace

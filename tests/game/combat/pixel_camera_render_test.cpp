@@ -189,3 +189,41 @@ TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
     EXPECT_EQ(count_tint(first, BattleOcclusion::HOSTILE, {0, 0, 480, 110}), 0) << "not above the wall";
     EXPECT_EQ(count_tint(first, BattleOcclusion::ALLIED, {0, 0, 480, 110}), 0) << "not above the wall";
 }
+
+TEST(PixelCameraRender, TheCompensationShowsTheCamerasSubPixelRest) {
+    std::unique_ptr<Renderer> owned = gl_renderer();
+    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    GameOptions options;
+    options.make_root = [] { return std::make_unique<Viewport>("root"); };
+    Game game(std::move(options));
+    Renderer* renderer = game.set_service(std::move(owned));
+    // Dark ground, white from world x 100 on.
+    game.registry().set_scene(shell::scene_ids::DEPOT_ENTRY, [](Game&) -> std::unique_ptr<Node> {
+        auto level = std::make_unique<Node2D>("Edge");
+        auto* dark = level->make_child<Polygon2D>("Dark");
+        dark->set_polygon({{-50, -50}, {600, -50}, {600, 400}, {-50, 400}});
+        dark->set_color(Color(0, 0, 0, 1));
+        auto* white = level->make_child<Polygon2D>("White");
+        white->set_polygon({{100, -50}, {600, -50}, {600, 400}, {100, 400}});
+        white->set_color(Color(1, 1, 1, 1));
+        return level;
+    });
+    register_combat_scenes(game.registry());
+    ASSERT_TRUE(game.start("dev/pixel_camera/depot_entry"));
+    auto* frame = dynamic_cast<pixel_battle*>(game.tree().get_current_scene());
+    ASSERT_NE(frame, nullptr);
+    frame->get_compensation()->set_shader_parameter("sharpness", 0.0);
+    Viewport* root = game.tree().get_root()->as_viewport();
+    // The camera puts the edge 0.3 buffer pixels into pixel 100 of the world view (window pixel 98,
+    // past the border): drawn on the grid, the shader shows it 70 % white.
+    frame->get_world()->set_canvas_transform(Transform2D(0.0f, {1, 1}, 0.0f, {0.3f, 0.0f}));
+    game.iterate(1.0 / 60.0);
+    renderer->draw_frame(*root);
+    Image shot = renderer->capture_screen();
+    EXPECT_NEAR(shot.get_pixel(98, 100).r, 0.7f, 0.03f);
+    EXPECT_NEAR(shot.get_pixel(97, 100).r, 0.0f, 0.01f);
+    EXPECT_NEAR(shot.get_pixel(99, 100).r, 1.0f, 0.01f);
+    const auto* d = frame->get_compensation()->get_shader_parameter("displacement");
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(std::get<Vector2>(*d).x, 0.3f, 1e-5);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "battle_world.h"
@@ -51,6 +52,18 @@ void packet(Runner& r, Vector2 direction, Vector2 aim, bool fire) {
     r.remote_fire = fire;
     r.remote_time = 0.45f;
 }
+
+// A peer's rifleman in the small world, its shots counted.
+struct RemoteRifleman {
+    BattleWorld w;
+    Runner* r = w.runner({300, 300}, ENFIELD);
+    int shots = 0;
+    RemoteRifleman() {
+        r->remote_controlled = true;
+        r->weapon_fired.connect([this] { ++shots; });
+        w.frames(1);
+    }
+};
 
 std::shared_ptr<Round> last_round(BattleWorld& w) {
     return w.effects->get_rounds().empty() ? nullptr : w.effects->get_rounds().back();
@@ -214,12 +227,10 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
 }
 
 TEST(Runner, RemoteFighterStopsAfterItsPacketsAndStillFiresAQueuedTap) {
-    BattleWorld w;
-    Runner* r = w.runner({300, 300}, ENFIELD);
-    r->remote_controlled = true;
-    int shots = 0;
-    r->weapon_fired.connect([&shots] { ++shots; });
-    w.frames(1);
+    RemoteRifleman peer;
+    BattleWorld& w = peer.w;
+    Runner* r = peer.r;
+    int& shots = peer.shots;
 
     packet(*r, {1, 0}, {900, 300}, true);
     w.frames(20);  // 0.33 s: still within the packet
@@ -291,12 +302,10 @@ TEST(Runner, RemoteInputIsTakenBounded) {
 }
 
 TEST(Runner, TapDuringCooldownFiresOnceAtTheTappedPoint) {
-    BattleWorld w;
-    Runner* r = w.runner({300, 300}, ENFIELD);
-    r->remote_controlled = true;
-    int shots = 0;
-    r->weapon_fired.connect([&shots] { ++shots; });
-    w.frames(1);
+    RemoteRifleman peer;
+    BattleWorld& w = peer.w;
+    Runner* r = peer.r;
+    int& shots = peer.shots;
     packet(*r, {}, {900, 300}, false);
     r->tap_pending = true;
     r->tap_target = {900, 300};
@@ -690,4 +699,69 @@ TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {
     EXPECT_EQ(modelled->temporary_throw_art, nullptr);
     g.frames(40);
     EXPECT_EQ(thrown, 2);  // released from the fighters' own points
+}
+
+TEST(Runner, MovementHooksShapeTheStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Runner&)> set;
+        Vector2 input;
+        Vector2 velocity;
+    };
+    const float v = 158.0f;
+    const Case cases[] = {
+        {"plain", [](Runner&) {}, {1, 0}, {v, 0}},
+        {"terrain at half speed", [](Runner& r) { r.terrain_speed = [](Vector2) { return 0.5f; }; }, {1, 0}, {v / 2, 0}},
+        {"terrain that answers no number", [](Runner& r) { r.terrain_speed = [](Vector2) { return NaN; }; }, {1, 0},
+         {v, 0}},
+        {"horizontal only", [](Runner& r) { r.horizontal_only = true; }, {0, 1}, {0, 0}},
+        {"projection onto the other axis",
+         [](Runner& r) { r.movement_projection = [](Vector2 m) { return Vector2{m.y, m.x}; }; }, {1, 0}, {0, v}},
+        {"stumbling", [](Runner& r) { r.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteRifleman peer;
+        c.set(*peer.r);
+        for (int i = 0; i < 5; ++i) {
+            packet(*peer.r, c.input, {900, 300}, false);
+            peer.w.frames(1);
+        }
+        EXPECT_NEAR(peer.r->get_real_velocity().x, c.velocity.x, 0.5f);
+        EXPECT_NEAR(peer.r->get_real_velocity().y, c.velocity.y, 0.5f);
+    }
+}
+
+TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
+    RemoteRifleman peer;
+    Runner& r = *peer.r;
+    std::vector<std::string> sounds;
+    peer.w.effects->sound_played.connect([&sounds](std::string path, Vector2, float) { sounds.push_back(path); });
+    // A presentation that is not ready keeps the tap waiting.
+    bool ready = false;
+    r.weapon_ready_to_fire = [&ready] { return ready; };
+    r.tap_pending = true;
+    r.tap_target = {900, 300};
+    packet(r, {}, {900, 300}, false);
+    peer.w.frames(3);
+    EXPECT_EQ(peer.shots, 0);
+    EXPECT_TRUE(r.tap_pending);
+    // Ready, the target turned straight down and the report replaced.
+    ready = true;
+    r.weapon_target_override = [&r](Vector2) { return r.get_position() + Vector2{0, 300}; };
+    r.weapon_shot_report = [] { return std::string(Runner::MG_REPORT); };
+    peer.w.frames(1);
+    ASSERT_EQ(peer.shots, 1);
+    EXPECT_GT(last_round(peer.w)->direction.y, 0.9f);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), Runner::MG_REPORT);
+    // An alternate action takes the shot: no bullet, no signal.
+    size_t rounds = peer.w.effects->get_rounds().size();
+    r.weapon_alternate_action = [](Vector2, bool) { return true; };
+    r.cooldown = 0.0f;
+    r.tap_pending = true;
+    peer.w.frames(1);
+    EXPECT_EQ(peer.shots, 1);
+    EXPECT_EQ(peer.w.effects->get_rounds().size(), rounds);
+    EXPECT_FALSE(r.tap_pending);
 }
