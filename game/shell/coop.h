@@ -77,7 +77,36 @@ struct CoopOptions {
     std::function<std::unique_ptr<Node>(Settings&)> make_fps_readout;
 };
 
-class Coop : public Object {
+// The match as the session holds it (plain members; "kept" survive a reset). Coop is one, so a
+// screen or a level takes its own copy in one assignment.
+struct CoopMatch {
+    int role = 0;                                        // chosen loadout (German PvP side: the class); kept
+    std::array<int, 4> british_loadouts = {0, 1, 2, 3};  // per class; kept
+    std::string mode = std::string(Relay::COOP_MODE);    // kept
+    int team = 0;                                        // chosen PvP side; kept
+    std::string campaign_map = std::string(Relay::PORT_MAP);
+    int field_scenario = 0;                                   // kept
+    int field_companions = 2;                                 // 1 or 2; kept
+    std::string field_return = std::string(scene_ids::MENU);  // kept
+    std::vector<int> teams;                                   // side per seat in PvP
+    int seat = 0;
+    std::vector<int> squad_weapons = {0, 0, 1};
+    int human_count = 1;
+    bool online = false;
+    bool training = false;
+    bool authority = false;
+    bool busy = false;
+    int64_t epoch = 1;
+    bool fresh_campaign = true;
+    std::string status;
+    std::string action;  // "host" or "join"; kept
+    int waiting_count = 0;
+    bool can_fill_pvp = false;
+
+    bool pvp() const { return mode == Relay::PVP_MODE; }
+};
+
+class Coop : public Object, public CoopMatch {
   public:
     // ---- Scenes ----
     static constexpr std::string_view MENU = scene_ids::MENU;
@@ -135,32 +164,8 @@ class Coop : public Object {
     Coop(const Coop&) = delete;
     Coop& operator=(const Coop&) = delete;
 
-    // ---- The match (plain members; "kept" survive reset) ----
-    int role = 0;                                        // chosen loadout (German PvP side: the class); kept
-    std::array<int, 4> british_loadouts = {0, 1, 2, 3};  // per class; kept
-    std::string mode = std::string(Relay::COOP_MODE);    // kept
-    int team = 0;                                        // chosen PvP side; kept
-    std::string campaign_map = std::string(Relay::PORT_MAP);
-    int field_scenario = 0;                        // kept
-    int field_companions = 2;                      // 1 or 2; kept
-    std::string field_return = std::string(MENU);  // kept
-    std::vector<int> teams;                        // side per seat in PvP
-    int seat = 0;
-    std::vector<int> squad_weapons = {0, 0, 1};
-    int human_count = 1;
-    bool online = false;
-    bool training = false;
-    bool authority = false;
-    bool busy = false;
-    int64_t epoch = 1;
-    bool fresh_campaign = true;
-    std::string status;
-    std::string action;  // "host" or "join"; kept
-    int waiting_count = 0;
-    bool can_fill_pvp = false;
+    // ---- The match: the members of CoopMatch, plain and public ----
     Settings game_settings;
-
-    bool pvp() const { return mode == Relay::PVP_MODE; }
 
     // ---- Signals ----
     Signal<const std::string&> status_changed;

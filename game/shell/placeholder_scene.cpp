@@ -122,17 +122,7 @@ std::string PlaceholderScene::next_map() const {
 void PlaceholderScene::_ready() {
     Coop* coop = Coop::of(this);
     if (!coop) return;
-    match_.mode = coop->mode;
-    match_.seat = coop->seat;
-    match_.human_count = coop->human_count;
-    match_.squad_weapons = coop->squad_weapons;
-    match_.teams = coop->teams;
-    match_.online = coop->online;
-    match_.training = coop->training;
-    match_.authority = coop->authority;
-    match_.epoch = coop->epoch;
-    match_.campaign_map = coop->campaign_map;
-    match_.field_scenario = coop->field_scenario;
+    static_cast<CoopMatch&>(match_) = *coop;
     std::vector<std::string> lines = match_lines(kind_, match_);
     // The operator's trace of which mode opened, until the real scene takes the id.
     log_info("Stand-in scene %s opened%s%s", scene_id_.c_str(), lines.empty() ? "" : ": ",

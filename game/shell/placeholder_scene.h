@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scene/node.h"
+#include "game/shell/coop.h"
 #include "game/shell/match_sync.h"
 
 namespace qrv {
@@ -25,18 +26,7 @@ class PlaceholderScene : public Node {
     enum class Kind : uint8_t { CAMPAIGN, PVP_ARENA, TRIALS, REAR_LIFE, ARTILLERY, ZOMBIE_ATTACK, SCREEN };
 
     // The match as the session held it when the level was built.
-    struct Match {
-        std::string mode;
-        int seat = 0;
-        int human_count = 1;
-        std::vector<int> squad_weapons;
-        std::vector<int> teams;
-        bool online = false;
-        bool training = false;
-        bool authority = false;
-        int64_t epoch = 1;
-        std::string campaign_map;
-        int field_scenario = 0;
+    struct Match : CoopMatch {
         // The campaign level found a fresh campaign and started its progress anew.
         bool fresh_start = false;
     };

@@ -346,12 +346,7 @@ void MainMenu::_exit_tree() {
 MenuView::Session MainMenu::session() const {
     MenuView::Session s;
     if (Coop* c = coop()) {
-        s.mode = c->mode;
-        s.team = c->team;
-        s.role = c->role;
-        s.british_loadouts = c->british_loadouts;
-        s.busy = c->busy;
-        s.action = c->action;
+        static_cast<CoopMatch&>(s) = *c;
         s.can_start_room = c->can_start_room();
     }
     const int32_t trial = trial_picker_ ? trial_picker_->get_selected() : -1;

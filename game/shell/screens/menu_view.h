@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "game/shell/coop.h"
 #include "game/shell/core/release_manifest.h"
 
 namespace qrv::shell {
@@ -20,14 +21,9 @@ class MenuView {
     static constexpr std::array<int, 8> TRIAL_ORDER = {0, 1, 2, 3, 4, 5, 7, 6};
 
     // The session's choices and lobby state as the menu reads them.
-    struct Session {
-        std::string mode = "coop";
-        int team = 0;
-        int role = 0;
-        std::array<int, 4> british_loadouts = {0, 1, 2, 3};
+    // The session's match, and what the menu adds to it.
+    struct Session : CoopMatch {
         int scenario = 0;  // the trial chosen in the picker
-        bool busy = false;
-        std::string action;  // "host" or "join"
         bool can_start_room = false;
         bool updating = false;  // of the release service
     };
