@@ -1,11 +1,11 @@
 #include "game/shell/screens/role_card.h"
 
-#include <map>
-#include <mutex>
+#include <array>
 
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/image_texture.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/grid_container.h"
 #include "engine/ui/label.h"
@@ -24,6 +24,21 @@ namespace {
 
 constexpr float PICTURE_SCALE = 1.65f;
 constexpr float UNARMED_PICTURE = 30.0f;
+
+// The insignia pictures, drawn once per tree from the insignia masks.
+struct RoleSymbols {
+    std::array<TextureRef, RoleLoadout::INSIGNIA_COUNT> textures;
+    RoleSymbols() {
+        for (int s = 0; s < RoleLoadout::INSIGNIA_COUNT; ++s) {
+            Image image(RoleLoadout::MASK_SIZE, RoleLoadout::MASK_SIZE, Image::Format::RGBA8);
+            for (int y = 0; y < RoleLoadout::MASK_SIZE; ++y)
+                for (int x = 0; x < RoleLoadout::MASK_SIZE; ++x)
+                    image.set_pixel(
+                        x, y, RoleLoadout::lit(RoleLoadout::Insignia(s), x, y) ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0));
+            textures[size_t(s)] = ImageTexture::create_from_image(std::move(image));
+        }
+    }
+};
 
 // A content picture from the game's store; null (no picture) outside a game's tree or when the
 // picture cannot be read.
@@ -181,22 +196,10 @@ void RoleCard::set_weapon_options(OptionButton& picker, int role_class, int sele
     picker.set_visible(true);
 }
 
-TextureRef RoleCard::role_symbol(Insignia insignia) {
-    static std::once_flag once;
-    static std::array<TextureRef, RoleLoadout::INSIGNIA_COUNT> symbols;
-    std::call_once(once, [] {
-        for (int s = 0; s < RoleLoadout::INSIGNIA_COUNT; ++s) {
-            Image image(RoleLoadout::MASK_SIZE, RoleLoadout::MASK_SIZE, Image::Format::RGBA8);
-            for (int y = 0; y < RoleLoadout::MASK_SIZE; ++y)
-                for (int x = 0; x < RoleLoadout::MASK_SIZE; ++x)
-                    image.set_pixel(
-                        x, y, RoleLoadout::lit(Insignia(s), x, y) ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0));
-            symbols[size_t(s)] = ImageTexture::create_from_image(std::move(image));
-        }
-    });
+TextureRef RoleCard::role_symbol(SceneTree& tree, Insignia insignia) {
     int i = int(insignia);
     if (i < 0 || i >= RoleLoadout::INSIGNIA_COUNT) i = 0;
-    return symbols[size_t(i)];
+    return tree.owned<RoleSymbols>().textures[size_t(i)];
 }
 
 void RoleCard::set_loadout(std::string class_name, std::string weapon_id, Insignia insignia) {
@@ -204,7 +207,6 @@ void RoleCard::set_loadout(std::string class_name, std::string weapon_id, Insign
     insignia_ = insignia;
     const std::string line = RoleLoadout::loadout_line(weapon_id, insignia);
     line_->set_text(line);
-    icon_->set_texture(role_symbol(insignia));
     name_->set_text(class_name_);
     set_text(class_name_ + "\n" + line);
     set_tooltip_text(RoleLoadout::hint(weapon_id, insignia));
@@ -221,8 +223,10 @@ void RoleCard::_enter_tree() {
 }
 
 void RoleCard::show_pictures() {
+    SceneTree* tree = get_tree();
+    icon_->set_texture(tree ? role_symbol(*tree, insignia_) : nullptr);
     if (insignia_ == RoleLoadout::UNARMED) {
-        weapon_->set_texture(role_symbol(insignia_));
+        weapon_->set_texture(tree ? role_symbol(*tree, insignia_) : nullptr);
         weapon_->set_custom_minimum_size({UNARMED_PICTURE, UNARMED_PICTURE});
     } else if (const rig::WeaponView* view = RoleLoadout::profile_view(weapon_id_)) {
         TextureRef texture = content_picture(*this, view->texture);

@@ -13,6 +13,7 @@
 
 namespace qrv {
 class Container;
+class SceneTree;
 class GridContainer;
 class Label;
 class MarginContainer;
@@ -47,8 +48,8 @@ class RoleCard : public Button {
     // show or the class has a single choice (then its entries stay as they were).
     static void set_weapon_options(OptionButton& picker, int role_class, int selected_loadout, bool may_show);
     static std::string weapon_name(std::string_view weapon_id) { return RoleLoadout::weapon_name(weapon_id); }
-    // The shared insignia texture, made on first use.
-    static TextureRef role_symbol(Insignia insignia);
+    // The tree's insignia texture, made on first use.
+    static TextureRef role_symbol(SceneTree& tree, Insignia insignia);
 
     // ---- Per card ----
     void set_loadout(std::string class_name, std::string weapon_id, Insignia insignia);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "battle_world.h"
@@ -698,4 +699,69 @@ TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {
     EXPECT_EQ(modelled->temporary_throw_art, nullptr);
     g.frames(40);
     EXPECT_EQ(thrown, 2);  // released from the fighters' own points
+}
+
+TEST(Runner, MovementHooksShapeTheStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Runner&)> set;
+        Vector2 input;
+        Vector2 velocity;
+    };
+    const float v = 158.0f;
+    const Case cases[] = {
+        {"plain", [](Runner&) {}, {1, 0}, {v, 0}},
+        {"terrain at half speed", [](Runner& r) { r.terrain_speed = [](Vector2) { return 0.5f; }; }, {1, 0}, {v / 2, 0}},
+        {"terrain that answers no number", [](Runner& r) { r.terrain_speed = [](Vector2) { return NaN; }; }, {1, 0},
+         {v, 0}},
+        {"horizontal only", [](Runner& r) { r.horizontal_only = true; }, {0, 1}, {0, 0}},
+        {"projection onto the other axis",
+         [](Runner& r) { r.movement_projection = [](Vector2 m) { return Vector2{m.y, m.x}; }; }, {1, 0}, {0, v}},
+        {"stumbling", [](Runner& r) { r.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteRifleman peer;
+        c.set(*peer.r);
+        for (int i = 0; i < 5; ++i) {
+            packet(*peer.r, c.input, {900, 300}, false);
+            peer.w.frames(1);
+        }
+        EXPECT_NEAR(peer.r->get_real_velocity().x, c.velocity.x, 0.5f);
+        EXPECT_NEAR(peer.r->get_real_velocity().y, c.velocity.y, 0.5f);
+    }
+}
+
+TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
+    RemoteRifleman peer;
+    Runner& r = *peer.r;
+    std::vector<std::string> sounds;
+    peer.w.effects->sound_played.connect([&sounds](std::string path, Vector2, float) { sounds.push_back(path); });
+    // A presentation that is not ready keeps the tap waiting.
+    bool ready = false;
+    r.weapon_ready_to_fire = [&ready] { return ready; };
+    r.tap_pending = true;
+    r.tap_target = {900, 300};
+    packet(r, {}, {900, 300}, false);
+    peer.w.frames(3);
+    EXPECT_EQ(peer.shots, 0);
+    EXPECT_TRUE(r.tap_pending);
+    // Ready, the target turned straight down and the report replaced.
+    ready = true;
+    r.weapon_target_override = [&r](Vector2) { return r.get_position() + Vector2{0, 300}; };
+    r.weapon_shot_report = [] { return std::string(Runner::MG_REPORT); };
+    peer.w.frames(1);
+    ASSERT_EQ(peer.shots, 1);
+    EXPECT_GT(last_round(peer.w)->direction.y, 0.9f);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), Runner::MG_REPORT);
+    // An alternate action takes the shot: no bullet, no signal.
+    size_t rounds = peer.w.effects->get_rounds().size();
+    r.weapon_alternate_action = [](Vector2, bool) { return true; };
+    r.cooldown = 0.0f;
+    r.tap_pending = true;
+    peer.w.frames(1);
+    EXPECT_EQ(peer.shots, 1);
+    EXPECT_EQ(peer.w.effects->get_rounds().size(), rounds);
+    EXPECT_FALSE(r.tap_pending);
 }

@@ -46,6 +46,11 @@ TEST(RoleCardTest, PicturesShowOnceTheCardIsInAGame) {
     qrv::rig::RigPictures& store = qrv::rig::RigPictures::of(game);
     EXPECT_EQ(card->weapon_picture()->get_texture(), store.texture(RoleLoadout::profile_view("webley")->texture));
     EXPECT_EQ(card->medkit_picture()->get_texture(), store.texture(RoleCard::MEDKIT_PICTURE));
+    // Insignia pictures belong to the tree as well: the same one twice in a game, another in another.
+    qrv::Game other;
+    const qrv::TextureRef medic = RoleCard::role_symbol(game.tree(), RoleLoadout::MEDIC);
+    EXPECT_EQ(RoleCard::role_symbol(game.tree(), RoleLoadout::MEDIC), medic);
+    EXPECT_NE(RoleCard::role_symbol(other.tree(), RoleLoadout::MEDIC), medic);
 }
 
 namespace {
