@@ -1,7 +1,8 @@
 // 64 fighters driven by bots in one battle world, two sides of 32 among walls and sandbag posts:
 // every 0.25 s each bot picks a direction and an opponent to fire at, and now and then throws a
 // grenade; the fallen are put back at once so the field stays full. Figures are CPU time per
-// physics step (one step of the fighters, their shots and the effects, and one frame).
+// physics step (one step of the fighters, their shots and the effects, and one frame), with the
+// fighters on flat sheets and with each drawn by its own rig art.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,7 +32,7 @@ struct Battle : bench::BattleWorld {
     uint64_t step_count = 0;
     int shots = 0;
 
-    Battle() {
+    explicit Battle(bool rig_art = false) {
         for (int i = 0; i < 16; ++i) {
             auto post = SandbagCover::make_2x1();
             post->set_position({rng.randf_range(100, 1180), rng.randf_range(80, 640)});
@@ -56,6 +57,7 @@ struct Battle : bench::BattleWorld {
             r->configure_team(side);
             r->set_weapon(r->use_rifle);
             r->weapon_fired.connect([this] { ++shots; });
+            if (rig_art) r->enable_rig_art();
             fighters.push_back(r);
         }
         game.iterate(STEP);
@@ -97,6 +99,16 @@ void BM_RunnerBots(benchmark::State& state) {
     state.counters["rounds"] = double(battle.effects->get_rounds().size());
 }
 BENCHMARK(BM_RunnerBots)->Unit(benchmark::kMicrosecond);
+
+// The same battle with every fighter drawn by its own rig art: the posing, head tracking, falls and
+// throws on the rigs (the canvases' GL renders are not part of a physics step).
+void BM_RunnerBotsRigArt(benchmark::State& state) {
+    Battle battle(true);
+    for (auto _ : state) battle.step();
+    state.counters["fighters"] = double(FIGHTERS);
+    state.counters["shots_per_step"] = double(battle.shots) / double(std::max<uint64_t>(battle.step_count, 1));
+}
+BENCHMARK(BM_RunnerBotsRigArt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qrv::combat

@@ -28,6 +28,7 @@
 #include "engine/scene/game.h"
 #include "engine/scene/headless_frame_source.h"
 #include "engine/scene/main_loop.h"
+#include "game/battle/battle_scenes.h"
 #include "game/combat/combat_scenes.h"
 #include "game/shell/screens/boot.h"
 #include "game/shell/command_line.h"
@@ -76,6 +77,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     audio->attach_to(game.tree());
     qrv::shell::register_shell_scenes(game.registry());
     qrv::combat::register_combat_scenes(game.registry());
+    qrv::battle::register_battle_scenes(game.registry());
     // The window exists before the session, which fits it to the screen when it starts.
     const bool windowed = !options->headless && options->screenshot.empty();
     qrv::Renderer::Options renderer_options;

@@ -312,7 +312,8 @@ void Coop::begin(std::string_view request, int loadout, bool lan_only, std::stri
     const char* env =
         options_.getenv ? options_.getenv(COOP_URL_ENV.data()) : std::getenv(COOP_URL_ENV.data());
     std::string url = boost::algorithm::trim_copy(std::string(env ? env : ""));
-    lan_fallback_allowed_ = url.empty() && !lan_only && !options_.browser;
+    connection_.set_route(url.empty() && !lan_only && !options_.browser ? CoopConnection::Route::PUBLIC_THEN_LAN
+                                                                        : CoopConnection::Route::PUBLIC);
     if (lan_only) {
         if (action == "host") {
             host_lan();
@@ -404,8 +405,7 @@ void Coop::reset() {
     discovery_.reset();
     candidates_.clear();
     taken_.clear();
-    on_lan_ = false;
-    lan_fallback_allowed_ = false;
+    connection_.set_route(CoopConnection::Route::PUBLIC);
 
     busy = false;
     campaign_map = std::string(Relay::PORT_MAP);
@@ -432,21 +432,20 @@ void Coop::drop_socket() {
         socket_.reset();
     }
     ++generation_;
-    request_sent_ = false;
-    awaiting_reply_ = false;
+    connection_.drop();
 }
 
 void Coop::connect_to(const std::string& url) {
     drop_socket();
     connected_url_ = url;
-    deadline_ = now() + CONNECT_SECONDS;
+    connection_.set_deadline(now() + CONNECT_SECONDS);
     socket_ =
         options_.connect ? options_.connect(*io_, url) : open_websocket(*io_, url, options_.tls_ca_file);
     if (!socket_) attempt_failed();
 }
 
 void Coop::attempt_failed() {
-    if (lan_fallback_allowed_) {
+    if (connection_.lan_fallback_allowed()) {
         if (action == "host") {
             host_lan();
         } else {
@@ -454,17 +453,16 @@ void Coop::attempt_failed() {
         }
         return;
     }
-    if (on_lan_ && action == "join") {
+    if (connection_.on_lan() && action == "join") {
         drop_socket();
-        deadline_ = now() + LAN_RETRY_SECONDS;
+        connection_.set_deadline(now() + LAN_RETRY_SECONDS);
         return;
     }
     finish(pvp() ? PVP_UNREACHABLE_TEXT : COOP_UNREACHABLE_TEXT);
 }
 
 void Coop::host_lan() {
-    lan_fallback_allowed_ = false;
-    on_lan_ = true;
+    connection_.set_route(CoopConnection::Route::LAN);
     update_status(LAN_HOSTING_TEXT);
     drop_socket();
     lan_relay_.reset();
@@ -485,8 +483,7 @@ void Coop::host_lan() {
 }
 
 void Coop::join_lan() {
-    lan_fallback_allowed_ = false;
-    on_lan_ = true;
+    connection_.set_route(CoopConnection::Route::LAN);
     update_status(LAN_SEARCH_TEXT);
     drop_socket();
     discovery_ = std::make_unique<UDPSocket>(*io_);
@@ -524,12 +521,12 @@ void Coop::poll() {
     if (discovery_) read_discovery_answers();
     if (socket_) {
         poll_socket();
-    } else if (busy && on_lan_ && action == "join") {
+    } else if (busy && connection_.on_lan() && action == "join") {
         if (!candidates_.empty()) {
             std::string next = candidates_.front();
             candidates_.erase(candidates_.begin());
             connect_to(next);
-        } else if (now() >= deadline_) {
+        } else if (connection_.past_deadline(now())) {
             finish(NO_ROOMS_TEXT);
         }
     }
@@ -540,18 +537,16 @@ void Coop::poll_socket() {
     const double t = now();
     MessagePeer::State state = socket_->get_ready_state();
     if (state == MessagePeer::State::CONNECTING) {
-        if (t >= deadline_) attempt_failed();
+        if (connection_.past_deadline(t)) attempt_failed();
         return;
     }
     if (state == MessagePeer::State::OPEN) {
-        if (!request_sent_) {
-            request_sent_ = true;
+        if (connection_.request_due()) {
             if (!send_control(action)) {
                 attempt_failed();
                 return;
             }
-            awaiting_reply_ = true;
-            deadline_ = t + CONNECT_SECONDS;
+            connection_.request_sent(t + CONNECT_SECONDS);
         }
         if (t >= next_ping_) {
             send_control("ping");
@@ -576,7 +571,7 @@ void Coop::poll_socket() {
         return;
     }
     // Checked after reading, so that a reply that came with this frame still counts.
-    if (awaiting_reply_ && t >= deadline_) attempt_failed();
+    if (connection_.reply_overdue(t)) attempt_failed();
 }
 
 bool Coop::send_control(std::string_view type) {
@@ -613,7 +608,7 @@ void Coop::handle_control(std::span<const uint8_t> bytes) {
     json message = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!message.is_object() || integral_value(json_member(message, "version")) != Relay::VERSION) return;
     std::string type(json_text(json_member(message, "type")));
-    if (type != "pong") awaiting_reply_ = false;
+    if (type != "pong") connection_.answered();
 
     if (type == "waiting" || type == "matched" || type == "empty") {
         // These belong to the attempt; once matched a stray one must not end the match.
@@ -659,7 +654,7 @@ void Coop::handle_waiting(const json& message) {
     if (british && german) {
         text = "Британцы " + std::to_string(*british) + "/2   ·   Немцы " + std::to_string(*german) + "/2";
     } else {
-        text = std::string(on_lan_ ? LAN_NAME : INTERNET_NAME) + " · В отряде " +
+        text = std::string(connection_.on_lan() ? LAN_NAME : INTERNET_NAME) + " · В отряде " +
                std::to_string(waiting_count) + "/" + std::to_string(Relay::ROOM_SIZE);
     }
     update_status(text);
@@ -736,7 +731,7 @@ void Coop::handle_matched(const json& message) {
 }
 
 void Coop::handle_empty() {
-    if (lan_fallback_allowed_ || (on_lan_ && action == "join")) {
+    if (connection_.lan_fallback_allowed() || (connection_.on_lan() && action == "join")) {
         attempt_failed();
         return;
     }

@@ -22,6 +22,7 @@
 #include "engine/core/variant.h"
 #include "engine/net/message_peer.h"
 #include "engine/platform/os_kind.h"
+#include "game/shell/coop_connection.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/scene_ids.h"
 #include "game/shell/settings.h"
@@ -199,8 +200,8 @@ class Coop : public Object, public CoopMatch {
     bool is_polling() const;
     bool has_socket() const { return socket_ != nullptr; }
     MessagePeer* get_socket() const { return socket_.get(); }
-    bool is_on_lan() const { return on_lan_; }
-    bool is_lan_fallback_allowed() const { return lan_fallback_allowed_; }
+    bool is_on_lan() const { return connection_.on_lan(); }
+    bool is_lan_fallback_allowed() const { return connection_.lan_fallback_allowed(); }
     Relay* get_lan_relay() const { return lan_relay_.get(); }
     bool has_discovery_socket() const { return discovery_ != nullptr; }
     uint16_t get_discovery_port() const;
@@ -251,14 +252,10 @@ class Coop : public Object, public CoopMatch {
     // Bumped whenever the socket is replaced or dropped, so a loop over its messages can tell that
     // a handler ended the attempt.
     uint64_t generation_ = 0;
-    bool request_sent_ = false;
-    bool awaiting_reply_ = false;
-    double deadline_ = 0.0;
+    CoopConnection connection_;
     // Not reset between connections: the first ping of the process goes with the first request.
     double next_ping_ = -1.0e300;
 
-    bool on_lan_ = false;
-    bool lan_fallback_allowed_ = false;
     std::unique_ptr<Relay> lan_relay_;
     std::unique_ptr<UDPSocket> discovery_;
     std::vector<std::string> candidates_;  // waiting to be tried, in order of arrival

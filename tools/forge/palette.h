@@ -37,6 +37,7 @@ enum class Mat : uint8_t {
     MUD,      // churned ground, clods, crater rims
     SACKING,  // filled sandbags
     EARTH,    // wet clods thrown up by a blast
+    OLIVE,    // army paint of the olive fuel barrels
     COUNT,
 };
 
@@ -84,6 +85,8 @@ constexpr Ramp ramp_of(Mat m) {
             return {{hex(0x2e2b1e), hex(0x4a4630), hex(0x656344), hex(0x7d7a55)}, 4};
         case Mat::EARTH:
             return {{hex(0x2a2218), hex(0x44382a), hex(0x5e4e38), hex(0x7a6648)}, 4};
+        case Mat::OLIVE:
+            return {{hex(0x3c4a26), hex(0x56682f), hex(0x74873d), hex(0x93a650)}, 4};
         case Mat::SACKING:
             return {{hex(0x4a4028), hex(0x6e6140), hex(0x8f815a), hex(0xad9f74)}, 4};
         default:

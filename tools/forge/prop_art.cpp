@@ -14,8 +14,9 @@ namespace {
 
 using V = Vector2;
 
-// Lays a soft contact shadow under the opaque picture: an ellipse of partial alpha.
-void contact_shadow(Image& img, V center, V radius) {
+}  // namespace
+
+void PropArt::contact_shadow(Image& img, V center, V radius) {
     for (int y = 0; y < img.get_height(); ++y)
         for (int x = 0; x < img.get_width(); ++x) {
             if (img.get_pixel(x, y).a > 0.5f) continue;
@@ -24,8 +25,6 @@ void contact_shadow(Image& img, V center, V radius) {
             if (d < 1.0f) img.set_pixel(x, y, Color(0.07f, 0.06f, 0.04f, 0.35f * (1.0f - d)));
         }
 }
-
-}  // namespace
 
 Image PropArt::sandbags() {
     PixelCanvas c(72, 52);

@@ -18,6 +18,9 @@ class PropArt {
     static Image medkit();
 
     static std::map<std::string, Image> all();
+
+    // Lays a soft contact shadow under the opaque picture: an ellipse of partial alpha.
+    static void contact_shadow(Image& img, Vector2 center, Vector2 radius);
 };
 
 }  // namespace qrv::forge

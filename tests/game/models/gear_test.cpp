@@ -1,0 +1,91 @@
+#include "game/models/gear.h"
+
+#include <gtest/gtest.h>
+
+#include "game/models/model_catalog.h"
+
+namespace qrv::models {
+namespace {
+
+TEST(Gear, UnlockTimesFollowTheOrder) {
+    struct Case {
+        int64_t id;
+        int64_t seconds;
+    };
+    for (const Case c : {Case{Gear::MAUSER, 60}, {Gear::VICKERS, 210}, {Gear::SPADE, 0}, {Gear::COLT, 0},
+                         {Gear::GRENADE, 0}, {Gear::MP18, 120}, {Gear::AUTO5, 150}, {Gear::MG0815, 180},
+                         {Gear::DOUBLE, 90}, {Gear::ENFIELD, 30}, {-1, 0}, {99, 0}}) {
+        EXPECT_EQ(Gear::unlock_time(c.id), c.seconds) << c.id;
+    }
+    // Every weapon is in the order exactly once.
+    int64_t mask = 0;
+    for (const auto weapon : Gear::PROGRESSION) mask |= int64_t{1} << weapon;
+    EXPECT_EQ(mask, (int64_t{1} << Gear::WEAPON_COUNT) - 1);
+}
+
+TEST(Gear, MissingPreviousWeapon) {
+    struct Case {
+        int64_t id;
+        int64_t mask;
+        int64_t missing;
+    };
+    for (const Case c : {Case{Gear::ENFIELD, 256, Gear::COLT}, {Gear::ENFIELD, 257, -1}, {Gear::SPADE, 0, -1},
+                         {Gear::BARREL, 0, -1}, {Gear::COLT, 0, Gear::SPADE}, {Gear::COLT, Gear::OPENING_WEAPONS, -1},
+                         {Gear::VICKERS, 0, Gear::MG0815}, {-5, 0, -1}}) {
+        EXPECT_EQ(Gear::missing_previous(c.id, c.mask), c.missing) << c.id << " " << c.mask;
+    }
+    EXPECT_EQ(Gear::OPENING_WEAPONS, 256);
+}
+
+TEST(Gear, ItemClasses) {
+    struct Case {
+        int64_t id;
+        bool weapon, building, rotates;
+    };
+    for (const Case c : {Case{-1, false, false, false}, {0, true, false, false}, {8, true, false, false},
+                         {9, false, false, false}, {10, false, true, true}, {12, false, true, true},
+                         {13, false, true, false}, {14, false, false, false}}) {
+        EXPECT_EQ(Gear::is_weapon(c.id), c.weapon) << c.id;
+        EXPECT_EQ(Gear::is_building(c.id), c.building) << c.id;
+        EXPECT_EQ(Gear::can_rotate(c.id), c.rotates) << c.id;
+    }
+}
+
+TEST(Gear, PerWeaponTables) {
+    EXPECT_EQ(Gear::clip_family(Gear::AUTO5), "rifle");
+    EXPECT_EQ(Gear::clip_family(Gear::DOUBLE), "rifle");
+    EXPECT_EQ(Gear::clip_family(Gear::MG0815), "vickers");
+    EXPECT_EQ(Gear::clip_family(Gear::COLT), "pistol");
+    EXPECT_EQ(Gear::clip_family(Gear::SPADE), "spade");
+    EXPECT_EQ(Gear::clip_family(Gear::GRENADE), "");
+    EXPECT_EQ(Gear::IDS[Gear::MG0815], "mg0815");
+    EXPECT_EQ(Gear::NODES[Gear::COLT], "TrailColt");
+    EXPECT_EQ(Gear::TITLES[Gear::DOUBLE], "Двустволка");
+    EXPECT_EQ(Gear::TITLES[Gear::WIDE_WIRE], "Колючка 3×5");
+    EXPECT_EQ(Gear::COSTS[Gear::VICKERS], 19);
+    EXPECT_EQ(Gear::COSTS[Gear::BARREL], 4);
+    EXPECT_EQ(Gear::PELLETS[Gear::DOUBLE], 7);
+    EXPECT_DOUBLE_EQ(Gear::INTERVALS[Gear::MP18], 0.132);
+    EXPECT_EQ(Gear::build_scene(Gear::BAGS), "props/sandbag_cover_2x1");
+    EXPECT_EQ(Gear::build_scene(Gear::BARREL), "props/explosive_barrel");
+    EXPECT_EQ(Gear::build_scene(Gear::GRENADE), "");
+}
+
+TEST(ModelCatalog, HeadgearTitlesAndBodies) {
+    EXPECT_EQ(ModelCatalog::headgear_title(ModelCatalog::GERMAN, 2), "Пикельхельм");
+    EXPECT_EQ(ModelCatalog::headgear_title(ModelCatalog::RUSSIAN, 2), "Каска");
+    EXPECT_EQ(ModelCatalog::headgear_title(ModelCatalog::BRITISH, 7), "Каска");
+    for (int64_t body = 0; body < ModelCatalog::COUNT; ++body) {
+        const auto model = static_cast<ModelCatalog::Model>(body);
+        EXPECT_EQ(ModelCatalog::headgear_title(model, 1), "Без головного убора");
+        EXPECT_EQ(ModelCatalog::headgear_title(model, 0), "Фуражка");
+    }
+    EXPECT_EQ(ModelCatalog::helmet_mesh(ModelCatalog::GERMAN), "Pickelhaube");
+    EXPECT_EQ(ModelCatalog::helmet_mesh(ModelCatalog::BRITISH), "Helmet");
+    EXPECT_EQ(ModelCatalog::BODIES[ModelCatalog::RUSSIAN], "assets/dev/british_trail/handmade/russian_handmade.glb");
+    EXPECT_EQ(ModelCatalog::BODY_TRIANGLES[ModelCatalog::GERMAN], 2020);
+    EXPECT_FALSE(ModelCatalog::is_model(3));
+}
+
+}  // namespace
+}  // namespace qrv::models
