@@ -135,7 +135,8 @@ void Input::update_actions(const InputEvent& event) {
     const InputMap& map = tree_.input_map();
     const InputEventAction* action_event = event.as<InputEventAction>();
     if (action_event) {
-        float s = clamp_strength(action_event->strength);
+        // A released action has no strength, whatever the event carries.
+        const float s = action_event->pressed ? clamp_strength(action_event->strength) : 0.0f;
         set_source(action_event->action, source, action_event->pressed, s, s);
     }
     for (const std::string& action : map.get_actions()) {

@@ -14,6 +14,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
 #include "game/combat/rifleman.h"
+#include "game/combat/soldier_parts.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
@@ -33,7 +34,6 @@ constexpr float MOVING_DISTANCE = 0.1f;
 constexpr float LEWIS_OVERSHOOT = 24.0f;
 constexpr float LAGGING_DEPTH = 24.0f;  // a shooter this far behind the hero stands to fire
 constexpr float ROOT_1_25 = 1.1180340f;
-constexpr Vector2 SHEET_FEET{56.0f, 93.0f};
 constexpr Vector2 FOOTPRINT_SIZE{16.0f, 6.0f};
 constexpr std::array<const char*, 3> LOADOUTS = {"lewis", "enfield_scoped", "webley"};
 
@@ -56,13 +56,8 @@ AllyRifleman::~AllyRifleman() = default;
 
 std::unique_ptr<AllyRifleman> AllyRifleman::make() {
     auto mate = std::make_unique<AllyRifleman>();
-    auto* artwork = mate->make_child<Node2D>("Artwork");
-    auto* character = artwork->make_child<Sprite2D>();
-    character->set_name("Character");
-    character->set_centered(false);
-    character->set_offset(-SHEET_FEET);
-    auto* footprint = mate->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(FOOTPRINT_SIZE));
-    footprint->set_name("Footprint");
+    SoldierParts::add_sheet_art(*mate);
+    SoldierParts::add_footprint(*mate, FOOTPRINT_SIZE);
     mate->set_collision_layer(BODY_LAYER);
     mate->set_collision_mask(SOLID_LAYER);
     mate->add_to_group(FRIENDLY);

@@ -59,9 +59,10 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
     static constexpr float PATIENT_HEALTH = 0.65f;
     static constexpr float PATH_INTERVAL = 0.13f;
 
-    static constexpr const char* RUN = "assets/qrv/uk/rifle/uk_sold_running.png";
-    static constexpr const char* FIRE = "assets/qrv/uk/rifle/uk_sold_stay_shoot.png";
-    static constexpr const char* REPORT = "assets/qrv/sfx/enfield_02.wav";
+    // The rifle sheets and report are the fighter's.
+    static constexpr const char* RUN = Runner::RIFLE_RUN;
+    static constexpr const char* FIRE = Runner::RIFLE_STAND;
+    static constexpr const char* REPORT = Runner::RIFLE_REPORT;
 
     AllyRifleman();
     ~AllyRifleman() override;

@@ -14,6 +14,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
 #include "game/combat/sandbag_cover.h"
+#include "game/combat/soldier_parts.h"
 #include "game/rig/rig_pictures.h"
 #include "game/rig/sprite_mount.h"
 
@@ -32,7 +33,6 @@ constexpr float MOVING_DISTANCE = 0.09f;
 constexpr float CLOSE_ENOUGH = 22.0f;
 constexpr float RALLY_REACHED = 9.0f;
 constexpr float MELEE_SEARCH_PAUSE = 2.4f;
-constexpr Vector2 SHEET_FEET{56.0f, 93.0f};
 constexpr Vector2 AIM_TARGET_OFFSET{0.0f, -30.0f};
 constexpr Vector2 AIM_TARGET_SIZE{24.0f, 50.0f};
 constexpr Vector2 FOOTPRINT_SIZE{14.0f, 6.0f};
@@ -53,15 +53,6 @@ Node2D* live_node(ObjectId id) {
     return node;
 }
 
-std::vector<Vector2> shadow_ellipse() {
-    std::vector<Vector2> points;
-    for (int i = 0; i < 16; ++i) {
-        float a = float(i) / 16.0f * TAU;
-        points.push_back({std::round(std::cos(a) * 11.0f), std::round(std::sin(a) * 3.5f) + 1.0f});
-    }
-    return points;
-}
-
 uint64_t next_seed() {
     // Each soldier draws its own sequence, repeatable from run to run.
     static uint64_t counter = 4105;
@@ -79,13 +70,9 @@ Rifleman::~Rifleman() = default;
 std::unique_ptr<Rifleman> Rifleman::make() {
     auto soldier = std::make_unique<Rifleman>();
     auto* shadow = soldier->make_child<Polygon2D>("Shadow");
-    shadow->set_polygon(shadow_ellipse());
+    shadow->set_polygon(SoldierParts::shadow_ellipse(11.0f, 3.5f));
     shadow->set_color(Color(0.05f, 0.07f, 0.04f, 0.35f));
-    auto* artwork = soldier->make_child<Node2D>("Artwork");
-    auto* character = artwork->make_child<Sprite2D>();
-    character->set_name("Character");
-    character->set_centered(false);
-    character->set_offset(-SHEET_FEET);
+    SoldierParts::add_sheet_art(*soldier);
     auto* aim = soldier->make_child<Area2D>();
     aim->set_name("AimTarget");
     aim->set_position(AIM_TARGET_OFFSET);
@@ -93,8 +80,7 @@ std::unique_ptr<Rifleman> Rifleman::make() {
     aim->set_collision_mask(0);
     aim->set_monitoring(false);
     aim->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(AIM_TARGET_SIZE));
-    auto* footprint = soldier->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(FOOTPRINT_SIZE));
-    footprint->set_name("Footprint");
+    SoldierParts::add_footprint(*soldier, FOOTPRINT_SIZE);
     soldier->set_collision_layer(BODY_LAYER);
     soldier->set_collision_mask(SOLID_LAYER);
     soldier->add_to_group(HOSTILE);
@@ -403,18 +389,57 @@ Vector2 Rifleman::open_direction(Vector2 desired) const {
     return desired;
 }
 
+namespace {
+
+// The soldiers on foot among one parent's children, found once per physics step and shared by every
+// rifleman under that parent: telling a soldier from a prop costs a type check per child.
+struct Neighbours {
+    struct Entry {
+        ObjectId id;
+        CharacterBody2D* body;
+        HitReceiver* receiver;
+    };
+    const SceneTree* tree = nullptr;
+    uint64_t frame = 0;
+    ObjectId parent;
+    int child_count = -1;
+    std::vector<Entry> soldiers;
+
+    const std::vector<Entry>& of(const Node& parent_node) {
+        const SceneTree* t = parent_node.get_tree();
+        uint64_t f = t ? t->get_physics_frames() : 0;
+        if (t != tree || f != frame || parent_node.get_instance_id() != parent ||
+            parent_node.get_child_count() != child_count) {
+            tree = t;
+            frame = f;
+            parent = parent_node.get_instance_id();
+            child_count = parent_node.get_child_count();
+            soldiers.clear();
+            for (int i = 0; i < child_count; ++i) {
+                Node* child = parent_node.get_child(i);
+                auto* body = dynamic_cast<CharacterBody2D*>(child);
+                HitReceiver* receiver = body ? HitReceiver::of(child) : nullptr;
+                if (receiver) soldiers.push_back({child->get_instance_id(), body, receiver});
+            }
+        }
+        return soldiers;
+    }
+};
+
+}  // namespace
+
 Vector2 Rifleman::separation() const {
     // Only soldiers on foot that are still up push: props, effects and the camera share the parent.
+    static thread_local Neighbours neighbours;
     Vector2 push;
     Node* parent = get_parent();
     if (!parent) return push;
-    const Vector2 here = get_global_position();
-    for (Node* child : parent->get_children()) {
-        if (child == this) continue;
-        auto* body = dynamic_cast<CharacterBody2D*>(child);
-        HitReceiver* receiver = HitReceiver::of(child);
-        if (!body || !receiver || receiver->is_downed()) continue;
-        Vector2 away = here - body->get_global_position();
+    // Siblings share the parent's space, so their local positions give the offsets without a walk
+    // up the tree per neighbour (the battle root is not scaled).
+    const Vector2 here = get_position();
+    for (const Neighbours::Entry& e : neighbours.of(*parent)) {
+        if (e.body == this || !ObjectDB::get(e.id) || e.receiver->is_downed()) continue;
+        Vector2 away = here - e.body->get_position();
         float d = away.length();
         if (d > 0.1f && d < SEPARATION_RADIUS) push += away / d * (SEPARATION_RADIUS - d) * 2.4f;
     }

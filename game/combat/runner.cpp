@@ -20,6 +20,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
 #include "game/combat/mobile_controls.h"
+#include "game/combat/soldier_parts.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
@@ -41,7 +42,6 @@ constexpr float SHEET_STRIDE_RATE = 0.09f;    // stride per px without rig art
 constexpr float RELAXED_CYCLE = 1.2f;
 constexpr float RELAXED_FRAME = 0.3f;
 constexpr float RUNNING_THROW_SPEED = 6.0f;  // px/s
-constexpr Vector2 SHEET_FEET{56.0f, 93.0f};
 constexpr Vector2 AIM_TARGET_OFFSET{0.0f, -32.0f};
 constexpr Vector2 AIM_TARGET_SIZE{32.0f, 59.0f};
 constexpr Vector2 FOOTPRINT_SIZE{16.0f, 6.0f};
@@ -62,15 +62,6 @@ float smooth_step(float from, float to, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-std::vector<Vector2> shadow_ellipse() {
-    std::vector<Vector2> points;
-    for (int i = 0; i < 16; ++i) {
-        float a = float(i) / 16.0f * 6.2831853f;
-        points.push_back({std::round(std::cos(a) * 13.0f), std::round(std::sin(a) * 4.0f) + 1.0f});
-    }
-    return points;
-}
-
 }  // namespace
 
 Runner::Runner() {
@@ -82,15 +73,10 @@ Runner::~Runner() = default;
 std::unique_ptr<Runner> Runner::make() {
     auto runner = std::make_unique<Runner>();
     auto* shadow = runner->make_child<Polygon2D>("Shadow");
-    shadow->set_polygon(shadow_ellipse());
+    shadow->set_polygon(SoldierParts::shadow_ellipse(13.0f, 4.0f));
     shadow->set_color(Color(0.05f, 0.07f, 0.04f, 0.35f));
-    auto* artwork = runner->make_child<Node2D>("Artwork");
-    auto* character = artwork->make_child<Sprite2D>();
-    character->set_name("Character");
-    character->set_centered(false);
-    character->set_offset(-SHEET_FEET);
-    auto* footprint = runner->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(FOOTPRINT_SIZE));
-    footprint->set_name("Footprint");
+    SoldierParts::add_sheet_art(*runner);
+    SoldierParts::add_footprint(*runner, FOOTPRINT_SIZE);
     runner->set_collision_layer(LOCAL_PLAYER_LAYER);
     runner->set_collision_mask(SOLID_LAYER);
     runner->add_to_group(FRIENDLY);

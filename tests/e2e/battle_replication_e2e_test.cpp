@@ -7,6 +7,7 @@
 
 #include "coop_players.h"
 #include "e2e/relay_harness.h"
+#include "engine/core/log_capture.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_registry.h"
 #include "game/battle/battle_input.h"
@@ -140,16 +141,48 @@ TEST(BattleReplication, AHostAndTwoClientsPlayThroughTheInProcessRelay) {
     play_battle(relay_url(relay.get_listening_port()), [&relay] { relay.step(); });
 }
 
+// A host whose records outgrow a frame: the clients still go live (on the round alone) instead of
+// leaving after the load time with a message that blames a player, and the host's log says why.
+class OversizedBattle : public CoopBattle {
+  public:
+    qrv::Dictionary snapshot() override {
+        qrv::Dictionary d = CoopBattle::snapshot();
+        d.set(qrv::Variant("rows"), qrv::Variant(std::string(Relay::MAX_FRAME + 64, 'x')));
+        return d;
+    }
+};
+
+TEST(BattleReplication, AClientOfAHostWithOversizedSnapshotsStillGoesLive) {
+    boost::asio::io_context relay_io;
+    Relay relay(relay_io);
+    ASSERT_EQ(relay.listen(0, "127.0.0.1"), qrv::NetError::OK);
+    Player host("host"), guest("guest");
+    for (Player* p : {&host, &guest}) {
+        p->env["PELLIDOR_COOP_URL"] = relay_url(relay.get_listening_port());
+        install_battle(*p);
+    }
+    host.game->registry().set_scene(qrv::shell::scene_ids::DEPOT_ENTRY, [](qrv::Game&) -> std::unique_ptr<qrv::Node> {
+        auto battle = std::make_unique<FixtureBattle>();
+        battle->make_sync = [] { return std::make_unique<OversizedBattle>(); };
+        return battle;
+    });
+    Loop loop{{&host, &guest}, [&relay] { relay.step(); }};
+    qrv::LogCapture log;
+    host.coop->begin("host", 0);
+    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    guest.coop->begin("join", 5);
+    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
+    host.coop->start_room();
+    ASSERT_TRUE(loop.until([&] { return live(host) && live(guest); })) << guest.coop->status;
+    EXPECT_GT(battle_of(guest)->sync->get_snapshots_applied(), 0);
+    EXPECT_GT(battle_of(host)->sync->get_snapshots_shrunk(), 0);
+    EXPECT_TRUE(log.contains(qrv::LogLevel::WARNING, "exceeds the 131072-byte frame limit"));
+    EXPECT_TRUE(guest.coop->online);
+}
+
 TEST(BattleReplication, AHostAndTwoClientsPlayThroughTheRelayProcess) {
     relay_e2e::RelayProcess process;
-    uint16_t port = 0;
-    for (int attempt = 0; attempt < 5 && !process.ready(); ++attempt) {
-        process.stop();
-        port = relay_e2e::free_port();
-        process.start({{"PELLIDOR_RELAY_PORT", std::to_string(port)},
-                       {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
-                       {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}});
-    }
+    const uint16_t port = relay_e2e::start_on_free_port(process);
     ASSERT_TRUE(process.ready()) << process.ready_line();
     play_battle(relay_url(port), {});
     EXPECT_EQ(process.stop(), 0) << process.stderr_text();

@@ -106,14 +106,7 @@ TEST(CoopThroughRelay, AHostAndTwoClientsPlayRoundsOfEveryFrameKind) {
 
 TEST(CoopThroughRelay, ThePublicRelayProcessMatchesAnEarlyStartedPair) {
     relay_e2e::RelayProcess process;
-    uint16_t port = 0;
-    for (int attempt = 0; attempt < 5 && !process.ready(); ++attempt) {
-        process.stop();
-        port = relay_e2e::free_port();
-        process.start({{"PELLIDOR_RELAY_PORT", std::to_string(port)},
-                       {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
-                       {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}});
-    }
+    const uint16_t port = relay_e2e::start_on_free_port(process);
     ASSERT_TRUE(process.ready()) << process.ready_line();
 
     Player host("host"), guest("guest");

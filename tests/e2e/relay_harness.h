@@ -172,6 +172,20 @@ class RelayProcess {
     std::string ready_line_;
 };
 
+// Starts the relay on a free port of loopback with no release manifest, trying again when another
+// process took the port first; the port (check `process.ready()`).
+inline uint16_t start_on_free_port(RelayProcess& process) {
+    uint16_t port = 0;
+    for (int attempt = 0; attempt < 5 && !process.ready(); ++attempt) {
+        process.stop();
+        port = free_port();
+        process.start({{"PELLIDOR_RELAY_PORT", std::to_string(port)},
+                       {"PELLIDOR_RELAY_BIND", "127.0.0.1"},
+                       {"PELLIDOR_RELEASE_FILE", "/nonexistent/version.json"}});
+    }
+    return port;
+}
+
 // A game's side of the wire, reduced to what the tests look at.
 class Client {
   public:

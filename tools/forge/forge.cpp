@@ -2,7 +2,10 @@
 
 #include "game/rig/catalog.h"
 #include "game/rig/manual.h"
+#include "tools/forge/barracks_art.h"
 #include "tools/forge/battle_prop_art.h"
+#include "tools/forge/crew_art.h"
+#include "tools/forge/tank_art.h"
 #include "tools/forge/fx_art.h"
 #include "tools/forge/prop_art.h"
 #include "tools/forge/sheet_art.h"
@@ -27,6 +30,12 @@ ForgeOutput Forge::build() {
     for (const auto& [path, image] : PropArt::all())
         out.add_png(path, image);
     for (const auto& [path, image] : BattlePropArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : BarracksArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : CrewArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : TankArt::all())
         out.add_png(path, image);
     for (auto& [path, bytes] : SoundArt::all())
         out.add_bytes(path, std::move(bytes));

@@ -176,6 +176,14 @@ TEST_F(InputFixture, StrengthAxisAndVectorDeadZone) {
     input.parse_input_event(InputEventJoypadMotion::make(JoyAxis::LEFT_X, -1.0f));
     EXPECT_EQ(input.get_action_raw_strength("move_right"), 0.0f);
     EXPECT_TRUE(input.is_action_pressed("move_left"));
+
+    // A released action event stops moving, whatever strength it carries (1 unless told).
+    input.release_all();
+    input.parse_input_event(InputEventAction::make("move_right", true));
+    EXPECT_EQ(input.get_vector("move_left", "move_right", "move_up", "move_down").x, 1.0f);
+    input.parse_input_event(InputEventAction::make("move_right", false));
+    EXPECT_EQ(input.get_action_raw_strength("move_right"), 0.0f);
+    EXPECT_EQ(input.get_vector("move_left", "move_right", "move_up", "move_down"), Vector2());
 }
 
 TEST_F(InputFixture, SyntheticEventsReachTheStagesAfterTheState) {

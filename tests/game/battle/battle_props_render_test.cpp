@@ -3,7 +3,6 @@
 // the spawn flag on a barracks roof.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "engine/render/polygon2d.h"
 #include "engine/render/renderer.h"
@@ -20,7 +19,6 @@ namespace {
 
 using namespace qrv;
 using namespace qrv::battle;
-namespace fs = std::filesystem;
 
 constexpr Vector2i SIZE{480, 270};
 
@@ -59,12 +57,7 @@ struct Field {
         renderer.draw_frame(*tree.get_root()->as_viewport());
         Image shot = view->get_image();
         shot.convert(Image::Format::RGBA8);
-        const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "battle_render";
-        fs::create_directories(out_dir);
-        EXPECT_TRUE(shot.save_png((out_dir / (name + ".png")).string()));
-        Image closer = shot;
-        EXPECT_TRUE(closer.resize(shot.get_size().x * 3, shot.get_size().y * 3, Image::Interpolation::NEAREST));
-        EXPECT_TRUE(closer.save_png((out_dir / (name + "_x3.png")).string()));
+        testing_support::save_picture(shot, "battle_render", name);
         return shot;
     }
 };

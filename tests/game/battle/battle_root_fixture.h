@@ -12,6 +12,7 @@
 #include "game/battle/battlefield.h"
 #include "game/battle/coop_battle.h"
 #include "game/combat/gun_effects.h"
+#include "game/combat/medkit.h"
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
@@ -66,6 +67,9 @@ class FixtureBattle : public qrv::Node2D, public qrv::battle::Battlefield {
   protected:
     void _ready() override {
         effects = make_child<qrv::combat::GunEffects>();
+        // A pickup dropped before the match began: only the host's may heal.
+        auto* drops = make_child<qrv::Node2D>("MedkitDrops");
+        drops->add_child(qrv::combat::Medkit::make());
         qrv::shell::Coop* coop = qrv::shell::Coop::of(this);
         for (int seat = 0; seat < 3; ++seat) {
             std::unique_ptr<qrv::combat::Runner> made = qrv::combat::Runner::make();

@@ -3,7 +3,9 @@
 // input rate and the oversized snapshot. Frames reach the node directly; nothing goes on a wire.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -14,7 +16,10 @@
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_input.h"
 #include "game/battle/battle_root_fixture.h"
+#include "game/battle/barbed_wire.h"
 #include "game/battle/coop_battle.h"
+#include "game/battle/destructible_crates.h"
+#include "game/battle/explosive_barrel.h"
 #include "game/combat/depot_camera.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
@@ -58,7 +63,8 @@ struct Match {
     RecordingBattle* sync = nullptr;
     double now = 0.0;
 
-    explicit Match(bool host, int human_count = 3, std::string mode = "coop") {
+    explicit Match(bool host, int human_count = 3, std::string mode = "coop",
+                   const std::function<void(qrv::Node& root)>& furnish = {}) {
         qrv::shell::PlaceholderScene::register_all(game.registry());
         game.set_service(std::make_unique<qrv::Input>(game.tree()));
         qrv::shell::CoopOptions options;
@@ -71,6 +77,7 @@ struct Match {
         coop->seat = host ? 0 : 1;
         coop->human_count = human_count;
         coop->mode = mode;
+        if (furnish) furnish(*game.tree().get_root());
         auto made = std::make_unique<FixtureBattle>();
         made->make_sync = [this] {
             auto s = std::make_unique<RecordingBattle>();
@@ -270,6 +277,83 @@ TEST(CoopBattle, EscapeLeavesTheSession) {
     m.steps(1);
     EXPECT_FALSE(m.coop->online);
     EXPECT_EQ(m.coop->status, "Вы вышли из сессии.");
+}
+
+TEST(CoopBattle, PropsAreGatheredGroupByGroupAndAClientsPickupsStayIdle) {
+    std::vector<qrv::ObjectId> made;
+    Match m(false, 3, "coop", [&made](qrv::Node& root) {
+        // Placed out of order: wire, crates, barrel, crates.
+        auto* wire = root.add_child(qrv::battle::barbed_wire::make(1));
+        auto* crates_a = root.add_child(qrv::battle::destructible_crates::make());
+        auto* barrel = root.add_child(qrv::battle::explosive_barrel::make());
+        auto* crates_b = root.add_child(qrv::battle::destructible_crates::make());
+        made = {crates_a->get_instance_id(), crates_b->get_instance_id(), barrel->get_instance_id(),
+                wire->get_instance_id()};
+    });
+    EXPECT_EQ(m.sync->props, made);
+    qrv::Node* drops = m.battle->get_node("MedkitDrops");
+    ASSERT_EQ(drops->get_child_count(), 1);
+    EXPECT_FALSE(drops->get_child(0)->is_physics_processing());
+    EXPECT_FALSE(m.battle->effects->is_processing());
+
+    Match host(true);
+    EXPECT_TRUE(host.battle->get_node("MedkitDrops")->get_child(0)->is_physics_processing());
+    EXPECT_TRUE(host.battle->effects->is_physics_processing());
+}
+
+TEST(CoopBattle, AClientQueuesAThrowOnReleaseAndAShotOnPress) {
+    Match m(false);
+    qrv::Input* input = qrv::Input::of(&m.game.tree());
+    qrv::combat::Runner* local = m.battle->local_fighter();
+    ASSERT_EQ(local, m.battle->seats[1]);
+    // Not live yet: nothing is captured.
+    input->parse_input_event(qrv::InputEventAction::make("fire", true));
+    m.steps(1);
+    EXPECT_FALSE(m.sync->queued_fire);
+    m.frame(Relay::SNAPSHOT_PACKET, Variant(Dictionary{{Variant("epoch"), Variant(int64_t(1))}}), 0);
+    ASSERT_TRUE(m.sync->is_live);
+    m.sync->send_player_input(Array{});  // the row count below starts here
+    const size_t sent = m.sync->inputs.size();
+
+    input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
+    input->flush_buffered_events();
+    EXPECT_TRUE(local->throw_held);
+    input->parse_input_event(qrv::InputEventAction::make("throw_grenade", false));
+    input->flush_buffered_events();
+    EXPECT_FALSE(local->throw_held);
+    EXPECT_TRUE(m.sync->queued_grenade);
+    m.now += 1.0;
+    m.steps(1);
+    ASSERT_GT(m.sync->inputs.size(), sent);
+    EXPECT_EQ(m.sync->inputs.back()[5], Variant(true));
+    EXPECT_FALSE(m.sync->queued_grenade);
+
+    // A fighter whose grenades are locked throws nothing; its weapons off, nothing at all.
+    local->grenade_unlocked = false;
+    input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
+    input->flush_buffered_events();
+    EXPECT_FALSE(local->throw_held);
+    local->weapons_enabled = false;
+    input->parse_input_event(qrv::InputEventAction::make("fire", true));
+    input->flush_buffered_events();
+    EXPECT_FALSE(m.sync->queued_fire);
+    local->weapons_enabled = true;
+    input->parse_input_event(qrv::InputEventAction::make("fire", false));
+    input->parse_input_event(qrv::InputEventAction::make("fire", true));
+    input->flush_buffered_events();
+    EXPECT_TRUE(m.sync->queued_fire);
+}
+
+TEST(CoopBattle, AClientEasesActorsTowardTheirReplicatedPlaces) {
+    Match m(false);
+    qrv::combat::Runner* actor = m.battle->seats[2];
+    actor->set_global_position({0, 0});
+    m.sync->locations[actor->get_instance_id()] = {100, 0};
+    m.sync->locations[qrv::ObjectId()] = {5, 5};  // an actor that is gone
+    m.game.iterate(1.0 / 60.0);
+    const float x = actor->get_global_position().x;
+    EXPECT_NEAR(x, 100.0f * float(1.0 - std::exp(-25.0 / 60.0)), 0.5f);
+    EXPECT_EQ(m.sync->locations.size(), 1u);
 }
 
 }  // namespace

@@ -58,12 +58,7 @@ struct Field {
         renderer.draw_frame(*tree.get_root()->as_viewport());
         Image shot = view->get_image();
         shot.convert(Image::Format::RGBA8);
-        const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "combat_render";
-        fs::create_directories(out_dir);
-        EXPECT_TRUE(shot.save_png((out_dir / (name + ".png")).string()));
-        Image closer = shot;
-        EXPECT_TRUE(closer.resize(shot.get_size().x * 3, shot.get_size().y * 3, Image::Interpolation::NEAREST));
-        EXPECT_TRUE(closer.save_png((out_dir / (name + "_x3.png")).string()));
+        testing_support::save_picture(shot, "combat_render", name);
         return shot;
     }
 };

@@ -13,6 +13,7 @@
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
 #include "offscreen_renderer.h"
+#include "render_checks.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -24,20 +25,6 @@ const Color GRASS = Color::html("#56682f");
 
 Color at(const Image& img, Vector2 p) {
     return img.get_pixel(int(p.x), int(p.y));
-}
-
-bool differs(Color a, Color b) {
-    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.08f;
-}
-
-// Pixels in a box that are not the ground's colour.
-int drawn_in(const Image& img, Rect2 box, Color ground) {
-    int n = 0;
-    for (int y = int(box.position.y); y < int(box.position.y + box.size.y); ++y)
-        for (int x = int(box.position.x); x < int(box.position.x + box.size.x); ++x)
-            if (x >= 0 && y >= 0 && x < img.get_width() && y < img.get_height() && differs(img.get_pixel(x, y), ground))
-                ++n;
-    return n;
 }
 
 }  // namespace
