@@ -3,6 +3,7 @@
 #include "engine/scene/scene_registry.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/barracks_spawn_marker.h"
+#include "game/battle/defense.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
@@ -21,6 +22,7 @@ void register_battle_scenes(SceneRegistry& registry) {
                        [](Game&) -> std::unique_ptr<Node> { return barracks_spawn_marker::make(); });
     destructible_barracks::register_scenes(registry);
     tank_boss::register_scenes(registry);
+    Defense::register_scenes(registry);
 }
 
 }  // namespace qrv::battle

@@ -123,11 +123,11 @@ bool MachineGun::can_see(Vector2 point, const Node* target) {
     ray.to = point;
     ray.collision_mask = WALL_LAYER;
     ray.hit_from_inside = true;
-    for (Node* up = get_parent(); up; up = up->get_parent())
-        if (auto* body = dynamic_cast<CollisionObject2D*>(up)) {
-            ray.exclude.push_back(body);
-            break;
-        }
+    // The owner's own bodies (a crew's, the tank's hull around its gun) never hide a target.
+    if (Node* owner = get_parent()) {
+        if (auto* body = dynamic_cast<CollisionObject2D*>(owner)) ray.exclude.push_back(body);
+        if (auto* hull = owner->get_node_as<CollisionObject2D>("Footprint")) ray.exclude.push_back(hull);
+    }
     auto hit = space->intersect_ray(ray);
     if (!hit) return true;
     // The target's own body standing on the wall layer does not hide it.

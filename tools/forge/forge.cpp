@@ -4,6 +4,8 @@
 #include "game/rig/manual.h"
 #include "tools/forge/barracks_art.h"
 #include "tools/forge/battle_prop_art.h"
+#include "tools/forge/crew_art.h"
+#include "tools/forge/tank_art.h"
 #include "tools/forge/fx_art.h"
 #include "tools/forge/prop_art.h"
 #include "tools/forge/sheet_art.h"
@@ -30,6 +32,10 @@ ForgeOutput Forge::build() {
     for (const auto& [path, image] : BattlePropArt::all())
         out.add_png(path, image);
     for (const auto& [path, image] : BarracksArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : CrewArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : TankArt::all())
         out.add_png(path, image);
     for (auto& [path, bytes] : SoundArt::all())
         out.add_bytes(path, std::move(bytes));

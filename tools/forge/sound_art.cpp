@@ -236,6 +236,8 @@ std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     files[combat::Runner::LUGER_REPORT] = wav(pistol_snap(4502, 1.5f));
     files[combat::Runner::MG_REPORT] = wav(machine_gun_rattle(4601));
     files[combat::Runner::BOLT] = wav(bolt_clack(4701));
+    // The Vickers: the machine-gun report of its own seed, the slower heavier variant.
+    files["assets/qrv/sfx/vickers_01.wav"] = wav(machine_gun_shot(4801, 3));
     return files;
 }
 

@@ -183,6 +183,19 @@ TEST(AllyRiflemanFire, RifleAndRevolverRoundsGoStraightToTheTarget) {
         EXPECT_EQ(round.damage, role == 1 ? 3 : 2);
         EXPECT_EQ(round.rifle, role == 1);
     }
+    // The Lewis's rounds fly on: the first hit area on the way takes them.
+    BattleWorld w;
+    Runner* hero = w.runner({400, 300});
+    AllyRifleman* gunner = squadmate(w, {330, 300}, hero, 0);
+    enemy(w, {600, 300});
+    w.frames(1);
+    gunner->set_physics_process(false);
+    Soldier* between = enemy(w, {450, 300});
+    between->remove_from_group("hostile_infantry");
+    ASSERT_TRUE(gunner->try_fire());
+    const Round& round = *w.effects->get_rounds().back();
+    EXPECT_EQ(round.victim, between->get_instance_id());
+    EXPECT_LT(round.end.x, 460.0f);
 }
 
 TEST(AllyRiflemanHealth, RespawnBringsItBackWhole) {

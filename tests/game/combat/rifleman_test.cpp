@@ -326,3 +326,31 @@ TEST(RiflemanScene, SceneBuildsTheSoldierInItsGroups) {
     EXPECT_NE(r->get_node("AimTarget"), nullptr);
     EXPECT_NE(r->get_node("Shadow"), nullptr);
 }
+
+TEST(RiflemanBehaviour, ASentryHitFromAfarHuntsAndATargetSwitchGivesUpThePost) {
+    BattleWorld w;
+    Soldier* hero = w.soldier({700, 300});
+    SandbagCover* post = w.sandbags({200, 300}, 2);
+    Rifleman* sentry = rifleman(w, post->get_station()->get_global_position());
+    sentry->configure_sentry(hero, w.effects, 0, post, {});
+    w.frames(2);
+    sentry->receive_hit();  // from 500 px: out of its range
+    EXPECT_FALSE(sentry->sentry);
+    EXPECT_TRUE(post->available());
+    EXPECT_FALSE(sentry->downed);
+
+    // A wave soldier on its way to a post drops it when its target changes.
+    Soldier* backup = w.soldier({700, 500});
+    SandbagCover* other = w.sandbags({500, 600}, 2);
+    Rifleman* r = wave_soldier(w, {100, 600}, hero, 1);
+    r->backup_targets = {backup->get_instance_id()};
+    r->cover_search = [&](Vector2, Vector2) -> SandbagCover* { return other->available() ? other : nullptr; };
+    w.frames(3);
+    ASSERT_EQ(r->get_cover(), other);
+    r->cover_search = {};
+    hero->downed = true;
+    w.frames(1);
+    EXPECT_EQ(r->get_target(), backup);
+    EXPECT_EQ(r->get_cover(), nullptr);
+    EXPECT_TRUE(other->available());
+}
