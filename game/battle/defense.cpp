@@ -10,6 +10,7 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/machine_gun.h"
+#include "game/battle/prop_parts.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
 #include "game/combat/runner.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr Color HIT_TINT{1.35f, 0.65f, 0.54f, 1.0f};
 constexpr Color WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr uint32_t AIM_LAYER = 8;
 constexpr Vector2 MG_FALL_SHIFT{-27.0f, 3.0f};
 constexpr Vector2 MORTAR_MUZZLE{31.0f, -41.0f};
 
@@ -55,13 +55,8 @@ std::unique_ptr<Defense> Defense::make(Weapon weapon) {
     d->sprite = sheet_sprite(*d->art, "Crew");
     d->wreck = sheet_sprite(*d->art, "GunWreck");
     d->wreck->hide();
-    d->aim_target = d->make_child<Area2D>();
-    d->aim_target->set_name("AimTarget");
-    d->aim_target->set_collision_layer(AIM_LAYER);
-    d->aim_target->set_collision_mask(0);
-    d->aim_target->set_monitoring(false);
-    auto* box = d->aim_target->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{44.0f, 44.0f}));
-    box->set_position({0.0f, -22.0f});
+    PropParts::add_aim_target(*d, Rect2(-22.0f, -44.0f, 44.0f, 44.0f));
+    d->aim_target = d->get_node_as<Area2D>("AimTarget");
     d->machine_gun = d->make_child<MachineGun>();
     d->machine_gun->set_position({0.0f, -4.0f});
     return d;

@@ -13,6 +13,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/scene/scene_registry.h"
 #include "game/battle/machine_gun.h"
+#include "game/battle/prop_parts.h"
 #include "game/combat/arc_shot.h"
 #include "game/combat/gun_effects.h"
 #include "game/rig/rig_pictures.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr Color HIT_TINT{1.35f, 0.7f, 0.55f, 1.0f};
 constexpr Color WRECK_TINT{0.48f, 0.42f, 0.39f, 1.0f};
-constexpr uint32_t AIM_LAYER = 8;
-
-Sprite2D* picture(Node2D& owner, std::string_view name, std::string_view path, Vector2 origin) {
-    auto* sprite = owner.make_child<Sprite2D>();
-    sprite->set_name(name);
-    rig::RigPictures::show(*sprite, path);
-    sprite->set_centered(false);
-    sprite->set_offset(-origin);
-    return sprite;
-}
 
 }  // namespace
 
@@ -44,7 +35,7 @@ std::unique_ptr<tank_boss> tank_boss::make() {
     auto tank = std::make_unique<tank_boss>();
     tank->add_to_group("enemy_tank");
     tank->add_to_group("grenade_targets");
-    tank->ground_shadow = picture(*tank, "GroundShadow", SHADOW_PICTURE, {100.0f, 24.0f});
+    tank->ground_shadow = PropParts::add_picture(*tank, "GroundShadow", SHADOW_PICTURE, {100.0f, 24.0f});
     auto* footprint = tank->make_child<StaticBody2D>();
     footprint->set_name("Footprint");
     footprint->set_collision_layer(1);
@@ -52,14 +43,9 @@ std::unique_ptr<tank_boss> tank_boss::make() {
     auto* hull = footprint->make_child<CollisionPolygon2D>(
         std::vector<Vector2>{{-80.0f, -6.0f}, {-20.0f, -26.0f}, {80.0f, -6.0f}, {20.0f, 14.0f}});
     hull->set_name("Hull");
-    tank->art = picture(*tank, "Artwork", PICTURE, PICTURE_ORIGIN);
-    tank->aim_target = tank->make_child<Area2D>();
-    tank->aim_target->set_name("AimTarget");
-    tank->aim_target->set_collision_layer(AIM_LAYER);
-    tank->aim_target->set_collision_mask(0);
-    tank->aim_target->set_monitoring(false);
-    auto* box = tank->aim_target->make_child<CollisionShape2D>(std::make_shared<RectangleShape2D>(Vector2{150.0f, 80.0f}));
-    box->set_position({0.0f, -44.0f});
+    tank->art = PropParts::add_picture(*tank, "Artwork", PICTURE, PICTURE_ORIGIN);
+    PropParts::add_aim_target(*tank, Rect2(-75.0f, -84.0f, 150.0f, 80.0f));
+    tank->aim_target = tank->get_node_as<Area2D>("AimTarget");
     tank->machine_gun = tank->make_child<MachineGun>();
     tank->machine_gun->set_position(HULL_GUN);
     // The hull gun sits low in the hull: its muzzle only a little ahead of the mount.
@@ -71,11 +57,6 @@ std::unique_ptr<tank_boss> tank_boss::make() {
 
 void tank_boss::register_scenes(SceneRegistry& registry) {
     registry.set_scene(SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return make(); });
-}
-
-int tank_boss::whole_damage(float damage) {
-    if (!std::isfinite(damage) || damage <= 0.0f) return 0;
-    return int(std::clamp(std::round(damage), 1.0f, 1.0e6f));
 }
 
 void tank_boss::_enter_tree() {
@@ -99,7 +80,7 @@ void tank_boss::set_fire_range_multiplier(float multiplier) {
         machine_gun->reach = (machine_gun->zone_offset + MachineGun::REACH) * multiplier - machine_gun->zone_offset;
 }
 
-void tank_boss::take_hit(float damage, bool) { receive_damage(whole_damage(damage)); }
+void tank_boss::take_hit(float damage, bool) { receive_damage(PropParts::whole_hits(damage)); }
 
 void tank_boss::receive_damage(int damage) {
     if (destroyed || capture_objective || damage <= 0) return;

@@ -61,10 +61,6 @@ class tank_boss : public Node2D, public combat::HitReceiver {
     // "Footprint" with its "Hull".
     static std::unique_ptr<tank_boss> make();
     static void register_scenes(SceneRegistry& registry);
-    // Whole hit points from a hit's real damage: rounded to the nearest (halves away from zero), at
-    // least 1 for any accepted hit, capped so absurd values stay integers.
-    static int whole_damage(float damage);
-
     Sprite2D* art = nullptr;
     Vector2 art_origin;
     Sprite2D* ground_shadow = nullptr;
@@ -94,6 +90,8 @@ class tank_boss : public Node2D, public combat::HitReceiver {
 
     void configure(Node2D* hero, combat::GunEffects* gun_effects);
     void set_fire_range_multiplier(float multiplier);
+    // Whole hit points: a hit's real damage (grenade bands) is rounded to the nearest point,
+    // halves away from zero, and any accepted hit takes at least one.
     void receive_damage(int damage);
     // Whether a salvo could be fired at the target now.
     bool salvo_possible();

@@ -3,6 +3,7 @@
 // collapsed into boards and flying chips, and a gun winding up at a soldier.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/audio/audio_server.h"
@@ -12,8 +13,10 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
+#include "game/battle/defense.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/machine_gun.h"
+#include "game/battle/tank_boss.h"
 #include "game/combat/gun_effects.h"
 #include "offscreen_renderer.h"
 
@@ -85,6 +88,62 @@ TEST(BarracksRender, StandingDamagedCollapsedAndAGunCone) {
     // The iron shed is gone: where its roof stood, the mud shows again.
     EXPECT_NEAR(px(iron->get_position() + Vector2(-20, -110)).g, Color::html("#656344").g, 0.05f);
     (void)hut;
+}
+
+TEST(BarracksRender, CrewsOfBothSidesAndTheTank) {
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    Ground g;
+    auto* effects = g.view->make_child<combat::GunEffects>();
+    effects->silent = true;
+    struct Placed {
+        Defense::Weapon weapon;
+        int team;
+        Vector2 at;
+        bool fallen;
+    };
+    const Placed crews[] = {{Defense::Weapon::MG08, -1, {90, 130}, false},
+                            {Defense::Weapon::MG08, 0, {90, 250}, false},
+                            {Defense::Weapon::MORTAR, -1, {230, 130}, false},
+                            {Defense::Weapon::MORTAR, 0, {230, 250}, false},
+                            {Defense::Weapon::MG08, 1, {360, 130}, true},
+                            {Defense::Weapon::MORTAR, 1, {360, 250}, true}};
+    std::vector<Defense*> placed;
+    for (const Placed& p : crews) {
+        auto made = Defense::make(p.weapon);
+        made->set_position(p.at);
+        Defense* d = g.view->add_child(std::move(made));
+        d->configure(effects, p.team);
+        d->set_physics_process(false);
+        if (p.fallen) d->receive_hit(10.0f);
+        placed.push_back(d);
+    }
+    placed[1]->show_frame(1);
+    auto made = tank_boss::make();
+    made->set_position({590, 230});
+    tank_boss* tank = g.view->add_child(std::move(made));
+    tank->configure(nullptr, effects);
+    tank->set_physics_process(false);
+    tank->receive_damage(30);
+    tank->attack_progress = 0.6f;
+    tank->queue_redraw();
+    for (int i = 0; i < 3; ++i) g.tree.process_frame(1.0 / 60.0);
+    Image shot = g.shoot(*renderer, "crews_and_tank");
+    const Color mud = Color::html("#656344");
+    auto differs = [&](Vector2 p) {
+        Color c = shot.get_pixel(int(p.x), int(p.y));
+        return std::fabs(c.r - mud.r) + std::fabs(c.g - mud.g) + std::fabs(c.b - mud.b) > 0.05f;
+    };
+    // The tank's hull stands above its ground point; its health bar is drawn above it.
+    EXPECT_TRUE(differs(tank->get_position() + Vector2(0, -40)));
+    EXPECT_TRUE(differs(tank->get_position() + Vector2(-30, -127)));
+    // Every standing crew shows its men a little above its floor point.
+    for (int i = 0; i < 4; ++i) {
+        bool any = false;
+        for (int dy = 4; dy < 40 && !any; ++dy)
+            for (int dx = -30; dx <= 30 && !any; ++dx) any = differs(placed[size_t(i)]->get_position() + Vector2(float(dx), float(-dy)));
+        EXPECT_TRUE(any) << i;
+    }
 }
 
 }  // namespace
