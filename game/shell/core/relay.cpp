@@ -83,6 +83,61 @@ Relay::~Relay() {
     shutdown();
 }
 
+namespace {
+
+// How one key of a request is read: its kind, the range an integer must lie in, what it is without
+// the key, and what a value of the wrong kind or out of range reads as.
+struct FieldRule {
+    enum class Kind : uint8_t { INTEGER, TEXT, FLAG };
+    const char* name;
+    Kind kind;
+    int64_t lo = 0, hi = 0, absent = 0, bad = 0;  // INTEGER
+    int64_t Relay::Request::*integer = nullptr;
+    std::string_view absent_text = {};  // TEXT; a value that is no text reads as ""
+    std::string Relay::Request::*text = nullptr;
+    bool Relay::Request::*flag = nullptr;  // FLAG: true only for the JSON true
+};
+
+using Kind = FieldRule::Kind;
+using Request = Relay::Request;
+
+const FieldRule REQUEST_FIELDS[] = {
+    {"release_build", Kind::INTEGER, 1, ReleaseManifest::MAX_BUILD, 0, 0, &Request::release_build},
+    {"mode", Kind::TEXT, 0, 0, 0, 0, nullptr, Relay::COOP_MODE, &Request::mode},
+    {"role", Kind::INTEGER, 0, int64_t(Relay::BRITISH_WEAPONS.size()) - 1, -1, -1, &Request::role},
+    {"team", Kind::INTEGER, -1, 1, -1, -2, &Request::team},
+    {"pvp_rules", Kind::INTEGER, Relay::PVP_RULES, Relay::PVP_RULES, -1, -1, &Request::pvp_rules},
+    {"field_rules", Kind::INTEGER, Relay::FIELD_RULES, Relay::FIELD_RULES, -1, -1, &Request::field_rules},
+    {"map", Kind::TEXT, 0, 0, 0, 0, nullptr, Relay::PORT_MAP, &Request::map},
+    {"field", Kind::INTEGER, 0, Rules::SCENARIO_COUNT - 1, 0, -1, &Request::field},
+    {"expanded_loadouts", Kind::FLAG, 0, 0, 0, 0, nullptr, {}, nullptr, &Request::expanded_loadouts},
+    {"pvp_bots", Kind::FLAG, 0, 0, 0, 0, nullptr, {}, nullptr, &Request::pvp_bots},
+};
+
+}  // namespace
+
+Relay::Request Relay::read_request(const json& message) {
+    Request r;
+    for (const FieldRule& rule : REQUEST_FIELDS) {
+        const json& value = json_member(message, rule.name);
+        switch (rule.kind) {
+            case Kind::INTEGER:
+                r.*rule.integer = value.is_null() ? rule.absent
+                                                  : integral_value(value, rule.lo, rule.hi).value_or(rule.bad);
+                break;
+            case Kind::TEXT:
+                r.*rule.text = value.is_null()     ? std::string(rule.absent_text)
+                               : value.is_string() ? value.get<std::string>()
+                                                   : std::string();
+                break;
+            case Kind::FLAG:
+                r.*rule.flag = json_is_true(value);
+                break;
+        }
+    }
+    return r;
+}
+
 qrv::NetError Relay::listen(uint16_t port, std::string_view address, bool announce) {
     if (server_ && server_->is_listening()) return qrv::NetError::UNAVAILABLE;
     server_ = std::make_unique<qrv::TCPServer>(io_);
@@ -258,57 +313,41 @@ void Relay::handle_control(Connection& c, std::span<const uint8_t> text) {
 }
 
 void Relay::handle_request(Connection& c, const json& message, bool host) {
+    const Request r = read_request(message);
     // An outdated client is told so before anything else and placed nowhere.
-    int64_t release_build = ReleaseManifest::build_number(json_member(message, "release_build"));
     std::optional<ReleaseRecord> release = current_release();
-    if (gate_fires(release_build, release)) {
+    if (gate_fires(r.release_build, release)) {
         send_update_required(c, *release);
         return;
     }
 
-    std::string mode = std::string(COOP_MODE);
-    if (const json& value = json_member(message, "mode"); !value.is_null()) {
-        mode = value.is_string() ? value.get<std::string>() : std::string();
-    }
+    const std::string& mode = r.mode;
     bool pvp = mode == PVP_MODE;
     bool fields = mode == FIELD_MODE;
     bool coop = mode == COOP_MODE;
-    std::optional<int> role = loadout_of(json_member(message, "role"));
-    int team = -1;
-    if (const json& value = json_member(message, "team"); !value.is_null()) {
-        std::optional<int64_t> t = integral_value(value);
-        team = t && *t >= -1 && *t <= 1 ? int(*t) : -2;
-    }
-    bool expanded = json_is_true(json_member(message, "expanded_loadouts"));
-    bool valid = role.has_value() && (coop || pvp || fields);
-    if (pvp && member_integer(message, "pvp_rules") != PVP_RULES) valid = false;
-    if (fields && member_integer(message, "field_rules") != FIELD_RULES) valid = false;
+    const int team = int(r.team);
+    bool valid = r.role >= 0 && (coop || pvp || fields);
+    if (pvp && r.pvp_rules != PVP_RULES) valid = false;
+    if (fields && r.field_rules != FIELD_RULES) valid = false;
     if (pvp && team != 0 && team != 1) valid = false;
-    if (valid && *role > UNARMED_ROLE && (!expanded || (pvp && team == 1))) valid = false;
-
-    std::string map = std::string(PORT_MAP);
-    if (const json& value = json_member(message, "map"); !value.is_null()) {
-        map = value.is_string() ? value.get<std::string>() : std::string();
-    }
+    if (valid && r.role > UNARMED_ROLE && (!r.expanded_loadouts || (pvp && team == 1))) valid = false;
+    const std::string& map = r.map;
     if (valid && coop && host &&
         std::find(CAMPAIGN_MAPS.begin(), CAMPAIGN_MAPS.end(), map) == CAMPAIGN_MAPS.end()) {
         valid = false;
     }
-    int field = 0;
-    if (const json& value = json_member(message, "field"); !value.is_null()) {
-        field = Rules::scenario_of(value).value_or(-1);
-    }
+    const int field = int(r.field);
     if (valid && fields && field < 0) valid = false;
     if (!valid) {
         send_simple(c, "incompatible");
         return;
     }
 
-    c.role = *role;
-    c.expanded_loadouts = expanded;
+    c.role = int(r.role);
+    c.expanded_loadouts = r.expanded_loadouts;
     c.team = pvp ? team : -1;
-    c.pvp_bots = json_is_true(json_member(message, "pvp_bots"));
-    c.release_build = release_build;
+    c.pvp_bots = r.pvp_bots;
+    c.release_build = r.release_build;
     c.seat = -1;
 
     if (host) {

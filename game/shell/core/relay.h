@@ -203,6 +203,23 @@ class Relay {
     size_t get_connection_count() const { return connections_.size(); }
     std::vector<const Room*> get_waiting_rooms() const;
 
+    // A "host" or "join" request read once, by the rules of REQUEST_FIELDS: a key that is absent
+    // takes its default, a value of the wrong kind or out of range its "bad" value, which the checks
+    // of the request then refuse.
+    struct Request {
+        int64_t release_build = 0;  // 0: none, or not a build number
+        std::string mode;           // "" when not a text
+        int64_t role = -1;          // -1: not a loadout
+        int64_t team = -1;          // -1 when absent, -2 when not -1, 0 or 1
+        int64_t pvp_rules = -1;     // PVP_RULES, or -1
+        int64_t field_rules = -1;   // FIELD_RULES, or -1
+        std::string map;            // "" when not a text
+        int64_t field = 0;          // -1: not a trial
+        bool expanded_loadouts = false;
+        bool pvp_bots = false;
+    };
+    static Request read_request(const nlohmann::json& message);
+
   private:
     void poll_connection(Connection& connection, int64_t now);
     void handle_control(Connection& connection, std::span<const uint8_t> text);

@@ -738,3 +738,56 @@ TEST_F(RelayGateTest, AnUnreadableManifestSwitchesTheGateOff) {
 
 }  // namespace
 }  // namespace shell_test
+
+namespace shell_test {
+
+TEST(RelayRequest, EachKeyIsReadOnceByItsRule) {
+    // Without keys: the defaults; with wrong kinds or values out of range: the values the checks refuse.
+    const Relay::Request none = Relay::read_request(json::object());
+    EXPECT_EQ(none.mode, "coop");
+    EXPECT_EQ(none.map, "port");
+    EXPECT_EQ(none.team, -1);
+    EXPECT_EQ(none.role, -1);
+    EXPECT_EQ(none.field, 0);
+    EXPECT_EQ(none.release_build, 0);
+    EXPECT_FALSE(none.expanded_loadouts);
+
+    const Relay::Request bad = Relay::read_request({{"mode", 3},
+                                                    {"map", true},
+                                                    {"team", 2},
+                                                    {"role", 1.5},
+                                                    {"field", 99},
+                                                    {"pvp_rules", 3},
+                                                    {"field_rules", "2"},
+                                                    {"release_build", -4},
+                                                    {"expanded_loadouts", 1},
+                                                    {"pvp_bots", "true"}});
+    EXPECT_EQ(bad.mode, "");
+    EXPECT_EQ(bad.map, "");
+    EXPECT_EQ(bad.team, -2);
+    EXPECT_EQ(bad.role, -1);
+    EXPECT_EQ(bad.field, -1);
+    EXPECT_EQ(bad.pvp_rules, -1);
+    EXPECT_EQ(bad.field_rules, -1);
+    EXPECT_EQ(bad.release_build, 0);
+    EXPECT_FALSE(bad.expanded_loadouts);
+    EXPECT_FALSE(bad.pvp_bots);
+
+    const Relay::Request good = Relay::read_request(request("host", {{"mode", "pvp"},
+                                                                      {"team", 1.0},
+                                                                      {"role", 4},
+                                                                      {"field", 7},
+                                                                      {"release_build", 130},
+                                                                      {"pvp_bots", true}}));
+    EXPECT_EQ(good.mode, "pvp");
+    EXPECT_EQ(good.team, 1);
+    EXPECT_EQ(good.role, 4);
+    EXPECT_EQ(good.field, 7);
+    EXPECT_EQ(good.pvp_rules, Relay::PVP_RULES);
+    EXPECT_EQ(good.field_rules, Relay::FIELD_RULES);
+    EXPECT_EQ(good.release_build, 130);
+    EXPECT_TRUE(good.expanded_loadouts);
+    EXPECT_TRUE(good.pvp_bots);
+}
+
+}  // namespace shell_test
