@@ -108,6 +108,15 @@ std::shared_ptr<InputEvent> placed_copy(const E& event, const Transform2D& xform
     return e;
 }
 
+// A finger event of `index` at `position`.
+template <class E>
+std::shared_ptr<E> finger_event(int index, Vector2 position) {
+    auto e = std::make_shared<E>();
+    e->index = index;
+    e->position = position;
+    return e;
+}
+
 }  // namespace
 
 // --- InputEvent ---
@@ -274,9 +283,7 @@ std::shared_ptr<InputEvent> InputEventMouseMotion::xformed_by(const Transform2D&
 
 std::shared_ptr<InputEventScreenTouch> InputEventScreenTouch::make(int index, Vector2 position,
                                                                    bool pressed) {
-    auto e = std::make_shared<InputEventScreenTouch>();
-    e->index = index;
-    e->position = position;
+    auto e = finger_event<InputEventScreenTouch>(index, position);
     e->pressed = pressed;
     return e;
 }
@@ -292,9 +299,7 @@ std::shared_ptr<InputEvent> InputEventScreenTouch::xformed_by(const Transform2D&
 
 std::shared_ptr<InputEventScreenDrag> InputEventScreenDrag::make(int index, Vector2 position,
                                                                  Vector2 relative) {
-    auto e = std::make_shared<InputEventScreenDrag>();
-    e->index = index;
-    e->position = position;
+    auto e = finger_event<InputEventScreenDrag>(index, position);
     e->relative = relative;
     return e;
 }

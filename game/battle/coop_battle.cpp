@@ -57,9 +57,13 @@ double CoopBattle::real_now() const {
 void CoopBattle::_enter_tree() {
     Coop* session = coop();
     if (!session || !depot) return;
-    session->packet_received.connect(this, [this](int kind, const Variant& data, int sender) {
-        receive(kind, data, sender);
-    });
+    // Once: a node moved to another parent enters the tree again.
+    const bool first_entry = !connected_;
+    connected_ = true;
+    if (first_entry)
+        session->packet_received.connect(this, [this](int kind, const Variant& data, int sender) {
+            receive(kind, data, sender);
+        });
 
     props.clear();
     if (SceneTree* tree = get_tree()) {
@@ -71,7 +75,7 @@ void CoopBattle::_enter_tree() {
     depot->set_opening_hold(true);
     combat::GunEffects* effects = depot->gun_effects();
     if (session->authority) {
-        if (effects) {
+        if (effects && first_entry) {
             effects->sound_played.connect(this, [this](const std::string& path, Vector2 at, float gain) {
                 record_audio(path, at, gain);
             });

@@ -111,6 +111,7 @@ class CoopBattle : public Node {
     void send_input();
     double real_now() const;
 
+    bool connected_ = false;  // to the session's frames and the effects' sounds
     bool ended_ = false;     // the session was told to finish, or the round moved on
     bool advanced_ = false;  // host: the next round was announced
     double last_input_sent_ = -1.0e300;

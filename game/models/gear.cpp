@@ -31,7 +31,7 @@ int64_t Gear::missing_previous(int64_t id, int64_t owned_mask) {
     const int64_t position = order_position(id);
     if (position <= 0) return -1;
     const Weapon previous = PROGRESSION[static_cast<size_t>(position - 1)];
-    return (owned_mask & (int64_t{1} << previous)) != 0 ? -1 : previous;
+    return (owned_mask & (int64_t{1} << previous)) != 0 ? -1 : int64_t{previous};
 }
 
 }  // namespace qrv::models

@@ -10,6 +10,7 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/render3d/animation_player3d.h"
 #include "engine/render3d/camera3d.h"
+#include "engine/render3d/cylinder_mesh.h"
 #include "engine/render3d/directional_light3d.h"
 #include "engine/render3d/environment3d.h"
 #include "engine/render3d/gltf_loader.h"
@@ -291,7 +292,14 @@ void live_soldier::set_style_controls(double palette, double smoothing, double p
     outline = std::clamp(outline, 0.0, 1.0);
     outline_width = std::clamp(outline_width, 0.25, 2.0);
     const bool own = near_zero(palette) && near_zero(smoothing);
+    own_materials_ = own;
     if (own && !preview_lighting) add_preview_lighting(true);
+    if (scope && scope_palette_) {
+        scope_palette_->set_shader_parameter("palette_strength", float(palette));
+        for (Node* part : scope->get_children())
+            if (auto* mesh = dynamic_cast<MeshInstance3D*>(part))
+                mesh->set_surface_override_material(0, own ? scope_plain_ : Material3DRef(scope_palette_));
+    }
     for (PaletteSurface& s : palette_surfaces) {
         s.material->set_shader_parameter("palette_strength", float(palette));
         s.material->set_shader_parameter("smoothing_strength", float(smoothing));
@@ -319,6 +327,61 @@ void live_soldier::set_style_controls(double palette, double smoothing, double p
     pixel_material->set_shader_parameter("outline_width", float(outline_width));
     set_material(pixelated || outline > 0 ? pixel_material : MaterialRef());
     set_texture_filter(pixelated ? TextureFilterMode::NEAREST : TextureFilterMode::LINEAR);
+    request_render();
+}
+
+void live_soldier::set_scope(std::string_view item, bool enabled) {
+    if (!ready_) return;
+    if (!enabled) {
+        if (scope && scope->is_visible()) {
+            scope->hide();
+            request_render();
+        }
+        return;
+    }
+    const auto it = props.find(item);
+    if (it == props.end()) {
+        log_warning("Model soldier %s: no prop \"%.*s\" to carry the sight", get_name().c_str(), int(item.size()),
+                    item.data());
+        return;
+    }
+    Node3D* prop = it->second;
+    if (!scope) {
+        scope_plain_ = StandardMaterial3D::create(Color::html("#776a57"));
+        if (stylized) {
+            scope_palette_ = ShaderMaterial3D::create(material_shader_);
+            scope_palette_->set_shader_parameter("textured", false);
+            scope_palette_->set_shader_parameter("prop", true);
+            scope_palette_->set_shader_parameter("stable_shading", false);
+            scope_palette_->set_shader_parameter("base_color", Color::html("#776a57"));
+        }
+        scope = prop->make_child<Node3D>(std::string(SCOPE_NAME));
+        struct Part {
+            float radius, length, z;
+        };
+        for (const Part part : {Part{0.03f, 0.266f, 0.0f}, {0.045f, 0.063f, 0.131f}, {0.04f, 0.052f, -0.127f}}) {
+            auto mesh = CylinderMesh::create();
+            mesh->set_top_radius(part.radius);
+            mesh->set_bottom_radius(part.radius);
+            mesh->set_height(part.length);
+            mesh->set_radial_segments(10);
+            mesh->set_rings(1);
+            auto* tube = scope->make_child<MeshInstance3D>();
+            tube->set_mesh(mesh);
+            // The tube's axis along the prop's z.
+            tube->set_transform(Transform3D(Basis({1, 0, 0}, float(std::numbers::pi / 2)), {0, 0, part.z}));
+            const bool palette = scope_palette_ && !own_materials_;
+            tube->set_surface_override_material(0, palette ? Material3DRef(scope_palette_) : scope_plain_);
+        }
+    } else if (scope->get_parent() != prop) {
+        const Transform3D local = scope->get_transform();
+        std::unique_ptr<Node> moved = scope->get_parent()->remove_child(scope);
+        if (!moved) return;
+        prop->add_child(std::move(moved));
+        scope->set_transform(local);
+    }
+    scope->set_position(SCOPE_POSITION);
+    scope->show();
     request_render();
 }
 

@@ -50,8 +50,12 @@ class live_soldier : public Sprite2D {
     // Prop node names with their item keys.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> PROPS = {
         std::pair{"TrailSpade", "spade"}, {"TrailMauser", "mauser"}, {"PortEnfield", "enfield"}, {"TrailColt", "colt"}};
-    static inline const Vector3 ENFIELD_MUZZLE{0.02f, 0.141f, 1.262f};
-    static inline const Vector3 MAUSER_MUZZLE{0.021f, 0.134f, 1.263f};
+    // Muzzle points of the two rifle props, in the prop's own space (metres).
+    static inline const std::array<std::pair<std::string_view, Vector3>, 2> RIFLE_MUZZLES = {
+        std::pair<std::string_view, Vector3>{"enfield", {0.02f, 0.141f, 1.262f}},
+        std::pair<std::string_view, Vector3>{"mauser", {0.021f, 0.134f, 1.263f}}};
+    static constexpr std::string_view SCOPE_NAME = "PortScope";
+    static inline const Vector3 SCOPE_POSITION{0.02f, 0.223f, 0.32f};
     static constexpr std::string_view SCOPE_META = "animation_settings_scope";
     static constexpr std::string_view VIEW_NAME = "Live3D";
 
@@ -69,6 +73,8 @@ class live_soldier : public Sprite2D {
     void set_headgear(int64_t selected);
     void add_preview_lighting(bool neutral);
     void set_native_pixel_step(double value);
+    // Shows or hides the telescopic sight on the prop of that key; built on first use.
+    void set_scope(std::string_view item, bool enabled);
     void set_style_controls(double palette, double smoothing, double pixelation, double outline,
                             double outline_width = 1.0);
     Vector2 ground_offset() const;
@@ -103,6 +109,7 @@ class live_soldier : public Sprite2D {
     Transform3D socket_axes;
     std::map<std::string, Node3D*, std::less<>> props;
     int aim_spine = -1;
+    Node3D* scope = nullptr;
     bool spine_overridden = false;
     bool stylized = false;
     MaterialRef pixel_material;
@@ -146,6 +153,9 @@ class live_soldier : public Sprite2D {
     std::tuple<std::string, double, std::string, double, double> last_present_;
     bool presented_ = false;
     std::shared_ptr<Shader> material_shader_;
+    Material3DRef scope_plain_;
+    std::shared_ptr<ShaderMaterial3D> scope_palette_;
+    bool own_materials_ = false;
 };
 
 }  // namespace qrv::models

@@ -92,6 +92,13 @@ TEST(BattlePropsRender, CratesBarrelsWireAndAFlaggedRoof) {
     flag->set_z_index(1);
     barracks_spawn_marker* marker = field.place(std::move(flag), roof_at);
 
+    // A flag of the old design in a side's colour over the open field.
+    auto team = barracks_spawn_marker::make();
+    team->set_design(barracks_spawn_marker::Design::CURRENT);
+    team->team_cloth = Color::html("#78c9ed");
+    const Vector2 team_at{250, 70};
+    field.place(std::move(team), team_at);
+
     field.frames(2);
     broken->receive_hit(4.0f);
     field.frames(40);  // the chips have flown: the board pile stays
@@ -134,6 +141,15 @@ TEST(BattlePropsRender, CratesBarrelsWireAndAFlaggedRoof) {
             if (c.r > c.g + 0.15f && c.r > c.b + 0.1f) ++cloth;
         }
     EXPECT_GT(cloth, 120);
+    int blue = 0, helmet = 0;
+    for (int y = int(team_at.y) - 40; y < int(team_at.y) - 15; ++y)
+        for (int x = int(team_at.x) + 2; x < int(team_at.x) + 36; ++x) {
+            Color c = shot.get_pixel(x, y);
+            if (c.b > c.r + 0.2f) ++blue;
+            if (c.r > 0.9f && c.g > 0.75f && c.b < 0.65f) ++helmet;
+        }
+    EXPECT_GT(blue, 150) << "the side's colour replaces the cloth";
+    EXPECT_GT(helmet, 15) << "the helmet emblem of the old design";
 }
 
 }  // namespace

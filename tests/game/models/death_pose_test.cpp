@@ -67,8 +67,9 @@ TEST_F(DeathPoseTest, PhaseOneSettlesFeetAndHands) {
             const Vector3 shoulder = fall.model_pose(fall.arms[side].upper).origin;
             const float reach = (fall.model_pose(fall.arms[side].middle).origin - shoulder).length() +
                                 (wrist - fall.model_pose(fall.arms[side].middle).origin).length();
-            if ((rest - shoulder).length() < reach - 0.01f)
+            if ((rest - shoulder).length() < reach - 0.01f) {
                 EXPECT_LT((wrist - rest).length(), 0.01f) << "variant " << variant << " side " << side;
+            }
         }
         // Lying down: no contact sphere below the ground.
         EXPECT_GT(fall.lowest_contact(), -1e-3) << variant;
@@ -101,7 +102,9 @@ TEST_F(DeathPoseTest, GroundLiftIsPartialEarlyAndFullLater) {
             const double t = std::clamp((c.phase - 0.08) / 0.47, 0.0, 1.0);
             const double share = c.share > 0 ? c.share : t * t * (3 - 2 * t);
             EXPECT_NEAR(lift, depth * share, 1e-4) << variant << " @" << c.phase;
-            if (c.phase < 0.55) EXPECT_LT(lift, depth);
+            if (c.phase < 0.55) {
+                EXPECT_LT(lift, depth);
+            }
         }
     }
     EXPECT_GT(sunk, 3) << "the falls should sink some body part below the ground";

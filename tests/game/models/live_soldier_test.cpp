@@ -157,7 +157,9 @@ TEST_F(LiveSoldierTest, StyleControlSizes) {
         EXPECT_EQ(art->render_view->get_size(), Vector2i(c.margin ? 105 : 84, 75)) << "before any controls";
         art->set_style_controls(0.5, 0.0, c.pixelation, 1.0, 1.0);
         EXPECT_EQ(art->render_view->get_size(), c.size) << c.margin << " " << c.pixelation;
-        if (c.margin) EXPECT_NEAR(art->camera->get_size(), 3.0898, 1e-3);
+        if (c.margin) {
+            EXPECT_NEAR(art->camera->get_size(), 3.0898, 1e-3);
+        }
         // The sprite covers the source frame whatever the render size.
         EXPECT_NEAR(art->get_scale().x * float(c.size.x), 244.0f + 2.0f * float(c.margin), 1e-3);
         EXPECT_EQ(art->get_position(), -art->ground_offset());
@@ -205,6 +207,31 @@ TEST_F(LiveSoldierTest, MissingNamesHideTheArt) {
         EXPECT_EQ(art->get_render_requests(), 0u) << c.what;
         EXPECT_EQ(art->get_render_count(), 0u) << c.what;
     }
+}
+
+TEST_F(LiveSoldierTest, ScopeIsBuiltOnceAndMovesBetweenProps) {
+    live_soldier* art = make();
+    ASSERT_TRUE(art->is_ready());
+    EXPECT_EQ(art->scope, nullptr);
+    art->set_scope("enfield", false);
+    EXPECT_EQ(art->scope, nullptr) << "disabling builds nothing";
+    art->set_scope("enfield", true);
+    ASSERT_NE(art->scope, nullptr);
+    EXPECT_EQ(art->scope->get_parent(), art->props.at("enfield"));
+    EXPECT_EQ(art->scope->get_children().size(), 3u);
+    EXPECT_TRUE(art->scope->is_visible());
+    art->set_scope("mauser", true);
+    EXPECT_EQ(art->scope->get_parent(), art->props.at("mauser"));
+    EXPECT_LT((art->scope->get_position() - live_soldier::SCOPE_POSITION).length(), 1e-6f);
+    EXPECT_EQ(art->props.at("enfield")->find_children("PortScope", true).size(), 0u);
+    art->set_scope("mauser", false);
+    EXPECT_FALSE(art->scope->is_visible());
+    // The sight keeps apart from the restyled surfaces, and follows own materials.
+    for (const auto& s : art->palette_surfaces) EXPECT_NE(s.mesh->get_parent(), art->scope);
+    art->set_style_controls(0, 0, 1.0, 1.0);
+    auto* tube = dynamic_cast<MeshInstance3D*>(art->scope->get_children().front());
+    ASSERT_NE(tube, nullptr);
+    EXPECT_TRUE(tube->get_surface_override_material(0)->is_standard());
 }
 
 }  // namespace
