@@ -9,6 +9,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "game/battle/british_mortar_art.h"
 #include "game/battle/machine_gun.h"
 #include "game/battle/prop_parts.h"
 #include "game/combat/gun_effects.h"
@@ -75,11 +76,19 @@ void Defense::set_sheet(const char* path, int frames, int frame) {
         sprite->set_frame(frame_);
     }
     sheet_ = path;
+    sync_mortar_art();
 }
 
 void Defense::show_frame(int frame) {
     frame_ = std::clamp(frame, 0, frame_count_ - 1);
     if (sprite) sprite->set_frame(frame_);
+    sync_mortar_art();
+}
+
+void Defense::sync_mortar_art() {
+    if (!mortar_art) return;
+    if (sprite) mortar_art->set_modulate(sprite->get_modulate());
+    mortar_art->present(frame_, downed);
 }
 
 void Defense::face(float side) {
@@ -123,6 +132,11 @@ void Defense::configure(combat::GunEffects* gun_effects, int defense_team) {
         set_sheet(mortar ? UK_MORTAR_SHOOT : UK_MG_SHOOT, SHOOT_FRAMES, frame_);
         if (wreck) rig::RigPictures::show(*wreck, UK_MG_BODY);
         if (machine_gun) machine_gun->report = VICKERS;
+        if (mortar && art && !mortar_art) {
+            mortar_art = art->add_child(std::make_unique<BritishMortarArt>());
+            if (sprite) sprite->hide();
+            sync_mortar_art();
+        }
     }
     queue_redraw();
 }
@@ -239,7 +253,8 @@ Node2D* Defense::search_mortar_target() {
 }
 
 void Defense::fire_mortar(Vector2 at) {
-    Vector2 muzzle = get_global_position() + Vector2{MORTAR_MUZZLE.x * facing, MORTAR_MUZZLE.y};
+    Vector2 muzzle = mortar_art ? mortar_art->to_global(BritishMortarArt::MUZZLE)
+                                : get_global_position() + Vector2{MORTAR_MUZZLE.x * facing, MORTAR_MUZZLE.y};
     effects->emit_mortar(muzzle, at, team);
     action_left = MORTAR_ACTION_TIME;
     fire_delay = MORTAR_SHOT_INTERVAL - MORTAR_AIM_TIME;

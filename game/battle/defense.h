@@ -26,6 +26,7 @@ class InfantryCover;
 
 namespace qrv::battle {
 
+class BritishMortarArt;
 class MachineGun;
 
 class Defense : public StaticBody2D, public combat::HitReceiver {
@@ -94,6 +95,7 @@ class Defense : public StaticBody2D, public combat::HitReceiver {
     combat::InfantryCover* cover_status = nullptr;
     ObjectId mortar_target;
     float mortar_aim_left = 0.0f;
+    BritishMortarArt* mortar_art = nullptr;
 
     Signal<> defeated;
 
@@ -106,6 +108,8 @@ class Defense : public StaticBody2D, public combat::HitReceiver {
     int get_frame() const { return frame_; }
     // A peer's frame, kept within the frames the sheet holds.
     void show_frame(int frame);
+    // Shows the sprite's tint, frame and fallen state on the British mortar's rig art, when it has one.
+    void sync_mortar_art();
 
     float default_damage() const override { return 1.0f; }
     bool is_downed() const override { return downed; }

@@ -67,8 +67,11 @@ std::unique_ptr<destructible_barracks> destructible_barracks::make(MaterialStyle
 void destructible_barracks::register_scenes(SceneRegistry& registry) {
     const std::pair<const char*, MaterialStyle> scenes[] = {
         {FIELD_SCENE, MaterialStyle::WOOD}, {BRICK_SCENE, MaterialStyle::BRICK}, {IRON_SCENE, MaterialStyle::IRON}};
-    for (auto [id, style] : scenes)
-        registry.set_scene(id, [style](Game&) -> std::unique_ptr<Node> { return make(style); });
+    // Not a structured binding: the web build's clang 14 cannot capture one.
+    for (const auto& scene : scenes) {
+        const MaterialStyle style = scene.second;
+        registry.set_scene(scene.first, [style](Game&) -> std::unique_ptr<Node> { return make(style); });
+    }
 }
 
 void destructible_barracks::_enter_tree() {

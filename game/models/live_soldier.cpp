@@ -448,6 +448,8 @@ double live_soldier::quantized_time(double time, int64_t rate) {
 
 void live_soldier::sample_pose(std::string_view clip, double time) {
     if (!animator || !skeleton) return;
+    // A pose set outside `present` (a death fall bends it next) makes the next present draw again.
+    if (!presenting_) presented_ = false;
     if (!std::isfinite(time)) {
         log_warning("Model soldier %s: a pose time must be finite", get_name().c_str());
         return;
@@ -476,7 +478,7 @@ void live_soldier::present(std::string_view clip, double time, std::string_view 
     // The same pose again (or one within the same pose step) changes no pixel.
     if (presented_ && key == last_present_) return;
     last_present_ = std::move(key);
-    presented_ = true;
+    presenting_ = true;
     sample_pose(clip, time);
     if (aim_spine >= 0 && !near_zero(pitch)) {
         Transform3D pose = skeleton->get_bone_global_pose(aim_spine);
@@ -486,10 +488,13 @@ void live_soldier::present(std::string_view clip, double time, std::string_view 
         spine_overridden = true;
     }
     present_prop(held);
+    presenting_ = false;
+    presented_ = true;
 }
 
 void live_soldier::present_prop(std::string_view held) {
     if (!skeleton) return;
+    if (!presenting_) presented_ = false;
     for (auto& [key, prop] : props) {
         const bool shown = key == held;
         prop->set_visible(shown);

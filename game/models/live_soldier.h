@@ -152,6 +152,7 @@ class live_soldier : public Sprite2D {
     // The last presented pose, so a repeated one draws nothing.
     std::tuple<std::string, double, std::string, double, double> last_present_;
     bool presented_ = false;
+    bool presenting_ = false;
     std::shared_ptr<Shader> material_shader_;
     Material3DRef scope_plain_;
     std::shared_ptr<ShaderMaterial3D> scope_palette_;

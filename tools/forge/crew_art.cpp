@@ -122,18 +122,19 @@ Image CrewArt::mortar_crew(bool british) {
     return sheet(Defense::SHOOT_FRAMES, [&](PixelCanvas& c, int f) {
         const float y = float(FLOOR_Y);
         const float x = float(FLOOR_X);
-        // The tube on its base plate and bipod, mouth up and right.
-        c.rect(int(x) - 4, int(y) - 2, int(x) + 8, int(y) - 1, Mat::STEEL, 1, 50);
-        c.capsule({x + 2.0f, y - 3.0f}, {x + 10.0f, y - 24.0f}, 2.3f, Mat::STEEL, PixelCanvas::AUTO, 51);
-        c.line(int(x) + 7, int(y) - 15, int(x) + 14, int(y) - 1, Mat::STEEL, 1, 52);
-        c.line(int(x) + 7, int(y) - 15, int(x) + 11, int(y) - 1, Mat::STEEL, 0, 52);
+        // The tube on its base plate and bipod, mouth up and right, inside the box the British rig
+        // art cuts it from (x 33..64, y 65..91 of the first frame).
+        c.rect(34, 89, 46, 91, Mat::STEEL, 1, 50);
+        c.capsule({40.0f, 88.0f}, {47.5f, 68.0f}, 2.4f, Mat::STEEL, PixelCanvas::AUTO, 51);
+        c.line(50, 75, 62, 90, Mat::STEEL, 1, 52);
+        c.line(50, 75, 52, 91, Mat::STEEL, 0, 52);
         // The loader: shell raised on frames 1 and 2, hand lowered to the mouth on 3.
-        V hand = f == 0 ? V(x - 6.0f, y - 12.0f) : f == 3 ? V(x + 8.0f, y - 26.0f) : V(x + 2.0f, y - 30.0f - float(f));
-        kneeling(c, x - 16.0f, f == 3 ? 5.0f : 2.0f, hand, k, 10);
+        V hand = f == 0 ? V(x - 24.0f, y - 12.0f) : f == 3 ? V(x - 10.0f, y - 26.0f) : V(x - 16.0f, y - 30.0f - float(f));
+        kneeling(c, x - 34.0f, f == 3 ? 5.0f : 2.0f, hand, k, 10);
         if (f == 1 || f == 2) c.ellipse(hand.x + 1.0f, hand.y - 2.0f, 1.8f, 3.2f, Mat::BRASS, PixelCanvas::AUTO, 60);
         // The spotter on the far side, watching the fall of shot.
-        kneeling(c, x + 22.0f, f == 3 ? 4.0f : 1.0f, {x + 30.0f, y - 24.0f}, k, 20);
-        if (f == 3) flash(c, {x + 11.0f, y - 27.0f}, 2);
+        kneeling(c, x + 12.0f, f == 3 ? 4.0f : 1.0f, {x + 20.0f, y - 24.0f}, k, 20);
+        if (f == 3) flash(c, {47.0f, 64.0f}, 2);
     });
 }
 

@@ -118,7 +118,7 @@ TEST(DefenseSides, BritishAndGermanCrewsOfTheArena) {
         EXPECT_FLOAT_EQ(d->art->get_scale().x, c.facing * Defense::ART_SCALE);
         EXPECT_EQ(d->aim_target->get_collision_layer(), c.layer);
         EXPECT_EQ(d->is_in_group("pvp_defenses"), c.team >= 0);
-        if (c.team >= 0) EXPECT_FLOAT_EQ(d->machine_gun->reach, 776.0f);
+        if (c.team >= 0) { EXPECT_FLOAT_EQ(d->machine_gun->reach, 776.0f); }
         EXPECT_EQ(d->machine_gun->report == Defense::VICKERS, c.team == 0);
     }
 }

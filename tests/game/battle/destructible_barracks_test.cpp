@@ -119,7 +119,7 @@ TEST(BarracksCollapse, SeededRubbleOnceAndTheSameOnEveryPeer) {
         EXPECT_EQ(a->rubble[i].center, b->rubble[i].center);
         EXPECT_EQ(a->rubble[i].angle, b->rubble[i].angle);
         EXPECT_EQ(a->rubble[i].length, b->rubble[i].length);
-        if (i > 0) EXPECT_LE(a->rubble[i - 1].center.y, a->rubble[i].center.y);
+        if (i > 0) { EXPECT_LE(a->rubble[i - 1].center.y, a->rubble[i].center.y); }
         EXPECT_EQ(a->rubble[i].center, a->rubble[i].center.round());
         EXPECT_GE(a->rubble[i].width, 4.0f);
         EXPECT_LE(a->rubble[i].width, 7.0f);
@@ -153,7 +153,7 @@ TEST(BarracksCollapse, MirroredBuildingFallsIntoTheMirroredHeap) {
     mirrored->receive_damage(25);
     ASSERT_EQ(plain->rubble.size(), mirrored->rubble.size());
     // The heap lies in the building's own frame, so the mirroring shows it as the mirror image.
-    for (size_t i = 0; i < plain->rubble.size(); ++i) EXPECT_EQ(plain->rubble[i].center, mirrored->rubble[i].center);
+    for (size_t i = 0; i < plain->rubble.size(); ++i) { EXPECT_EQ(plain->rubble[i].center, mirrored->rubble[i].center); }
     EXPECT_EQ(mirrored->to_global(mirrored->rubble[0].center).x, 900.0f - plain->rubble[0].center.x);
 }
 

@@ -86,12 +86,14 @@ TEST(MachineGunBurst, SpreadWidensAndAlternatesAcrossTheBurst) {
     }
     // The last round lies 0.67–0.97 of the half angle out, the first within 0.07.
     float first = offsets.front(), last = offsets.back();
-    if (rounds.size() == 12u) EXPECT_LE(std::fabs(first), 0.07f * MachineGun::HALF_ANGLE + 1e-4f);
+    if (rounds.size() == 12u) { EXPECT_LE(std::fabs(first), 0.07f * MachineGun::HALF_ANGLE + 1e-4f); }
     EXPECT_GE(std::fabs(last), 0.67f * MachineGun::HALF_ANGLE - 1e-4f);
     EXPECT_LE(std::fabs(last), 0.97f * MachineGun::HALF_ANGLE + 1e-4f);
-    for (size_t i = 1; i < offsets.size(); ++i)
-        if (std::fabs(offsets[i]) > 1e-3f && std::fabs(offsets[i - 1]) > 1e-3f)
+    for (size_t i = 1; i < offsets.size(); ++i) {
+        if (std::fabs(offsets[i]) > 1e-3f && std::fabs(offsets[i - 1]) > 1e-3f) {
             EXPECT_LT(offsets[i] * offsets[i - 1], 0.0f) << "round " << i;
+        }
+    }
 }
 
 TEST(MachineGunSearch, WhoIsPicked) {
@@ -125,7 +127,9 @@ TEST(MachineGunSearch, WhoIsPicked) {
         r.w.frames(1);
         r.gun->tick(STEP);
         EXPECT_EQ(r.gun->burst_left == r.gun->burst_size, c.picked) << c.what;
-        if (c.fixed) EXPECT_FLOAT_EQ(r.gun->aim_angle, PI) << c.what;  // a fixed sector never turns
+        if (c.fixed) {
+            EXPECT_FLOAT_EQ(r.gun->aim_angle, PI) << c.what;  // a fixed sector never turns
+        }
     }
 }
 

@@ -98,6 +98,11 @@ TEST_F(LiveSoldierTest, RendersOncePerChange) {
     art->set_headgear(shell::Settings::HELMET);
     frame();
     EXPECT_EQ(art->get_render_count(), start + 4);
+    // A pose set directly (as the death fall does) is replaced by the next present, even the same one.
+    art->sample_pose("rifle_aim", 0.0);
+    art->present("rifle_walk", 0.13, "mauser");
+    frame();
+    EXPECT_EQ(art->get_render_count(), start + 5);
     // Broken times and pitches are refused.
     const uint64_t requests = art->get_render_requests();
     art->present("rifle_walk", NAN, "spade");
