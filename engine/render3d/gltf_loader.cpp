@@ -422,7 +422,7 @@ class Builder {
         return name;
     }
 
-    // Adds node `index` (and its subtree) under the spec `parent_spec`.
+    // Adds glTF node `index` (and its subtree) below the scene entry numbered `parent_spec`.
     bool add_node(int index, int parent_spec) {
         if (++added_ > m_.nodes.size() * 2 + 8) return fail("node hierarchy too deep");
         const tinygltf::Node& nd = m_.nodes[size_t(index)];
@@ -490,7 +490,7 @@ class Builder {
         return true;
     }
 
-    // The instance-root-relative path of a spec ("Armature/Skeleton3D").
+    // The path of a scene entry from the instance's root ("Armature/Skeleton3D").
     std::string path_of(int spec) const {
         std::string path;
         for (int s = spec; s >= 0; s = out_.nodes[size_t(s)].parent)
