@@ -393,15 +393,7 @@ Vector2 AllyRifleman::shot_point(std::string_view id, int frame) const {
 void AllyRifleman::show_pose(const std::string& sheet, int frames, int frame) {
     frames = std::max(frames, 1);
     frame = std::clamp(frame, 0, frames - 1);
-    if (sprite) {
-        if (sheet != shown_sheet_)
-            if (rig::RigPictures* pictures = is_inside_tree() ? rig::RigPictures::of(*this) : nullptr) {
-                sprite->set_texture(pictures->texture(sheet));
-                shown_sheet_ = sheet;
-            }
-        sprite->set_hframes(frames);
-        sprite->set_frame(frame);
-    }
+    if (sprite) SoldierParts::show_sheet_frame(*sprite, sheet, frames, frame, shown_sheet_);
     pose_sheet_ = sheet;
     pose_frames_ = frames;
     pose_frame_ = frame;

@@ -368,14 +368,7 @@ void Rifleman::update_pose(float distance) {
 void Rifleman::show_frame(const std::string& sheet, int count, int frame) {
     if (!sprite) return;
     count = std::max(count, 1);
-    if (sheet != shown_sheet_) {
-        if (rig::RigPictures* pictures = is_inside_tree() ? rig::RigPictures::of(*this) : nullptr) {
-            sprite->set_texture(pictures->texture(sheet));
-            shown_sheet_ = sheet;
-        }
-    }
-    sprite->set_hframes(count);
-    sprite->set_frame(std::clamp(frame, 0, count - 1));
+    SoldierParts::show_sheet_frame(*sprite, sheet, count, std::clamp(frame, 0, count - 1), shown_sheet_);
 }
 
 Vector2 Rifleman::open_direction(Vector2 desired) const {

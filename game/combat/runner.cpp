@@ -602,15 +602,7 @@ Color Runner::body_tint(float hit, float healed) {
 void Runner::set_pose(const std::string& sheet, int frames, int frame) {
     frames = std::max(frames, 1);
     frame = std::clamp(frame, 0, frames - 1);
-    if (sprite) {
-        rig::RigPictures* pictures = is_inside_tree() ? rig::RigPictures::of(*this) : nullptr;
-        if (pictures && sheet != sprite_sheet_) {
-            sprite->set_texture(pictures->texture(sheet));
-            sprite_sheet_ = sheet;
-        }
-        sprite->set_hframes(frames);
-        sprite->set_frame(frame);
-    }
+    if (sprite) SoldierParts::show_sheet_frame(*sprite, sheet, frames, frame, sprite_sheet_);
     pose_sheet_ = sheet;
     pose_frames_ = frames;
     pose_frame_ = frame;

@@ -7,6 +7,7 @@
 #include "engine/physics/rectangle_shape2d.h"
 #include "engine/render/node2d.h"
 #include "engine/render/sprite2d.h"
+#include "game/rig/rig_pictures.h"
 
 namespace qrv::combat {
 
@@ -17,6 +18,18 @@ Sprite2D* SoldierParts::add_sheet_art(Node2D& body) {
     character->set_centered(false);
     character->set_offset(-SHEET_FEET);
     return character;
+}
+
+void SoldierParts::show_sheet_frame(Sprite2D& sprite, const std::string& sheet, int frames, int frame,
+                                    std::string& shown) {
+    if (sheet != shown && sprite.is_inside_tree()) {
+        if (rig::RigPictures* pictures = rig::RigPictures::of(sprite)) {
+            sprite.set_texture(pictures->texture(sheet));
+            shown = sheet;
+        }
+    }
+    sprite.set_hframes(frames);
+    sprite.set_frame(frame);
 }
 
 CollisionShape2D* SoldierParts::add_footprint(Node2D& body, Vector2 size) {

@@ -1,6 +1,7 @@
 #pragma once
 // The parts every soldier on foot is built of: the sheet art under "Artwork" ("Character", its feet
 // at the body's origin), the ground "Footprint" and the flat shadow ellipse.
+#include <string>
 #include <vector>
 
 #include "engine/core/vector2.h"
@@ -24,6 +25,11 @@ class SoldierParts {
     static Sprite2D* add_sheet_art(Node2D& body);
     // Adds the rectangle "Footprint" of `size` at the feet.
     static CollisionShape2D* add_footprint(Node2D& body, Vector2 size);
+    // Shows frame `frame` of the `frames`-frame sheet on the sprite. The picture is looked up only
+    // when `sheet` differs from `shown` (what the sprite was last given) and the sprite is in a tree
+    // whose picture store can give it; `shown` follows.
+    static void show_sheet_frame(Sprite2D& sprite, const std::string& sheet, int frames, int frame,
+                                 std::string& shown);
     // Sixteen whole-pixel points of an ellipse of the radii, one pixel below the feet.
     static std::vector<Vector2> shadow_ellipse(float radius_x, float radius_y);
 };
