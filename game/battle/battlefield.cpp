@@ -8,4 +8,11 @@ Battlefield* Battlefield::of(Node* node) {
     return dynamic_cast<Battlefield*>(node);
 }
 
+Vector2 Battlefield::polygon_center(std::span<const Vector2> points) const {
+    if (points.empty()) return {};
+    Vector2 sum;
+    for (Vector2 p : points) sum += p;
+    return sum / float(points.size());
+}
+
 }  // namespace qrv::battle

@@ -2,8 +2,11 @@
 // What a battle root offers to its replication node and to the bots: the battle's effects, its
 // fighters by seat, the camera whose bounds hold every aim point, the opening hold, the end of the
 // battle and the restart. A root that plays online derives from it beside its node class.
+#include <span>
 #include <string>
 #include <vector>
+
+#include "engine/core/vector2.h"
 
 namespace qrv {
 class Node;
@@ -17,6 +20,8 @@ class Runner;
 }  // namespace qrv::combat
 
 namespace qrv::battle {
+
+class destructible_barracks;
 
 class Battlefield {
   public:
@@ -42,6 +47,14 @@ class Battlefield {
     virtual void restart_battle() {}
     // The campaign map a cleared level goes on to; empty outside the campaign.
     virtual std::string next_campaign_map() const { return {}; }
+
+    // --- what the bots read ---
+    // Every barracks of the battle, standing or not; besieging bots pick theirs from it.
+    virtual std::vector<destructible_barracks*> barracks() { return {}; }
+    // The mean of a point list (a footprint's anchor); empty gives the origin.
+    virtual Vector2 polygon_center(std::span<const Vector2> points) const;
+    // Troopers beside the seat fighters that bot medics also heal (a wave defense's forces).
+    virtual std::vector<Node2D*> forces() { return {}; }
 };
 
 }  // namespace qrv::battle
