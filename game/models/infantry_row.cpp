@@ -1,6 +1,10 @@
 #include "game/models/infantry_row.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "engine/core/utf8.h"
 
 namespace qrv::models {
 
@@ -41,15 +45,10 @@ Variant InfantryRow::to_variant() const {
 }
 
 std::string InfantryRow::cut_text(std::string_view text, size_t limit) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Count only lead bytes, so a character is never split.
-        if ((uint8_t(text[i]) & 0xC0) != 0x80) {
-            if (count == limit) return std::string(text.substr(0, i));
-            ++count;
-        }
-    }
-    return std::string(text);
+    // Decoded first, so a malformed sequence from a peer becomes U+FFFD and no character is split.
+    std::vector<uint32_t> chars = utf8::decode(text);
+    if (chars.size() > limit) chars.resize(limit);
+    return utf8::encode(chars.data(), chars.data() + chars.size());
 }
 
 std::optional<InfantryRow> InfantryRow::read(const Variant& value) {

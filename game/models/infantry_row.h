@@ -37,7 +37,7 @@ class InfantryRow {
     // The row when every entry passes; the speed is limited, a negative death time raised to 0 and
     // the item cut to its first characters.
     static std::optional<InfantryRow> read(const Variant& row);
-    // A text cut to at most `limit` characters, never inside a UTF-8 sequence.
+    // A text cut to at most `limit` characters; malformed UTF-8 becomes U+FFFD.
     static std::string cut_text(std::string_view text, size_t limit);
 };
 
