@@ -271,7 +271,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
 
 void Bots::heal(Runner& medic) {
     std::vector<Node2D*> candidates;
-    for (Runner* seat : arena.fighters()) candidates.push_back(seat);
+    for (Node2D* seat : arena.fighters()) candidates.push_back(seat);
     for (Node2D* trooper : arena.forces()) candidates.push_back(trooper);
     Vector2 from = Arena::to_layout(medic.get_global_position());
     Node2D* nearest = nullptr;

@@ -46,7 +46,7 @@ class Field : public Battlefield {
     GunEffects* gun_effects() override { return world.effects; }
     bool battle_finished() const override { return false; }
     Runner* local_fighter() override { return nullptr; }
-    std::vector<Runner*> fighters() override { return seats; }
+    std::vector<Node2D*> fighters() override { return {seats.begin(), seats.end()}; }
     DepotCamera* camera() override { return nullptr; }
     std::vector<destructible_barracks*> barracks() override { return buildings; }
     std::vector<Node2D*> forces() override { return troopers; }
