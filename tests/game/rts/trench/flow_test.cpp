@@ -13,7 +13,8 @@ namespace {
 using testing::POCKET_GOAL;
 using testing::walk;
 using testing::wall_pocket;
-using Codes = std::vector<std::uint8_t>;
+using Codes = Path;
+using testing::steps;
 
 // An open grid of the RTS's size with its flow.
 struct OpenMap {
@@ -36,7 +37,7 @@ int fewest_steps(const Grid& g, Cell from, Cell to) {
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const int id = queue[head];
         if (id == g.id_of(to)) return steps[static_cast<std::size_t>(id)];
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = g.neighbor(id, d);
             if (!g.open(n) || steps[static_cast<std::size_t>(n)] >= 0) continue;
             steps[static_cast<std::size_t>(n)] = steps[static_cast<std::size_t>(id)] + 1;
@@ -145,8 +146,7 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
         int result;
     };
     // A start walled in on its own, and an open start fenced off from everything.
-    for (int d = 0; d <= 8; ++d)
-        grid.set_blocked(Grid::step({20, 100}, d), true);
+    for (Direction d : AROUND) grid.set_blocked(Grid::step({20, 100}, d), true);
     for (int y = 50; y <= 70; ++y) {
         grid.set_blocked({90, y}, true);
         grid.set_blocked({96, y}, true);
@@ -189,7 +189,7 @@ TEST_F(FlowFixture, AWalledOffGoalIsReachedOnlyThroughTheSearchBox) {
 
 TEST_F(FlowFixture, LocalSearchWalksTheFewestSteps) {
     EXPECT_EQ(flow.local_search({40, 140}, {40, 140}), Codes{});
-    EXPECT_EQ(flow.local_search({40, 140}, {41, 140}), Codes{7});
+    EXPECT_EQ(flow.local_search({40, 140}, {41, 140}), Codes{Direction::RIGHT});
     // Around a short wall: fewest steps, every step counting one.
     for (int y = 136; y <= 146; ++y)
         grid.set_blocked({42, y}, true);
@@ -208,12 +208,12 @@ TEST_F(FlowFixture, GreedyAndSpliceWalkStraight) {
         Codes codes;
     };
     const Case cases[] = {
-        {{10, 20}, {12, 24}, {2, 2, 2, 2}}, {{10, 20}, {10, 26}, {6, 6, 6}},
-        {{10, 20}, {13, 20}, {7, 7, 7}},    {{10, 20}, {14, 21}, {2, 7, 7, 7, 7}},
-        {{10, 20}, {8, 15}, {4, 4, 4, 5}},  {{10, 20}, {10, 21}, {2}},
-        {{10, 21}, {10, 22}, {3}},          {{10, 21}, {10, 20}, {4}},
-        {{10, 20}, {10, 19}, {1}},          {{10, 20}, {10, 20}, {}},
-        {{10, 20}, {50, 20}, Codes(40, 7)}, {{10, 20}, {51, 20}, {}},  // 41 columns: refused by the span test
+        {{10, 20}, {12, 24}, steps({2, 2, 2, 2})}, {{10, 20}, {10, 26}, steps({6, 6, 6})},
+        {{10, 20}, {13, 20}, steps({7, 7, 7})},    {{10, 20}, {14, 21}, steps({2, 7, 7, 7, 7})},
+        {{10, 20}, {8, 15}, steps({4, 4, 4, 5})},  {{10, 20}, {10, 21}, steps({2})},
+        {{10, 21}, {10, 22}, steps({3})},          {{10, 21}, {10, 20}, steps({4})},
+        {{10, 20}, {10, 19}, steps({1})},          {{10, 20}, {10, 20}, {}},
+        {{10, 20}, {50, 20}, steps(40, 7)},        {{10, 20}, {51, 20}, {}},  // 41 columns: refused by the span test
     };
     for (const Case& c : cases) {
         EXPECT_EQ(flow.splice(c.from, c.to), c.codes) << c.to.x << "," << c.to.y;
