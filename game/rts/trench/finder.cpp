@@ -106,12 +106,12 @@ RequestResult Finder::request(Infantry& motor, Vec2 point, Infantry::Order order
         Flow::PathResult found = flow.path(start, goal, false);
         expanded += flow.expanded;
         last_mode = flow.last_mode;
-        if (found.result == Flow::PATH) {
+        if (found.result == Flow::Outcome::PATH) {
             answer.code = RequestResult::Code::FOLLOW;
             answer.dirs = std::move(found.dirs);
             return finish();
         }
-        if (found.result == Flow::UNREACHABLE) {
+        if (found.result == Flow::Outcome::UNREACHABLE) {
             last_mode = FindMode::UNREACHABLE;
             return finish();
         }
@@ -287,9 +287,9 @@ Path Finder::group_path(Vec2 from, Vec2 to) {
     Flow::PathResult found = flow.path(start, goal, true);
     expanded = flow.expanded;
     last_mode = flow.last_mode;
-    if (found.result == Flow::PATH) {
+    if (found.result == Flow::Outcome::PATH) {
         codes = std::move(found.dirs);
-    } else if (found.result == Flow::UNKNOWN) {
+    } else if (found.result == Flow::Outcome::UNKNOWN) {
         budget_used += budget_max;
         codes = wave(start, goal, true);
         last_mode = FindMode::GROUP_WAVE;

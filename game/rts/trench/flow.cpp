@@ -388,7 +388,7 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
             if (map->open(n)) any_open = true;
         }
         if (!any_distance) {
-            answer.result = any_open ? UNREACHABLE : UNKNOWN;
+            answer.result = any_open ? Outcome::UNREACHABLE : Outcome::UNKNOWN;
             return answer;
         }
     }
@@ -401,7 +401,7 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
     std::size_t threshold = 0;
     while (codes.size() < MAX_CODES) {
         if (cur == goal_id) {
-            answer.result = PATH;
+            answer.result = Outcome::PATH;
             return answer;
         }
         const Cell here = map->cell(cur);
@@ -409,7 +409,7 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
             const Path rest = splice(here, goal, SPLICE_STEPS);
             if (!rest.empty()) {
                 codes.insert(codes.end(), rest.begin(), rest.end());
-                answer.result = PATH;
+                answer.result = Outcome::PATH;
                 return answer;
             }
             // Near the goal a failed splice is retried a few steps on; far away the span test is cheap.
@@ -443,11 +443,11 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
         const Path rest = local_search(map->cell(cur), goal);
         if (!rest.empty() && codes.size() + rest.size() < MAX_CODES) {
             codes.insert(codes.end(), rest.begin(), rest.end());
-            answer.result = PATH;
+            answer.result = Outcome::PATH;
             return answer;
         }
     }
-    answer.result = UNKNOWN;
+    answer.result = Outcome::UNKNOWN;
     codes.clear();
     return answer;
 }

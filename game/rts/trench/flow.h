@@ -19,9 +19,9 @@ class Grid;
 class Flow {
   public:
     static constexpr std::int32_t NONE = 65535;
-    static constexpr int UNKNOWN = 0;
-    static constexpr int PATH = 1;
-    static constexpr int UNREACHABLE = 2;
+    // What a path search found: UNKNOWN when the field cannot tell (blocked start or goal, the start
+    // outside the field's reach), and the caller falls back to a wave search.
+    enum class Outcome : std::uint8_t { UNKNOWN, PATH, UNREACHABLE };
     static constexpr Cell BLOCK = {16, 32};
     static constexpr int RING = 512;
     static constexpr std::size_t MAX_CODES = 5000;
@@ -36,7 +36,7 @@ class Flow {
     };
 
     struct PathResult {
-        int result = UNKNOWN;
+        Outcome result = Outcome::UNKNOWN;
         Path dirs;
     };
 

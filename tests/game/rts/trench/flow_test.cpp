@@ -87,7 +87,7 @@ TEST_F(FlowFixture, OneFieldServesEveryGoalOfItsBlock) {
     flow.path({10, 20}, {40, 150}, false);
     EXPECT_EQ(flow.last_mode, FindMode::FIELD_BUILD);
     const Flow::PathResult second = flow.path({12, 30}, {45, 130}, false);
-    EXPECT_EQ(second.result, Flow::PATH);
+    EXPECT_EQ(second.result, Flow::Outcome::PATH);
     EXPECT_EQ(flow.last_mode, FindMode::FIELD_CACHE);
     EXPECT_EQ(flow.builds, 1);
     EXPECT_EQ(flow.hits, 1);
@@ -120,7 +120,7 @@ TEST_F(FlowFixture, AClearStraightWalkIsSplicedAtTheFirstStep) {
     const Cell start{30, 120};
     const Cell goal{40, 150};
     const Flow::PathResult r = flow.path(start, goal, false);
-    ASSERT_EQ(r.result, Flow::PATH);
+    ASSERT_EQ(r.result, Flow::Outcome::PATH);
     EXPECT_EQ(r.dirs, flow.splice(start, goal));
     EXPECT_EQ(flow.builds, 1);  // the field is still looked up first
 }
@@ -132,7 +132,7 @@ TEST_F(FlowFixture, LongPathsGoAroundWallsAndReachTheGoal) {
     grid.commit();
     for (const bool weighted : {false, true}) {
         const Flow::PathResult r = flow.path({20, 120}, {100, 130}, weighted);
-        ASSERT_EQ(r.result, Flow::PATH);
+        ASSERT_EQ(r.result, Flow::Outcome::PATH);
         EXPECT_EQ(walk(grid, {20, 120}, r.dirs), (Cell{100, 130}));
         EXPECT_LT(r.dirs.size(), 200u);
     }
@@ -143,7 +143,7 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
         const char* name;
         Cell start;
         Cell goal;
-        int result;
+        Flow::Outcome result;
     };
     // A start walled in on its own, and an open start fenced off from everything.
     for (Direction d : AROUND) grid.set_blocked(Grid::step({20, 100}, d), true);
@@ -157,12 +157,12 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
     }
     grid.commit();
     const Case cases[] = {
-        {"blocked start among blocked cells", {20, 100}, {40, 150}, Flow::UNKNOWN},
-        {"fenced-off open start", {93, 60}, {40, 150}, Flow::UNREACHABLE},
-        {"blocked goal", {30, 30}, {20, 100}, Flow::UNKNOWN},
-        {"goal off the grid", {30, 30}, {200, 150}, Flow::UNKNOWN},
-        {"start off the grid", {-1, 30}, {40, 150}, Flow::UNKNOWN},
-        {"start is the goal", {40, 150}, {40, 150}, Flow::UNKNOWN},
+        {"blocked start among blocked cells", {20, 100}, {40, 150}, Flow::Outcome::UNKNOWN},
+        {"fenced-off open start", {93, 60}, {40, 150}, Flow::Outcome::UNREACHABLE},
+        {"blocked goal", {30, 30}, {20, 100}, Flow::Outcome::UNKNOWN},
+        {"goal off the grid", {30, 30}, {200, 150}, Flow::Outcome::UNKNOWN},
+        {"start off the grid", {-1, 30}, {40, 150}, Flow::Outcome::UNKNOWN},
+        {"start is the goal", {40, 150}, {40, 150}, Flow::Outcome::UNKNOWN},
     };
     for (const Case& c : cases) {
         const Flow::PathResult r = flow.path(c.start, c.goal, false);
@@ -174,14 +174,15 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
 TEST_F(FlowFixture, AWalledOffGoalIsReachedOnlyThroughTheSearchBox) {
     struct Case {
         int exit;
-        int result;
+        Flow::Outcome result;
     };
-    for (const Case c : {Case{47, Flow::PATH}, Case{61, Flow::UNKNOWN}, Case{0, Flow::UNKNOWN}}) {
+    for (const Case c :
+         {Case{47, Flow::Outcome::PATH}, Case{61, Flow::Outcome::UNKNOWN}, Case{0, Flow::Outcome::UNKNOWN}}) {
         OpenMap fresh;
         wall_pocket(fresh.grid, c.exit);
         const Flow::PathResult r = fresh.flow.path({10, 144}, POCKET_GOAL, false);
         EXPECT_EQ(r.result, c.result) << "exit at column " << c.exit;
-        if (r.result == Flow::PATH) {
+        if (r.result == Flow::Outcome::PATH) {
             EXPECT_EQ(walk(fresh.grid, {10, 144}, r.dirs), POCKET_GOAL);
         }
     }
