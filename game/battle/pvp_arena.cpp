@@ -208,10 +208,32 @@ combat::Runner* pvp_arena::local_fighter() {
     return ObjectDB::get_as<Runner>(local_fighter_id);
 }
 
-std::vector<combat::Runner*> pvp_arena::fighters() {
+std::vector<combat::Runner*> pvp_arena::seat_fighters() const {
     std::vector<Runner*> out;
     out.reserve(fighter_ids.size());
     for (ObjectId id : fighter_ids) out.push_back(ObjectDB::get_as<Runner>(id));
+    return out;
+}
+
+std::vector<Node2D*> pvp_arena::fighters() {
+    std::vector<Node2D*> out;
+    for (Runner* f : seat_fighters()) out.push_back(f);
+    return out;
+}
+
+tank_boss* pvp_arena::tank() {
+    return ObjectDB::get_as<tank_boss>(tank_id);
+}
+
+std::vector<destructible_barracks*> pvp_arena::barracks() {
+    std::vector<destructible_barracks*> out;
+    for (size_t i = 0; i < barracks_ids.size(); ++i) out.push_back(barracks_at(int(i)));
+    return out;
+}
+
+std::vector<std::pair<std::string, combat::Runner*>> pvp_arena::reinforcements() {
+    std::vector<std::pair<std::string, Runner*>> out;
+    for (const Reserve& r : reserves) out.emplace_back(r.label, ObjectDB::get_as<Runner>(r.soldier));
     return out;
 }
 
@@ -221,25 +243,25 @@ destructible_barracks* pvp_arena::barracks_at(int index) const {
 }
 
 combat::Runner* pvp_arena::reinforcement(std::string_view label) const {
-    for (const Reserve& r : reinforcements)
+    for (const Reserve& r : reserves)
         if (r.label == label) return ObjectDB::get_as<Runner>(r.soldier);
     return nullptr;
 }
 
 int pvp_arena::living_reinforcements(int team) const {
     int n = 0;
-    for (const Reserve& r : reinforcements) {
+    for (const Reserve& r : reserves) {
         Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
         if (soldier && !soldier->downed && soldier->team == team) ++n;
     }
     return n;
 }
 
-Node* pvp_arena::medkit_drops() const {
-    return get_node_or_null("MedkitDrops");
+Node2D* pvp_arena::medkit_drops() {
+    return get_node_as<Node2D>("MedkitDrops");
 }
 
-Node* pvp_arena::emplacements() const {
+Node* pvp_arena::emplacements() {
     return get_node_or_null("Emplacements");
 }
 
@@ -247,11 +269,11 @@ StaticBody2D* pvp_arena::bounds() const {
     return get_node_as<StaticBody2D>("Bounds");
 }
 
-Label* pvp_arena::death_title() const {
+Label* pvp_arena::death_title() {
     return get_node_as<Label>("DeathScreen/Shade/Center/Panel/Content/Title");
 }
 
-Button* pvp_arena::restart_button() const {
+Button* pvp_arena::restart_button() {
     return get_node_as<Button>("DeathScreen/Shade/Center/Panel/Content/Restart");
 }
 
@@ -286,8 +308,11 @@ void pvp_arena::_ready() {
     }
     center = Arena::to_world(LAYOUT_CENTER);
     combat::GunEffects* effects = gun_effects();
-    if (simulates() && effects)
-        effects->medkit_landed.connect(this, [this](Vector2 at, int team) { drop_thrown_medkit(at, team); });
+    if (simulates()) {
+        bot_controller = std::make_unique<Bots>(*this);
+        if (effects)
+            effects->medkit_landed.connect(this, [this](Vector2 at, int team) { drop_thrown_medkit(at, team); });
+    }
     add_child(std::make_unique<combat::BattleOcclusion>());
 
     build_bounds();
@@ -313,6 +338,9 @@ void pvp_arena::_ready() {
     if (Button* restart = restart_button()) restart->pressed.connect(this, [this] { restart_battle(); });
     refresh_hud();
 
+    // The operator's trace of each round (and what the real-window check waits for).
+    log_info("PvP round %lld started: %s, seat %d of %d humans", (long long)c->epoch,
+             c->online ? "online" : "training", c->seat, c->human_count);
     if (c->online) {
         auto sync = std::make_unique<CoopBattle>();
         sync->depot = this;
@@ -417,11 +445,8 @@ Vector2 pvp_arena::mirrored_point(Vector2 anchor, int team) {
     return Arena::to_world(LAYOUT_CENTER + Vector2{team == 1 ? -anchor.x : anchor.x, anchor.y});
 }
 
-Vector2 pvp_arena::polygon_center(std::span<const Vector2> points) {
-    if (points.empty()) return {};
-    Vector2 sum;
-    for (Vector2 p : points) sum += p;
-    return sum / float(points.size());
+Vector2 pvp_arena::polygon_center(std::span<const Vector2> points) const {
+    return Battlefield::polygon_center(points);
 }
 
 std::vector<Vector2> pvp_arena::oriented_polygon(std::span<const Vector2> points, Vector2 base, int team) {
@@ -489,7 +514,13 @@ Node2D* pvp_arena::add_wire(Vector2 anchor, int team) {
 }
 
 void pvp_arena::on_bot_route_changed() {
-    // The bot controller rebuilds its walk grid from the changed props; none yet without one.
+    if (!bot_controller) return;
+    // After the step that broke the prop, once the physics has the new shapes.
+    ObjectId self = get_instance_id();
+    call_deferred([self] {
+        if (auto* arena = ObjectDB::get_as<pvp_arena>(self); arena && arena->bot_controller)
+            arena->bot_controller->invalidate_paths();
+    });
 }
 
 void pvp_arena::build_cover() {
@@ -550,7 +581,7 @@ void pvp_arena::place_capture_tank() {
     objective->remove_from_group(combat::groups::GRENADE_TARGETS);
     if (auto* aim = objective->get_node_as<Area2D>("AimTarget")) aim->set_collision_layer(0);
     if (auto* body = objective->get_node_as<StaticBody2D>("Footprint")) body->set_collision_layer(BOUNDS_LAYER);
-    tank = objective->get_instance_id();
+    tank_id = objective->get_instance_id();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -601,10 +632,12 @@ bool pvp_arena::build_teams() {
         }
         fighter->remote_controlled = int(seat) != c->seat;
         fighter->bot_controlled = int(seat) >= c->human_count;
+        if (fighter->bot_controlled && bot_controller)
+            bot_controller->add_fighter(*fighter, mirrored_point(BOT_GOAL, team));
         const int index = int(seat);
         fighter->died.connect(this, [this, index] { on_fighter_died(index); });
         fighter_ids.push_back(fighter->get_instance_id());
-        respawn_times.push_back(0.0f);
+        seat_respawn.push_back(0.0f);
     }
     local_fighter_id = fighter_ids[size_t(c->seat)];
     if (Label* own = hud_label("Line/LocalTeam")) {
@@ -620,26 +653,32 @@ bool pvp_arena::build_teams() {
 // ------------------------------------------------------------------------------------------------
 // Reinforcements
 
-combat::Runner* pvp_arena::add_reinforcement(std::string_view label, int team, Vector2 position,
+combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team, Vector2 at) {
+    return add_reinforcement(label, team, at, nullptr);
+}
+
+combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team, Vector2 position,
                                              destructible_barracks* objective) {
-    (void)objective;
+    if (team != 0 && team != 1) return nullptr;
     Runner* soldier = create_fighter(label, team, position, Runner::REINFORCEMENT_HEALTH);
     if (!soldier) return nullptr;
     soldier->set_weapon(true);
     soldier->remote_controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
-    reinforcements.push_back({std::string(label), soldier->get_instance_id()});
-    // A client's replica only shows the host's soldier.
-    if (!simulates()) soldier->set_physics_process(false);
+    reserves.push_back({label, soldier->get_instance_id()});
+    if (bot_controller)
+        bot_controller->add_reinforcement(*soldier, mirrored_point(RESERVE_FALLBACK, team), objective);
+    if (!simulates()) soldier->set_physics_process(false);  // a client's replica only shows the host's
     return soldier;
 }
 
-void pvp_arena::remove_reinforcement(std::string_view label) {
-    for (auto it = reinforcements.begin(); it != reinforcements.end(); ++it) {
+void pvp_arena::remove_reinforcement(const std::string& label) {
+    for (auto it = reserves.begin(); it != reserves.end(); ++it) {
         if (it->label != label) continue;
+        if (bot_controller) bot_controller->remove_fighter(it->soldier);
         if (Runner* soldier = ObjectDB::get_as<Runner>(it->soldier)) soldier->queue_free();
-        reinforcements.erase(it);
+        reserves.erase(it);
         return;
     }
 }
@@ -647,7 +686,7 @@ void pvp_arena::remove_reinforcement(std::string_view label) {
 void pvp_arena::update_reinforcements(float dt) {
     std::array<int, 2> living = {0, 0};
     std::vector<std::string> cleared;
-    for (const Reserve& r : reinforcements) {
+    for (const Reserve& r : reserves) {
         Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
         if (!soldier) {
             cleared.push_back(r.label);
@@ -691,7 +730,7 @@ void pvp_arena::drop_thrown_medkit(Vector2 position, int team) {
 }
 
 combat::Medkit* pvp_arena::drop_medkit(Vector2 position, std::string_view label, bool thrown, int team) {
-    auto* holder = dynamic_cast<Node2D*>(medkit_drops());
+    Node2D* holder = medkit_drops();
     if (!holder) return nullptr;
     std::unique_ptr<Node> made = instance(MEDKIT_SCENE);
     auto* kit = dynamic_cast<combat::Medkit*>(made.get());
@@ -740,8 +779,8 @@ void pvp_arena::release_fire() const {
 }
 
 void pvp_arena::on_fighter_died(int seat) {
-    if (finished || seat < 0 || size_t(seat) >= respawn_times.size()) return;
-    respawn_times[size_t(seat)] = RESPAWN_DELAY;
+    if (finished || seat < 0 || size_t(seat) >= seat_respawn.size()) return;
+    seat_respawn[size_t(seat)] = RESPAWN_DELAY;
     Coop* c = coop();
     if (c && seat == c->seat) release_fire();
     refresh_hud();
@@ -749,7 +788,7 @@ void pvp_arena::on_fighter_died(int seat) {
 
 void pvp_arena::set_opening_hold(bool hold) {
     match_held = hold;
-    for (Runner* f : fighters()) {
+    for (Runner* f : seat_fighters()) {
         if (!f) continue;
         f->invulnerable = hold;
         f->set_physics_process(!hold);
@@ -765,8 +804,8 @@ void pvp_arena::_physics_process(double delta) {
     update_base_medkits(dt);
     update_reinforcements(dt);
     Coop* c = coop();
-    for (size_t seat = 0; seat < respawn_times.size(); ++seat) {
-        float& left = respawn_times[seat];
+    for (size_t seat = 0; seat < seat_respawn.size(); ++seat) {
+        float& left = seat_respawn[seat];
         if (left <= 0.0f) continue;
         left = std::max(0.0f, left - dt);
         if (left != 0.0f) continue;
@@ -776,6 +815,7 @@ void pvp_arena::_physics_process(double delta) {
         if (c && int(seat) == c->seat)
             if (combat::DepotCamera* cam = camera()) cam->snap_to_runner();
     }
+    if (bot_controller) bot_controller->tick(delta);
     update_capture(dt);
     refresh_hud();
 }
@@ -797,9 +837,9 @@ void pvp_arena::update_capture(float dt) {
     }
     capture_progress = std::clamp(capture_progress + double(inside[0] - inside[1]) * CAPTURE_RATE * double(dt), 0.0, 1.0);
     if (capture_progress >= 1.0)
-        show_restart(BRITISH_WIN_TEXT);
+        show_restart(std::string(BRITISH_WIN_TEXT));
     else if (capture_progress <= 0.0)
-        show_restart(GERMAN_WIN_TEXT);
+        show_restart(std::string(GERMAN_WIN_TEXT));
 }
 
 Color pvp_arena::ring_color() const {
@@ -828,9 +868,9 @@ void pvp_arena::_draw() {
     draw_polyline(ring, Color(color.r, color.g, color.b, 0.72f), 3.0f, true);
 }
 
-Variant pvp_arena::capture_snapshot() const {
+Variant pvp_arena::capture_snapshot() {
     Array times;
-    for (float t : respawn_times) times.push_back(Variant(double(t)));
+    for (float t : seat_respawn) times.push_back(Variant(double(t)));
     return Variant(Array{Variant(capture_progress),
                          Variant(Array{Variant(int64_t(occupying[0])), Variant(int64_t(occupying[1]))}),
                          Variant(std::move(times))});
@@ -858,9 +898,9 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
         }
     }
     if (changed) redraw_ring();
-    for (size_t seat = 0; seat < times.size() && seat < respawn_times.size(); ++seat) {
+    for (size_t seat = 0; seat < times.size() && seat < seat_respawn.size(); ++seat) {
         if (std::optional<double> t = finite_real(times[seat]))
-            respawn_times[seat] = float(std::clamp(*t, 0.0, double(RESPAWN_DELAY)));
+            seat_respawn[seat] = float(std::clamp(*t, 0.0, double(RESPAWN_DELAY)));
     }
     match_held = false;
     refresh_hud();
@@ -869,15 +909,15 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
 // ------------------------------------------------------------------------------------------------
 // End and restart
 
-void pvp_arena::show_restart(std::string_view title) {
+void pvp_arena::show_restart(const std::string& title) {
     finished = true;
-    for (Runner* f : fighters()) {
+    for (Runner* f : seat_fighters()) {
         if (!f) continue;
         f->invulnerable = true;
         f->throw_held = false;
         if (!f->downed) f->set_physics_process(false);
     }
-    for (const Reserve& r : reinforcements)
+    for (const Reserve& r : reserves)
         if (Runner* soldier = ObjectDB::get_as<Runner>(r.soldier)) soldier->set_physics_process(false);
     if (Node* crews = emplacements()) {
         for (Node* node : crews->get_children()) {
@@ -889,7 +929,7 @@ void pvp_arena::show_restart(std::string_view title) {
         effects->set_physics_process(false);
         effects->set_process(false);
     }
-    if (Label* label = death_title()) label->set_text(std::string(title));
+    if (Label* label = death_title()) label->set_text(title);
     if (Button* button = restart_button()) {
         button->set_text(RESTART_TEXT);
     }
@@ -965,7 +1005,7 @@ void pvp_arena::refresh_hud() {
     if (Label* respawn = hud_label("Respawn")) {
         Coop* c = coop();
         float left = 0.0f;
-        if (c && c->seat >= 0 && size_t(c->seat) < respawn_times.size()) left = respawn_times[size_t(c->seat)];
+        if (c && c->seat >= 0 && size_t(c->seat) < seat_respawn.size()) left = seat_respawn[size_t(c->seat)];
         const bool shown = left > 0.0f && !finished;
         if (shown) respawn->set_text("Возвращение через " + std::to_string(int(std::ceil(left))) + " с");
         respawn->set_visible(shown);

@@ -21,6 +21,7 @@
 #include "engine/core/variant.h"
 #include "engine/render/node2d.h"
 #include "game/battle/battlefield.h"
+#include "game/battle/bots.h"
 #include "game/battle/defense.h"
 #include "game/shell/arena.h"
 
@@ -135,10 +136,12 @@ class pvp_arena : public Node2D, public Battlefield {
     std::vector<ObjectId> barracks_ids;  // index = team × 3 + lane
     ObjectId local_fighter_id;
     ObjectId coop_battle;
-    ObjectId tank;
+    ObjectId tank_id;
     Vector2 center;
+    // Only where this peer simulates.
+    std::unique_ptr<Bots> bot_controller;
     ObjectId british_poses;
-    std::vector<float> respawn_times;  // by seat
+    std::vector<float> seat_respawn;  // seconds until each seat's fighter respawns
 
     // ---- Fields (round) ----
     bool finished = false;
@@ -149,7 +152,7 @@ class pvp_arena : public Node2D, public Battlefield {
     bool match_held = true;
     std::array<ObjectId, 2> base_medkits;
     std::array<float, 2> base_medkit_clocks = {0.0f, 0.0f};
-    std::vector<Reserve> reinforcements;  // in creation order
+    std::vector<Reserve> reserves;  // the living and fallen reinforcements, in creation order
     float reinforcement_delay = FIRST_REINFORCEMENT_DELAY;
     int next_reinforcement = 0;
     // Draws the crates' medkit chance on the peer that simulates.
@@ -161,9 +164,27 @@ class pvp_arena : public Node2D, public Battlefield {
     combat::GunEffects* gun_effects() override;
     bool battle_finished() const override { return finished; }
     combat::Runner* local_fighter() override;
-    std::vector<combat::Runner*> fighters() override;
+    std::vector<Node2D*> fighters() override;
     combat::DepotCamera* camera() override;
     void restart_battle() override;
+    Node2D* medkit_drops() override;
+    Node* emplacements() override;
+    tank_boss* tank() override;
+    std::vector<destructible_barracks*> barracks() override;
+    std::vector<float> respawn_times() const override { return seat_respawn; }
+    Label* death_title() override;
+    Button* restart_button() override;
+    void show_restart(const std::string& title) override;
+    Variant capture_snapshot() override;
+    void apply_capture_snapshot(const Variant& value) override;
+    std::vector<std::pair<std::string, combat::Runner*>> reinforcements() override;
+    // A replica of the host's reinforcement (no objective: a client runs no bots).
+    combat::Runner* add_reinforcement(const std::string& label, int team, Vector2 at) override;
+    void remove_reinforcement(const std::string& label) override;
+    Vector2 polygon_center(std::span<const Vector2> points) const override;
+
+    // The seat fighters themselves (null where a seat has none).
+    std::vector<combat::Runner*> seat_fighters() const;
 
     // ---- Layout operations ----
     bool simulates() const;
@@ -175,7 +196,6 @@ class pvp_arena : public Node2D, public Battlefield {
     static Vector2 mirrored_point(Vector2 anchor, int team);
     Node2D* add_prop(std::string_view scene, Vector2 anchor, int team);
     Node2D* add_fixture(std::string_view scene, Vector2 anchor, int team, std::span<const Vector2> footprint);
-    static Vector2 polygon_center(std::span<const Vector2> points);
     // The British points unchanged; the German ones mirrored about `base` (the world image of
     // negating layout x), their order reversed so the winding stays the British one.
     static std::vector<Vector2> oriented_polygon(std::span<const Vector2> points, Vector2 base, int team);
@@ -188,9 +208,8 @@ class pvp_arena : public Node2D, public Battlefield {
     combat::Runner* create_fighter(std::string_view label, int team, Vector2 position, float full_health);
 
     // ---- Round operations ----
-    combat::Runner* add_reinforcement(std::string_view label, int team, Vector2 position,
-                                      destructible_barracks* objective = nullptr);
-    void remove_reinforcement(std::string_view label);
+    combat::Runner* add_reinforcement(const std::string& label, int team, Vector2 position,
+                                      destructible_barracks* objective);
     void update_reinforcements(float dt);
     void on_crate_broken(Vector2 position);
     void drop_thrown_medkit(Vector2 position, int team);
@@ -201,20 +220,12 @@ class pvp_arena : public Node2D, public Battlefield {
     void refresh_hud();
     void on_fighter_died(int seat);
     void update_capture(float dt);
-    // The snapshot's "capture" row: [progress, [British, German] in the zone, respawn times by seat].
-    Variant capture_snapshot() const;
-    void apply_capture_snapshot(const Variant& value);
-    void show_restart(std::string_view title);
 
     // ---- Looking in ----
     destructible_barracks* barracks_at(int index) const;
     combat::Runner* reinforcement(std::string_view label) const;
     int living_reinforcements(int team) const;
-    Node* medkit_drops() const;
-    Node* emplacements() const;
     StaticBody2D* bounds() const;
-    Label* death_title() const;
-    Button* restart_button() const;
     Control* death_screen() const;
     Label* hud_label(std::string_view path) const;
     ColorRect* hud_fill(bool home) const;

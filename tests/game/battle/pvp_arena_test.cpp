@@ -81,8 +81,9 @@ struct Training {
         auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
         return frame ? dynamic_cast<pvp_arena*>(frame->get_level()) : nullptr;
     }
-    // The crews hold their fire, so a test's fighters stand where it puts them.
-    void quiet_crews() const {
+    // No bots and no crews: a test's fighters stand where it puts them.
+    void still() const {
+        arena()->bot_controller.reset();
         for (Node* crew : arena()->emplacements()->get_children()) crew->set_physics_process(false);
     }
     void key(Key k) {
@@ -146,7 +147,7 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     EXPECT_EQ(away->team, 1);
 
     // The tank: shots pass, grenades ignore it, walkers go round it.
-    auto* objective = ObjectDB::get_as<battle::tank_boss>(a->tank);
+    auto* objective = ObjectDB::get_as<battle::tank_boss>(a->tank_id);
     ASSERT_NE(objective, nullptr);
     EXPECT_TRUE(objective->capture_objective);
     EXPECT_FALSE(objective->is_physics_processing());
@@ -155,7 +156,7 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     EXPECT_EQ(objective->get_node_as<CollisionObject2D>("Footprint")->get_collision_layer(), 33u);
 
     // Training: [side, side, other, other]; the player's own seat is local, the rest bots.
-    std::vector<Runner*> f = a->fighters();
+    std::vector<Runner*> f = a->seat_fighters();
     ASSERT_EQ(f.size(), 4u);
     const int teams[4] = {0, 0, 1, 1};
     for (int s = 0; s < 4; ++s) {
@@ -165,8 +166,8 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
         EXPECT_EQ(f[size_t(s)]->get_collision_layer(), Runner::TEAM_BODY_LAYERS[size_t(teams[s])]);
     }
     EXPECT_EQ(a->local_fighter(), f[0]);
-    EXPECT_EQ(f[1]->get_position(), pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[1], 0));
-    EXPECT_EQ(f[2]->get_position(), pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[0], 1));
+    EXPECT_EQ(f[1]->spawn_position, pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[1], 0));
+    EXPECT_EQ(f[2]->spawn_position, pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[0], 1));
     EXPECT_TRUE(f[3]->use_rifle) << "German class 1 carries the rifle";
     EXPECT_FALSE(f[2]->use_rifle) << "German class 0 carries the machine gun";
     EXPECT_FALSE(a->match_held) << "training starts at once";
@@ -204,8 +205,8 @@ TEST(PvpArena, TheBarMovesByManAdvantageAndTheFullBarEndsTheRound) {
         Training t;
         pvp_arena* a = t.arena();
         ASSERT_NE(a, nullptr);
-        t.quiet_crews();
-        std::vector<Runner*> f = a->fighters();
+        t.still();
+        std::vector<Runner*> f = a->seat_fighters();
         for (int s = 0; s < 4; ++s) {
             Vector2 at = c.inside[size_t(s)] ? a->center + Vector2{float(s) * 12.0f, 6.0f} : f[size_t(s)]->get_position();
             f[size_t(s)]->set_global_position(at);
@@ -221,8 +222,8 @@ TEST(PvpArena, TheBarMovesByManAdvantageAndTheFullBarEndsTheRound) {
     // Two men of advantage take 18 s from the start to a capture.
     Training t;
     pvp_arena* a = t.arena();
-    t.quiet_crews();
-    std::vector<Runner*> f = a->fighters();
+    t.still();
+    std::vector<Runner*> f = a->seat_fighters();
     f[0]->set_global_position(a->center + Vector2{-20, 0});
     f[1]->set_global_position(a->center + Vector2{20, 0});
     t.seconds(17.5);
@@ -237,8 +238,8 @@ TEST(PvpArena, TheBarMovesByManAdvantageAndTheFullBarEndsTheRound) {
     Training g;
     pvp_arena* b = g.arena();
     b->capture_progress = 0.001;
-    g.quiet_crews();
-    b->fighters()[2]->set_global_position(b->center);
+    g.still();
+    b->seat_fighters()[2]->set_global_position(b->center);
     g.seconds(0.5);
     EXPECT_TRUE(b->battle_finished());
     EXPECT_EQ(b->death_title()->get_text(), "Немцы захватили танк");
@@ -248,11 +249,11 @@ TEST(PvpArena, BarracksSendReinforcementsEveryTwentySecondsUpToSixASide) {
     Training t;
     pvp_arena* a = t.arena();
     ASSERT_NE(a, nullptr);
-    t.quiet_crews();
+    t.still();
     t.seconds(7.9);
-    EXPECT_TRUE(a->reinforcements.empty());
+    EXPECT_TRUE(a->reserves.empty());
     t.seconds(0.2);
-    ASSERT_EQ(a->reinforcements.size(), 6u) << "the first wave: every lane of both sides";
+    ASSERT_EQ(a->reserves.size(), 6u) << "the first wave: every lane of both sides";
     Runner* first = a->reinforcement("Reserve0");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->max_health, Runner::REINFORCEMENT_HEALTH);
@@ -334,7 +335,7 @@ TEST(PvpArena, APeersCaptureRowIsCheckedWholeAndClamped) {
     EXPECT_EQ(a->capture_progress, 1.0);
     EXPECT_EQ(a->occupying[0], 2);
     EXPECT_EQ(a->occupying[1], 0);
-    EXPECT_EQ(a->respawn_times, (std::vector<float>{5.0f, 0.0f, 0.0f, 2.5f}));
+    EXPECT_EQ(a->seat_respawn, (std::vector<float>{5.0f, 0.0f, 0.0f, 2.5f}));
     EXPECT_FALSE(a->match_held);
     EXPECT_EQ(a->ring_color(), Color::html("#78c9ed"));
     // What the host writes, a client takes back unchanged.
@@ -378,7 +379,7 @@ TEST(PvpArena, ATrainingRoundEndsRestartsOnceOnRAndEscapeLeaves) {
     EXPECT_EQ(t.arena(), a) << "no restart before the end";
     EXPECT_FALSE(a->restarting);
     a->show_restart(pvp_arena::BRITISH_WIN_TEXT);
-    EXPECT_FALSE(a->fighters()[1]->is_physics_processing());
+    EXPECT_FALSE(a->seat_fighters()[1]->is_physics_processing());
     const ObjectId old = a->get_instance_id();
     t.game.tree().push_input(InputEventKey::make(Key::R, true));
     EXPECT_TRUE(a->restarting);
@@ -398,6 +399,30 @@ TEST(PvpArena, ATrainingRoundEndsRestartsOnceOnRAndEscapeLeaves) {
     EXPECT_EQ(t.arena(), nullptr);
     EXPECT_FALSE(t.coop->training);
     EXPECT_EQ(t.coop->status, "Вы вышли из тренировки.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PvpArena, BotsPlayATrainingRoundToItsEnd) {
+    Training t;
+    pvp_arena* a = t.arena();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->bot_controller, nullptr);
+    // The player stays at the spawn; the three bots fight for the tank until one side holds it.
+    int fired = 0;
+    for (Runner* f : a->seat_fighters()) f->weapon_fired.connect([&fired] { ++fired; });
+    double elapsed = 0.0;
+    while (!a->battle_finished() && elapsed < 240.0) {
+        t.seconds(1.0);
+        elapsed += 1.0;
+    }
+    EXPECT_TRUE(a->battle_finished()) << "after " << elapsed << " s, bar at " << a->capture_progress;
+    EXPECT_GT(fired, 0) << "the bots fired";
+    EXPECT_FALSE(a->reserves.empty());
+    const std::string title = a->death_title()->get_text();
+    EXPECT_TRUE(title == pvp_arena::BRITISH_WIN_TEXT || title == pvp_arena::GERMAN_WIN_TEXT) << title;
 }
 
 }  // namespace
