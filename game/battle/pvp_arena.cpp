@@ -25,6 +25,7 @@
 #include "engine/ui/panel_container.h"
 #include "engine/ui/project_theme.h"
 #include "engine/ui/style_box_flat.h"
+#include "game/battle/banked_runner.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/barracks_spawn_marker.h"
 #include "game/battle/coop_battle.h"
@@ -41,6 +42,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/mobile_controls.h"
 #include "game/combat/runner.h"
+#include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 
@@ -666,6 +668,14 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     soldier->remote_controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
+    if (team == 0) {
+        auto* bank = ObjectDB::get_as<rig::PoseBank>(british_poses);
+        if (!bank) {
+            bank = add_child(std::make_unique<rig::PoseBank>("BritishPoses"));
+            british_poses = bank->get_instance_id();
+        }
+        BankedRunner::attach(*soldier, *bank);
+    }
     reserves.push_back({label, soldier->get_instance_id()});
     if (bot_controller)
         bot_controller->add_reinforcement(*soldier, mirrored_point(RESERVE_FALLBACK, team), objective);

@@ -65,6 +65,10 @@ TEST(PvpArenaRender, TheQuayTheFightersAndTheScorePanelShow) {
     ASSERT_NE(arena, nullptr);
     // The player walks toward the tank for a moment, so the picture shows the middle of the quay.
     arena->local_fighter()->set_global_position(arena->center + Vector2{-330.0f, 40.0f});
+    // A British reinforcement beside him, drawn from the shared poses, and a German one facing them.
+    arena->bot_controller.reset();
+    arena->add_reinforcement("Reserve90", 0, arena->center + Vector2{-260.0f, 90.0f}, nullptr);
+    arena->add_reinforcement("Reserve91", 1, arena->center + Vector2{-120.0f, 60.0f}, nullptr);
     for (int i = 0; i < 30; ++i) {
         game.iterate(1.0 / 60.0);
         renderer->draw_frame(*root);

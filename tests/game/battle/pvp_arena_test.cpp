@@ -31,6 +31,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
+#include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 
@@ -264,6 +265,9 @@ TEST(PvpArena, BarracksSendReinforcementsEveryTwentySecondsUpToSixASide) {
     EXPECT_EQ(first->get_position(),
               pvp_arena::mirrored_point(pvp_arena::BARRACKS_ANCHORS[0] + pvp_arena::RESERVE_EXIT, 0));
     EXPECT_EQ(a->reinforcement("Reserve3")->team, 1);
+    auto* poses = ObjectDB::get_as<rig::PoseBank>(a->british_poses);
+    ASSERT_NE(poses, nullptr);
+    EXPECT_EQ(poses->soldier_count(), 3u) << "the British reinforcements are drawn from the shared poses";
 
     // A destroyed barracks sends none; the other lanes still do.
     a->barracks_at(1)->receive_damage(1000);
