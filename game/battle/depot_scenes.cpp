@@ -133,8 +133,8 @@ void paint_tile(Image& image, int32_t ox, int32_t oy, Ground kind, int32_t varia
                 default:
                     break;
             }
-            // Upper-left light: the top-left edge a step lighter, the bottom-right a step darker.
-            if (edge > 0.9f && kind != Ground::WATER) {
+            // Built surfaces catch the upper-left light on their edges; soft ground runs on unbroken.
+            if (edge > 0.92f && (kind == Ground::PLANKS || kind == Ground::COBBLES)) {
                 if (dx < 0.0f && dy < 0.0f) step = std::min(3, step + 1);
                 if (dx > 0.0f && dy > 0.0f) step = std::max(0, step - 1);
             }
