@@ -91,19 +91,9 @@ depot::Progress& depot::progress(Game& game) {
     return *game.set_service(std::make_unique<Progress>());
 }
 
-const std::vector<depot::Footprint>& depot::FOOTPRINTS() {
-    static const std::vector<Footprint> table = {
-        {"Shed", {{-108, -34}, {2, -87}, {108, -40}, {-3, 7}}},
-        {"FuelPlatform", {{-142, -67}, {-110, -106}, {124, -37}, {141, 8}, {103, 13}}},
-        {"Palm", {{-10, -1}, {0, -9}, {10, -1}, {0, 7}}},
-        {"LoadingCrane", {{0, -32}, {38, -13}, {0, 6}, {-38, -13}}},
-        {"FreightWagon", {{-95, 28}, {56, -48}, {94, -29}, {-56, 47}}},
-    };
-    return table;
-}
-
-depot::depot() : Node2D("depot") {
+depot::depot() : Node2D("depot"), paths(*this) {
     loot.randomize();
+    paths.bounds_source = [this] { return path_bounds(); };
 }
 
 depot::~depot() = default;
@@ -136,10 +126,23 @@ combat::Runner* depot::local_fighter() {
     return dynamic_cast<Runner*>(squad_member(coop ? coop->seat : 0));
 }
 
-std::vector<combat::Runner*> depot::fighters() {
-    std::vector<Runner*> out;
-    for (int i = 0; i < SEATS; ++i) out.push_back(dynamic_cast<Runner*>(squad_member(i)));
+std::vector<Node2D*> depot::fighters() {
+    std::vector<Node2D*> out;
+    for (int i = 0; i < SEATS; ++i) out.push_back(squad_member(i));
     return out;
+}
+
+void depot::set_lives(const std::vector<int>& lives) {
+    for (size_t i = 0; i < lives_.size() && i < lives.size(); ++i) lives_[i] = std::clamp(lives[i], 0, MAX_LIVES);
+}
+
+std::vector<float> depot::respawn_times() const {
+    return {float(respawn_times_[0]), float(respawn_times_[1]), float(respawn_times_[2])};
+}
+
+void depot::set_respawn_times(const std::vector<float>& times) {
+    for (size_t i = 0; i < respawn_times_.size() && i < times.size(); ++i)
+        respawn_times_[i] = std::isfinite(times[i]) ? std::clamp(double(times[i]), 0.0, RESPAWN_DELAY) : 0.0;
 }
 
 bool depot::simulating() const {
@@ -158,15 +161,15 @@ void depot::_ready() {
 void depot::find_contract_nodes() {
     runner = get_node_as<Runner>("Runner");
     ally = get_node_as<Node2D>("Ally");
-    opponents = get_node_as<Node2D>("Opponents");
-    medkit_drops = get_node_as<Node2D>("MedkitDrops");
-    emplacements = get_node_as<Node2D>("Emplacements");
+    opponents_ = get_node_as<Node2D>("Opponents");
+    medkit_drops_ = get_node_as<Node2D>("MedkitDrops");
+    emplacements_ = get_node_as<Node2D>("Emplacements");
     effects = get_node_as<combat::GunEffects>("GunEffects");
-    tank = get_node_as<tank_boss>("Tank");
+    tank_ = get_node_as<tank_boss>("Tank");
     opening = get_node_or_null("Opening");
     death_screen = get_node_as<CanvasLayer>("DeathScreen");
-    death_title = get_node_as<Label>("DeathScreen/Shade/Center/Panel/Content/Title");
-    restart_button = get_node_as<Button>("DeathScreen/Shade/Center/Panel/Content/Restart");
+    death_title_ = get_node_as<Label>("DeathScreen/Shade/Center/Panel/Content/Title");
+    restart_button_ = get_node_as<Button>("DeathScreen/Shade/Center/Panel/Content/Restart");
     respawn_status = get_node_as<CanvasLayer>("RespawnStatus");
     respawn_message = get_node_as<Label>("RespawnStatus/Top/Panel/Message");
     battle_camera = nullptr;
@@ -188,26 +191,26 @@ void depot::setup() {
     // 2. The squad.
     assemble_squad();
     // 3. The restart button.
-    if (restart_button) restart_button->pressed.connect(this, [this] { restart_battle(); });
+    if (restart_button_) restart_button_->pressed.connect(this, [this] { restart_battle(); });
     if (death_screen) death_screen->hide();
     if (respawn_status) respawn_status->hide();
     // 4. The tank.
-    if (tank) {
-        tank->configure(runner, effects);
-        tank->attacked.connect(this, [this] { on_tank_attacked(); });
-        tank->defeated.connect(this, [this] { on_tank_defeated(); });
+    if (tank_) {
+        tank_->configure(runner, effects);
+        tank_->attacked.connect(this, [this] { on_tank_attacked(); });
+        tank_->defeated.connect(this, [this] { on_tank_defeated(); });
     }
     // 5.-6. The crews.
-    if (emplacements) {
-        if (infantry_3d) {
-            for (Node* crew : emplacements->get_children()) {
-                std::unique_ptr<Node> gone = emplacements->remove_child(crew);
+    if (emplacements_) {
+        if (infantry_3d_) {
+            for (Node* crew : emplacements_->get_children()) {
+                std::unique_ptr<Node> gone = emplacements_->remove_child(crew);
                 gone.reset();
             }
         } else {
             place_emplacements();
         }
-        for (Node* child : emplacements->get_children()) {
+        for (Node* child : emplacements_->get_children()) {
             auto* crew = dynamic_cast<Defense*>(child);
             if (!crew) continue;
             crew->configure(effects);
@@ -242,14 +245,14 @@ void depot::setup() {
     if (sim && effects)
         effects->medkit_landed.connect(this, [this](Vector2 at, int team) { drop_medkit(at, team); });
     // 11. Barracks.
-    barracks.clear();
+    barracks_.clear();
     if (Node* holder = get_node_or_null("Barracks"))
         for (Node* child : holder->get_children())
             if (auto* b = dynamic_cast<destructible_barracks*>(child)) {
-                barracks.push_back(b);
+                barracks_.push_back(b);
                 b->demolished.connect(this, [this](Vector2 c) { on_barracks_demolished(c); });
             }
-    open_barracks = int(barracks.size());
+    open_barracks = int(barracks_.size());
     // 12. Online: the replication node holds the battle until every seat is ready.
     if (online) {
         auto node = std::make_unique<CoopBattle>();
@@ -379,15 +382,15 @@ void depot::set_opening_hold(bool hold) {
         Member(node).set_invulnerable(hold);
         if (online || seat > 0) node->set_physics_process(!hold);
     }
-    if (tank) tank->set_physics_process(!hold);
-    if (opponents)
-        for (Node* enemy : opponents->get_children()) enemy->set_physics_process(!hold);
-    if (emplacements)
-        for (Node* crew : emplacements->get_children()) crew->set_physics_process(!hold);
+    if (tank_) tank_->set_physics_process(!hold);
+    if (opponents_)
+        for (Node* enemy : opponents_->get_children()) enemy->set_physics_process(!hold);
+    if (emplacements_)
+        for (Node* crew : emplacements_->get_children()) crew->set_physics_process(!hold);
 }
 
 void depot::_physics_process(double delta) {
-    if (paths_dirty) rebuild_paths();
+    paths.update_paths();
     if (opening_holds_battle || finished_) return;
     count_down_respawns(delta);
     update_battle(delta);
@@ -395,12 +398,12 @@ void depot::_physics_process(double delta) {
 
 void depot::update_battle(double delta) {
     check_square_guard_range();
-    if (tank && !tank->destroyed) {
-        if (Node2D* nearest = nearest_living_member(tank->get_global_position()))
-            tank->target = nearest->get_instance_id();
+    if (tank_ && !tank_->destroyed) {
+        if (Node2D* nearest = nearest_living_member(tank_->get_global_position()))
+            tank_->target = nearest->get_instance_id();
     }
     // A level without a tank runs its waves for as long as a barracks stands.
-    if (combat_started && (!tank || !tank->destroyed) && open_barracks > 0) tick_waves(delta);
+    if (combat_started && (!tank_ || !tank_->destroyed) && open_barracks > 0) tick_waves(delta);
 }
 
 Node2D* depot::nearest_living_member(Vector2 to) const {
@@ -432,16 +435,16 @@ void depot::on_member_died(int seat) {
     const int humans = coop ? std::clamp(coop->human_count, 1, SEATS) : 1;
     if (seat == own_seat)
         if (Input* input = Input::of(get_tree())) input->action_release("fire");
-    lives[size_t(seat)] = std::max(0, lives[size_t(seat)] - 1);
+    lives_[size_t(seat)] = std::max(0, lives_[size_t(seat)] - 1);
     bool humans_spent = true;
     for (int h = 0; h < humans; ++h)
-        if (lives[size_t(h)] > 0) humans_spent = false;
+        if (lives_[size_t(h)] > 0) humans_spent = false;
     if (humans_spent) {
         show_restart(std::string(LIVES_SPENT_TEXT));
         return;
     }
-    if (lives[size_t(seat)] > 0) {
-        respawn_times[size_t(seat)] = RESPAWN_DELAY;
+    if (lives_[size_t(seat)] > 0) {
+        respawn_times_[size_t(seat)] = RESPAWN_DELAY;
         update_respawn_status();
     }
 }
@@ -451,7 +454,7 @@ void depot::count_down_respawns(double delta) {
     const int own_seat = coop ? coop->seat : 0;
     bool counted = false;
     for (int seat = 0; seat < SEATS; ++seat) {
-        double& t = respawn_times[size_t(seat)];
+        double& t = respawn_times_[size_t(seat)];
         if (t <= 0.0) continue;
         counted = true;
         t -= delta;
@@ -470,14 +473,14 @@ void depot::update_respawn_status() {
     const int own_seat = coop ? coop->seat : 0;
     std::string text;
     for (int seat = 0; seat < SEATS; ++seat) {
-        const double t = respawn_times[size_t(seat)];
+        const double t = respawn_times_[size_t(seat)];
         if (!(t > 0.0)) continue;
         std::string label =
             seat == own_seat ? std::string(OWN_RESPAWN_LABEL) : format_int(MATE_RESPAWN_LABEL, seat + 1);
         const int seconds = int(std::ceil(std::min(t, 1.0e6) - EPSILON));
         char line[200];
         std::snprintf(line, sizeof line, std::string(RESPAWN_LINE).c_str(), label.c_str(), seconds,
-                      lives[size_t(seat)]);
+                      lives_[size_t(seat)]);
         if (!text.empty()) text += "\n";
         text += line;
     }
@@ -488,8 +491,8 @@ void depot::update_respawn_status() {
 // ---------------------------------------------------------------- victory, result, restart
 
 void depot::check_victory() {
-    if (!tank || !tank->destroyed || finished_) return;
-    stage_cleared = true;
+    if (!tank_ || !tank_->destroyed || finished_) return;
+    stage_cleared_ = true;
     for (int seat = 0; seat < SEATS; ++seat)
         if (Node2D* node = squad_member(seat)) {
             Member(node).set_invulnerable(true);
@@ -505,26 +508,26 @@ void depot::stop_node(Node* node) {
 void depot::show_restart(const std::string& title) {
     finished_ = true;
     if (respawn_status) respawn_status->hide();
-    if (opponents)
-        for (Node* child : opponents->get_children())
+    if (opponents_)
+        for (Node* child : opponents_->get_children())
             if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->downed) stop_node(enemy);
-    if (emplacements)
-        for (Node* child : emplacements->get_children())
+    if (emplacements_)
+        for (Node* child : emplacements_->get_children())
             if (auto* crew = dynamic_cast<Defense*>(child); crew && !crew->downed) {
                 if (crew->machine_gun) crew->machine_gun->cancel();
                 stop_node(crew);
             }
-    if (tank && !tank->destroyed) {
-        if (tank->machine_gun) tank->machine_gun->cancel();
-        stop_node(tank);
+    if (tank_ && !tank_->destroyed) {
+        if (tank_->machine_gun) tank_->machine_gun->cancel();
+        stop_node(tank_);
     }
     for (int seat = 0; seat < SEATS; ++seat)
         if (Node2D* node = squad_member(seat); node && !Member(node).downed()) stop_node(node);
-    if (death_title) death_title->set_text(title);
-    if (restart_button)
-        restart_button->set_text(std::string(stage_cleared ? NEXT_LEVEL_TEXT : RESTART_TEXT));
+    if (death_title_) death_title_->set_text(title);
+    if (restart_button_)
+        restart_button_->set_text(std::string(stage_cleared_ ? NEXT_LEVEL_TEXT : RESTART_TEXT));
     if (death_screen) death_screen->show();
-    if (restart_button) restart_button->grab_focus();
+    if (restart_button_) restart_button_->grab_focus();
 }
 
 void depot::restart_battle() {
@@ -535,15 +538,15 @@ void depot::restart_battle() {
         return;
     }
     restarting = true;
-    if (stage_cleared) {
+    if (stage_cleared_) {
         set_stage_number(stage_number() + 1);
-        if (tank) shuffle_emplacements();
+        if (tank_) shuffle_emplacements();
     }
     if (Input* input = Input::of(get_tree())) input->action_release("fire");
     if (coop && coop->online && coop_battle)
-        (void)coop_battle->advance(stage_cleared ? std::string_view(next_campaign_map_) : std::string_view());
+        (void)coop_battle->advance(stage_cleared_ ? std::string_view(next_campaign_map_) : std::string_view());
     SceneTree* tree = get_tree();
-    if (stage_cleared) {
+    if (stage_cleared_) {
         if (coop) coop->load_campaign_map(next_campaign_map_);
     } else if (tree) {
         call_deferred([tree] { tree->reload_current_scene(); });
@@ -598,7 +601,7 @@ void depot::on_crates_broken(Vector2 center) {
 }
 
 void depot::drop_medkit(Vector2 at, std::optional<int> thrown_team) {
-    if (!medkit_drops) return;
+    if (!medkit_drops_) return;
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
     std::unique_ptr<Node> made = game ? game->registry().instantiate(MEDKIT_SCENE, *game) : nullptr;
@@ -608,8 +611,8 @@ void depot::drop_medkit(Vector2 at, std::optional<int> thrown_team) {
     kit->set_name("Medkit" + std::to_string(next_drop_id));
     ++next_drop_id;
     kit->set_global_position(at);
-    kit->set_position(medkit_drops->to_local(at));
-    medkit_drops->add_child(std::move(made));
+    kit->set_position(medkit_drops_->to_local(at));
+    medkit_drops_->add_child(std::move(made));
 }
 
 void depot::on_barracks_demolished(Vector2 center) {
@@ -627,17 +630,26 @@ void depot::on_tank_attacked() {
 }
 
 void depot::on_tank_defeated() {
-    for (destructible_barracks* b : barracks)
+    for (destructible_barracks* b : barracks_)
         if (b) b->hide_spawn_marker();
     check_victory();
 }
 
 // ---------------------------------------------------------------- enemies
 
-std::unique_ptr<combat::Rifleman> depot::create_rifleman() {
+std::unique_ptr<Node2D> depot::create_rifleman() {
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
     std::unique_ptr<Node> made = game ? game->registry().instantiate(RIFLEMAN_SCENE, *game) : nullptr;
+    if (auto* r = dynamic_cast<Rifleman*>(made.get())) {
+        made.release();
+        return std::unique_ptr<Node2D>(r);
+    }
+    return Rifleman::make();
+}
+
+std::unique_ptr<combat::Rifleman> depot::new_rifleman() {
+    std::unique_ptr<Node2D> made = create_rifleman();
     if (auto* r = dynamic_cast<Rifleman*>(made.get())) {
         made.release();
         return std::unique_ptr<Rifleman>(r);
@@ -653,7 +665,7 @@ combat::Rifleman* depot::register_opponent(std::unique_ptr<combat::Rifleman> rif
         if (Node2D* node = squad_member(seat)) rifleman->backup_targets.push_back(node->get_instance_id());
     rifleman->choose_nearer_target = coop && coop->online;
     rifleman->defeated.connect(this, [this] { check_victory(); });
-    Node* parent = opponents ? static_cast<Node*>(opponents) : static_cast<Node*>(this);
+    Node* parent = opponents_ ? static_cast<Node*>(opponents_) : static_cast<Node*>(this);
     Rifleman* added = parent->add_child(std::move(rifleman));
     if (opening_holds_battle) added->set_physics_process(false);
     return added;
@@ -665,20 +677,20 @@ void depot::start_combat() {
 }
 
 std::vector<destructible_barracks*> depot::wave_barracks() {
-    return barracks;
+    return barracks_;
 }
 
 void depot::tick_waves(double delta) {
     wave_delay -= delta;
     if (wave_delay <= EPSILON) {
         wave_delay += WAVE_PERIOD;
-        ++wave_index;
+        ++wave_index_;
         wave_slots_used = 0;
         reinforcement_delay = 0.0;
         int standing = 0;
         for (destructible_barracks* b : wave_barracks())
             if (b && !b->destroyed) ++standing;
-        log_info("Wave %d: %d active barracks", wave_index, standing);
+        log_info("Wave %d: %d active barracks", wave_index_, standing);
     }
     if (wave_slots_used >= WAVE_SIZE) return;
     reinforcement_delay -= delta;
@@ -692,7 +704,7 @@ void depot::release_wave_tick() {
     const int n = int(list.size());
     // No barracks feed this wave: nothing leaves (and nothing divides by the empty count).
     if (n == 0) return;
-    const int start = ((wave_index - 1) % n + n) % n;
+    const int start = ((wave_index_ - 1) % n + n) % n;
     for (int k = 0; k < n && wave_slots_used < WAVE_SIZE; ++k) {
         destructible_barracks* b = list[size_t((start + k) % n)];
         const int slot = wave_slots_used;
@@ -700,12 +712,12 @@ void depot::release_wave_tick() {
         if (!b || b->destroyed) continue;
         auto* door = b->get_node_as<Node2D>("Doorway");
         auto* rally = b->get_node_as<Node2D>("Rally");
-        std::unique_ptr<Rifleman> soldier = create_rifleman();
+        std::unique_ptr<Rifleman> soldier = new_rifleman();
         char name[64];
-        std::snprintf(name, sizeof name, "Wave%02dRifleman%02d", wave_index, slot + 1);
+        std::snprintf(name, sizeof name, "Wave%02dRifleman%02d", wave_index_, slot + 1);
         soldier->set_name(name);
         const Vector2 at = door ? door->get_global_position() : b->get_global_position();
-        soldier->set_position(opponents ? opponents->to_local(at) : to_local(at));
+        soldier->set_position(opponents_ ? opponents_->to_local(at) : to_local(at));
         const Vector2 rally_point = rally ? rally->get_global_position() : at;
         soldier->configure(
             runner, effects, slot, [this](Vector2 f, Vector2 t) { return chase_direction(f, t); }, rally_point,
@@ -722,13 +734,13 @@ void depot::place_sentries() {
         for (Node* child : sector->get_children()) {
             auto* post = dynamic_cast<SandbagCover*>(child);
             if (!post) continue;
-            cover_positions.push_back(post);
+            paths.cover_positions.push_back(post);
             if (!post->starts_occupied) continue;
-            std::unique_ptr<Rifleman> sentry = create_rifleman();
+            std::unique_ptr<Rifleman> sentry = new_rifleman();
             sentry->set_name(sector->get_name() + "Sentry" + post->get_name());
             Node2D* station = post->get_station();
             const Vector2 at = station ? station->get_global_position() : post->get_global_position();
-            sentry->set_position(opponents ? opponents->to_local(at) : to_local(at));
+            sentry->set_position(opponents_ ? opponents_->to_local(at) : to_local(at));
             sentry->configure_sentry(
                 runner, effects, index, post, [this](Vector2 f, Vector2 t) { return chase_direction(f, t); },
                 [this](Vector2 f, Vector2 t) { return find_cover(f, t); });
@@ -739,8 +751,8 @@ void depot::place_sentries() {
 
 void depot::place_square_guards() {
     // The formation guards the tank; a level without one has no square guard.
-    if (!tank) return;
-    const Vector2 front = tank->get_global_position() + FRONT_RANK_OFFSET;
+    if (!tank_) return;
+    const Vector2 front = tank_->get_global_position() + FRONT_RANK_OFFSET;
     for (int s = 0; s < 2; ++s) {
         const Vector2 squad_front = front + SQUAD_STEP * float(s);
         for (int r = 0; r < 2; ++r)
@@ -755,9 +767,9 @@ void depot::place_square_guards() {
 }
 
 combat::Rifleman* depot::add_square_guard(const std::string& guard_name, Vector2 ground_position, float facing) {
-    std::unique_ptr<Rifleman> guard = create_rifleman();
+    std::unique_ptr<Rifleman> guard = new_rifleman();
     guard->set_name(guard_name);
-    guard->set_position(opponents ? opponents->to_local(ground_position) : to_local(ground_position));
+    guard->set_position(opponents_ ? opponents_->to_local(ground_position) : to_local(ground_position));
     guard->configure(
         runner, effects, int(square_guards.size()), [this](Vector2 f, Vector2 t) { return chase_direction(f, t); },
         ground_position, [this](Vector2 f, Vector2 t) { return find_cover(f, t); });
@@ -794,11 +806,11 @@ void depot::alert_square_guards() {
 // ---------------------------------------------------------------- crews
 
 void depot::place_emplacements() {
-    if (!emplacements) return;
+    if (!emplacements_) return;
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
     if (!game) return;
-    std::vector<Node*> crews = emplacements->get_children();
+    std::vector<Node*> crews = emplacements_->get_children();
     std::vector<Vector2> positions;
     for (Node* crew : crews) {
         auto* n = dynamic_cast<Node2D*>(crew);
@@ -822,8 +834,8 @@ void depot::shuffle_emplacements() {
     if (!game) return;
     Progress& p = progress(*game);
     std::vector<int> weapons;
-    if (emplacements)
-        for (Node* child : emplacements->get_children())
+    if (emplacements_)
+        for (Node* child : emplacements_->get_children())
             if (auto* crew = dynamic_cast<Defense*>(child)) weapons.push_back(int(crew->weapon));
     std::vector<int> candidate = p.emplacement_order;
     p.generator.shuffle(candidate);
@@ -849,137 +861,23 @@ void depot::shuffle_emplacements() {
 // ---------------------------------------------------------------- routes and blockers
 
 Rect2 depot::path_bounds() const {
-    const Vector2 far = Arena::PLAY_AREA.end() + Vector2{100.0f, 0.0f};
-    return Rect2(PATH_ORIGIN, far - PATH_ORIGIN);
-}
-
-void depot::rebuild_paths() {
-    paths_dirty = false;
-    ally_paths_dirty = true;
-    ++path_rebuilds_;
+    return DepotPaths::base_path_bounds();
 }
 
 Vector2 depot::rear_waypoint(Vector2 from, Vector2 to, Vector2 player, bool rear) {
-    (void)player;
-    (void)rear;
-    if (clear_walk_segment(from, to, 9.0f)) return to;
-    // Without a squadmate grid the squadmate walks straight and slides along what it meets.
-    return to;
-}
-
-Vector2 depot::chase_direction(Vector2 from, Vector2 to) {
-    const Vector2 d = to - from;
-    const float length = d.length();
-    if (!(length > 0.0001f) || !std::isfinite(length)) return {};
-    return d / length;
-}
-
-combat::SandbagCover* depot::find_cover(Vector2 from, Vector2 target) {
-    const float target_depth = Arena::to_layout(target).dot(cover_forward);
-    SandbagCover* best = nullptr;
-    float best_score = std::numeric_limits<float>::infinity();
-    PhysicsWorld2D* space = PhysicsWorld2D::of(*this);
-    for (SandbagCover* post : cover_positions) {
-        if (!post || !post->is_inside_tree() || !post->available()) continue;
-        Node2D* station_node = post->get_station();
-        const Vector2 station = station_node ? station_node->get_global_position() : post->get_global_position();
-        if (station.distance_to(from) > 395.0f) continue;
-        const float post_depth = Arena::to_layout(post->get_global_position()).dot(cover_forward);
-        if (target_depth - post_depth > 18.0f) continue;
-        if (station.distance_to(target) < 370.0f && space) {
-            PhysicsRayQueryParameters2D q;
-            q.from = station;
-            q.to = target;
-            q.collision_mask = 1;
-            q.hit_from_inside = true;
-            if (space->intersect_ray(q).has_value()) continue;
-        }
-        const float score = from.distance_to(station) + 0.22f * station.distance_to(target);
-        if (!(score < best_score)) continue;
-        best_score = score;
-        best = post;
-    }
-    return best;
-}
-
-bool depot::clear_walk_segment(Vector2 from, Vector2 to, float clearance) const {
-    if (from.distance_to(to) < 0.1f) return true;
-    PhysicsWorld2D* space = PhysicsWorld2D::of(const_cast<depot&>(*this));
-    if (!space) return true;
-    return Arena::walk_segment_clear(*space, from, to, clearance, WALK_BLOCKERS);
-}
-
-Vector2i depot::nearest_path_cell(Vector2 point) const {
-    (void)point;
-    return {-1, -1};
-}
-
-Vector2 depot::path_point(Vector2i cell) const {
-    return Arena::to_world(path_bounds().position + Vector2(cell) * PATH_STEP);
-}
-
-void depot::add_footprint(Node2D& owner, const std::vector<Vector2>& points, StaticBody2D* body, Vector2 offset) {
-    if (!body) body = get_node_as<StaticBody2D>("Blockers");
-    if (!body || points.size() < 3) return;
-    std::vector<Vector2> local;
-    local.reserve(points.size());
-    for (Vector2 p : points) local.push_back(body->to_local(owner.to_global(p + offset)));
-    auto* shape = body->make_child<CollisionPolygon2D>();
-    shape->set_polygon(std::move(local));
-}
-
-void depot::add_wall(Vector2 from, Vector2 to, StaticBody2D* body) {
-    if (!body) return;
-    const std::vector<Vector2> corners = {Arena::to_world(from), Arena::to_world({to.x, from.y}), Arena::to_world(to),
-                                          Arena::to_world({from.x, to.y})};
-    std::vector<Vector2> local;
-    for (Vector2 c : corners) local.push_back(body->to_local(c));
-    auto* shape = body->make_child<CollisionPolygon2D>();
-    shape->set_polygon(std::move(local));
+    return paths.rear_waypoint(from, to, player, rear);
 }
 
 void depot::add_boundaries() {
-    const Rect2 area = Arena::PLAY_AREA;
-    const Vector2 a = area.position, b = area.end();
-    const float t = WALL_THICKNESS;
-    auto* blockers = get_node_as<StaticBody2D>("Blockers");
-    auto* gate = get_node_as<StaticBody2D>("WaveGate");
-    add_wall({a.x - t, a.y - t}, {b.x + t, a.y}, blockers);
-    add_wall({a.x - t, b.y}, {b.x + t, b.y + t}, blockers);
-    add_wall({a.x - t, a.y}, {a.x, b.y}, blockers);
-    add_wall({b.x, a.y}, {b.x + t, b.y}, gate ? gate : blockers);
+    paths.add_boundaries();
 }
 
 void depot::add_water_barriers() {
-    auto* ground = get_node_as<TileMapLayer>("CoastalDepot/Ground");
-    if (!ground) return;
-    const Rect2 grown = Arena::PLAY_AREA.grow(WATER_MARGIN);
-    const std::vector<Vector2> diamond = {{0, -HALF_TILE.y}, {HALF_TILE.x, 0}, {0, HALF_TILE.y}, {-HALF_TILE.x, 0}};
-    for (Vector2i cell : ground->get_used_cells()) {
-        TileData* data = ground->get_cell_tile_data(cell);
-        if (!data) continue;
-        const Variant& walkable = data->get_custom_data("walkable_surface");
-        if (walkable.type() == VariantType::BOOL && walkable.as_bool()) continue;
-        const Vector2 center = ground->map_to_local(cell);
-        const Vector2 in_level = to_local(ground->to_global(center));
-        if (!grown.has_point(Arena::to_layout(in_level))) continue;
-        add_footprint(*ground, diamond, nullptr, center);
-    }
+    paths.add_water_barriers();
 }
 
 void depot::add_prop_footprints() {
-    Node* scenery = get_node_or_null("CoastalDepot/Scenery");
-    if (!scenery) return;
-    for (Node* child : scenery->get_children()) {
-        auto* prop = dynamic_cast<Node2D*>(child);
-        if (!prop) continue;
-        const std::string& name = prop->get_name();
-        for (const Footprint& f : FOOTPRINTS())
-            if (name.rfind(f.key, 0) == 0) {
-                add_footprint(*prop, f.points);
-                break;
-            }
-    }
+    paths.add_prop_footprints();
 }
 
 }  // namespace qrv::battle

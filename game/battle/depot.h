@@ -8,6 +8,7 @@
 // A subclass (a map with its own ground) replaces the virtual operations and builds its world
 // before the base set-up runs. The stage number and the crew order outlive the level: they are
 // the session's campaign progress, kept by the game and started again with every new campaign.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "engine/core/vector2.h"
 #include "engine/render/node2d.h"
 #include "game/battle/battlefield.h"
+#include "game/battle/depot_paths.h"
 
 namespace qrv {
 class Button;
@@ -72,22 +74,6 @@ class depot : public Node2D, public Battlefield {
     static constexpr Vector2 OFFICER_OFFSET{65.0f, 122.5f};
     static constexpr const char* OFFICER_NAME = "SquareOfficer";
 
-    // ---- Paths ----
-    static constexpr float PATH_STEP = 24.0f;
-    static constexpr float PATH_CLEARANCE = 15.0f;
-    static constexpr float ALLY_PATH_STEP = 16.0f;
-    static constexpr float ALLY_PATH_CLEARANCE = 9.5f;
-    static constexpr Vector2 PATH_ORIGIN{38.0f, -338.0f};
-    static constexpr uint32_t WALK_BLOCKERS = 1 | 32 | 64;
-    static constexpr Vector2 HALF_TILE{40.0f, 20.0f};
-    static constexpr float WALL_THICKNESS = 256.0f;
-    static constexpr float WATER_MARGIN = 40.0f;
-    struct Footprint {
-        const char* key;
-        std::vector<Vector2> points;
-    };
-    static const std::vector<Footprint>& FOOTPRINTS();
-
     // ---- Scenes, texts ----
     static constexpr const char* DEPOT_ENTRY = "scenes/depot_entry";
     static constexpr const char* PORT_INFANTRY = "scenes/port_infantry";
@@ -121,55 +107,43 @@ class depot : public Node2D, public Battlefield {
     // ---- Settings the level scene gives ----
     bool play_opening = false;
     bool experimental_sniper_art = false;
-    bool infantry_3d = false;
+    void set_infantry_3d(bool on) { infantry_3d_ = on; }
     void set_next_campaign_map(std::string map) { next_campaign_map_ = std::move(map); }
 
     // ---- Per-level state ----
-    std::array<int, SEATS> lives{MAX_LIVES, MAX_LIVES, MAX_LIVES};
-    std::array<double, SEATS> respawn_times{};
-    bool stage_cleared = false;
     bool restarting = false;
     bool opening_holds_battle = false;
     bool combat_started = false;
-    std::vector<destructible_barracks*> barracks;
     int open_barracks = 0;
     int next_drop_id = 0;
     RandomNumberGenerator loot;
     CoopBattle* coop_battle = nullptr;
 
-    // Waves, guards, cover.
-    int wave_index = 0;
+    // Waves and guards.
     double wave_delay = 0.0;
     double reinforcement_delay = 0.0;
     int wave_slots_used = WAVE_SIZE;
     std::vector<ObjectId> square_guards;
     bool square_guards_alerted = false;
-    std::vector<combat::SandbagCover*> cover_positions;
-    Vector2 cover_forward{1.0f, 0.0f};
-    bool paths_dirty = true;
-    bool ally_paths_dirty = true;
+    // The walk grids, routes, cover posts and blockers.
+    DepotPaths paths;
 
     // The nodes of the scene contract (null when the scene lacks one).
     combat::Runner* runner = nullptr;
     Node2D* ally = nullptr;
-    Node2D* opponents = nullptr;
-    Node2D* medkit_drops = nullptr;
-    Node2D* emplacements = nullptr;
     combat::GunEffects* effects = nullptr;
     combat::DepotCamera* battle_camera = nullptr;
-    tank_boss* tank = nullptr;
     Node* opening = nullptr;
-    Label* death_title = nullptr;
-    Button* restart_button = nullptr;
     CanvasLayer* death_screen = nullptr;
     CanvasLayer* respawn_status = nullptr;
     Label* respawn_message = nullptr;
 
     // The squad member at a seat (a fighter or an AI squadmate), or null.
     Node2D* squad_member(int seat) const;
-    int stage_number() const;
-    void set_stage_number(int stage);
     const std::vector<int>& emplacement_order() const;
+    // The seats' lives and respawn clocks as the level keeps them.
+    const std::array<int, SEATS>& seat_lives() const { return lives_; }
+    const std::array<double, SEATS>& seat_respawn_times() const { return respawn_times_; }
 
     // ---- Battlefield ----
     Node2D& battle_root() override { return *this; }
@@ -177,27 +151,45 @@ class depot : public Node2D, public Battlefield {
     combat::GunEffects* gun_effects() override { return effects; }
     bool battle_finished() const override { return finished_; }
     combat::Runner* local_fighter() override;
-    std::vector<combat::Runner*> fighters() override;
+    std::vector<Node2D*> fighters() override;
     combat::DepotCamera* camera() override { return battle_camera; }
     void restart_battle() override;
     std::string next_campaign_map() const override { return next_campaign_map_; }
+    Node2D* medkit_drops() override { return medkit_drops_; }
+    Node2D* emplacements() override { return emplacements_; }
+    Node2D* opponents() override { return opponents_; }
+    tank_boss* tank() override { return tank_; }
+    std::vector<destructible_barracks*> barracks() override { return barracks_; }
+    int stage_number() const override;
+    void set_stage_number(int stage) override;
+    int wave_index() const override { return wave_index_; }
+    void set_wave_index(int wave) override { wave_index_ = std::max(0, wave); }
+    bool stage_cleared() const override { return stage_cleared_; }
+    void set_stage_cleared(bool cleared) override { stage_cleared_ = cleared; }
+    std::vector<int> lives() const override { return {lives_.begin(), lives_.end()}; }
+    void set_lives(const std::vector<int>& lives) override;
+    std::vector<float> respawn_times() const override;
+    void set_respawn_times(const std::vector<float>& times) override;
+    void update_respawn_status() override;
+    Label* death_title() override { return death_title_; }
+    Button* restart_button() override { return restart_button_; }
+    void show_restart(const std::string& title) override;
+    void on_tank_attacked() override;
+    bool infantry_3d() const override { return infantry_3d_; }
+    // A new enemy rifleman, not yet in the scene (with model infantry, the campaign variant).
+    std::unique_ptr<Node2D> create_rifleman() override;
 
     // ---- Operations others call ----
-    void show_restart(const std::string& title);
-    void update_respawn_status();
-    // A new enemy rifleman, not yet in the scene.
-    virtual std::unique_ptr<combat::Rifleman> create_rifleman();
     combat::Rifleman* add_square_guard(const std::string& guard_name, Vector2 ground_position, float facing);
     void alert_square_guards();
     void check_square_guard_range();
     void tick_waves(double delta);
-    void invalidate_paths() { paths_dirty = true; }
+    void invalidate_paths() { paths.invalidate_paths(); }
     // The Gear weapon a squad member's item is drawn with.
     static int gear_weapon_for(std::string_view item);
 
     // ---- Overridable operations ----
     virtual void on_barracks_demolished(Vector2 center);
-    virtual void on_tank_attacked();
     virtual void check_victory();
     virtual void update_battle(double delta);
     virtual void place_emplacements();
@@ -215,18 +207,13 @@ class depot : public Node2D, public Battlefield {
     virtual bool handle_key(const InputEvent& event);
 
     // ---- Routes ----
-    Vector2 chase_direction(Vector2 from, Vector2 to);
-    combat::SandbagCover* find_cover(Vector2 from, Vector2 target);
-    bool clear_walk_segment(Vector2 from, Vector2 to, float clearance) const;
-    Vector2i nearest_path_cell(Vector2 point) const;
-    Vector2 path_point(Vector2i cell) const;
-    // Adds one collision polygon to `body` from points in `owner`'s coordinates (each moved by
-    // `offset` first).
-    void add_footprint(Node2D& owner, const std::vector<Vector2>& points, StaticBody2D* body = nullptr,
-                       Vector2 offset = {});
-
-    // ---- Looking in ----
-    int get_path_rebuilds() const { return path_rebuilds_; }
+    Vector2 chase_direction(Vector2 from, Vector2 to) { return paths.chase_direction(from, to); }
+    combat::SandbagCover* find_cover(Vector2 from, Vector2 target) { return paths.find_cover(from, target); }
+    bool clear_walk_segment(Vector2 from, Vector2 to, float clearance) const {
+        return paths.clear_walk_segment(from, to, clearance);
+    }
+    Vector2i nearest_path_cell(Vector2 point) { return paths.nearest_path_cell(point); }
+    Vector2 path_point(Vector2i cell) const { return paths.path_point(cell); }
 
   protected:
     void _ready() override;
@@ -248,17 +235,28 @@ class depot : public Node2D, public Battlefield {
     void drop_medkit(Vector2 at, std::optional<int> thrown_team);
     void release_wave_tick();
     void stop_node(Node* node);
-    void rebuild_paths();
     bool simulating() const;
     Node2D* nearest_living_member(Vector2 to) const;
     std::vector<Node2D*> living_members() const;
-    void add_wall(Vector2 from, Vector2 to, StaticBody2D* body);
+    // A made enemy as the rifleman the waves and guards configure (null for anything else).
+    std::unique_ptr<combat::Rifleman> new_rifleman();
 
     bool finished_ = false;
     bool set_up_ = false;
     std::string next_campaign_map_ = "flanders";
     std::array<ObjectId, SEATS> members_;
-    int path_rebuilds_ = 0;
+    bool infantry_3d_ = false;
+    std::array<int, SEATS> lives_{MAX_LIVES, MAX_LIVES, MAX_LIVES};
+    std::array<double, SEATS> respawn_times_{};
+    bool stage_cleared_ = false;
+    int wave_index_ = 0;
+    std::vector<destructible_barracks*> barracks_;
+    Node2D* opponents_ = nullptr;
+    Node2D* medkit_drops_ = nullptr;
+    Node2D* emplacements_ = nullptr;
+    tank_boss* tank_ = nullptr;
+    Label* death_title_ = nullptr;
+    Button* restart_button_ = nullptr;
 };
 
 }  // namespace qrv::battle

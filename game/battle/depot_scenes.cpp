@@ -239,7 +239,7 @@ void DepotScenes::register_scenes(SceneRegistry& registry) {
 std::unique_ptr<depot> DepotScenes::make_port(Game& game, bool infantry_3d) {
     auto level = std::make_unique<depot>();
     level->set_name(infantry_3d ? "PortInfantry" : "DepotEntry");
-    level->infantry_3d = infantry_3d;
+    level->set_infantry_3d(infantry_3d);
     level->set_next_campaign_map(std::string(infantry_3d ? shell::Relay::FLANDERS_INFANTRY_MAP : shell::Relay::FLANDERS_MAP));
     level->set_y_sort_enabled(true);
     const Layout& l = port_layout();

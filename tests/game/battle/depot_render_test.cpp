@@ -100,7 +100,7 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     // Combat starts: the first wave leaves the barracks.
     level->start_combat();
     for (int i = 0; i < 90; ++i) game.iterate(1.0 / 60.0);
-    EXPECT_GE(level->wave_index, 1);
+    EXPECT_GE(level->wave_index(), 1);
     look_at({2420, 300}, 0.85f);
     Image wave = shoot("wave");
     look_at({1500, 300}, 0.85f);
@@ -111,7 +111,7 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     (void)tank_screen;
 
     // The result screen: the tank goes up, the panel shows over the battle.
-    level->tank->receive_damage(tank_boss::MAX_HEALTH);
+    level->tank()->receive_damage(tank_boss::MAX_HEALTH);
     Image result = shoot("result");
     EXPECT_TRUE(level->battle_finished());
     // The panel's face in the middle of the view differs from the battle behind it.

@@ -89,12 +89,12 @@ struct Campaign {
 };
 
 std::string title_of(depot& d) {
-    return d.death_title ? d.death_title->get_text() : "";
+    return d.death_title() ? d.death_title()->get_text() : "";
 }
 
 std::vector<std::string> opponents_named(depot& d, const std::string& prefix) {
     std::vector<std::string> out;
-    for (Node* n : d.opponents->get_children())
+    for (Node* n : d.opponents()->get_children())
         if (n->get_name().rfind(prefix, 0) == 0) out.push_back(n->get_name());
     return out;
 }
@@ -125,7 +125,7 @@ TEST(Depot, TheSoloSquadIsTheScenesFighterAndAllyAndANewSupportBesideTheAlly) {
     const Vector2 offset = support->spawn_position - ally->spawn_position;
     EXPECT_NEAR(offset.x, -48.0f, 0.5f);
     EXPECT_NEAR(offset.y, -38.0f, 0.5f);
-    EXPECT_EQ(d->lives, (std::array<int, 3>{3, 3, 3}));
+    EXPECT_EQ(d->seat_lives(), (std::array<int, 3>{3, 3, 3}));
     EXPECT_FALSE(d->death_screen->is_visible());
     EXPECT_FALSE(d->respawn_status->is_visible());
     EXPECT_EQ(d->get_node_or_null("CoopBattle"), nullptr) << "a solo level has no replication node";
@@ -154,7 +154,7 @@ TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
     Node2D* own = d->squad_member(0);
 
     kill(own);
-    EXPECT_EQ(d->lives[0], 2);
+    EXPECT_EQ(d->seat_lives()[0], 2);
     EXPECT_TRUE(d->respawn_status->is_visible());
     EXPECT_EQ(d->respawn_message->get_text(), "Возрождение через 5 с  ·  Жизни: 2");
     c.seconds(1.0);
@@ -184,8 +184,8 @@ TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
     EXPECT_TRUE(d->death_screen->is_visible());
     EXPECT_FALSE(d->respawn_status->is_visible());
     EXPECT_EQ(title_of(*d), "Жизни закончились");
-    EXPECT_EQ(d->restart_button->get_text(), "Начать бой заново");
-    EXPECT_GT(d->lives[1], 0);
+    EXPECT_EQ(d->restart_button()->get_text(), "Начать бой заново");
+    EXPECT_GT(d->seat_lives()[1], 0);
 
     // R after the end restarts the same level: a new level, its lives full again.
     auto key = InputEventKey::make_physical(Key::R, true);
@@ -195,7 +195,7 @@ TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, d);
     EXPECT_EQ(c.scene(), "dev/pixel_camera/depot_entry");
-    EXPECT_EQ(again->lives, (std::array<int, 3>{3, 3, 3}));
+    EXPECT_EQ(again->seat_lives(), (std::array<int, 3>{3, 3, 3}));
     EXPECT_FALSE(again->battle_finished());
     EXPECT_EQ(again->stage_number(), 1) << "a defeat keeps the stage";
 }
@@ -204,18 +204,18 @@ TEST(Depot, TheTanksDestructionClearsTheStageAndTheNextMapFollowsWithTheStageRai
     Campaign c;
     depot* d = c.solo(5);
     ASSERT_NE(d, nullptr);
-    ASSERT_NE(d->tank, nullptr);
-    d->tank->receive_damage(tank_boss::MAX_HEALTH);
-    EXPECT_TRUE(d->stage_cleared);
+    ASSERT_NE(d->tank(), nullptr);
+    d->tank()->receive_damage(tank_boss::MAX_HEALTH);
+    EXPECT_TRUE(d->stage_cleared());
     EXPECT_TRUE(d->battle_finished());
     EXPECT_EQ(title_of(*d), "Уровень 1 пройден");
-    EXPECT_EQ(d->restart_button->get_text(), "Следующий уровень");
-    for (destructible_barracks* b : d->barracks) EXPECT_FALSE(b->spawn_marker && b->spawn_marker->is_visible());
+    EXPECT_EQ(d->restart_button()->get_text(), "Следующий уровень");
+    for (destructible_barracks* b : d->barracks()) EXPECT_FALSE(b->spawn_marker && b->spawn_marker->is_visible());
     auto* own = static_cast<Runner*>(d->squad_member(0));
     EXPECT_TRUE(own->invulnerable);
 
-    d->restart_button->pressed.emit();
-    d->restart_button->pressed.emit();  // a second press during the restart is ignored
+    d->restart_button()->pressed.emit();
+    d->restart_button()->pressed.emit();  // a second press during the restart is ignored
     c.steps(2);
     EXPECT_EQ(c.coop->campaign_map, "flanders");
     EXPECT_EQ(c.scene(), "dev/pixel_camera/flanders_battle");
@@ -225,7 +225,7 @@ TEST(Depot, TheTanksDestructionClearsTheStageAndTheNextMapFollowsWithTheStageRai
     depot* next = c.settle();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->stage_number(), 2);
-    next->tank->receive_damage(tank_boss::MAX_HEALTH);
+    next->tank()->receive_damage(tank_boss::MAX_HEALTH);
     EXPECT_EQ(title_of(*next), "Уровень 2 пройден");
 
     // A new campaign from the menu starts at stage 1 again.
@@ -244,11 +244,11 @@ TEST(Depot, NothingAttacksBeforeTheFirstShotAndAMedicsThrowDoesNotStartCombat) {
     own->grenade_thrown.emit();
     c.steps(2);
     EXPECT_FALSE(d->combat_started);
-    EXPECT_EQ(d->wave_index, 0);
+    EXPECT_EQ(d->wave_index(), 0);
     own->weapon_fired.emit();
     c.steps(1);
     EXPECT_TRUE(d->combat_started);
-    EXPECT_EQ(d->wave_index, 1);
+    EXPECT_EQ(d->wave_index(), 1);
 }
 
 // The names a wave has released so far.
@@ -263,8 +263,8 @@ std::set<std::string> wave_names(depot& d, int wave) {
 int nearest_door(depot& d, Vector2 at) {
     int best = -1;
     float best_d = 1e30f;
-    for (size_t i = 0; i < d.barracks.size(); ++i) {
-        const float dist = d.barracks[i]->get_node_as<Node2D>("Doorway")->get_global_position().distance_to(at);
+    for (size_t i = 0; i < d.barracks().size(); ++i) {
+        const float dist = d.barracks()[i]->get_node_as<Node2D>("Doorway")->get_global_position().distance_to(at);
         if (dist < best_d) {
             best_d = dist;
             best = int(i);
@@ -277,16 +277,16 @@ TEST(Depot, WavesLeaveTheBarracksInTicksAndEachWaveStartsOneBarracksFurtherOn) {
     Campaign c;
     depot* d = c.solo(5);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->barracks.size(), 4u);
+    ASSERT_EQ(d->barracks().size(), 4u);
     d->start_combat();
     c.steps(1);
-    EXPECT_EQ(d->wave_index, 1);
+    EXPECT_EQ(d->wave_index(), 1);
     // The first tick in the very step the wave begins: one rifleman per barracks.
     EXPECT_EQ(wave_names(*d, 1),
               (std::set<std::string>{"Wave01Rifleman01", "Wave01Rifleman02", "Wave01Rifleman03", "Wave01Rifleman04"}));
-    auto* first = d->opponents->get_node_as<Rifleman>("Wave01Rifleman01");
+    auto* first = d->opponents()->get_node_as<Rifleman>("Wave01Rifleman01");
     ASSERT_NE(first, nullptr);
-    const Vector2 door = d->barracks[0]->get_node_as<Node2D>("Doorway")->get_global_position();
+    const Vector2 door = d->barracks()[0]->get_node_as<Node2D>("Doorway")->get_global_position();
     EXPECT_LT(first->get_global_position().distance_to(door), 3.0f) << "out of the first barracks' door";
     c.seconds(0.56);
     EXPECT_EQ(wave_names(*d, 1).size(), 8u);
@@ -297,8 +297,8 @@ TEST(Depot, WavesLeaveTheBarracksInTicksAndEachWaveStartsOneBarracksFurtherOn) {
 
     // Wave 2 fifteen seconds after wave 1, starting at the second barracks.
     c.seconds(13.0);
-    EXPECT_EQ(d->wave_index, 2);
-    auto* second = d->opponents->get_node_as<Rifleman>("Wave02Rifleman01");
+    EXPECT_EQ(d->wave_index(), 2);
+    auto* second = d->opponents()->get_node_as<Rifleman>("Wave02Rifleman01");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(nearest_door(*d, second->get_global_position()), 1);
 }
@@ -307,7 +307,7 @@ TEST(Depot, WithOneBarracksDownEveryTickStillUsesFourSlotsAndTheNamesShowGaps) {
     Campaign c;
     depot* d = c.solo(5);
     ASSERT_NE(d, nullptr);
-    d->barracks[1]->receive_damage(1000);
+    d->barracks()[1]->receive_damage(1000);
     c.steps(1);
     EXPECT_EQ(d->open_barracks, 3);
     d->start_combat();
@@ -317,27 +317,27 @@ TEST(Depot, WithOneBarracksDownEveryTickStillUsesFourSlotsAndTheNamesShowGaps) {
                                      "Wave01Rifleman07", "Wave01Rifleman08", "Wave01Rifleman09",
                                      "Wave01Rifleman11"}));
     // Every barracks down: no further wave, no further release.
-    for (destructible_barracks* b : d->barracks) b->receive_damage(1000);
+    for (destructible_barracks* b : d->barracks()) b->receive_damage(1000);
     c.steps(1);
     EXPECT_EQ(d->open_barracks, 0);
-    const size_t count = d->opponents->get_child_count();
+    const size_t count = d->opponents()->get_child_count();
     c.seconds(16.0);
-    EXPECT_EQ(d->wave_index, 1);
-    EXPECT_LE(size_t(d->opponents->get_child_count()), count);
+    EXPECT_EQ(d->wave_index(), 1);
+    EXPECT_LE(size_t(d->opponents()->get_child_count()), count);
 }
 
 TEST(Depot, SentriesHoldTheOccupiedPostsAndEveryPostCountsAsCover) {
     Campaign c;
     depot* d = c.solo(5);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->cover_positions.size(), 6u);
+    EXPECT_EQ(d->paths.cover_positions.size(), 6u);
     std::vector<std::string> sentries = opponents_named(*d, "");
     std::vector<std::string> named;
     for (const std::string& n : sentries)
         if (n.find("Sentry") != std::string::npos) named.push_back(n);
     EXPECT_EQ(named, (std::vector<std::string>{"QuaySentryPost1", "YardSentryPost1", "YardSentryPost2",
                                                "RailsSentryPost2"}));
-    auto* quay = d->opponents->get_node_as<Rifleman>("QuaySentryPost1");
+    auto* quay = d->opponents()->get_node_as<Rifleman>("QuaySentryPost1");
     ASSERT_NE(quay, nullptr);
     EXPECT_TRUE(quay->sentry);
 }
@@ -355,9 +355,9 @@ TEST(Depot, TheSquareGuardStandsBeforeTheTankUntilOneOfThreeThingsAlertsIt) {
         EXPECT_EQ(guards.front()->get_name(), "Squad1Soldier1");
         EXPECT_EQ(guards[11]->get_name(), "Squad2Soldier6");
         EXPECT_EQ(guards.back()->get_name(), "SquareOfficer");
-        const Vector2 front = d->tank->get_global_position() + depot::FRONT_RANK_OFFSET;
+        const Vector2 front = d->tank()->get_global_position() + depot::FRONT_RANK_OFFSET;
         const Vector2 s2r1c2 = front + depot::SQUAD_STEP + depot::FILE_STEP * 2.0f + depot::RANK_STEP;
-        EXPECT_LT(d->opponents->get_node_as<Rifleman>("Squad2Soldier6")->get_global_position().distance_to(s2r1c2),
+        EXPECT_LT(d->opponents()->get_node_as<Rifleman>("Squad2Soldier6")->get_global_position().distance_to(s2r1c2),
                   0.5f);
         for (Rifleman* g : guards) EXPECT_TRUE(g->holding_formation);
         c.steps(2);
@@ -371,11 +371,11 @@ TEST(Depot, TheSquareGuardStandsBeforeTheTankUntilOneOfThreeThingsAlertsIt) {
                 guards.back()->receive_hit(1.0f);
                 break;
             case Alarm::TANK:
-                d->tank->receive_damage(1);
+                d->tank()->receive_damage(1);
                 break;
             case Alarm::AFTER_END:
                 d->show_restart("end");
-                d->tank->receive_damage(1);
+                d->tank()->receive_damage(1);
                 d->alert_square_guards();
                 break;
         }
@@ -388,7 +388,7 @@ TEST(Depot, TheSquareGuardStandsBeforeTheTankUntilOneOfThreeThingsAlertsIt) {
 // The weapon standing at each scene position for the current order.
 std::vector<int> pattern(depot& d) {
     std::vector<Defense*> crews;
-    for (Node* n : d.emplacements->get_children()) crews.push_back(dynamic_cast<Defense*>(n));
+    for (Node* n : d.emplacements()->get_children()) crews.push_back(dynamic_cast<Defense*>(n));
     std::vector<int> at(crews.size());
     for (size_t i = 0; i < crews.size(); ++i) at[size_t(d.emplacement_order()[i])] = int(crews[i]->weapon);
     return at;
@@ -401,8 +401,8 @@ TEST(Depot, EveryClearedStageMovesTheCrewsToADifferentWeaponPatternAndADefeatKee
     ASSERT_EQ(d->emplacement_order(), (std::vector<int>{0, 1, 2, 3})) << "the scene's own layout first";
     std::vector<int> before = pattern(*d);
     for (int stage = 0; stage < 6; ++stage) {
-        d->tank->receive_damage(tank_boss::MAX_HEALTH);
-        d->restart_button->pressed.emit();
+        d->tank()->receive_damage(tank_boss::MAX_HEALTH);
+        d->restart_button()->pressed.emit();
         c.steps(2);
         c.coop->load_campaign_map("port");
         d = c.settle();
@@ -412,8 +412,8 @@ TEST(Depot, EveryClearedStageMovesTheCrewsToADifferentWeaponPatternAndADefeatKee
         // The crews stand where the order sends them.
         std::vector<Vector2> spots;
         for (const auto& crew : DepotScenes::port_layout().crews) spots.push_back(shell::Arena::to_world(crew.at));
-        for (int i = 0; i < d->emplacements->get_child_count(); ++i) {
-            auto* crew = static_cast<Node2D*>(d->emplacements->get_child(i));
+        for (int i = 0; i < d->emplacements()->get_child_count(); ++i) {
+            auto* crew = static_cast<Node2D*>(d->emplacements()->get_child(i));
             EXPECT_LT(crew->get_position().distance_to(spots[size_t(d->emplacement_order()[size_t(i)])]), 0.5f);
         }
         before = now;
@@ -456,12 +456,12 @@ TEST(Depot, ALevelWithoutTankOrBarracksPlacesWhatItCanAndItsWavesReleaseNobody) 
     Node* holder = level->get_node_or_null("Barracks");
     while (holder->get_child_count() > 1) holder->remove_child(holder->get_child(0)).reset();
     NoFeed* d = static_cast<NoFeed*>(c.game.tree().get_root()->add_child(std::move(level)));
-    EXPECT_EQ(d->tank, nullptr);
+    EXPECT_EQ(d->tank(), nullptr);
     EXPECT_TRUE(d->square_guards.empty()) << "no tank: no formation to stand before it";
-    EXPECT_EQ(d->barracks.size(), 1u);
+    EXPECT_EQ(d->barracks().size(), 1u);
     d->start_combat();
     for (int i = 0; i < 120; ++i) c.steps(1);
-    EXPECT_EQ(d->wave_index, 1) << "the clock runs while a barracks stands";
+    EXPECT_EQ(d->wave_index(), 1) << "the clock runs while a barracks stands";
     EXPECT_TRUE(wave_names(*d, 1).empty());
     EXPECT_FALSE(d->battle_finished()) << "no tank: the stage is not cleared by itself";
 }
