@@ -144,15 +144,7 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     }
 }
 
-// Counts the re-poses the per-frame update asks for.
-class CountingArt : public port_sniper_art {
-  public:
-    int refreshes = 0;
-    void refresh_pose(bool moving, double speed) override {
-        ++refreshes;
-        port_sniper_art::refresh_pose(moving, speed);
-    }
-};
+using CountingArt = test::CountingArt<port_sniper_art>;
 
 TEST_F(PortSniperArtTest, PoseTimingFollowsTheRateAndTheFrame) {
     combat::Runner* r = world.fighter({120, 120});
