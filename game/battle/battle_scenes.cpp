@@ -4,9 +4,11 @@
 #include "game/battle/barbed_wire.h"
 #include "game/battle/barracks_spawn_marker.h"
 #include "game/battle/defense.h"
+#include "game/battle/depot_scenes.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
+#include "game/battle/pvp_arena.h"
 #include "game/battle/tank_boss.h"
 
 namespace qrv::battle {
@@ -23,6 +25,8 @@ void register_battle_scenes(SceneRegistry& registry) {
     destructible_barracks::register_scenes(registry);
     tank_boss::register_scenes(registry);
     Defense::register_scenes(registry);
+    DepotScenes::register_scenes(registry);
+    pvp_arena::register_scenes(registry);
 }
 
 }  // namespace qrv::battle

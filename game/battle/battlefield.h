@@ -8,6 +8,7 @@
 // so a root overrides only what its battle has: the campaign its enemies, crews, tank, lives and
 // end screen; the PvP arena its capture state and reserves.
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,13 @@ class Battlefield {
     virtual bool has_campaign_record() const { return false; }
     virtual Variant campaign_snapshot() { return {}; }
     virtual void apply_campaign_snapshot(const Variant& value) {}
+
+    // ---- Read by the bots ----
+
+    // The mean of a point list (a footprint's anchor); empty gives the origin.
+    virtual Vector2 polygon_center(std::span<const Vector2> points) const;
+    // Troopers beside the seat fighters that bot medics also heal (a wave defense's forces).
+    virtual std::vector<Node2D*> forces() { return {}; }
 };
 
 }  // namespace qrv::battle
