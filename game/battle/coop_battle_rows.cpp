@@ -28,7 +28,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
-#include "game/models/network_posed_art.h"
+#include "game/models/campaign_infantry_art.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
 #include "game/shell/coop.h"
@@ -76,6 +76,12 @@ double clamp_real(double v, double lo, double hi) {
 
 std::vector<Node*> children_of(Node* node) {
     return node ? node->get_children() : std::vector<Node*>{};
+}
+
+models::campaign_infantry_art* infantry_art_of(Node* unit) {
+    return unit ? dynamic_cast<models::campaign_infantry_art*>(
+                      unit->get_node_or_null(models::campaign_infantry_art::NODE_NAME))
+                : nullptr;
 }
 
 const Variant& key(const Dictionary& state, const char* name) {
@@ -294,8 +300,7 @@ Dictionary CoopBattle::snapshot() {
         Dictionary infantry;
         auto add = [&](Node* unit) {
             if (!unit || infantry.size() >= Row::MAX_INFANTRY) return;
-            auto* art = dynamic_cast<models::NetworkPosedArt*>(unit->get_node_or_null(models::NetworkPosedArt::CHILD_NAME));
-            if (art) infantry.set(Variant(unit->get_name()), Variant(art->network_pose()));
+            if (auto* art = infantry_art_of(unit)) infantry.set(Variant(unit->get_name()), art->network_pose());
         };
         for (Node2D* fighter : seats) add(fighter);
         for (Node* enemy : children_of(depot->opponents())) add(enemy);
@@ -472,10 +477,11 @@ void CoopBattle::apply_infantry(const Dictionary& state) {
     if (!rows) return;
     auto apply = [&](Node* unit) {
         if (!unit) return;
-        auto* art = dynamic_cast<models::NetworkPosedArt*>(unit->get_node_or_null(models::NetworkPosedArt::CHILD_NAME));
+        models::campaign_infantry_art* art = infantry_art_of(unit);
         if (!art) return;
         const Variant* row = rows->find(Variant(unit->get_name()));
-        art->apply_network_pose(row ? *row : Variant());
+        // A bad or missing row leaves the unit as it was.
+        (void)art->apply_network_pose(row ? *row : Variant());
     };
     for (Node2D* fighter : depot->fighters()) apply(fighter);
     for (Node* enemy : children_of(depot->opponents())) apply(enemy);
