@@ -15,6 +15,8 @@
 
 namespace {
 
+using qrv::rts::trench::Direction;
+using qrv::rts::trench::STEPS;
 using qrv::rts::trench::Cell;
 using qrv::rts::trench::Flow;
 using qrv::rts::trench::Grid;
@@ -64,7 +66,7 @@ void heap_build(const Grid& g, Cell block, bool weighted, std::vector<std::int32
         open.pop();
         if (cost != distance[static_cast<std::size_t>(id)]) continue;
         const std::int32_t enter = cost + (weighted ? g.weight[static_cast<std::size_t>(id)] : 0);
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = g.neighbor(id, d);
             if (!g.open(n)) continue;
             const std::int32_t value = enter + Grid::COST[static_cast<std::size_t>(d)];

@@ -5,9 +5,11 @@
 #include "game/battle/barracks_spawn_marker.h"
 #include "game/battle/coastal_depot.h"
 #include "game/battle/defense.h"
+#include "game/battle/depot_scenes.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
+#include "game/battle/pvp_arena.h"
 #include "game/battle/tank_boss.h"
 
 namespace qrv::battle {
@@ -25,6 +27,8 @@ void register_battle_scenes(SceneRegistry& registry) {
     tank_boss::register_scenes(registry);
     Defense::register_scenes(registry);
     CoastalDepot::register_scenes(registry);
+    DepotScenes::register_scenes(registry);
+    pvp_arena::register_scenes(registry);
 }
 
 }  // namespace qrv::battle

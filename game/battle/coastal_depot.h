@@ -51,11 +51,11 @@ class CoastalDepot {
 
     // Places the scenery keeps free for the level (layout points): the squad's start, the camps the
     // waves leave from, the defence line's sectors and the tank's square.
-    static constexpr Vector2 SQUAD_START{300.0f, 420.0f};
-    static constexpr Vector2 TANK_SQUARE{2700.0f, 520.0f};
-    static constexpr Vector2 CAMP_SPOTS[4] = {{2350.0f, 60.0f}, {2500.0f, 820.0f}, {2880.0f, 160.0f},
-                                              {2860.0f, 800.0f}};
-    static constexpr Vector2 DEFENSE_SPOTS[3] = {{1350.0f, 120.0f}, {1450.0f, 480.0f}, {1380.0f, 800.0f}};
+    static constexpr Vector2 SQUAD_START{220.0f, 300.0f};
+    static constexpr Vector2 TANK_SQUARE{2860.0f, 430.0f};
+    static constexpr Vector2 CAMP_SPOTS[4] = {{2330.0f, -150.0f}, {2600.0f, 110.0f}, {2470.0f, 610.0f},
+                                              {2690.0f, 830.0f}};
+    static constexpr Vector2 DEFENSE_SPOTS[3] = {{1530.0f, -70.0f}, {1480.0f, 360.0f}, {1515.0f, 750.0f}};
 
     // The port's tile set: isometric 80 × 40 diamonds, one atlas source (id 0) of TILE_ROWS rows.
     static std::shared_ptr<TileSet> make_tile_set(Game& game);

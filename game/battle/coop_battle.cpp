@@ -230,8 +230,8 @@ void CoopBattle::receive_on_host(int kind, const Variant& data, int sender) {
         }
     } else if (kind == Relay::INPUT_PACKET) {
         if (!is_live || depot->battle_finished()) return;
-        std::vector<Runner*> seats = depot->fighters();
-        if (size_t(sender) < seats.size()) receive_input(seats[size_t(sender)], data);
+        std::vector<Node2D*> seats = depot->fighters();
+        if (size_t(sender) < seats.size()) receive_input(dynamic_cast<Runner*>(seats[size_t(sender)]), data);
     } else if (kind == Relay::REQUEST_PACKET) {
         if (!depot->battle_finished() || advanced_ || !is_epoch(data, session->epoch)) return;
         depot->restart_battle();

@@ -201,7 +201,10 @@ void pixel_battle::bind(Node* node) {
             const auto* frame = ObjectDB::get_as<pixel_battle>(id);
             return frame ? frame->actor_visual_position(unit) : unit.get_global_position();
         };
+        return;
     }
+    // The model-rendered rifle art (and every art built on it) re-poses twice as often in here.
+    if (dynamic_cast<Sprite2D*>(node)) (void)node->set_property(MODEL_POSE_PROPERTY, MODEL_POSE_INTERVAL);
 }
 
 void pixel_battle::unbind(Node* node) {

@@ -40,6 +40,9 @@ class pixel_battle : public Node2D {
     static constexpr std::string_view COMPENSATE_SHADER = "dev/pixel_camera/compensate";
     // What the model-rendered soldiers read their pose rate and facings from.
     static constexpr std::string_view SCOPE_META = "animation_settings_scope";
+    // Written onto model soldier art as it enters: its re-pose interval when the pose rate says so.
+    static constexpr std::string_view MODEL_POSE_PROPERTY = "pose_interval";
+    static constexpr double MODEL_POSE_INTERVAL = 1.0 / 30.0;
 
     // The frame scene of a gameplay scene: the frame with its "Display" and "Display/World".
     static std::unique_ptr<pixel_battle> make(std::string_view battle_scene, int32_t scenario_override = -1);

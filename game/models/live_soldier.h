@@ -140,12 +140,13 @@ class live_soldier : public Sprite2D {
     // Loads a model through the game's content, once per path.
     static ModelSceneRef load_model(std::string_view path);
     void restyle(Node* root, bool stable_shading);
+    // An asset the art needs is missing or broken: logs it, hides the art for good, gives false.
+    bool fail(const char* what);
 
   private:
     const shell::Settings* find_settings() const;
     [[nodiscard]] bool fit_body();
     void apply_render_size(int width);
-    bool fail(const char* what);
 
     bool ready_ = false;
     uint64_t render_requests_ = 0;

@@ -70,17 +70,6 @@ std::unique_ptr<MessagePeer> open_websocket(boost::asio::io_context& io, std::st
     return peer;
 }
 
-std::string_view json_text(const json& value, std::string_view fallback = {}) {
-    return value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : fallback;
-}
-
-// A whole JSON number clamped to [low, high]; none for anything else.
-std::optional<int> clamped_count(const json& value, int low, int high) {
-    std::optional<int64_t> count = integral_value(value);
-    if (!count) return std::nullopt;
-    return int(std::clamp(*count, int64_t(low), int64_t(high)));
-}
-
 bool is_campaign_map(std::string_view map) {
     return std::find(Relay::CAMPAIGN_MAPS.begin(), Relay::CAMPAIGN_MAPS.end(), map) !=
            Relay::CAMPAIGN_MAPS.end();
@@ -606,53 +595,44 @@ bool Coop::send_control(std::string_view type) {
 
 void Coop::handle_control(std::span<const uint8_t> bytes) {
     json message = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!message.is_object() || integral_value(json_member(message, "version")) != Relay::VERSION) return;
-    std::string type(json_text(json_member(message, "type")));
-    if (type != "pong") connection_.answered();
+    if (!message.is_object()) return;
+    const Relay::Reply reply = Relay::read_reply(message);
+    if (reply.version != Relay::VERSION) return;
+    if (reply.type != "pong") connection_.answered();
 
-    if (type == "waiting" || type == "matched" || type == "empty") {
+    if (reply.type == "waiting" || reply.type == "matched" || reply.type == "empty") {
         // These belong to the attempt; once matched a stray one must not end the match.
         if (online) return;
-        const json& mode_value = json_member(message, "mode");
-        bool same_mode = mode_value.is_null() ? mode == Relay::COOP_MODE
-                                              : mode_value.is_string() && json_text(mode_value) == mode;
-        if (!same_mode) {
+        if (reply.mode != mode) {
             finish(WRONG_MODE_TEXT);
             return;
         }
-        if (type == "waiting") {
-            handle_waiting(message);
-        } else if (type == "matched") {
-            handle_matched(message);
+        if (reply.type == "waiting") {
+            handle_waiting(reply);
+        } else if (reply.type == "matched") {
+            handle_matched(reply);
         } else {
             handle_empty();
         }
-    } else if (type == "left") {
+    } else if (reply.type == "left") {
         finish(MEMBER_LEFT_TEXT);
-    } else if (type == "update_required") {
-        if (options_.offer_update) options_.offer_update(json_member(message, "release"));
+    } else if (reply.type == "update_required") {
+        if (options_.offer_update) options_.offer_update(reply.release);
         finish("");
-    } else if (type == "incompatible") {
+    } else if (reply.type == "incompatible") {
         finish(VERSION_MISMATCH_TEXT);
     }
 }
 
-void Coop::handle_waiting(const json& message) {
-    std::optional<int> count = clamped_count(json_member(message, "count"), 1, room_size());
-    if (!count) return;
-    waiting_count = *count;
-    const json& duo = json_member(message, "can_start_duo");
-    can_fill_pvp = pvp() && duo.is_boolean() && duo.get<bool>();
+void Coop::handle_waiting(const Relay::Reply& reply) {
+    if (!reply.count) return;
+    waiting_count = int(std::clamp(*reply.count, int64_t(1), int64_t(room_size())));
+    can_fill_pvp = pvp() && reply.can_start_duo;
 
     std::string text;
-    const json& sides = json_member(message, "teams");
-    std::optional<int> british, german;
-    if (pvp() && sides.is_array() && sides.size() == 2) {
-        british = clamped_count(sides[0], 0, Relay::TEAM_SIZE);
-        german = clamped_count(sides[1], 0, Relay::TEAM_SIZE);
-    }
-    if (british && german) {
-        text = "Британцы " + std::to_string(*british) + "/2   ·   Немцы " + std::to_string(*german) + "/2";
+    if (pvp() && reply.teams && reply.teams->size() == 2) {
+        auto side = [](int64_t count) { return std::to_string(std::clamp(count, int64_t(0), int64_t(Relay::TEAM_SIZE))); };
+        text = "Британцы " + side((*reply.teams)[0]) + "/2   ·   Немцы " + side((*reply.teams)[1]) + "/2";
     } else {
         text = std::string(connection_.on_lan() ? LAN_NAME : INTERNET_NAME) + " · В отряде " +
                std::to_string(waiting_count) + "/" + std::to_string(Relay::ROOM_SIZE);
@@ -660,45 +640,38 @@ void Coop::handle_waiting(const json& message) {
     update_status(text);
 }
 
-void Coop::handle_matched(const json& message) {
+void Coop::handle_matched(const Relay::Reply& reply) {
     const int size = room_size();
-    if (integral_value(json_member(message, "role")) != role) return;
+    if (reply.role != role) return;
 
-    const json& weapons_value = json_member(message, "weapons");
-    if (!weapons_value.is_array() || weapons_value.size() != size_t(size)) return;
+    if (!reply.weapons || reply.weapons->size() != size_t(size)) return;
     std::vector<int> weapons;
-    for (const json& entry : weapons_value) {
+    for (int64_t entry : *reply.weapons) {
         std::optional<int> loadout = Relay::loadout_of(entry);
         if (!loadout) return;
         weapons.push_back(*loadout);
     }
 
-    std::optional<int64_t> count = integral_value(json_member(message, "count"));
+    const std::optional<int64_t> count = reply.count;
     if (!count || *count < 2 || *count > size || (pvp() && *count == 3)) return;
-    std::optional<int64_t> own_seat = integral_value(json_member(message, "seat"));
+    const std::optional<int64_t> own_seat = reply.seat;
     if (!own_seat || *own_seat < 0 || *own_seat >= *count) return;
     if (weapons[size_t(*own_seat)] != role) return;
 
     std::string map(Relay::PORT_MAP);
     if (mode == Relay::COOP_MODE) {
-        const json& map_value = json_member(message, "map");
-        if (!map_value.is_null()) {
-            if (!map_value.is_string()) return;
-            map = map_value.get<std::string>();
-        }
+        map = reply.map;
         if (!is_campaign_map(map)) return;
     }
 
     std::vector<int> sides;
     if (pvp()) {
-        const json& teams_value = json_member(message, "teams");
-        if (!teams_value.is_array() || teams_value.size() != size_t(Relay::PVP_SIZE)) return;
+        if (!reply.teams || reply.teams->size() != size_t(Relay::PVP_SIZE)) return;
         int german = 0;
-        for (const json& entry : teams_value) {
-            std::optional<int64_t> side = integral_value(entry);
-            if (!side || (*side != 0 && *side != 1)) return;
-            sides.push_back(int(*side));
-            german += int(*side);
+        for (int64_t side : *reply.teams) {
+            if (side != 0 && side != 1) return;
+            sides.push_back(int(side));
+            german += int(side);
         }
         if (german != Relay::TEAM_SIZE) return;
         if (sides[size_t(*own_seat)] != team) return;
@@ -707,8 +680,8 @@ void Coop::handle_matched(const json& message) {
 
     std::optional<int> field;
     if (mode == Relay::FIELD_MODE) {
-        field = Rules::scenario_of(json_member(message, "field"));
-        if (!field) return;
+        if (!reply.field) return;
+        field = int(*reply.field);
         field_scenario = *field;
     }
 

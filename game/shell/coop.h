@@ -230,8 +230,8 @@ class Coop : public Object, public CoopMatch {
     void poll_socket();
     bool send_control(std::string_view type);
     void handle_control(std::span<const uint8_t> bytes);
-    void handle_waiting(const nlohmann::json& message);
-    void handle_matched(const nlohmann::json& message);
+    void handle_waiting(const Relay::Reply& reply);
+    void handle_matched(const Relay::Reply& reply);
     void handle_empty();
     void handle_frame(std::span<const uint8_t> frame);
     void leave_level_now();

@@ -1,7 +1,7 @@
 // The real game in a real X window (Xvfb), clicked through XTEST with xdotool the way a player
 // clicks: "PvP 2×2", then the first play button. Where the buttons are is read off the same menu laid
 // out in this process for the window's size; the game's log then tells that the PvP training's
-// stand-in opened. Skipped where Xvfb or xdotool is missing or no X server starts.
+// round started. Skipped where Xvfb or xdotool is missing or no X server starts.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -257,7 +257,7 @@ class MenuXvfbTest : public menu_test::MenuFixture {
     Child server, game_process;
 };
 
-TEST_F(MenuXvfbTest, ClickingPvpThenTrainingOpensTheArenaStandIn) {
+TEST_F(MenuXvfbTest, ClickingPvpThenTrainingStartsATrainingRound) {
     const fs::path log = dir / "game.log";
     const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
     ASSERT_TRUE(fs::exists(binary)) << binary;
@@ -281,11 +281,11 @@ TEST_F(MenuXvfbTest, ClickingPvpThenTrainingOpensTheArenaStandIn) {
     std::string text;
     while (std::chrono::steady_clock::now() < deadline) {
         text = read_text(log);
-        if (text.find("Stand-in scene scenes/pvp_arena opened: Режим: PvP 2×2 · тренировка") != std::string::npos)
+        if (text.find("PvP round 1 started: training, seat 0 of 1 humans") != std::string::npos)
             break;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_NE(text.find("Stand-in scene scenes/pvp_arena opened: Режим: PvP 2×2 · тренировка"), std::string::npos)
+    EXPECT_NE(text.find("PvP round 1 started: training, seat 0 of 1 humans"), std::string::npos)
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << text;
 }

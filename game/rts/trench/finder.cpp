@@ -106,12 +106,12 @@ RequestResult Finder::request(Infantry& motor, Vec2 point, Infantry::Order order
         Flow::PathResult found = flow.path(start, goal, false);
         expanded += flow.expanded;
         last_mode = flow.last_mode;
-        if (found.result == Flow::PATH) {
+        if (found.result == Flow::Outcome::PATH) {
             answer.code = RequestResult::Code::FOLLOW;
             answer.dirs = std::move(found.dirs);
             return finish();
         }
-        if (found.result == Flow::UNREACHABLE) {
+        if (found.result == Flow::Outcome::UNREACHABLE) {
             last_mode = FindMode::UNREACHABLE;
             return finish();
         }
@@ -143,8 +143,7 @@ RequestResult Finder::search(Cell start, Cell goal, Vec2 from, Vec2 to) {
         return answer;
     }
     bool adjacent = false;
-    for (int d = 1; d <= 8 && !adjacent; ++d)
-        adjacent = Grid::step(start, d) == goal;
+    for (Direction d : STEPS) adjacent = adjacent || Grid::step(start, d) == goal;
     if (!adjacent) budget_used += estimate(start, goal);
     last_mode = adjacent ? FindMode::LEE_LOCAL : FindMode::LEE_WAVE;
     answer.dirs = wave(start, goal, false);
@@ -176,7 +175,7 @@ int Finder::score(const Route& record, Cell s, Cell g) {
     return std::abs(g.y - record.goal.y) + 2 * std::abs(g.x - record.goal.x);
 }
 
-bool Finder::cached(Cell s, Cell g, std::vector<std::uint8_t>& codes) const {
+bool Finder::cached(Cell s, Cell g, Path& codes) const {
     const Route* best = nullptr;
     int best_score = 11;
     for (const Route& record : cache) {
@@ -188,8 +187,8 @@ bool Finder::cached(Cell s, Cell g, std::vector<std::uint8_t>& codes) const {
         }
     }
     if (best == nullptr) return false;
-    const std::vector<std::uint8_t> prefix = flow.splice(s, best->start, static_cast<int>(Flow::MAX_CODES));
-    const std::vector<std::uint8_t> suffix = flow.splice(best->goal, g, static_cast<int>(Flow::MAX_CODES));
+    const Path prefix = flow.splice(s, best->start, static_cast<int>(Flow::MAX_CODES));
+    const Path suffix = flow.splice(best->goal, g, static_cast<int>(Flow::MAX_CODES));
     if (!(s == best->start) && prefix.empty()) return false;
     if (!(best->goal == g) && suffix.empty()) return false;
     codes = prefix;
@@ -198,12 +197,12 @@ bool Finder::cached(Cell s, Cell g, std::vector<std::uint8_t>& codes) const {
     return true;
 }
 
-void Finder::store_path(Cell start, Cell goal, const std::vector<std::uint8_t>& codes) {
+void Finder::store_path(Cell start, Cell goal, const Path& codes) {
     if (cache.size() >= CACHE_SIZE) cache.erase(cache.begin(), cache.begin() + CACHE_DROP);
     cache.push_back({start, goal, codes, tick});
 }
 
-std::vector<std::uint8_t> Finder::wave(Cell start, Cell goal, bool weighted) {
+Path Finder::wave(Cell start, Cell goal, bool weighted) {
     if (map == nullptr) return {};
     const int start_id = map->id_of(start);
     const int goal_id = map->id_of(goal);
@@ -230,7 +229,7 @@ std::vector<std::uint8_t> Finder::wave(Cell start, Cell goal, bool weighted) {
                 continue;
             }
             ++expanded;
-            for (int d = 1; d <= 8; ++d) {
+            for (Direction d : STEPS) {
                 const int nb = map->neighbor(id, d);
                 if (nb == goal_id) {
                     labels_[static_cast<std::size_t>(goal_id)] = w + 1;
@@ -239,7 +238,7 @@ std::vector<std::uint8_t> Finder::wave(Cell start, Cell goal, bool weighted) {
                 }
                 if (nb < 0 || labels_[static_cast<std::size_t>(nb)] != 0) continue;
                 labels_[static_cast<std::size_t>(nb)] =
-                    w + Grid::COST[static_cast<std::size_t>(d)] +
+                    w + Grid::cost(d) +
                     (weighted ? map->weight[static_cast<std::size_t>(nb)] : 0);
                 next.push_back(nb);
             }
@@ -249,25 +248,25 @@ std::vector<std::uint8_t> Finder::wave(Cell start, Cell goal, bool weighted) {
     }
     if (!found) return {};
 
-    std::vector<std::uint8_t> codes;
+    Path codes;
     int cur = goal_id;
     std::int32_t level = labels_[static_cast<std::size_t>(goal_id)] - 1;
     for (int i = 0; i < WAVE_LIMIT; ++i) {
-        int best = -1;
+        Direction best = Direction::HERE;
         std::int32_t best_label = 0;
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int nb = map->neighbor(cur, d);
             const std::int32_t label = nb < 0 ? 0 : labels_[static_cast<std::size_t>(nb)];
             if (label == 0 || label > level) continue;
-            if (best < 0 || label < best_label) {
+            if (best == Direction::HERE || label < best_label) {
                 best = d;
                 best_label = label;
             }
         }
-        if (best >= 0) {
+        if (best != Direction::HERE) {
             level = best_label;
             cur = map->neighbor(cur, best);
-            codes.push_back(Grid::OPPOSITE[static_cast<std::size_t>(best)]);
+            codes.push_back(Grid::opposite(best));
             if (codes.size() > Flow::MAX_CODES - 1) return {};
         }
         if (level == 1) break;
@@ -278,19 +277,19 @@ std::vector<std::uint8_t> Finder::wave(Cell start, Cell goal, bool weighted) {
     return codes;
 }
 
-std::vector<std::uint8_t> Finder::group_path(Vec2 from, Vec2 to) {
+Path Finder::group_path(Vec2 from, Vec2 to) {
     const Clock::time_point started = Clock::now();
     expanded = 0;
-    std::vector<std::uint8_t> codes;
+    Path codes;
     if (map == nullptr) return codes;
     const Cell start = Grid::world_cell(from);
     const Cell goal = Grid::world_cell(to);
     Flow::PathResult found = flow.path(start, goal, true);
     expanded = flow.expanded;
     last_mode = flow.last_mode;
-    if (found.result == Flow::PATH) {
+    if (found.result == Flow::Outcome::PATH) {
         codes = std::move(found.dirs);
-    } else if (found.result == Flow::UNKNOWN) {
+    } else if (found.result == Flow::Outcome::UNKNOWN) {
         budget_used += budget_max;
         codes = wave(start, goal, true);
         last_mode = FindMode::GROUP_WAVE;
@@ -301,7 +300,7 @@ std::vector<std::uint8_t> Finder::group_path(Vec2 from, Vec2 to) {
 
 Cell Finder::relocate(Cell c, RandomTable& table, const Infantry* motor) const {
     if (map == nullptr) return c;
-    auto random_step = [&](Cell from) { return Grid::step(from, (table.take() & 7) + 1); };
+    auto random_step = [&](Cell from) { return Grid::step(from, STEPS[table.take() & 7]); };
     Cell candidate = random_step(c);
     const int attempts = motor != nullptr ? 10001 : 20001;
     for (int i = 0; i < attempts; ++i) {

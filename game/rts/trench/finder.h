@@ -32,7 +32,7 @@ class Finder {
     struct Route {
         Cell start;
         Cell goal;
-        std::vector<std::uint8_t> dirs;
+        Path dirs;
         int tick = 0;
     };
 
@@ -70,7 +70,7 @@ class Finder {
     void configure(Grid& grid);
     void begin_tick();
     RequestResult request(Infantry& motor, Vec2 point, Infantry::Order order);
-    std::vector<std::uint8_t> group_path(Vec2 from, Vec2 to);
+    Path group_path(Vec2 from, Vec2 to);
     RequestResult search(Cell start, Cell goal, Vec2 from, Vec2 to);
     bool near_clear(Vec2 a, Vec2 b) const;
     Cell relocate(Cell c, RandomTable& table, const Infantry* motor = nullptr) const;
@@ -78,9 +78,9 @@ class Finder {
 
     static int score(const Route& record, Cell s, Cell g);
     // The joined codes of the best usable record, or false when none serves.
-    bool cached(Cell s, Cell g, std::vector<std::uint8_t>& codes) const;
-    void store_path(Cell start, Cell goal, const std::vector<std::uint8_t>& codes);
-    std::vector<std::uint8_t> wave(Cell start, Cell goal, bool weighted);
+    bool cached(Cell s, Cell g, Path& codes) const;
+    void store_path(Cell start, Cell goal, const Path& codes);
+    Path wave(Cell start, Cell goal, bool weighted);
 
     // Drops every queued request or plan of an object that is going away.
     void forget(const Infantry& motor);

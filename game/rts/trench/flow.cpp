@@ -25,19 +25,19 @@ int Flow::cap() const {
     return static_cast<int>(std::clamp<std::int64_t>(distance_budget / cells, 4, 512));
 }
 
-std::uint8_t Flow::greedy(Cell c, Cell g) {
+Direction Flow::greedy(Cell c, Cell g) {
     const bool odd = (c.y % 2) != 0;
     if (c.x == g.x) {
         const int dy = g.y - c.y;
-        if (dy == 0) return 0;
-        if (dy == 1) return odd ? 3 : 2;
-        if (dy >= 2) return 6;
-        if (dy == -1) return odd ? 4 : 1;
-        return 5;
+        if (dy == 0) return Direction::HERE;
+        if (dy == 1) return odd ? Direction::DOWN_LEFT : Direction::DOWN_RIGHT;
+        if (dy >= 2) return Direction::DOWN;
+        if (dy == -1) return odd ? Direction::UP_LEFT : Direction::UP_RIGHT;
+        return Direction::UP;
     }
-    if (c.y == g.y) return g.x < c.x ? 8 : 7;
-    if (g.x < c.x) return g.y < c.y ? 4 : 3;
-    return g.y > c.y ? 2 : 1;
+    if (c.y == g.y) return g.x < c.x ? Direction::LEFT : Direction::RIGHT;
+    if (g.x < c.x) return g.y < c.y ? Direction::UP_LEFT : Direction::DOWN_LEFT;
+    return g.y > c.y ? Direction::DOWN_RIGHT : Direction::UP_RIGHT;
 }
 
 int Flow::span(Cell a, Cell b) {
@@ -46,13 +46,13 @@ int Flow::span(Cell a, Cell b) {
     return std::max(dx, (dy + 1) / 2);
 }
 
-std::vector<std::uint8_t> Flow::splice(Cell start, Cell goal, int max_steps) const {
-    std::vector<std::uint8_t> codes;
+Path Flow::splice(Cell start, Cell goal, int max_steps) const {
+    Path codes;
     if (map == nullptr || span(start, goal) > max_steps) return codes;
     Cell cur = start;
     for (int i = 0; i < max_steps; ++i) {
-        const std::uint8_t code = greedy(cur, goal);
-        if (code == 0) return codes;
+        const Direction code = greedy(cur, goal);
+        if (code == Direction::HERE) return codes;
         cur = Grid::step(cur, code);
         if (!map->open(map->id_of(cur))) return {};
         codes.push_back(code);
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> Flow::splice(Cell start, Cell goal, int max_steps) con
     return {};
 }
 
-std::vector<std::uint8_t> Flow::local_search(Cell start, Cell goal) {
+Path Flow::local_search(Cell start, Cell goal) {
     if (map == nullptr || start == goal) return {};
     const int start_id = map->id_of(start);
     const int goal_id = map->id_of(goal);
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> Flow::local_search(Cell start, Cell goal) {
     while (!met && head < queue.size() && taken < PROBE_LIMIT) {
         const int id = queue[head++];
         ++taken;
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = map->neighbor(id, d);
             if (n == start_id) {
                 met = true;
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> Flow::local_search(Cell start, Cell goal) {
     if (!met && taken < PROBE_LIMIT) return {};
 
     std::fill(visited.begin(), visited.end(), 0);
-    std::vector<std::uint8_t> came(cells, 0);
+    std::vector<Direction> came(cells, Direction::HERE);
     queue.clear();
     queue.push_back(start_id);
     visited[static_cast<std::size_t>(local(start_id))] = 1;
@@ -118,13 +118,13 @@ std::vector<std::uint8_t> Flow::local_search(Cell start, Cell goal) {
     while (!found && head < queue.size()) {
         const int id = queue[head++];
         ++expanded;
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = map->neighbor(id, d);
             if (n < 0 || !map->open(n)) continue;
             const int k = local(n);
             if (k < 0 || visited[static_cast<std::size_t>(k)] != 0) continue;
             visited[static_cast<std::size_t>(k)] = 1;
-            came[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(d);
+            came[static_cast<std::size_t>(k)] = d;
             if (n == goal_id) {
                 found = true;
                 break;
@@ -134,11 +134,11 @@ std::vector<std::uint8_t> Flow::local_search(Cell start, Cell goal) {
     }
     if (!found) return {};
 
-    std::vector<std::uint8_t> codes;
+    Path codes;
     for (int cur = goal_id; cur != start_id;) {
-        const std::uint8_t d = came[static_cast<std::size_t>(local(cur))];
+        const Direction d = came[static_cast<std::size_t>(local(cur))];
         codes.push_back(d);
-        cur = map->neighbor(cur, Grid::OPPOSITE[d]);
+        cur = map->neighbor(cur, Grid::opposite(d));
     }
     std::reverse(codes.begin(), codes.end());
     return codes;
@@ -180,10 +180,10 @@ void Flow::build(Field& field) {
             ++expanded;
             const std::int32_t enter = cost + (field.weighted ? weight[id] : 0);
             const std::int32_t* around = neighbors + static_cast<std::ptrdiff_t>(id) * 9;
-            for (int d = 1; d <= 8; ++d) {
-                const std::int32_t nb = around[d];
+            for (Direction d : STEPS) {
+                const std::int32_t nb = around[index(d)];
                 if (nb < 0 || pass[nb] != 0) continue;
-                const std::int32_t value = enter + Grid::COST[static_cast<std::size_t>(d)];
+                const std::int32_t value = enter + Grid::cost(d);
                 if (value >= NONE || value >= distance[nb]) continue;
                 distance[nb] = value;
                 ring_[static_cast<std::size_t>(value % RING)].push_back(nb);
@@ -263,11 +263,11 @@ bool Flow::source(const Field& field, int id) const {
     return block_of(c) == field.block;
 }
 
-std::int32_t Flow::via(const Field& field, int id, int code) const {
+std::int32_t Flow::via(const Field& field, int id, Direction code) const {
     if (!map->open(id)) return NONE;
     const std::int32_t d = field.distance[static_cast<std::size_t>(id)];
     if (d == NONE) return NONE;
-    return d + Grid::COST[static_cast<std::size_t>(code)] +
+    return d + Grid::cost(code) +
            (field.weighted ? map->weight[static_cast<std::size_t>(id)] : 0);
 }
 
@@ -288,7 +288,7 @@ void Flow::repair(Field& field, const std::vector<std::int32_t>& changed) {
 
     for (const std::int32_t id : changed) {
         look(heap, marks, field, id);
-        for (int d = 1; d <= 8; ++d)
+        for (Direction d : STEPS)
             look(heap, marks, field, map->neighbor(id, d));
     }
 
@@ -300,7 +300,8 @@ void Flow::repair(Field& field, const std::vector<std::int32_t>& changed) {
         bool keeps = false;
         if (map->open(i)) {
             keeps = source(field, i);
-            for (int d = 1; d <= 8 && !keeps; ++d) {
+            for (Direction d : STEPS) {
+                if (keeps) break;
                 const int n = map->neighbor(i, d);
                 if (n < 0 || marks[static_cast<std::size_t>(n)] == RAISED) continue;
                 keeps = via(field, n, d) == item.cost;
@@ -309,7 +310,7 @@ void Flow::repair(Field& field, const std::vector<std::int32_t>& changed) {
         if (keeps) continue;
         marks[static_cast<std::size_t>(i)] = RAISED;
         raised.push_back(i);
-        for (int d = 1; d <= 8; ++d)
+        for (Direction d : STEPS)
             look(heap, marks, field, map->neighbor(i, d));
     }
     for (const std::int32_t i : raised)
@@ -323,7 +324,7 @@ void Flow::repair(Field& field, const std::vector<std::int32_t>& changed) {
             return;
         }
         std::int32_t best = source(field, i) ? 0 : distance[k];
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = map->neighbor(i, d);
             if (n < 0) continue;
             best = std::min(best, via(field, n, d));
@@ -343,10 +344,10 @@ void Flow::repair(Field& field, const std::vector<std::int32_t>& changed) {
         ++expanded;
         const std::int32_t enter =
             item.cost + (field.weighted ? map->weight[static_cast<std::size_t>(i)] : 0);
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = map->neighbor(i, d);
             if (!map->open(n)) continue;
-            const std::int32_t value = enter + Grid::COST[static_cast<std::size_t>(d)];
+            const std::int32_t value = enter + Grid::cost(d);
             if (value < NONE && value < distance[static_cast<std::size_t>(n)]) {
                 distance[static_cast<std::size_t>(n)] = value;
                 heap.push(value, n);
@@ -380,19 +381,19 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
     if (dist(start_id) == NONE) {
         bool any_distance = false;
         bool any_open = map->open(start_id);
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = map->neighbor(start_id, d);
             if (n < 0) continue;
             if (dist(n) != NONE) any_distance = true;
             if (map->open(n)) any_open = true;
         }
         if (!any_distance) {
-            answer.result = any_open ? UNREACHABLE : UNKNOWN;
+            answer.result = any_open ? Outcome::UNREACHABLE : Outcome::UNKNOWN;
             return answer;
         }
     }
 
-    std::vector<std::uint8_t>& codes = answer.dirs;
+    Path& codes = answer.dirs;
     clear_seen();
     seen_[static_cast<std::size_t>(start_id)] = seen_stamp_;
     const Vec2 goal_point = Grid::point(goal);
@@ -400,25 +401,25 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
     std::size_t threshold = 0;
     while (codes.size() < MAX_CODES) {
         if (cur == goal_id) {
-            answer.result = PATH;
+            answer.result = Outcome::PATH;
             return answer;
         }
         const Cell here = map->cell(cur);
         if (codes.size() >= threshold) {
-            const std::vector<std::uint8_t> rest = splice(here, goal, SPLICE_STEPS);
+            const Path rest = splice(here, goal, SPLICE_STEPS);
             if (!rest.empty()) {
                 codes.insert(codes.end(), rest.begin(), rest.end());
-                answer.result = PATH;
+                answer.result = Outcome::PATH;
                 return answer;
             }
             // Near the goal a failed splice is retried a few steps on; far away the span test is cheap.
             if (span(here, goal) <= SPLICE_STEPS) threshold = codes.size() + 8;
         }
         if (dist(cur) == 0) break;
-        int best = -1;
+        Direction best = Direction::HERE;
         std::int32_t best_cost = NONE;
         double best_near = 0.0;
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = map->neighbor(cur, d);
             if (!map->open(n) || seen_[static_cast<std::size_t>(n)] == seen_stamp_ || dist(n) == NONE)
                 continue;
@@ -426,27 +427,27 @@ Flow::PathResult Flow::path(Cell start, Cell goal, bool weighted) {
             const Vec2 p = Grid::point(map->cell(n));
             const double near = squared(static_cast<double>(p.x) - goal_point.x) +
                                 squared(static_cast<double>(p.y) - goal_point.y);
-            if (best < 0 || cost < best_cost || (cost == best_cost && near < best_near)) {
+            if (best == Direction::HERE || cost < best_cost || (cost == best_cost && near < best_near)) {
                 best = d;
                 best_cost = cost;
                 best_near = near;
             }
         }
-        if (best < 0) break;
-        codes.push_back(static_cast<std::uint8_t>(best));
+        if (best == Direction::HERE) break;
+        codes.push_back(best);
         cur = map->neighbor(cur, best);
         seen_[static_cast<std::size_t>(cur)] = seen_stamp_;
     }
 
     if (codes.size() < MAX_CODES && dist(cur) == 0) {
-        const std::vector<std::uint8_t> rest = local_search(map->cell(cur), goal);
+        const Path rest = local_search(map->cell(cur), goal);
         if (!rest.empty() && codes.size() + rest.size() < MAX_CODES) {
             codes.insert(codes.end(), rest.begin(), rest.end());
-            answer.result = PATH;
+            answer.result = Outcome::PATH;
             return answer;
         }
     }
-    answer.result = UNKNOWN;
+    answer.result = Outcome::UNKNOWN;
     codes.clear();
     return answer;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/rts/trench/cell.h"
+#include "game/rts/trench/direction.h"
 #include "game/rts/trench/find_mode.h"
 #include "game/rts/trench/heap.h"
 
@@ -18,9 +19,9 @@ class Grid;
 class Flow {
   public:
     static constexpr std::int32_t NONE = 65535;
-    static constexpr int UNKNOWN = 0;
-    static constexpr int PATH = 1;
-    static constexpr int UNREACHABLE = 2;
+    // What a path search found: UNKNOWN when the field cannot tell (blocked start or goal, the start
+    // outside the field's reach), and the caller falls back to a wave search.
+    enum class Outcome : std::uint8_t { UNKNOWN, PATH, UNREACHABLE };
     static constexpr Cell BLOCK = {16, 32};
     static constexpr int RING = 512;
     static constexpr std::size_t MAX_CODES = 5000;
@@ -35,8 +36,8 @@ class Flow {
     };
 
     struct PathResult {
-        int result = UNKNOWN;
-        std::vector<std::uint8_t> dirs;
+        Outcome result = Outcome::UNKNOWN;
+        Path dirs;
     };
 
     Grid* map = nullptr;
@@ -53,18 +54,18 @@ class Flow {
     PathResult path(Cell start, Cell goal, bool weighted);
     // The current field of the goal's block, built or brought up to date first; null without a grid.
     Field* field_for(Cell goal, bool weighted);
-    static std::uint8_t greedy(Cell c, Cell g);
+    static Direction greedy(Cell c, Cell g);
     static int span(Cell a, Cell b);
     static Cell block_of(Cell c) { return {c.x / BLOCK.x, c.y / BLOCK.y}; }
-    std::vector<std::uint8_t> splice(Cell start, Cell goal, int max_steps = SPLICE_STEPS) const;
-    std::vector<std::uint8_t> local_search(Cell start, Cell goal);
+    Path splice(Cell start, Cell goal, int max_steps = SPLICE_STEPS) const;
+    Path local_search(Cell start, Cell goal);
     int cap() const;
 
     void build(Field& field);
     void update(Field& field);
     void repair(Field& field, const std::vector<std::int32_t>& changed);
     bool source(const Field& field, int id) const;
-    std::int32_t via(const Field& field, int id, int code) const;
+    std::int32_t via(const Field& field, int id, Direction code) const;
     void look(Heap& heap, std::vector<std::uint8_t>& marks, const Field& field, int id) const;
 
   private:

@@ -18,11 +18,9 @@ bool odd_row(int y) {
 
 }  // namespace
 
-Cell Grid::step(Cell cell, int code) {
-    if (code < 0 || code > 8) return cell;
-    const Cell d =
-        odd_row(cell.y) ? ODD[static_cast<std::size_t>(code)] : EVEN[static_cast<std::size_t>(code)];
-    return {cell.x + d.x, cell.y + d.y};
+Cell Grid::step(Cell cell, Direction d) {
+    const Cell offset = odd_row(cell.y) ? ODD[index(d)] : EVEN[index(d)];
+    return {cell.x + offset.x, cell.y + offset.y};
 }
 
 Vec2 Grid::point(Cell cell) {
@@ -72,9 +70,7 @@ void Grid::setup(int w, int h) {
     neighbors.assign(n * 9, -1);
     for (int i = 0; i < count; ++i) {
         const Cell c = cell(i);
-        for (int d = 0; d < 9; ++d) {
-            neighbors[static_cast<std::size_t>(i) * 9 + static_cast<std::size_t>(d)] = id_of(step(c, d));
-        }
+        for (Direction d : AROUND) neighbors[static_cast<std::size_t>(i) * 9 + index(d)] = id_of(step(c, d));
         if (!inside(c)) pass_land[static_cast<std::size_t>(i)] = 1;
     }
     base_pass = pass_land;
@@ -117,9 +113,9 @@ bool Grid::inside(Cell c) const {
     return c.x > 3 && c.x < width - 3 && c.y > 9 && c.y < height - 9;
 }
 
-int Grid::neighbor(int id, int code) const {
-    if (id < 0 || id >= count || code < 0 || code > 8) return -1;
-    return neighbors[static_cast<std::size_t>(id) * 9 + static_cast<std::size_t>(code)];
+int Grid::neighbor(int id, Direction d) const {
+    if (id < 0 || id >= count) return -1;
+    return neighbors[static_cast<std::size_t>(id) * 9 + index(d)];
 }
 
 Vec2 Grid::to_world(Ground g) const {
@@ -209,7 +205,7 @@ template <typename Visit>
 bool Grid::visit_nearby(Vec2 p, Visit&& visit) const {
     const int id = at(p);
     if (id < 0) return true;
-    for (int d = 0; d < 9; ++d) {
+    for (Direction d : AROUND) {
         const auto it = cell_units.find(neighbor(id, d));
         if (it == cell_units.end()) continue;
         for (Infantry* other : it->second) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/rts/trench/cell.h"
+#include "game/rts/trench/direction.h"
 #include "game/rts/trench/ground.h"
 #include "game/rts/trench/terrain.h"
 #include "game/rts/trench/vec2.h"
@@ -19,8 +20,7 @@ class Infantry;
 // change log that cached flow fields replay, and per-cell buckets of motors for crowding tests.
 class Grid {
   public:
-    // Direction codes 0..8: the cell itself, the four diagonal screen directions (up-right, down-right,
-    // down-left, up-left), then up, down, right, left.
+    // Indexed by Direction.
     static constexpr std::array<Cell, 9> EVEN = {
         {{0, 0}, {0, -1}, {0, 1}, {-1, 1}, {-1, -1}, {0, -2}, {0, 2}, {1, 0}, {-1, 0}}};
     static constexpr std::array<Cell, 9> ODD = {
@@ -35,7 +35,13 @@ class Grid {
                                                    {96.0f, 0.0f},
                                                    {-96.0f, 0.0f}}};
     static constexpr std::array<int, 9> COST = {0, 9, 9, 9, 9, 9, 9, 16, 16};
-    static constexpr std::array<std::uint8_t, 9> OPPOSITE = {0, 3, 4, 1, 2, 6, 5, 8, 7};
+    static constexpr std::array<Direction, 9> OPPOSITE = {
+        Direction::HERE,     Direction::DOWN_LEFT, Direction::UP_LEFT, Direction::UP_RIGHT, Direction::DOWN_RIGHT,
+        Direction::DOWN,     Direction::UP,        Direction::LEFT,    Direction::RIGHT};
+
+    static constexpr Vec2 world(Direction d) { return WORLD[index(d)]; }
+    static constexpr int cost(Direction d) { return COST[index(d)]; }
+    static constexpr Direction opposite(Direction d) { return OPPOSITE[index(d)]; }
 
     static constexpr int RTS_WIDTH = 132;
     static constexpr int RTS_HEIGHT = 264;
@@ -68,7 +74,7 @@ class Grid {
     bool dirty = false;
     std::vector<std::uint8_t> previous_pass;
 
-    static Cell step(Cell cell, int code);
+    static Cell step(Cell cell, Direction d);
     static Vec2 point(Cell cell);
     static Cell world_cell(Vec2 p);
 
@@ -80,7 +86,7 @@ class Grid {
     bool inside(Cell c) const;
     bool open(int id) const { return id >= 0 && id < count && pass_land[static_cast<std::size_t>(id)] == 0; }
     // Neighbour id of a cell id in a direction, -1 off the grid (or for an id off the grid).
-    int neighbor(int id, int code) const;
+    int neighbor(int id, Direction d) const;
 
     Vec2 to_world(Ground g) const;
     Ground to_ground(Vec2 p) const;

@@ -192,7 +192,7 @@ bool Group::plan_path() {
     return follow(finder->group_path(slots[0], destination));
 }
 
-bool Group::follow(const std::vector<std::uint8_t>& codes) {
+bool Group::follow(const Path& codes) {
     waypoints.clear();
     waypoint_orient.clear();
     wp_next = 0;
@@ -204,9 +204,9 @@ bool Group::follow(const std::vector<std::uint8_t>& codes) {
     waypoints.push_back(slots[0]);
     waypoint_orient.push_back(0);
     for (std::size_t i = 1; i < codes.size(); ++i) {
-        const std::uint8_t code = codes[i - 1] <= 8 ? codes[i - 1] : 0;
-        waypoints.push_back(waypoints[i - 1] + Grid::WORLD[code]);
-        waypoint_orient.push_back(static_cast<std::uint8_t>(DIR_ORIENT[code]));
+        const Direction code = codes[i - 1];
+        waypoints.push_back(waypoints[i - 1] + Grid::world(code));
+        waypoint_orient.push_back(static_cast<std::uint8_t>(DIR_ORIENT[index(code)]));
     }
     waypoint_orient[0] = waypoint_orient[1];
     return true;
@@ -232,12 +232,12 @@ Vec2 Group::next_waypoint() {
 std::pair<Vec2, Vec2> Group::axes(Layout kind) const {
     const auto o = static_cast<std::size_t>(std::clamp(orient, 0, 7));
     const auto& side = SIDE[o];
-    const int dir = ORIENT_DIR[o];
-    const bool horizontal = dir == 7 || dir == 8;
+    const Direction dir = ORIENT_DIR[o];
+    const bool horizontal = dir == Direction::RIGHT || dir == Direction::LEFT;
     const auto k = static_cast<float>(spacing);
     Vec2 column{static_cast<float>(-side[0] * 18), static_cast<float>(-side[1] * 6)};
     if (kind == Layout::ADVANCE && horizontal) column.y *= 2.0f;
-    Vec2 row = Grid::WORLD[static_cast<std::size_t>(dir)];
+    Vec2 row = Grid::world(dir);
     if (kind == Layout::FINAL && horizontal) row.x *= 0.5f;
     return {column * k, row * k};
 }

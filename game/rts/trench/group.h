@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/rts/trench/direction.h"
 #include "game/rts/trench/vec2.h"
 
 namespace qrv::rts::trench {
@@ -19,12 +20,15 @@ class RandomTable;
 // slow the column for a while, and at the goal the group re-forms around the destination.
 class Group {
   public:
-    // By orientation (0 up, counter-clockwise on screen): the direction code of a step forward and the
+    // By orientation (0 up, counter-clockwise on screen): the direction of a step forward and the
     // side vector whose negation points to the right-hand side of the facing.
-    static constexpr std::array<int, 8> ORIENT_DIR = {5, 4, 8, 3, 6, 2, 7, 1};
+    static constexpr std::array<Direction, 8> ORIENT_DIR = {Direction::UP,         Direction::UP_LEFT,
+                                                            Direction::LEFT,       Direction::DOWN_LEFT,
+                                                            Direction::DOWN,       Direction::DOWN_RIGHT,
+                                                            Direction::RIGHT,      Direction::UP_RIGHT};
     static constexpr std::array<std::array<int, 2>, 8> SIDE = {
         {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}}};
-    // Orientation of a step, by direction code (code 0 reads as 0).
+    // Orientation of a step, indexed by Direction (HERE reads as 0).
     static constexpr std::array<int, 9> DIR_ORIENT = {0, 7, 5, 3, 1, 0, 4, 6, 2};
 
     static constexpr float SLOW_FACTOR = 0.8f;
@@ -88,7 +92,7 @@ class Group {
 
     bool plan_path();
     // Turns a planned path into waypoints; fewer than 10 codes arrange the group at the goal instead.
-    bool follow(const std::vector<std::uint8_t>& codes);
+    bool follow(const Path& codes);
     void set_slow(int count);
     Vec2 next_waypoint();
     // Column and row vectors of the current facing for a slot pattern.

@@ -50,8 +50,8 @@ double Infantry::speed() const {
     return group->speed;
 }
 
-bool Infantry::can_step(int code) const {
-    if (map == nullptr || code < 0 || code > 8) return false;
+bool Infantry::can_step(Direction code) const {
+    if (map == nullptr) return false;
     return map->open(map->neighbor(map->at(pos), code));
 }
 
@@ -97,11 +97,11 @@ void Infantry::move_to(Vec2 point, Order order) {
         return;
     }
     // Only the first cells of the straight line are tested now; walking tests each later step.
-    std::vector<std::uint8_t> codes;
+    Path codes;
     Cell cur = own;
     for (int i = 0; i < PROBE_STEPS; ++i) {
-        const std::uint8_t code = Flow::greedy(cur, goal);
-        if (code == 0) break;
+        const Direction code = Flow::greedy(cur, goal);
+        if (code == Direction::HERE) break;
         cur = Grid::step(cur, code);
         if (i < PROBE_TESTED && !map->open(map->id_of(cur))) {
             request_path();
@@ -119,7 +119,7 @@ void Infantry::move_to(Vec2 point, Order order) {
         request_path();
         return;
     }
-    dest = pos + Grid::WORLD[path[0]];
+    dest = pos + Grid::world(path[0]);
     path_index = 1;
     straight_tail();
 }
@@ -159,7 +159,7 @@ void Infantry::apply_request(const RequestResult& result) {
         return;
     }
     retries = 0;
-    dest = pos + Grid::WORLD[path[0]];
+    dest = pos + Grid::world(path[0]);
     path_index = 1;
     straight_tail();
 }
@@ -309,12 +309,12 @@ void Infantry::repath() {
 void Infantry::next_path_step() {
     const int length = static_cast<int>(path.size());
     if (path_index < length - 1) {
-        const std::uint8_t code = path[static_cast<std::size_t>(path_index)];
+        const Direction code = path[static_cast<std::size_t>(path_index)];
         if (!can_step(code)) {
             repath();
             return;
         }
-        dest += Grid::WORLD[code];
+        dest += Grid::world(code);
         compute_velocity();
         pos += velocity;
         map->relocate_unit(*this);

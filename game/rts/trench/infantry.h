@@ -36,7 +36,7 @@ class Infantry {
     Vec2 dest;
     Vec2 final;
     Vec2 velocity;
-    std::vector<std::uint8_t> path;
+    Path path;
     int path_index = 0;
     int cell_id = -1;
     Work num_work = Work::STANDING;
@@ -80,7 +80,7 @@ class Infantry {
     double speed() const;
     bool active() const { return !is_stopped || pending || num_work == Work::TURNING; }
     double distance_to(Vec2 p) const { return pos.distance_to(p); }
-    bool can_step(int code) const;
+    bool can_step(Direction code) const;
     int orientation_to(Vec2 p) const;
     void dispose();
 

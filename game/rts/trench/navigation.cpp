@@ -8,13 +8,12 @@ void Navigation::configure(const Terrain& ground) {
     finder.configure(grid);
 }
 
-std::vector<Ground> Navigation::points(Ground from, const std::vector<std::uint8_t>& codes, Ground to) const {
+std::vector<Ground> Navigation::points(Ground from, const Path& codes, Ground to) const {
     std::vector<Ground> out;
     out.reserve(codes.size() + 1);
     Vec2 p = grid.to_world(from);
-    for (const std::uint8_t code : codes) {
-        if (code > 8) continue;
-        p += Grid::WORLD[code];
+    for (const Direction code : codes) {
+        p += Grid::world(code);
         out.push_back(grid.to_ground(p));
     }
     out.push_back(to);
@@ -25,7 +24,7 @@ std::vector<Ground> Navigation::route(Ground from, Ground to, bool weighted, boo
     const Vec2 a = grid.to_world(from);
     const Vec2 b = grid.to_world(to);
     if (weighted) {
-        const std::vector<std::uint8_t> codes = finder.group_path(a, b);
+        const Path codes = finder.group_path(a, b);
         if (codes.empty()) return {};
         return points(from, codes, to);
     }

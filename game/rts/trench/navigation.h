@@ -38,7 +38,7 @@ class Navigation {
     // `limit` are accepted for callers that pass them and are not read.
     std::vector<Ground> route(Ground from, Ground to, bool weighted = true, bool shared = false,
                               int limit = 100000);
-    std::vector<Ground> points(Ground from, const std::vector<std::uint8_t>& codes, Ground to) const;
+    std::vector<Ground> points(Ground from, const Path& codes, Ground to) const;
 };
 
 }  // namespace qrv::rts::trench

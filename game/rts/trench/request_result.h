@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/rts/trench/direction.h"
+
 namespace qrv::rts::trench {
 
-// The path finder's answer to a soldier: what to do and, for FOLLOW, the direction codes to walk.
+// The path finder's answer to a soldier: what to do and, for FOLLOW, the steps to walk.
 struct [[nodiscard]] RequestResult {
     enum class Code : std::int8_t {
         STRAIGHT = -1,  // walk straight to the goal point
@@ -15,7 +17,7 @@ struct [[nodiscard]] RequestResult {
     };
 
     Code code = Code::NO_WAY;
-    std::vector<std::uint8_t> dirs;
+    Path dirs;
 };
 
 }  // namespace qrv::rts::trench

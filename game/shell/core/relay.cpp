@@ -8,6 +8,7 @@
 #include "engine/net/tcp_server.h"
 #include "engine/net/udp_socket.h"
 #include "engine/net/websocket_peer.h"
+#include "game/shell/core/field_rules.h"
 #include "game/shell/core/lan_discovery.h"
 
 namespace qrv::shell {
@@ -65,10 +66,6 @@ int64_t steady_milliseconds() {
         .count();
 }
 
-bool json_is_true(const json& value) {
-    return value.is_boolean() && value.get<bool>();
-}
-
 std::optional<int64_t> member_integer(const json& message, const char* key) {
     return integral_value(json_member(message, key));
 }
@@ -85,57 +82,48 @@ Relay::~Relay() {
 
 namespace {
 
-// How one key of a request is read: its kind, the range an integer must lie in, what it is without
-// the key, and what a value of the wrong kind or out of range reads as.
-struct FieldRule {
-    enum class Kind : uint8_t { INTEGER, TEXT, FLAG };
-    const char* name;
-    Kind kind;
-    int64_t lo = 0, hi = 0, absent = 0, bad = 0;  // INTEGER
-    int64_t Relay::Request::*integer = nullptr;
-    std::string_view absent_text = {};  // TEXT; a value that is no text reads as ""
-    std::string Relay::Request::*text = nullptr;
-    bool Relay::Request::*flag = nullptr;  // FLAG: true only for the JSON true
+using Request = Relay::Request;
+using Reply = Relay::Reply;
+using RequestField = FieldRule<Request>;
+using ReplyField = FieldRule<Reply>;
+
+const RequestField REQUEST_FIELDS[] = {
+    RequestField::integer_field("release_build", &Request::release_build, 1, ReleaseManifest::MAX_BUILD, 0, 0),
+    RequestField::text_field("mode", &Request::mode, Relay::COOP_MODE),
+    RequestField::integer_field("role", &Request::role, 0, int64_t(Relay::BRITISH_WEAPONS.size()) - 1, -1, -1),
+    RequestField::integer_field("team", &Request::team, -1, 1, -1, -2),
+    RequestField::integer_field("pvp_rules", &Request::pvp_rules, Relay::PVP_RULES, Relay::PVP_RULES, -1, -1),
+    RequestField::integer_field("field_rules", &Request::field_rules, Relay::FIELD_RULES, Relay::FIELD_RULES, -1,
+                                -1),
+    RequestField::text_field("map", &Request::map, Relay::PORT_MAP),
+    RequestField::integer_field("field", &Request::field, 0, Rules::SCENARIO_COUNT - 1, 0, -1),
+    RequestField::flag_field("expanded_loadouts", &Request::expanded_loadouts),
+    RequestField::flag_field("pvp_bots", &Request::pvp_bots),
 };
 
-using Kind = FieldRule::Kind;
-using Request = Relay::Request;
-
-const FieldRule REQUEST_FIELDS[] = {
-    {"release_build", Kind::INTEGER, 1, ReleaseManifest::MAX_BUILD, 0, 0, &Request::release_build},
-    {"mode", Kind::TEXT, 0, 0, 0, 0, nullptr, Relay::COOP_MODE, &Request::mode},
-    {"role", Kind::INTEGER, 0, int64_t(Relay::BRITISH_WEAPONS.size()) - 1, -1, -1, &Request::role},
-    {"team", Kind::INTEGER, -1, 1, -1, -2, &Request::team},
-    {"pvp_rules", Kind::INTEGER, Relay::PVP_RULES, Relay::PVP_RULES, -1, -1, &Request::pvp_rules},
-    {"field_rules", Kind::INTEGER, Relay::FIELD_RULES, Relay::FIELD_RULES, -1, -1, &Request::field_rules},
-    {"map", Kind::TEXT, 0, 0, 0, 0, nullptr, Relay::PORT_MAP, &Request::map},
-    {"field", Kind::INTEGER, 0, Rules::SCENARIO_COUNT - 1, 0, -1, &Request::field},
-    {"expanded_loadouts", Kind::FLAG, 0, 0, 0, 0, nullptr, {}, nullptr, &Request::expanded_loadouts},
-    {"pvp_bots", Kind::FLAG, 0, 0, 0, 0, nullptr, {}, nullptr, &Request::pvp_bots},
+const ReplyField REPLY_FIELDS[] = {
+    ReplyField::maybe_integer_field("version", &Reply::version),
+    ReplyField::text_field("type", &Reply::type),
+    ReplyField::text_field("mode", &Reply::mode, Relay::COOP_MODE),
+    ReplyField::maybe_integer_field("count", &Reply::count),
+    ReplyField::flag_field("can_start_duo", &Reply::can_start_duo),
+    ReplyField::integer_list_field("teams", &Reply::teams, Relay::MAX_REPLY_LIST),
+    ReplyField::integer_list_field("weapons", &Reply::weapons, Relay::MAX_REPLY_LIST),
+    ReplyField::maybe_integer_field("role", &Reply::role),
+    ReplyField::maybe_integer_field("seat", &Reply::seat),
+    ReplyField::text_field("map", &Reply::map, Relay::PORT_MAP),
+    ReplyField::maybe_integer_field("field", &Reply::field, 0, Rules::SCENARIO_COUNT - 1),
+    ReplyField::raw_field("release", &Reply::release),
 };
 
 }  // namespace
 
 Relay::Request Relay::read_request(const json& message) {
-    Request r;
-    for (const FieldRule& rule : REQUEST_FIELDS) {
-        const json& value = json_member(message, rule.name);
-        switch (rule.kind) {
-            case Kind::INTEGER:
-                r.*rule.integer = value.is_null() ? rule.absent
-                                                  : integral_value(value, rule.lo, rule.hi).value_or(rule.bad);
-                break;
-            case Kind::TEXT:
-                r.*rule.text = value.is_null()     ? std::string(rule.absent_text)
-                               : value.is_string() ? value.get<std::string>()
-                                                   : std::string();
-                break;
-            case Kind::FLAG:
-                r.*rule.flag = json_is_true(value);
-                break;
-        }
-    }
-    return r;
+    return read_fields<Request>(message, REQUEST_FIELDS);
+}
+
+Relay::Reply Relay::read_reply(const json& message) {
+    return read_fields<Reply>(message, REPLY_FIELDS);
 }
 
 qrv::NetError Relay::listen(uint16_t port, std::string_view address, bool announce) {

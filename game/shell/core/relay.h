@@ -220,6 +220,27 @@ class Relay {
     };
     static Request read_request(const nlohmann::json& message);
 
+    // A reply of the relay to a session ("waiting", "matched", "empty", "left", …) read once by the
+    // rules of REPLY_FIELDS. Numbers that are absent or not whole come back as none, lists as none
+    // unless every entry is a whole number; what a value must be for its message is the session's
+    // check.
+    static constexpr int64_t MAX_REPLY_LIST = 16;
+    struct Reply {
+        std::optional<int64_t> version;
+        std::string type;
+        std::string mode;  // COOP_MODE when absent, "" when not a text
+        std::optional<int64_t> count;
+        bool can_start_duo = false;
+        std::optional<std::vector<int64_t>> teams;    // "waiting": the sides' counts; "matched": each seat's side
+        std::optional<std::vector<int64_t>> weapons;  // "matched": the loadout of every seat
+        std::optional<int64_t> role;
+        std::optional<int64_t> seat;
+        std::string map;              // PORT_MAP when absent, "" when not a text
+        std::optional<int64_t> field;  // a trial: none when absent or not one
+        nlohmann::json release;       // "update_required": the release offered, as sent
+    };
+    static Reply read_reply(const nlohmann::json& message);
+
   private:
     void poll_connection(Connection& connection, int64_t now);
     void handle_control(Connection& connection, std::span<const uint8_t> text);

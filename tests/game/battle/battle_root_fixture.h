@@ -43,7 +43,7 @@ class FixtureBattle : public qrv::Node2D, public qrv::battle::Battlefield {
         int seat = coop ? coop->seat : 0;
         return seat >= 0 && size_t(seat) < seats.size() ? seats[size_t(seat)] : nullptr;
     }
-    std::vector<qrv::combat::Runner*> fighters() override { return seats; }
+    std::vector<qrv::Node2D*> fighters() override { return {seats.begin(), seats.end()}; }
     qrv::combat::DepotCamera* camera() override { return nullptr; }
     std::string next_campaign_map() const override { return next_map; }
 

@@ -59,6 +59,17 @@ std::unique_ptr<Node> test_level() {
     return level;
 }
 
+// Stands in for the model soldier art, which takes its re-pose interval by name.
+class PoseTimedArt : public Sprite2D {
+  public:
+    double pose_interval = 1.0 / 15.0;
+    bool set_property(std::string_view name, const Variant& value) override {
+        if (name != "pose_interval") return Sprite2D::set_property(name, value);
+        pose_interval = value.as_float();
+        return true;
+    }
+};
+
 struct FrameGame {
     Game game;
     Viewport* root = nullptr;
@@ -262,6 +273,11 @@ TEST(PixelBattle, ObjectsEnteringAreConfiguredAndTheLevelNamed) {
     EXPECT_EQ(camera->follow_visual_position(*body), g.frame->actor_visual_position(*body));
     EXPECT_EQ(occlusion->actor_visual_position(*body), g.frame->actor_visual_position(*body));
     EXPECT_NE(camera->follow_visual_position(*body), body->get_global_position());
+    // Model soldier art entering later re-poses at the frame's interval; art outside it does not.
+    auto* art = body->add_child(std::make_unique<PoseTimedArt>());
+    EXPECT_DOUBLE_EQ(art->pose_interval, 1.0 / 30.0);
+    auto* outside = g.root->add_child(std::make_unique<PoseTimedArt>());
+    EXPECT_DOUBLE_EQ(outside->pose_interval, 1.0 / 15.0);
 }
 
 TEST(PixelBattle, TheSessionOpensItsScenesInsideFramesWithTheScopesSettings) {

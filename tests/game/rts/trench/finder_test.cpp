@@ -16,7 +16,8 @@ namespace {
 using testing::POCKET_GOAL;
 using testing::walk;
 using testing::wall_pocket;
-using Codes = std::vector<std::uint8_t>;
+using Codes = Path;
+using testing::steps;
 
 // An open grid of the RTS's size with a configured finder.
 struct OpenField {
@@ -36,8 +37,7 @@ struct OpenField {
 
     // Blocks the ring of cells around c, leaving c itself open.
     void fence(Cell c) {
-        for (int d = 1; d <= 8; ++d)
-            grid.set_blocked(Grid::step(c, d), true);
+        for (Direction d : STEPS) grid.set_blocked(Grid::step(c, d), true);
         grid.commit();
     }
 };
@@ -133,7 +133,7 @@ TEST_F(FinderFixture, AStoredPathAnswersAgainAndSplicesANearbyStart) {
     const RequestResult spliced = finder.request(*second, Grid::point(goal), Infantry::Order::GOAL);
     EXPECT_EQ(spliced.code, RequestResult::Code::FOLLOW);
     EXPECT_EQ(finder.last_mode, FindMode::PATH_CACHE);
-    Codes expected{4};
+    Codes expected{Direction::UP_LEFT};
     expected.insert(expected.end(), stored.dirs.begin(), stored.dirs.end());
     EXPECT_EQ(spliced.dirs, expected);
     EXPECT_EQ(finder.cache.size(), 1u);
@@ -163,16 +163,16 @@ TEST(FinderCache, ScoresRecordsByStartAndGoal) {
 
 TEST_F(FinderFixture, TheCacheDropsItsOldestAndExpiresOldRecords) {
     for (int i = 0; i < 80; ++i)
-        finder.store_path({10 + i, 20}, {10 + i, 30}, {6});
-    finder.store_path({100, 20}, {100, 30}, {6});
+        finder.store_path({10 + i, 20}, {10 + i, 30}, {Direction::DOWN});
+    finder.store_path({100, 20}, {100, 30}, {Direction::DOWN});
     ASSERT_EQ(finder.cache.size(), 76u);
     EXPECT_EQ(finder.cache.front().start, (Cell{15, 20}));
 
     finder.cache.clear();
-    finder.store_path({10, 20}, {10, 30}, {6});  // stored at step 0
+    finder.store_path({10, 20}, {10, 30}, {Direction::DOWN});  // stored at step 0
     for (int i = 0; i < 100; ++i)
         finder.begin_tick();
-    finder.store_path({11, 20}, {11, 30}, {6});  // stored at step 100
+    finder.store_path({11, 20}, {11, 30}, {Direction::DOWN});  // stored at step 100
     finder.begin_tick();
     finder.begin_tick();  // step 102: a record of step 0 is still not older than 160 steps
     EXPECT_EQ(finder.cache.size(), 2u);
@@ -312,8 +312,7 @@ TEST_F(FinderFixture, RelocateFindsAnAcceptableCellNearby) {
 
     // Every neighbour crowded: the walk goes further out.
     std::vector<std::unique_ptr<Infantry>> crowd;
-    for (int d = 1; d <= 8; ++d)
-        crowd.push_back(soldier(Grid::step(c, d)));
+    for (Direction d : STEPS) crowd.push_back(soldier(Grid::step(c, d)));
     for (auto& m : crowd)
         m->pos = m->pos - Vec2{20.0f, 0.0f};
     for (auto& m : crowd)

@@ -13,7 +13,8 @@ namespace {
 using testing::POCKET_GOAL;
 using testing::walk;
 using testing::wall_pocket;
-using Codes = std::vector<std::uint8_t>;
+using Codes = Path;
+using testing::steps;
 
 // An open grid of the RTS's size with its flow.
 struct OpenMap {
@@ -36,7 +37,7 @@ int fewest_steps(const Grid& g, Cell from, Cell to) {
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const int id = queue[head];
         if (id == g.id_of(to)) return steps[static_cast<std::size_t>(id)];
-        for (int d = 1; d <= 8; ++d) {
+        for (Direction d : STEPS) {
             const int n = g.neighbor(id, d);
             if (!g.open(n) || steps[static_cast<std::size_t>(n)] >= 0) continue;
             steps[static_cast<std::size_t>(n)] = steps[static_cast<std::size_t>(id)] + 1;
@@ -86,7 +87,7 @@ TEST_F(FlowFixture, OneFieldServesEveryGoalOfItsBlock) {
     flow.path({10, 20}, {40, 150}, false);
     EXPECT_EQ(flow.last_mode, FindMode::FIELD_BUILD);
     const Flow::PathResult second = flow.path({12, 30}, {45, 130}, false);
-    EXPECT_EQ(second.result, Flow::PATH);
+    EXPECT_EQ(second.result, Flow::Outcome::PATH);
     EXPECT_EQ(flow.last_mode, FindMode::FIELD_CACHE);
     EXPECT_EQ(flow.builds, 1);
     EXPECT_EQ(flow.hits, 1);
@@ -119,7 +120,7 @@ TEST_F(FlowFixture, AClearStraightWalkIsSplicedAtTheFirstStep) {
     const Cell start{30, 120};
     const Cell goal{40, 150};
     const Flow::PathResult r = flow.path(start, goal, false);
-    ASSERT_EQ(r.result, Flow::PATH);
+    ASSERT_EQ(r.result, Flow::Outcome::PATH);
     EXPECT_EQ(r.dirs, flow.splice(start, goal));
     EXPECT_EQ(flow.builds, 1);  // the field is still looked up first
 }
@@ -131,7 +132,7 @@ TEST_F(FlowFixture, LongPathsGoAroundWallsAndReachTheGoal) {
     grid.commit();
     for (const bool weighted : {false, true}) {
         const Flow::PathResult r = flow.path({20, 120}, {100, 130}, weighted);
-        ASSERT_EQ(r.result, Flow::PATH);
+        ASSERT_EQ(r.result, Flow::Outcome::PATH);
         EXPECT_EQ(walk(grid, {20, 120}, r.dirs), (Cell{100, 130}));
         EXPECT_LT(r.dirs.size(), 200u);
     }
@@ -142,11 +143,10 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
         const char* name;
         Cell start;
         Cell goal;
-        int result;
+        Flow::Outcome result;
     };
     // A start walled in on its own, and an open start fenced off from everything.
-    for (int d = 0; d <= 8; ++d)
-        grid.set_blocked(Grid::step({20, 100}, d), true);
+    for (Direction d : AROUND) grid.set_blocked(Grid::step({20, 100}, d), true);
     for (int y = 50; y <= 70; ++y) {
         grid.set_blocked({90, y}, true);
         grid.set_blocked({96, y}, true);
@@ -157,12 +157,12 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
     }
     grid.commit();
     const Case cases[] = {
-        {"blocked start among blocked cells", {20, 100}, {40, 150}, Flow::UNKNOWN},
-        {"fenced-off open start", {93, 60}, {40, 150}, Flow::UNREACHABLE},
-        {"blocked goal", {30, 30}, {20, 100}, Flow::UNKNOWN},
-        {"goal off the grid", {30, 30}, {200, 150}, Flow::UNKNOWN},
-        {"start off the grid", {-1, 30}, {40, 150}, Flow::UNKNOWN},
-        {"start is the goal", {40, 150}, {40, 150}, Flow::UNKNOWN},
+        {"blocked start among blocked cells", {20, 100}, {40, 150}, Flow::Outcome::UNKNOWN},
+        {"fenced-off open start", {93, 60}, {40, 150}, Flow::Outcome::UNREACHABLE},
+        {"blocked goal", {30, 30}, {20, 100}, Flow::Outcome::UNKNOWN},
+        {"goal off the grid", {30, 30}, {200, 150}, Flow::Outcome::UNKNOWN},
+        {"start off the grid", {-1, 30}, {40, 150}, Flow::Outcome::UNKNOWN},
+        {"start is the goal", {40, 150}, {40, 150}, Flow::Outcome::UNKNOWN},
     };
     for (const Case& c : cases) {
         const Flow::PathResult r = flow.path(c.start, c.goal, false);
@@ -174,14 +174,15 @@ TEST_F(FlowFixture, AnswersWithoutAWay) {
 TEST_F(FlowFixture, AWalledOffGoalIsReachedOnlyThroughTheSearchBox) {
     struct Case {
         int exit;
-        int result;
+        Flow::Outcome result;
     };
-    for (const Case c : {Case{47, Flow::PATH}, Case{61, Flow::UNKNOWN}, Case{0, Flow::UNKNOWN}}) {
+    for (const Case c :
+         {Case{47, Flow::Outcome::PATH}, Case{61, Flow::Outcome::UNKNOWN}, Case{0, Flow::Outcome::UNKNOWN}}) {
         OpenMap fresh;
         wall_pocket(fresh.grid, c.exit);
         const Flow::PathResult r = fresh.flow.path({10, 144}, POCKET_GOAL, false);
         EXPECT_EQ(r.result, c.result) << "exit at column " << c.exit;
-        if (r.result == Flow::PATH) {
+        if (r.result == Flow::Outcome::PATH) {
             EXPECT_EQ(walk(fresh.grid, {10, 144}, r.dirs), POCKET_GOAL);
         }
     }
@@ -189,7 +190,7 @@ TEST_F(FlowFixture, AWalledOffGoalIsReachedOnlyThroughTheSearchBox) {
 
 TEST_F(FlowFixture, LocalSearchWalksTheFewestSteps) {
     EXPECT_EQ(flow.local_search({40, 140}, {40, 140}), Codes{});
-    EXPECT_EQ(flow.local_search({40, 140}, {41, 140}), Codes{7});
+    EXPECT_EQ(flow.local_search({40, 140}, {41, 140}), Codes{Direction::RIGHT});
     // Around a short wall: fewest steps, every step counting one.
     for (int y = 136; y <= 146; ++y)
         grid.set_blocked({42, y}, true);
@@ -208,12 +209,12 @@ TEST_F(FlowFixture, GreedyAndSpliceWalkStraight) {
         Codes codes;
     };
     const Case cases[] = {
-        {{10, 20}, {12, 24}, {2, 2, 2, 2}}, {{10, 20}, {10, 26}, {6, 6, 6}},
-        {{10, 20}, {13, 20}, {7, 7, 7}},    {{10, 20}, {14, 21}, {2, 7, 7, 7, 7}},
-        {{10, 20}, {8, 15}, {4, 4, 4, 5}},  {{10, 20}, {10, 21}, {2}},
-        {{10, 21}, {10, 22}, {3}},          {{10, 21}, {10, 20}, {4}},
-        {{10, 20}, {10, 19}, {1}},          {{10, 20}, {10, 20}, {}},
-        {{10, 20}, {50, 20}, Codes(40, 7)}, {{10, 20}, {51, 20}, {}},  // 41 columns: refused by the span test
+        {{10, 20}, {12, 24}, steps({2, 2, 2, 2})}, {{10, 20}, {10, 26}, steps({6, 6, 6})},
+        {{10, 20}, {13, 20}, steps({7, 7, 7})},    {{10, 20}, {14, 21}, steps({2, 7, 7, 7, 7})},
+        {{10, 20}, {8, 15}, steps({4, 4, 4, 5})},  {{10, 20}, {10, 21}, steps({2})},
+        {{10, 21}, {10, 22}, steps({3})},          {{10, 21}, {10, 20}, steps({4})},
+        {{10, 20}, {10, 19}, steps({1})},          {{10, 20}, {10, 20}, {}},
+        {{10, 20}, {50, 20}, steps(40, 7)},        {{10, 20}, {51, 20}, {}},  // 41 columns: refused by the span test
     };
     for (const Case& c : cases) {
         EXPECT_EQ(flow.splice(c.from, c.to), c.codes) << c.to.x << "," << c.to.y;

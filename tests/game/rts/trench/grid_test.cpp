@@ -63,15 +63,14 @@ TEST(GridCells, PointsOffEveryGridHaveNoId) {
 
 TEST(GridCells, StepTablesAreConsistentInBothRowParities) {
     for (const Cell c : {Cell{10, 20}, Cell{10, 21}}) {
-        for (int d = 0; d < 9; ++d) {
+        for (Direction d : AROUND) {
             const Cell n = Grid::step(c, d);
-            EXPECT_EQ(Grid::step(n, Grid::OPPOSITE[static_cast<std::size_t>(d)]), c) << "code " << d;
-            EXPECT_EQ(Grid::point(n) - Grid::point(c), Grid::WORLD[static_cast<std::size_t>(d)])
-                << "code " << d;
+            EXPECT_EQ(Grid::step(n, Grid::opposite(d)), c) << "direction " << index(d);
+            EXPECT_EQ(Grid::point(n) - Grid::point(c), Grid::world(d)) << "direction " << index(d);
         }
     }
-    EXPECT_EQ(Grid::step({10, 21}, 1), (Cell{11, 20}));  // odd row: up-right raises the column
-    EXPECT_EQ(Grid::step({10, 20}, 1), (Cell{10, 19}));  // even row: it keeps it
+    EXPECT_EQ(Grid::step({10, 21}, Direction::UP_RIGHT), (Cell{11, 20}));  // odd row: up-right raises the column
+    EXPECT_EQ(Grid::step({10, 20}, Direction::UP_RIGHT), (Cell{10, 19}));  // even row: it keeps it
 }
 
 TEST(GridCells, NeighbourTableMatchesStepsAndMarksTheEdge) {
@@ -79,12 +78,11 @@ TEST(GridCells, NeighbourTableMatchesStepsAndMarksTheEdge) {
     for (const Cell c :
          {Cell{0, 0}, Cell{131, 263}, Cell{0, 1}, Cell{131, 0}, Cell{50, 100}, Cell{50, 101}}) {
         const int id = g.id_of(c);
-        for (int d = 0; d < 9; ++d)
-            EXPECT_EQ(g.neighbor(id, d), g.id_of(Grid::step(c, d)));
+        for (Direction d : AROUND) EXPECT_EQ(g.neighbor(id, d), g.id_of(Grid::step(c, d)));
     }
-    EXPECT_EQ(g.neighbor(g.id_of({0, 0}), 8), -1);
-    EXPECT_EQ(g.neighbor(g.id_of({0, 0}), 5), -1);
-    EXPECT_EQ(g.neighbor(-1, 1), -1);
+    EXPECT_EQ(g.neighbor(g.id_of({0, 0}), Direction::LEFT), -1);
+    EXPECT_EQ(g.neighbor(g.id_of({0, 0}), Direction::UP), -1);
+    EXPECT_EQ(g.neighbor(-1, Direction::UP_RIGHT), -1);
 }
 
 TEST(GridGround, WorldAndGroundPointsConvertBothWays) {

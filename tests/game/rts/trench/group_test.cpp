@@ -11,7 +11,16 @@
 namespace qrv::rts::trench {
 namespace {
 
-using Codes = std::vector<std::uint8_t>;
+using Codes = Path;
+
+Codes steps(std::initializer_list<int> codes) {
+    Codes path;
+    for (int code : codes) path.push_back(static_cast<Direction>(code));
+    return path;
+}
+Codes steps(std::size_t count, int code) {
+    return Codes(count, static_cast<Direction>(code));
+}
 
 float f32(double v) {
     return static_cast<float>(v);
@@ -66,8 +75,8 @@ TEST_F(GroupFixture, LeaderQuorumAndTurnSlowDownFollowTheSize) {
         EXPECT_EQ(g.spacing, 1);
 
         // Straight right, then down and right: the turn at a later waypoint slows the column.
-        Codes codes(6, 7);
-        codes.insert(codes.end(), 6, 2);
+        Codes codes = steps(6, 7);
+        codes.insert(codes.end(), 6, Direction::DOWN_RIGHT);
         ASSERT_TRUE(g.follow(codes));
         g.slow = 0;
         int turned_at = -1;
@@ -93,19 +102,19 @@ TEST_F(GroupFixture, NineCodesArrangeTenCodesMarch) {
     g.configure(finder, squad(6), far_goal(), 6, 1914, true);
     const Vec2 start = g.slots[0];
 
-    EXPECT_FALSE(g.follow(Codes(9, 7)));
+    EXPECT_FALSE(g.follow(steps(9, 7)));
     EXPECT_TRUE(g.arranging);
     EXPECT_TRUE(g.waypoints.empty());
 
     g.slots[0] = start;
-    const Codes codes{7, 7, 2, 2, 6, 6, 3, 3, 8, 5};
+    const Codes codes = steps({7, 7, 2, 2, 6, 6, 3, 3, 8, 5});
     ASSERT_TRUE(g.follow(codes));
     ASSERT_EQ(g.waypoints.size(), 10u);
     Vec2 w = start;
     for (std::size_t i = 1; i < codes.size(); ++i) {
-        w += Grid::WORLD[codes[i - 1]];
+        w += Grid::world(codes[i - 1]);
         EXPECT_EQ(g.waypoints[i], w);
-        EXPECT_EQ(g.waypoint_orient[i], Group::DIR_ORIENT[codes[i - 1]]);
+        EXPECT_EQ(g.waypoint_orient[i], Group::DIR_ORIENT[index(codes[i - 1])]);
     }
     EXPECT_EQ(g.waypoints[0], start);
     EXPECT_EQ(g.waypoint_orient[0], g.waypoint_orient[1]);
@@ -162,7 +171,7 @@ TEST_F(GroupFixture, SlotAxesFollowTheFacing) {
         EXPECT_EQ(g.axes(Group::Layout::FINAL).second, c.final_row) << c.orient;
         EXPECT_EQ(
             g.axes(Group::Layout::MARCH).second,
-            Grid::WORLD[static_cast<std::size_t>(Group::ORIENT_DIR[static_cast<std::size_t>(c.orient)])]);
+            Grid::world(Group::ORIENT_DIR[static_cast<std::size_t>(c.orient)]));
         g.spacing = 2;
         EXPECT_EQ(g.axes(Group::Layout::MARCH).first, c.layout_column * 2.0f);
     }
@@ -171,7 +180,7 @@ TEST_F(GroupFixture, SlotAxesFollowTheFacing) {
 TEST_F(GroupFixture, AdvancingShiftsRowsForwardAndSpacesTheFrontRow) {
     Group g;
     g.configure(finder, squad(18), far_goal(), 6, 1914, true);
-    ASSERT_TRUE(g.follow(Codes(20, 7)));  // straight right
+    ASSERT_TRUE(g.follow(steps(20, 7)));  // straight right
     g.orient = 6;
     g.wp_next = 2;
     const std::vector<Vec2> before = g.slots;
@@ -213,7 +222,7 @@ TEST_F(GroupFixture, RemovingAMemberMidSlowDownKeepsTheColumnAtItsUnslowedSpeed)
     Group g;
     g.configure(finder, members, far_goal(), 6, 1914, true);
     EXPECT_EQ(g.speed, f32(2.0 - 2.0 * 0.05000000074505806));
-    ASSERT_TRUE(g.follow(Codes(20, 7)));  // straight on: no turn restarts the slow-down
+    ASSERT_TRUE(g.follow(steps(20, 7)));  // straight on: no turn restarts the slow-down
     g.orient = 6;
     g.wp_next = 1;
     g.set_slow(3);

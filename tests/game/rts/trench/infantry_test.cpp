@@ -151,20 +151,19 @@ TEST_F(InfantryFixture, AStraightOrderGivenMidTurnIsStillWalked) {
 
 TEST_F(InfantryFixture, APathIsWalkedAsRelativeWaypointsThenStraightToItsPoint) {
     struct Case {
-        std::vector<std::uint8_t> codes;
+        Path codes;
         Vec2 beyond;  // where the order's point lies past the path's last cell
         int legs;     // waypoints taken from the codes before heading for the point
     };
     const Case cases[] = {
-        {{7, 2, 2, 6}, {5.0f, -4.0f}, 3},
-        {{2}, {6.0f, 2.0f}, 1},
-        {{1, 1}, {0.0f, 0.0f}, 1},
+        {{Direction::RIGHT, Direction::DOWN_RIGHT, Direction::DOWN_RIGHT, Direction::DOWN}, {5.0f, -4.0f}, 3},
+        {{Direction::DOWN_RIGHT}, {6.0f, 2.0f}, 1},
+        {{Direction::UP_RIGHT, Direction::UP_RIGHT}, {0.0f, 0.0f}, 1},
     };
     for (const Case& c : cases) {
         auto m = soldier(centre + Vec2{4.0f, 2.0f});  // off the cell centre: the offset is kept
         Vec2 last = m->pos;
-        for (const std::uint8_t code : c.codes)
-            last += Grid::WORLD[code];
+        for (const Direction code : c.codes) last += Grid::world(code);
         m->final = last + c.beyond;
         m->apply_request({RequestResult::Code::FOLLOW, c.codes});
         std::vector<Vec2> dests{m->dest};
@@ -175,7 +174,7 @@ TEST_F(InfantryFixture, APathIsWalkedAsRelativeWaypointsThenStraightToItsPoint) 
         std::vector<Vec2> expected;
         Vec2 w = centre + Vec2{4.0f, 2.0f};
         for (int i = 0; i < c.legs; ++i)
-            expected.push_back(w += Grid::WORLD[c.codes[static_cast<std::size_t>(i)]]);
+            expected.push_back(w += Grid::world(c.codes[static_cast<std::size_t>(i)]));
         expected.push_back(last + c.beyond);
         EXPECT_EQ(dests, expected) << c.codes.size() << " codes";
         EXPECT_LT(m->distance_to(last + c.beyond), m->waypoint_radius);
@@ -185,7 +184,7 @@ TEST_F(InfantryFixture, APathIsWalkedAsRelativeWaypointsThenStraightToItsPoint) 
 TEST_F(InfantryFixture, APathWhosePointIsFarEndsAtItsLastStep) {
     auto m = soldier(centre);
     m->final = centre + Vec2{96.0f + 400.0f, 0.0f};
-    m->apply_request({RequestResult::Code::FOLLOW, {7, 7}});
+    m->apply_request({RequestResult::Code::FOLLOW, Path(2, Direction::RIGHT)});
     ASSERT_GE(run(*m), 0);
     EXPECT_LT(m->distance_to(centre + Vec2{96.0f, 0.0f}), m->waypoint_radius);
     EXPECT_EQ(m->completed, 1);
@@ -216,7 +215,7 @@ TEST_F(InfantryFixture, ACrowdedArrivalMovesOnWithADiagonalJitter) {
     // A path that can be walked clears the count.
     stuck->retries = 3;
     stuck->final = stuck->pos + Vec2{200.0f, 0.0f};
-    stuck->apply_request({RequestResult::Code::FOLLOW, {7, 7}});
+    stuck->apply_request({RequestResult::Code::FOLLOW, Path(2, Direction::RIGHT)});
     EXPECT_EQ(stuck->retries, 0);
 }
 
@@ -261,7 +260,7 @@ TEST_F(InfantryFixture, BlockedGoalsAreMovedOrRefused) {
 TEST_F(InfantryFixture, ABlockedNextStepAsksAgain) {
     auto m = soldier(centre);
     m->final = centre + Vec2{96.0f * 4.0f, 0.0f};
-    m->apply_request({RequestResult::Code::FOLLOW, {7, 7, 7, 7}});
+    m->apply_request({RequestResult::Code::FOLLOW, Path(4, Direction::RIGHT)});
     grid.set_blocked(Grid::world_cell(centre + Vec2{192.0f, 0.0f}), true);
     grid.commit();
     ASSERT_GE(run(*m), 0);

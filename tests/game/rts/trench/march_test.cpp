@@ -25,10 +25,10 @@ double shortest_walk(const Grid& g, Cell from, Cell to) {
         open.pop();
         if (id == g.id_of(to)) return d;
         if (d > best[static_cast<std::size_t>(id)]) continue;
-        for (int k = 1; k <= 8; ++k) {
+        for (Direction k : STEPS) {
             const int n = g.neighbor(id, k);
             if (!g.open(n)) continue;
-            const double nd = d + Grid::WORLD[static_cast<std::size_t>(k)].length();
+            const double nd = d + Grid::world(k).length();
             if (nd < best[static_cast<std::size_t>(n)]) {
                 best[static_cast<std::size_t>(n)] = nd;
                 open.push({nd, n});

@@ -33,12 +33,12 @@ TEST_F(NavigationFixture, ConfiguresTheGridAndSeedsTheFinder) {
 TEST_F(NavigationFixture, PointsFollowTheCodesAndEndExactlyOnTheGoal) {
     const Ground from{-10.25, -5.5};
     const Ground to{-8.1, -5.3};
-    const std::vector<std::uint8_t> codes{1, 2, 7};
+    const Path codes{Direction::UP_RIGHT, Direction::DOWN_RIGHT, Direction::RIGHT};
     const std::vector<Ground> points = nav.points(from, codes, to);
     ASSERT_EQ(points.size(), 4u);
     Vec2 w = nav.grid.to_world(from);
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        w += Grid::WORLD[codes[i]];
+        w += Grid::world(codes[i]);
         EXPECT_EQ(points[i], nav.grid.to_ground(w));
     }
     EXPECT_EQ(points.back(), to);

@@ -1,10 +1,20 @@
 #pragma once
-
 #include <cstdint>
+#include <initializer_list>
+#include <ostream>
 #include <vector>
 
 #include "game/rts/trench/cell.h"
 #include "game/rts/trench/grid.h"
+
+namespace qrv::rts::trench {
+
+// Failed comparisons of paths print their steps as numbers.
+inline void PrintTo(Direction d, std::ostream* out) {
+    *out << static_cast<int>(d);
+}
+
+}  // namespace qrv::rts::trench
 
 namespace qrv::rts::trench::testing {
 
@@ -34,10 +44,20 @@ inline void wall_pocket(Grid& g, int exit) {
     g.commit();
 }
 
-// Follows codes from a cell; answers the cell reached, or {-1, -1} when a step leaves the open cells.
-inline Cell walk(const Grid& g, Cell from, const std::vector<std::uint8_t>& codes) {
+// A path written as the grid tables' numbers (1 up-right … 8 left), as test tables read best.
+inline Path steps(std::initializer_list<int> codes) {
+    Path path;
+    for (int code : codes) path.push_back(static_cast<Direction>(code));
+    return path;
+}
+inline Path steps(std::size_t count, int code) {
+    return Path(count, static_cast<Direction>(code));
+}
+
+// Follows a path from a cell; answers the cell reached, or {-1, -1} when a step leaves the open cells.
+inline Cell walk(const Grid& g, Cell from, const Path& codes) {
     Cell c = from;
-    for (const std::uint8_t code : codes) {
+    for (const Direction code : codes) {
         c = Grid::step(c, code);
         if (!g.open(g.id_of(c))) return {-1, -1};
     }

@@ -791,3 +791,64 @@ TEST(RelayRequest, EachKeyIsReadOnceByItsRule) {
 }
 
 }  // namespace shell_test
+
+namespace shell_test {
+
+TEST(RelayReply, EachKeyIsReadOnceByItsRule) {
+    const Relay::Reply none = Relay::read_reply(json::object());
+    EXPECT_FALSE(none.version);
+    EXPECT_EQ(none.type, "");
+    EXPECT_EQ(none.mode, "coop");
+    EXPECT_EQ(none.map, "port");
+    EXPECT_FALSE(none.count || none.role || none.seat || none.field || none.teams || none.weapons);
+    EXPECT_FALSE(none.can_start_duo);
+    EXPECT_TRUE(none.release.is_null());
+
+    // Wrong kinds: a list with one non-number is no list at all, an over-long one is refused whole,
+    // and a trial out of the table is none, not a clamped trial.
+    json long_list = json::array();
+    for (int i = 0; i <= Relay::MAX_REPLY_LIST; ++i) long_list.push_back(0);
+    const Relay::Reply bad = Relay::read_reply({{"version", "2"},
+                                                {"type", 7},
+                                                {"mode", false},
+                                                {"count", 2.5},
+                                                {"can_start_duo", 1},
+                                                {"teams", {0, "1"}},
+                                                {"weapons", long_list},
+                                                {"role", nullptr},
+                                                {"seat", 1e300},
+                                                {"map", 3},
+                                                {"field", 99}});
+    EXPECT_FALSE(bad.version || bad.count || bad.role || bad.seat || bad.field || bad.teams || bad.weapons);
+    EXPECT_EQ(bad.type, "");
+    EXPECT_EQ(bad.mode, "");
+    EXPECT_EQ(bad.map, "");
+    EXPECT_FALSE(bad.can_start_duo);
+
+    const Relay::Reply good = Relay::read_reply({{"version", Relay::VERSION},
+                                                 {"type", "matched"},
+                                                 {"mode", "pvp"},
+                                                 {"count", 4.0},
+                                                 {"can_start_duo", true},
+                                                 {"teams", {0, 1, 0, 1}},
+                                                 {"weapons", {4, 0, 2.0, 1}},
+                                                 {"role", 4},
+                                                 {"seat", 0},
+                                                 {"map", "port_infantry"},
+                                                 {"field", 7},
+                                                 {"release", {{"build", 3}}}});
+    EXPECT_EQ(good.version, Relay::VERSION);
+    EXPECT_EQ(good.type, "matched");
+    EXPECT_EQ(good.mode, "pvp");
+    EXPECT_EQ(good.count, 4);
+    EXPECT_TRUE(good.can_start_duo);
+    EXPECT_EQ(good.teams, (std::vector<int64_t>{0, 1, 0, 1}));
+    EXPECT_EQ(good.weapons, (std::vector<int64_t>{4, 0, 2, 1}));
+    EXPECT_EQ(good.role, 4);
+    EXPECT_EQ(good.seat, 0);
+    EXPECT_EQ(good.map, "port_infantry");
+    EXPECT_EQ(good.field, 7);
+    EXPECT_EQ(good.release["build"], 3);
+}
+
+}  // namespace shell_test

@@ -1,0 +1,145 @@
+// Campaign model infantry drawn on llvmpipe in the game's look: British fighters and German
+// riflemen firing the arsenal's weapons at two facings, each a shaded, outlined figure standing on
+// its unit with the muzzle point on its drawn weapon.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_render_device.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/ui/color_rect.h"
+#include "game/combat/ally_rifleman.h"
+#include "game/combat/rifleman.h"
+#include "game/combat/runner.h"
+#include "game/models/campaign_infantry_art.h"
+#include "game/models/model_fixture.h"  // IWYU pragma: keep
+
+namespace qrv::models {
+namespace {
+
+class CampaignInfantryGlTest : public test::ModelSoldierTest {
+  protected:
+    void SetUp() override {
+        test::ModelSoldierTest::SetUp();
+        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
+        screen_ = tree_->get_root()->make_child<SubViewport>("Screen");
+        screen_->set_size({SIZE.x, SIZE.y});
+        screen_->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+        auto* mud = screen_->make_child<ColorRect>();
+        mud->set_size({float(SIZE.x), float(SIZE.y)});
+        mud->set_color(GROUND);
+    }
+
+    template <class Unit>
+    campaign_infantry_art* place(std::unique_ptr<Unit> made, Vector2 at, int64_t body, int64_t weapon,
+                                 int64_t headgear, std::string_view item, Vector2 look) {
+        Unit* unit = screen_->add_child(std::move(made));
+        unit->set_position(at);
+        unit->set_physics_process(false);
+        unit->set_process(false);
+        auto* art = unit->template make_child<campaign_infantry_art>();
+        art->settings = settings_.get();
+        art->spawn_look = look;
+        EXPECT_TRUE(art->configure_unit(unit, body, weapon, headgear, item));
+        return art;
+    }
+
+    static constexpr Vector2i SIZE{560, 150};
+    inline static const Color GROUND = Color::html("#6b5e45");
+    SubViewport* screen_ = nullptr;
+};
+
+struct Figure {
+    int opaque = 0, dark = 0, colours = 0, lowest = -1;
+};
+
+Figure measure(const Image& image, Rect2 area) {
+    Figure f;
+    std::vector<uint32_t> seen;
+    for (int y = int(area.position.y); y < int(area.position.y + area.size.y); ++y)
+        for (int x = int(area.position.x); x < int(area.position.x + area.size.x); ++x) {
+            if (x < 0 || y < 0 || x >= image.get_width() || y >= image.get_height()) continue;
+            const Color c = image.get_pixel(x, y);
+            const Color g = Color::html("#6b5e45");
+            if (std::abs(c.r - g.r) + std::abs(c.g - g.g) + std::abs(c.b - g.b) < 0.02f) continue;
+            ++f.opaque;
+            f.lowest = std::max(f.lowest, y);
+            if (c.r + c.g + c.b < 0.45f) ++f.dark;
+            const uint32_t key = uint32_t(c.r * 15) << 8 | uint32_t(c.g * 15) << 4 | uint32_t(c.b * 15);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+        }
+    f.colours = int(seen.size());
+    return f;
+}
+
+TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
+    struct Soldier {
+        const char* what;
+        int kind;  // 0 fighter, 1 squadmate, 2 enemy
+        int64_t body, weapon, headgear;
+        const char* item;
+    };
+    const Soldier soldiers[] = {
+        {"British Enfield", 0, ModelCatalog::BRITISH, Gear::ENFIELD, 0, "enfield"},
+        {"British Lewis", 1, ModelCatalog::BRITISH, Gear::VICKERS, 2, "lewis"},
+        {"British Colt", 0, ModelCatalog::BRITISH, Gear::COLT, 1, "webley"},
+        {"German Mauser", 2, ModelCatalog::GERMAN, Gear::MAUSER, 0, ""},
+        {"German MP 18", 2, ModelCatalog::GERMAN, Gear::MP18, 2, ""},
+        {"German MG 08/15", 2, ModelCatalog::GERMAN, Gear::MG0815, 2, ""},
+        {"Arsenal Auto-5", 0, ModelCatalog::BRITISH, Gear::AUTO5, 2, "auto5"},
+    };
+    const char* out = std::getenv("QRV_PICTURE_DIR");
+    for (int facing = 0; facing < 2; ++facing) {
+        std::vector<campaign_infantry_art*> arts;
+        std::vector<Node2D*> units;
+        for (size_t i = 0; i < std::size(soldiers); ++i) {
+            const Soldier& s = soldiers[i];
+            const Vector2 at{40.0f + 80.0f * float(i), 120.0f};
+            const Vector2 look = facing == 0 ? Vector2{1, 0.4f} : Vector2{-1, -0.3f};
+            campaign_infantry_art* art = nullptr;
+            if (s.kind == 0)
+                art = place(combat::Runner::make(), at, s.body, s.weapon, s.headgear, s.item, look);
+            else if (s.kind == 1)
+                art = place(combat::AllyRifleman::make(), at, s.body, s.weapon, s.headgear, s.item, look);
+            else
+                art = place(combat::Rifleman::make(), at, s.body, s.weapon, s.headgear, s.item, look);
+            ASSERT_TRUE(art && art->is_ready()) << s.what;
+            arts.push_back(art);
+            units.push_back(dynamic_cast<Node2D*>(art->get_parent()));
+            // Firing at a point ahead on the facing side, a little below the chest.
+            art->begin_shot(at + Vector2{look.x * 300.0f, look.y * 300.0f - 30.0f}, false);
+        }
+        for (int f = 0; f < 4; ++f) {
+            tree_->process_frame(1.0 / 60.0);
+            frame();
+        }
+        const Image image = screen_->get_image();
+        if (out) {
+            // Saved three times enlarged, texel for texel, to be looked at.
+            Image big = image;
+            (void)big.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST);
+            (void)big.save_png(std::string(out) + "/campaign_infantry_" + std::to_string(facing) + ".png");
+        }
+        for (size_t i = 0; i < arts.size(); ++i) {
+            const Vector2 at = units[i]->get_position();
+            const Figure fig = measure(image, Rect2{at.x - 40, at.y - 110, 80, 120});
+            EXPECT_GT(fig.opaque, 500) << soldiers[i].what;
+            EXPECT_GT(fig.dark, 30) << "outlined: " << soldiers[i].what;
+            EXPECT_GT(fig.colours, 6) << "shaded: " << soldiers[i].what;
+            // The feet on the unit's origin; its shadow reaches a few pixels lower.
+            EXPECT_GE(fig.lowest, int(at.y) - 3) << soldiers[i].what;
+            EXPECT_LE(fig.lowest, int(at.y) + 8) << soldiers[i].what;
+            const std::optional<Vector2> muzzle = arts[i]->campaign_anchor("muzzle");
+            ASSERT_TRUE(muzzle) << soldiers[i].what;
+            EXPECT_EQ(muzzle->x > at.x, facing == 0) << "the muzzle is on the facing side: " << soldiers[i].what;
+        }
+        for (Node2D* unit : units) unit->get_parent()->remove_child(unit);
+    }
+}
+
+}  // namespace
+}  // namespace qrv::models

@@ -1,0 +1,105 @@
+// The model rifle art drawn on llvmpipe in the game's look: a fighter firing at two facings, the
+// figure standing on the fighter's feet with the muzzle where the flash starts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/render/gl_context.h"
+#include "engine/render/renderer.h"
+#include "game/models/port_sniper_art.h"
+#include "game/models/rifle_art_world.h"
+
+namespace qrv::models {
+namespace {
+
+struct Figure {
+    int opaque = 0;
+    Rect2 box;
+};
+
+// The pixels that differ from the mud inside a window around the fighter.
+Figure figure(const Image& image, Rect2 window) {
+    Figure f;
+    Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    const Color mud = test::RifleArtWorld::MUD;
+    for (int y = std::max(0, int(window.position.y)); y < std::min(image.get_height(), int(window.end().y)); ++y)
+        for (int x = std::max(0, int(window.position.x)); x < std::min(image.get_width(), int(window.end().x)); ++x) {
+            const Color c = image.get_pixel(x, y);
+            if (std::abs(c.r - mud.r) + std::abs(c.g - mud.g) + std::abs(c.b - mud.b) < 0.03f) continue;
+            ++f.opaque;
+            lo = {std::min(lo.x, float(x)), std::min(lo.y, float(y))};
+            hi = {std::max(hi.x, float(x)), std::max(hi.y, float(y))};
+        }
+    f.box = Rect2(lo, hi - lo + Vector2{1, 1});
+    return f;
+}
+
+class RifleArtGlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
+    }
+    Image draw(test::RifleArtWorld& world, const std::string& name) {
+        renderer_->draw_frame(*world.tree.get_root()->as_viewport());
+        renderer_->draw_frame(*world.tree.get_root()->as_viewport());
+        Image shot = world.screen->get_image();
+        shot.convert(Image::Format::RGBA8);
+        const std::filesystem::path dir = std::filesystem::path(QRV_BINARY_DIR) / "model_art";
+        std::filesystem::create_directories(dir);
+        Image big = shot;
+        (void)big.resize(shot.get_width() * 3, shot.get_height() * 3, Image::Interpolation::NEAREST);
+        EXPECT_TRUE(big.save_png((dir / (name + ".png")).string()));
+        return shot;
+    }
+    // Fires one real shot at `target` and stops inside the fire clip.
+    static void fire(test::RifleArtWorld& world, combat::Runner* r, port_sniper_art* art, Vector2 target) {
+        r->remote_aim = target;
+        r->remote_time = 0.45f;
+        world.frames(3);
+        r->tap_pending = true;
+        r->tap_target = target;
+        for (int i = 0; i < 30 && art->shot_age > 0.05; ++i) {
+            r->remote_aim = target;
+            r->remote_time = 0.45f;
+            world.frames(1);
+        }
+        ASSERT_LT(art->shot_age, 0.1) << "the shot reached the art";
+    }
+    std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(RifleArtGlTest, RifleArtFiresAtTwoFacings) {
+    struct Case {
+        const char* name;
+        bool directional;
+        Vector2 target;
+        int loadout;
+    };
+    for (const Case c : {Case{"port_sniper_right", false, {230, 70}, 1}, Case{"port_sniper_left", false, {10, 90}, 8},
+                         Case{"port_sniper_directional_down", true, {40, 150}, 5},
+                         Case{"port_sniper_directional_up", true, {200, 10}, 9}}) {
+        SCOPED_TRACE(c.name);
+        test::RifleArtWorld world;
+        combat::Runner* r = world.fighter({120, 120}, c.loadout);
+        auto* art = world.dress<port_sniper_art>(r, c.directional);
+        ASSERT_TRUE(art->is_ready());
+        art->set_style_controls(0.5, 0.0, 1.2, 1.0, 1.0);
+        fire(world, r, art, c.target);
+        const Image shot = draw(world, c.name);
+        const Figure f = figure(shot, Rect2(40, 20, 160, 110));
+        EXPECT_GT(f.opaque, 300);
+        // Feet on the fighter's origin (give or take the outline and the shadow), the figure upright.
+        EXPECT_NEAR(f.box.end().y, 124.0f, 7.0f);
+        EXPECT_GT(f.box.size.y, 35.0f);
+        // The flash starts on the drawn rifle: figure pixels right around the muzzle point.
+        const Vector2 muzzle = *art->effect_anchor("muzzle");
+        const Figure tip = figure(shot, Rect2(muzzle - Vector2{3, 3}, {7, 7}));
+        EXPECT_GT(tip.opaque, 4) << muzzle.x << "," << muzzle.y;
+        EXPECT_EQ(c.target.x > 120 ? 1 : -1, muzzle.x > 120 ? 1 : -1) << "the rifle points at the target's side";
+    }
+}
+
+}  // namespace
+}  // namespace qrv::models
