@@ -1,5 +1,6 @@
 #pragma once
-// The battle subsystem's scenes in the registry: the small breakable props and the barracks flag.
+// The battle subsystem's scenes in the registry: the props, the barracks, crews and tank, and the
+// campaign's port levels.
 namespace qrv {
 class SceneRegistry;
 }

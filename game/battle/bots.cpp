@@ -25,13 +25,11 @@ namespace {
 
 constexpr uint32_t SOLID_LAYER = 1;
 
-// A target is gone once freed, a structure once destroyed, anyone else once down.
+// A target is gone once freed, a structure once destroyed, a soldier once down.
 bool target_gone(Node2D* target) {
     if (!target) return true;
     HitReceiver* receiver = HitReceiver::of(target);
-    if (!receiver) return false;
-    if (target->is_in_group(destructible_barracks::GROUP)) return receiver->is_destroyed();
-    return receiver->is_downed();
+    return receiver && (receiver->is_destroyed() || receiver->is_downed());
 }
 
 bool objective_standing(Node2D* objective) {
@@ -212,9 +210,10 @@ void Bots::tick(double delta) {
 Vector2 Bots::steer(Bot& bot, Runner& fighter, float dt) {
     Vector2 position = fighter.get_global_position();
     if (position.distance_to(bot.goal) <= bot.goal_tolerance) return {};
+    bot.waypoint = std::max(bot.waypoint, 0);  // owners may write the record
     bot.route_clock -= dt;
     if (bot.route_clock <= 0.0f) {
-        bool used_up = size_t(std::max(bot.waypoint, 0)) >= bot.waypoints.size();
+        bool used_up = size_t(bot.waypoint) >= bot.waypoints.size();
         if (used_up || position.distance_to(bot.last_check) < STUCK_DISTANCE) plan_route(bot, position);
         if (!bot.waypoints.empty()) {
             int last = int(bot.waypoints.size()) - 1;

@@ -143,6 +143,8 @@ void Rifleman::stand_in_formation(float direction) {
     holding_formation = true;
     facing = direction < 0.0f ? -1.0f : 1.0f;
     if (art) art->set_scale({facing * ART_SCALE, ART_SCALE});
+    // Its physics step poses nobody in formation: it stands at ease until the alert.
+    show_frame(WALK, 3, 1);
 }
 
 Node2D* Rifleman::get_target() const {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render3d/animation_player3d.h"
 #include "engine/render3d/node3d.h"
 #include "engine/render3d/skeleton3d.h"
 #include "game/combat/mobile_controls.h"
@@ -61,17 +62,32 @@ double port_sniper_art::spine_pitch(Vector2 barrel, Vector2 wanted) {
 combat::Runner* port_sniper_art::runner() const { return ObjectDB::get_as<combat::Runner>(runner_id); }
 
 void port_sniper_art::configure(combat::Runner* fighter, bool directional) {
-    configured = false;
-    if (!fighter) {
-        (void)fail("no fighter to follow");
-        return;
+    if (bind(fighter, directional)) refresh_pose(false);
+}
+
+bool port_sniper_art::has_clips(std::span<const std::string_view> clips) {
+    for (std::string_view clip : clips) {
+        if (animator->has_animation(clip)) continue;
+        log_warning("Model soldier %s: the model has no clip \"%.*s\"", get_name().c_str(), int(clip.size()),
+                    clip.data());
+        return fail("a clip the art plays is missing");
     }
+    return true;
+}
+
+bool port_sniper_art::bind(combat::Runner* fighter, bool directional) {
+    configured = false;
+    if (!fighter) return fail("no fighter to follow");
     runner_id = fighter->get_instance_id();
     follow_movement_heading = directional;
     // Only the mirrored art inherits the fighter's art-node scale.
     double scale = PORT_BASE_ART_SCALE * PORT_SIZE_FACTOR;
     if (directional) scale *= double(combat::Runner::ART_SCALE);
-    if (!setup(FRAME_SIZE, scale, PORT_STYLE, directional ? DIRECTIONAL_SIDE_PADDING : 0)) return;
+    if (!setup(FRAME_SIZE, scale, PORT_STYLE, directional ? DIRECTIONAL_SIDE_PADDING : 0)) return false;
+    if (!has_clips(clips())) return false;
+    // Drawn in the game's look from the start, like every other model soldier in a battle; the
+    // labs restyle it afterwards.
+    set_style_controls(GAME_LOOK[0], GAME_LOOK[1], GAME_LOOK[2], GAME_LOOK[3], GAME_LOOK[4]);
     set_z_index(0);
     set_position(-ground_offset());
     aim_spine = skeleton->find_bone(PITCH_BONE);
@@ -88,8 +104,10 @@ void port_sniper_art::configure(combat::Runner* fighter, bool directional) {
     };
     fighter->trace_from_visual_muzzle = directional;
     configured = true;
-    refresh_pose(false);
+    return true;
 }
+
+std::span<const std::string_view> port_sniper_art::clips() const { return RIFLE_CLIPS; }
 
 bool port_sniper_art::eligible() const {
     const combat::Runner* fighter = runner();

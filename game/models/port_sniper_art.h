@@ -12,6 +12,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -40,6 +41,10 @@ class port_sniper_art : public live_soldier {
         std::pair<std::string_view, Vector3>{"mauser", {0.032f, 0.143f, 0.227f}}};
     static constexpr std::array<std::string_view, 4> RIFLES = {"enfield", "enfield_scoped", "mauser",
                                                                "mauser_scoped"};
+    static constexpr std::array<std::string_view, 7> RIFLE_CLIPS = {
+        "rifle_fire", "rifle_fire_move", "rifle_bolt", "rifle_walk", "rifle_run", "rifle_ready", "rifle_aim"};
+    // Palette, smoothing, pixelation, outline and outline width of the game's look.
+    static constexpr std::array<double, 5> GAME_LOOK = {0.5, 0.0, 1.2, 1.0, 1.0};
     static constexpr std::string_view PITCH_BONE = "ValveBiped.Bip01_Spine";
     static constexpr std::string_view PITCH_BONE_ALT = "ValveBiped_Bip01_Spine";
 
@@ -121,6 +126,12 @@ class port_sniper_art : public live_soldier {
     bool follow_movement_heading = false;
 
   protected:
+    // Everything `configure` does but the first pose; false on an asset error.
+    [[nodiscard]] bool bind(combat::Runner* fighter, bool directional);
+    // The clips the model must hold for this art.
+    virtual std::span<const std::string_view> clips() const;
+    // False (and the art broken) when the model lacks one of the clips.
+    [[nodiscard]] bool has_clips(std::span<const std::string_view> clips);
     void _process(double delta) override;
     void _exit_tree() override;
     // The re-pose interval now: 1 / rate for a positive rate, else `pose_interval`.

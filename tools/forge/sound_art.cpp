@@ -238,6 +238,8 @@ std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     files[combat::Runner::BOLT] = wav(bolt_clack(4701));
     // The Vickers: the machine-gun report of its own seed, the slower heavier variant.
     files["assets/qrv/sfx/vickers_01.wav"] = wav(machine_gun_shot(4801, 3));
+    // The MP 18: the lightest machine-gun report, of its own seed.
+    files["assets/qrv/sfx/mp18_shot.wav"] = wav(machine_gun_shot(4901, 0));
     return files;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
+#include "game/models/flanders_rifle_art.h"
 #include "game/models/port_sniper_art.h"
 #include "game/models/rifle_art_world.h"
 
@@ -53,19 +54,25 @@ class RifleArtGlTest : public ::testing::Test {
         EXPECT_TRUE(big.save_png((dir / (name + ".png")).string()));
         return shot;
     }
-    // Fires one real shot at `target` and stops inside the fire clip.
-    static void fire(test::RifleArtWorld& world, combat::Runner* r, port_sniper_art* art, Vector2 target) {
-        r->remote_aim = target;
-        r->remote_time = 0.45f;
-        world.frames(3);
-        r->tap_pending = true;
-        r->tap_target = target;
-        for (int i = 0; i < 30 && art->shot_age > 0.05; ++i) {
+    // Fires one real shot at `target` and stops just after it. The directional art's owner holds
+    // its trigger every frame and lets the fighter fire once the weapon is up and facing the aim.
+    static void fire(test::RifleArtWorld& world, combat::Runner* r, port_sniper_art* art, Vector2 target,
+                     double after = 0.05) {
+        auto* directional = dynamic_cast<flanders_rifle_art*>(art);
+        if (directional) r->weapon_ready_to_fire = [directional] { return directional->ready_to_fire(); };
+        auto step = [&] {
             r->remote_aim = target;
             r->remote_time = 0.45f;
+            if (directional) directional->set_trigger(1.0 / 60.0, true, target);
             world.frames(1);
-        }
-        ASSERT_LT(art->shot_age, 0.1) << "the shot reached the art";
+        };
+        for (int i = 0; i < 3; ++i) step();
+        r->tap_pending = true;
+        r->tap_target = target;
+        for (int i = 0; i < 60 && r->tap_pending; ++i) step();
+        ASSERT_FALSE(r->tap_pending) << "the fighter fired";
+        while (art->shot_age < after) step();
+        ASSERT_LT(art->shot_age, after + 0.05) << "the shot reached the art";
     }
     std::unique_ptr<Renderer> renderer_;
 };
@@ -85,7 +92,6 @@ TEST_F(RifleArtGlTest, RifleArtFiresAtTwoFacings) {
         combat::Runner* r = world.fighter({120, 120}, c.loadout);
         auto* art = world.dress<port_sniper_art>(r, c.directional);
         ASSERT_TRUE(art->is_ready());
-        art->set_style_controls(0.5, 0.0, 1.2, 1.0, 1.0);
         fire(world, r, art, c.target);
         const Image shot = draw(world, c.name);
         const Figure f = figure(shot, Rect2(40, 20, 160, 110));
@@ -98,6 +104,37 @@ TEST_F(RifleArtGlTest, RifleArtFiresAtTwoFacings) {
         const Figure tip = figure(shot, Rect2(muzzle - Vector2{3, 3}, {7, 7}));
         EXPECT_GT(tip.opaque, 4) << muzzle.x << "," << muzzle.y;
         EXPECT_EQ(c.target.x > 120 ? 1 : -1, muzzle.x > 120 ? 1 : -1) << "the rifle points at the target's side";
+    }
+}
+
+TEST_F(RifleArtGlTest, DirectionalRifleAndPistolFireAtTwoFacings) {
+    struct Case {
+        const char* name;
+        bool pistol;
+        Vector2 target;
+        int loadout;
+        double after;  // seconds after the shot the picture is taken
+    };
+    for (const Case c : {Case{"flanders_rifle_right", false, {230, 100}, 5, 0.05},
+                         Case{"flanders_rifle_up_left", false, {20, 20}, 1, 0.05},
+                         Case{"flanders_pistol_down_right", true, {220, 150}, 2, 0.03},
+                         Case{"flanders_pistol_left", true, {10, 95}, 2, 0.03},
+                         Case{"flanders_pistol_up_left_recoil", true, {30, 10}, 2, 0.06}}) {
+        SCOPED_TRACE(c.name);
+        test::RifleArtWorld world;
+        combat::Runner* r = world.fighter({120, 120}, c.loadout);
+        auto* art = world.dress<flanders_rifle_art>(r, true, c.pistol);
+        ASSERT_TRUE(art->is_configured());
+        fire(world, r, art, c.target, c.after);
+        EXPECT_EQ(art->raise_weight, 1.0);
+        const Image shot = draw(world, c.name);
+        const Figure f = figure(shot, Rect2(40, 20, 160, 110));
+        EXPECT_GT(f.opaque, 250);
+        EXPECT_NEAR(f.box.end().y, 124.0f, 7.0f);
+        const Vector2 muzzle = *art->effect_anchor("muzzle");
+        const Figure tip = figure(shot, Rect2(muzzle - Vector2{3, 3}, {7, 7}));
+        EXPECT_GT(tip.opaque, 4) << muzzle.x << "," << muzzle.y;
+        EXPECT_EQ(c.target.x > 120 ? 1 : -1, muzzle.x > 120 ? 1 : -1) << "the weapon points at the target's side";
     }
 }
 
