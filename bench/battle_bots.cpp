@@ -102,6 +102,12 @@ struct Arena16 : bench::BattleWorld {
         game.iterate(STEP);
     }
 
+    std::vector<Bot*> records() {
+        std::vector<Bot*> out;
+        for (auto& bot : bots.bots) out.push_back(bot.get());
+        return out;
+    }
+
     Runner* fighter(Vector2 at, int team, int loadout) {
         std::unique_ptr<Runner> made = Runner::make();
         made->set_position(at);
@@ -128,8 +134,12 @@ BENCHMARK(BM_BotsTick)->Unit(benchmark::kMicrosecond);
 
 void BM_BotsArenaStep(benchmark::State& state) {
     Arena16 arena;
+    int shots = 0;
+    for (Bot* bot : arena.records()) bot->driven()->weapon_fired.connect([&shots] { ++shots; });
     for (auto _ : state) arena.game.iterate(STEP);
     state.counters["bots"] = double(arena.bots.bots.size());
+    // Shots per simulated second: the bots do fight.
+    state.counters["shots_per_s"] = double(shots) / (double(state.iterations()) * STEP);
 }
 BENCHMARK(BM_BotsArenaStep)->Unit(benchmark::kMicrosecond);
 

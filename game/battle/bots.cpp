@@ -25,13 +25,11 @@ namespace {
 
 constexpr uint32_t SOLID_LAYER = 1;
 
-// A target is gone once freed, a structure once destroyed, anyone else once down.
+// A target is gone once freed, a structure once destroyed, a soldier once down.
 bool target_gone(Node2D* target) {
     if (!target) return true;
     HitReceiver* receiver = HitReceiver::of(target);
-    if (!receiver) return false;
-    if (target->is_in_group(destructible_barracks::GROUP)) return receiver->is_destroyed();
-    return receiver->is_downed();
+    return receiver && (receiver->is_destroyed() || receiver->is_downed());
 }
 
 bool objective_standing(Node2D* objective) {

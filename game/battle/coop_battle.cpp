@@ -170,42 +170,35 @@ void CoopBattle::send_player_input(const Array& packet) {
 }
 
 void CoopBattle::send_snapshot() {
+    static_assert(SNAPSHOT_BUDGET + 1 == Relay::MAX_FRAME, "a snapshot frame is its kind byte and the payload");
     Coop* session = coop();
     Dictionary record = snapshot();
-    std::vector<uint8_t> bytes{uint8_t(Relay::SNAPSHOT_PACKET)};
-    encode_into(Variant(record), bytes);
-    if (bytes.size() > Relay::MAX_FRAME) {
+    BattleSnapshot::TrimReport report = BattleSnapshot::trim(record, SNAPSHOT_BUDGET);
+    if (!report.cuts.empty()) {
+        // Said when what is cut changes and now and then while it lasts, not 20 times a second.
+        std::string lists, detail;
+        for (const BattleSnapshot::Cut& cut : report.cuts) {
+            lists += (lists.empty() ? "" : ", ") + cut.list;
+            detail += (detail.empty() ? "" : ", ") + cut.list + " " + std::to_string(cut.rows);
+        }
+        if (lists != last_trim_lists_ || snapshots_trimmed_ % 200 == 0)
+            log_warning("battle snapshot of %zu bytes trimmed to %zu to fit the %zu-byte frame; rows dropped: %s",
+                        report.bytes_before, report.bytes_after, Relay::MAX_FRAME, detail.c_str());
+        last_trim_lists_ = lists;
+        ++snapshots_trimmed_;
+        last_trim_ = report;
+    }
+    if (!report.fits) {
         // The session would drop the frame without a word and the clients would wait for a first
         // snapshot until their load time ran out, blaming a player who loaded fine. Send the round
         // alone instead, so they go live, and say what happened.
         if (snapshots_shrunk_ == 0 || snapshots_shrunk_ % 200 == 0)
-            log_warning("battle snapshot of %zu bytes exceeds the %zu-byte frame limit; sent without its rows",
-                        bytes.size(), Relay::MAX_FRAME);
+            log_warning("battle snapshot of %zu bytes exceeds the %zu-byte frame limit even trimmed; sent without its rows",
+                        report.bytes_after, Relay::MAX_FRAME);
         ++snapshots_shrunk_;
         record = Dictionary{{Variant("epoch"), Variant(session->epoch)}};
     }
     session->send(Relay::SNAPSHOT_PACKET, Variant(std::move(record)));
-}
-
-Dictionary CoopBattle::snapshot() {
-    Array audio;
-    for (const AudioRow& row : audio_events)
-        audio.push_back(Variant(Array{Variant(row.path), Variant(row.at), Variant(row.gain_db)}));
-    audio_events.clear();
-    Coop* session = coop();
-    return Dictionary{{Variant("epoch"), Variant(session ? session->epoch : int64_t(1))},
-                      {Variant("audio"), Variant(std::move(audio))}};
-}
-
-void CoopBattle::apply_snapshot(const Dictionary&) {
-    ++snapshots_applied_;
-}
-
-void CoopBattle::record_audio(const std::string& path, Vector2 at, float gain_db) {
-    // A host whose clients stopped taking snapshots would otherwise grow this without end.
-    static constexpr size_t MAX_AUDIO_ROWS = 64;
-    if (audio_events.size() >= MAX_AUDIO_ROWS) audio_events.erase(audio_events.begin());
-    audio_events.push_back({path, at, gain_db});
 }
 
 void CoopBattle::receive(int kind, const Variant& data, int sender) {
@@ -246,6 +239,7 @@ void CoopBattle::receive_on_client(int kind, const Variant& data, int sender) {
         if (!record) return;
         const Variant* epoch = record->find(Variant("epoch"));
         if (!epoch || !is_epoch(*epoch, session->epoch)) return;
+        ++snapshots_applied_;
         apply_snapshot(*record);
         is_live = true;
     } else if (kind == Relay::ADVANCE_PACKET) {

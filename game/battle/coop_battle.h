@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,8 +18,15 @@
 #include "engine/core/object.h"
 #include "engine/core/variant.h"
 #include "engine/core/vector2.h"
+#include "engine/core/vector3.h"
+#include "engine/render/texture2d.h"
 #include "engine/scene/node.h"
 #include "game/battle/battle_input.h"
+#include "game/battle/battle_snapshot.h"
+
+namespace qrv {
+class Node2D;
+}
 
 namespace qrv::shell {
 class Coop;
@@ -31,6 +39,7 @@ class Runner;
 namespace qrv::battle {
 
 class Battlefield;
+class MachineGun;
 
 class CoopBattle : public Node {
   public:
@@ -71,6 +80,8 @@ class CoopBattle : public Node {
     std::vector<ObjectId> props;
     std::map<ObjectId, Vector2> locations;
     std::vector<AudioRow> audio_events;
+    // Client: the pictures pose rows named, by path, and the paths refused (both bounded).
+    std::map<std::string, TextureRef, std::less<>> texture_cache;
     double countdown = LOAD_SECONDS;
     // Seconds of a monotonic real-time clock for the input frames' gap; empty: the steady clock.
     std::function<double()> real_clock;
@@ -80,12 +91,41 @@ class CoopBattle : public Node {
     virtual double snapshot_interval() const { return SNAPSHOT_STEP; }
     virtual void receive(int kind, const Variant& data, int sender);
     virtual void receive_input(combat::Runner* remote, const Variant& data);
-    // The record sent as a snapshot: "epoch" and the audio rows recorded since the last one.
+    // The whole battle as the host sees it (a BattleSnapshot); empties the audio rows.
     virtual Dictionary snapshot();
-    // Called on a client only with a record of its own round; must take anything malformed.
+    // Called on a client only with a record of its own round; takes anything malformed.
     virtual void apply_snapshot(const Dictionary& state);
 
+    // ---- Rows of the snapshot, for this node and the records subclasses build ----
+    // Host: a sound of the effects; at most MAX_AUDIO between two snapshots, later ones dropped.
     void record_audio(const std::string& path, Vector2 at, float gain_db);
+    // The 12-entry pose row of a fighter, squadmate, enemy, crew or reserve.
+    Array pose(Node2D* actor) const;
+    double unarmed_stride(Node2D* fighter) const;
+    Vector2 tracking_angles(Node2D* fighter) const;
+    double throw_cooldown(Node2D* fighter) const;
+    Vector3 throw_pose(Node2D* fighter) const;
+    Array gun_pose(const MachineGun* gun) const;
+    // The changed breakable props as [index, value] rows.
+    Array terrain_snapshot() const;
+    // The medkit pickups by name, with their positions in their node.
+    Dictionary drops_snapshot() const;
+
+    void apply_fighters(const Array& rows, const Dictionary& state);
+    void apply_crews(const Array& rows);
+    void apply_enemies(const Dictionary& rows);
+    void apply_tank(const Array& row);
+    void apply_reserves(const Variant& value);
+    void apply_terrain(const Variant& value);
+    void apply_drops(const Variant& value);
+    void apply_visuals(const Dictionary& state);
+    void apply_pose(Node2D* actor, const Variant& row);
+    void apply_gun(MachineGun* gun, const Variant& row);
+    // A replicated asset path in its one accepted spelling, under "assets/qrv/<folder>/", ending in
+    // `suffix`, naming a file the content holds.
+    bool allowed_asset(std::string_view path, std::string_view folder, std::string_view suffix);
+    // The picture of a pose row's path (a fighter's, enemy's or crew's sheet), or null.
+    TextureRef actor_texture(const std::string& path);
 
     // Host: the next round, once: the round goes up by 1 and the clients are told (with the next
     // campaign map when one is given). The root then reloads the scene or opens the map.
@@ -95,6 +135,13 @@ class CoopBattle : public Node {
     int get_snapshots_applied() const { return snapshots_applied_; }
     int get_inputs_applied() const { return inputs_applied_; }
     int get_snapshots_shrunk() const { return snapshots_shrunk_; }
+    // Records that matched the scene and were applied (the others changed nothing).
+    int get_snapshots_matched() const { return snapshots_matched_; }
+    int get_snapshots_trimmed() const { return snapshots_trimmed_; }
+    // What the last trimmed snapshot lost.
+    const BattleSnapshot::TrimReport& get_last_trim() const { return last_trim_; }
+    // The largest snapshot payload (the frame less its kind byte).
+    static constexpr size_t SNAPSHOT_BUDGET = 131071;
 
   protected:
     void _enter_tree() override;
@@ -110,6 +157,14 @@ class CoopBattle : public Node {
     void send_snapshot();
     void send_input();
     double real_now() const;
+    bool pvp() const;
+    // The path in its accepted spelling when it passes `allowed_asset`.
+    std::optional<std::string> checked_asset(std::string_view path, std::string_view folder, std::string_view suffix);
+    // Whether the content holds a sound that loads; remembered per path (bounded).
+    bool playable_sound(const std::string& path);
+    void apply_respawn(const Dictionary& state);
+    void apply_result(const Dictionary& state);
+    void apply_infantry(const Dictionary& state);
 
     bool connected_ = false;  // to the session's frames and the effects' sounds
     bool ended_ = false;     // the session was told to finish, or the round moved on
@@ -118,6 +173,12 @@ class CoopBattle : public Node {
     int snapshots_applied_ = 0;
     int inputs_applied_ = 0;
     int snapshots_shrunk_ = 0;
+    int snapshots_trimmed_ = 0;
+    int snapshots_matched_ = 0;
+    BattleSnapshot::TrimReport last_trim_;
+    std::string last_trim_lists_;  // to log when what is trimmed changes
+    std::set<std::string, std::less<>> refused_assets_;
+    std::map<std::string, bool, std::less<>> sounds_checked_;
 };
 
 }  // namespace qrv::battle

@@ -23,6 +23,7 @@
 #include "game/battle/barbed_wire.h"
 #include "game/battle/coop_battle.h"
 #include "game/battle/defense.h"
+#include "game/battle/depot_opening.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
@@ -263,9 +264,8 @@ void depot::setup() {
         auto node = std::make_unique<CoopBattle>();
         node->depot = this;
         coop_battle = add_child(std::move(node));
-    } else if (play_opening && opening) {
-        // The briefing starts itself when it has an entry point; without one the level plays on.
-        log_info("Level %s: the opening briefing is not available here", get_name().c_str());
+    } else if (play_opening) {
+        if (auto* briefing = dynamic_cast<depot_opening*>(opening)) briefing->start_opening(*this);
     }
 }
 
@@ -645,7 +645,8 @@ void depot::drop_medkit(Vector2 at, std::optional<int> thrown_team) {
 
 void depot::on_barracks_demolished(Vector2 center) {
     open_barracks = std::max(0, open_barracks - 1);
-    if (!finished_ && opening) log_info("Barracks down: %d still stand", open_barracks);
+    if (auto* radio = dynamic_cast<depot_opening*>(opening); radio && !finished_)
+        radio->announce_barracks_destroyed(open_barracks);
     if (simulating()) {
         if (effects) effects->explode_structure(center);
         call_deferred([this] { invalidate_paths(); });
@@ -654,6 +655,7 @@ void depot::on_barracks_demolished(Vector2 center) {
 
 void depot::on_tank_attacked() {
     if (finished_) return;
+    if (auto* radio = dynamic_cast<depot_opening*>(opening)) radio->announce_tank_attack();
     if (simulating()) alert_square_guards();
 }
 

@@ -26,6 +26,7 @@
 #include "engine/ui/style_box_flat.h"
 #include "game/battle/defense.h"
 #include "game/battle/depot.h"
+#include "game/battle/depot_opening.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/tank_boss.h"
 #include "game/combat/ally_rifleman.h"
@@ -328,6 +329,9 @@ std::unique_ptr<depot> DepotScenes::make_port(Game& game, bool infantry_3d) {
     camera->set_name("DepotCamera");
     camera->set_position(runner->get_position());
 
+    // The radio: the briefing when the campaign starts here, and the reports during the battle.
+    level->add_child(depot_opening::make());
+    level->play_opening = true;
     level->make_child<combat::MobileControls>();
     add_overlays(*level);
     return level;

@@ -66,6 +66,7 @@ RigPictures::Entry& RigPictures::get(std::string_view path) {
         entry.placeholder = true;
     }
     entry.texture = ImageTexture::create_from_image(*entry.image);
+    paths_.emplace(entry.texture->rid(), std::string(path));
     return entries_.emplace(std::string(path), std::move(entry)).first->second;
 }
 
@@ -87,6 +88,18 @@ Vector2i RigPictures::size(std::string_view path) {
 bool RigPictures::is_placeholder(std::string_view path) {
     std::lock_guard guard(lock_);
     return get(path).placeholder;
+}
+
+bool RigPictures::exists(std::string_view path) {
+    std::lock_guard guard(lock_);
+    return entries_.count(path) ? !entries_.find(path)->second.placeholder : mounted().exists(path);
+}
+
+std::string RigPictures::path_of(const Texture2D* texture) {
+    if (!texture) return {};
+    std::lock_guard guard(lock_);
+    auto it = paths_.find(texture->rid());
+    return it == paths_.end() ? std::string() : it->second;
 }
 
 std::shared_ptr<Texture2D> RigPictures::cut(std::string_view path, Rect2i region, std::optional<Vector2i> cleared) {

@@ -61,6 +61,10 @@ class RigPictures {
     Vector2i size(std::string_view path);
     // True when the path could not be read and shows the placeholder.
     bool is_placeholder(std::string_view path);
+    // Whether the content holds the file, without reading it or keeping anything.
+    bool exists(std::string_view path);
+    // The path whose shared texture this is; empty for a texture the store did not give.
+    std::string path_of(const Texture2D* texture);
     // A region of the picture as a texture of its own, so sampling never reaches a neighbour; with
     // `cleared`, that pixel of the cut is transparent. Cut once per region and kept, as the picture is.
     std::shared_ptr<Texture2D> cut(std::string_view path, Rect2i region,
@@ -81,6 +85,7 @@ class RigPictures {
     std::filesystem::path folder_;
     std::optional<Content> content_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::map<uint64_t, std::string> paths_;  // texture id → path
     std::map<CutKey, std::shared_ptr<Texture2D>> cuts_;
 };
 

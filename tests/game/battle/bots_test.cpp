@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -152,6 +153,24 @@ TEST(BotsRoutes, StuckBotPlansAgainAndRebuiltGridSeesNewWalls) {
     EXPECT_GT(f.bots.cell_world(blocked).distance_to({470, 400}), 14.0f) << "the cell under the wall is solid";
     double t = f.run_until(10.0, [&] { return r->get_position().distance_to(bot.goal) <= bot.goal_tolerance; });
     EXPECT_LT(t, 10.0);
+}
+
+TEST(BotsRoutes, BotThatBarelyMovesBetweenTwoChecksPlansAgain) {
+    BotField f;
+    Runner* r = f.fighter({400, 400}, 0);
+    Bot& bot = f.bots.add_fighter(*r, {700, 400});
+    f.w.frames(1);
+    // A route of its own that it cannot follow: the fighter is held in place.
+    r->set_physics_process(false);
+    const std::vector<Vector2> held = {{400, 200}, {400, 100}};
+    bot.waypoints = held;
+    bot.waypoint = 0;
+    bot.route_clock = 0.0f;
+    bot.last_check = {std::numeric_limits<float>::infinity(), 0.0f};
+    f.w.frames(2);  // the first check: nothing to compare with yet
+    EXPECT_EQ(bot.waypoints, held);
+    f.run_until(Bots::ROUTE_CHECK + 0.05, [] { return false; });  // the second: stuck
+    EXPECT_EQ(bot.waypoints, std::vector<Vector2>{bot.goal});
 }
 
 TEST(BotsRoutes, WalledInGoalLeavesTheBotStanding) {

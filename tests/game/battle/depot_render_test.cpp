@@ -13,6 +13,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_scenes.h"
 #include "game/battle/depot.h"
+#include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
 #include "game/battle/tank_boss.h"
 #include "game/combat/combat_scenes.h"
@@ -60,6 +61,8 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size(WINDOW);
     game.set_service(std::make_unique<Input>(game.tree()));
+    // The squad and the battle, not the briefing's camera shots.
+    depot_opening::run_flags(game).seen_this_run = true;
     shell::PlaceholderScene::register_all(game.registry());
     combat::register_combat_scenes(game.registry());
     register_battle_scenes(game.registry());

@@ -25,6 +25,7 @@
 #include "game/battle/battle_scenes.h"
 #include "game/battle/campaign_rifleman.h"
 #include "game/battle/defense.h"
+#include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/tank_boss.h"
@@ -52,7 +53,8 @@ struct Campaign {
     Game game;
     Coop* coop = nullptr;
 
-    Campaign()
+    // These tests play the battle itself, so the briefing counts as seen unless asked for.
+    explicit Campaign(bool briefing = false)
         : game([] {
               GameOptions o;
               o.make_root = [] { return std::make_unique<Viewport>("root"); };
@@ -60,6 +62,7 @@ struct Campaign {
           }()) {
         game.tree().get_root()->as_viewport()->set_size({1280, 720});
         game.set_service(std::make_unique<Input>(game.tree()));
+        depot_opening::run_flags(game).seen_this_run = !briefing;
         qrv::shell::PlaceholderScene::register_all(game.registry());
         qrv::combat::register_combat_scenes(game.registry());
         register_battle_scenes(game.registry());
@@ -483,3 +486,26 @@ TEST(Depot, ALevelWithoutTankOrBarracksPlacesWhatItCanAndItsWavesReleaseNobody) 
 }
 
 }  // namespace
+
+TEST(Depot, TheFirstSoloStartPlaysTheBriefingAndTheRadioReportsTheBattle) {
+    Campaign c(true);
+    depot* d = c.solo(5);
+    ASSERT_NE(d, nullptr);
+    auto* radio = dynamic_cast<depot_opening*>(d->get_node_or_null("Opening"));
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->get_step(), depot_opening::Step::TANK);
+    EXPECT_TRUE(d->opening_holds_battle);
+    EXPECT_FALSE(d->tank()->is_physics_processing());
+    c.game.tree().push_input(InputEventKey::make_physical(Key::ESCAPE));
+    EXPECT_FALSE(d->opening_holds_battle);
+    EXPECT_EQ(radio->get_step(), depot_opening::Step::SIGN_OFF);
+    c.seconds(2.8);
+    d->on_tank_attacked();
+    EXPECT_EQ(radio->get_step(), depot_opening::Step::TANK_ALERT);
+
+    // A new campaign in the same run goes straight into battle.
+    d = c.solo(5);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->opening_holds_battle);
+    EXPECT_EQ(dynamic_cast<depot_opening*>(d->get_node_or_null("Opening"))->get_step(), depot_opening::Step::IDLE);
+}
