@@ -3,6 +3,7 @@
 #include "engine/scene/scene_registry.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/barracks_spawn_marker.h"
+#include "game/battle/coastal_depot.h"
 #include "game/battle/defense.h"
 #include "game/battle/depot_scenes.h"
 #include "game/battle/destructible_barracks.h"
@@ -25,6 +26,7 @@ void register_battle_scenes(SceneRegistry& registry) {
     destructible_barracks::register_scenes(registry);
     tank_boss::register_scenes(registry);
     Defense::register_scenes(registry);
+    CoastalDepot::register_scenes(registry);
     DepotScenes::register_scenes(registry);
     pvp_arena::register_scenes(registry);
 }

@@ -7,6 +7,8 @@
 #include "tools/forge/crew_art.h"
 #include "tools/forge/tank_art.h"
 #include "tools/forge/fx_art.h"
+#include "tools/forge/port_scenery_art.h"
+#include "tools/forge/port_tile_art.h"
 #include "tools/forge/prop_art.h"
 #include "tools/forge/sheet_art.h"
 #include "tools/forge/soldier_models.h"
@@ -36,6 +38,10 @@ ForgeOutput Forge::build() {
     for (const auto& [path, image] : CrewArt::all())
         out.add_png(path, image);
     for (const auto& [path, image] : TankArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : PortTileArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : PortSceneryArt::all())
         out.add_png(path, image);
     for (auto& [path, bytes] : SoundArt::all())
         out.add_bytes(path, std::move(bytes));

@@ -38,6 +38,14 @@ enum class Mat : uint8_t {
     SACKING,  // filled sandbags
     EARTH,    // wet clods thrown up by a blast
     OLIVE,    // army paint of the olive fuel barrels
+    SAND,     // dry beach sand
+    STONE,    // quay setts, kerbs and pedestals
+    TIMBER,   // sun-bleached deck planks and wagon boards
+    SEA,      // grey-green sea water
+    BRICK,    // warehouse walls
+    RUST,     // red-lead paint on crane iron
+    FROND,    // palm leaves
+    BARK,     // palm trunks
     COUNT,
 };
 
@@ -87,6 +95,22 @@ constexpr Ramp ramp_of(Mat m) {
             return {{hex(0x2a2218), hex(0x44382a), hex(0x5e4e38), hex(0x7a6648)}, 4};
         case Mat::OLIVE:
             return {{hex(0x3c4a26), hex(0x56682f), hex(0x74873d), hex(0x93a650)}, 4};
+        case Mat::SAND:
+            return {{hex(0x8f7b50), hex(0xb49d68), hex(0xcfb985), hex(0xe4d3a2)}, 4};
+        case Mat::STONE:
+            return {{hex(0x4f4b42), hex(0x6c675a), hex(0x8a8472), hex(0xa7a08a)}, 4};
+        case Mat::TIMBER:
+            return {{hex(0x4a3a28), hex(0x6e5a3e), hex(0x8e7852), hex(0xad9669)}, 4};
+        case Mat::SEA:
+            return {{hex(0x2e4a4f), hex(0x3f6468), hex(0x5f8a86), hex(0x86aea4)}, 4};
+        case Mat::BRICK:
+            return {{hex(0x4e2519), hex(0x733626), hex(0x924a32), hex(0xad6446)}, 4};
+        case Mat::RUST:
+            return {{hex(0x45231a), hex(0x6b3524), hex(0x8c4a2f), hex(0xa8633f)}, 4};
+        case Mat::FROND:
+            return {{hex(0x2c3a1c), hex(0x3c4a26), hex(0x56682f), hex(0x74873d)}, 4};
+        case Mat::BARK:
+            return {{hex(0x3e3222), hex(0x5a4a32), hex(0x7a6646), hex(0x94805a)}, 4};
         case Mat::SACKING:
             return {{hex(0x4a4028), hex(0x6e6140), hex(0x8f815a), hex(0xad9f74)}, 4};
         default:

@@ -24,7 +24,10 @@ void PixelCanvas::rect(int x0, int y0, int x1, int y1, Mat m, int8_t step, uint8
 }
 
 void PixelCanvas::poly(std::initializer_list<Vector2> points, Mat m, int8_t step, uint8_t group) {
-    std::vector<Vector2> p(points);
+    poly(std::vector<Vector2>(points), m, step, group);
+}
+
+void PixelCanvas::poly(const std::vector<Vector2>& p, Mat m, int8_t step, uint8_t group) {
     if (p.size() < 3) return;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {

@@ -31,6 +31,7 @@ class PixelCanvas {
     // Inclusive corners.
     void rect(int x0, int y0, int x1, int y1, Mat m, int8_t step = AUTO, uint8_t group = 0);
     void poly(std::initializer_list<Vector2> points, Mat m, int8_t step = AUTO, uint8_t group = 0);
+    void poly(const std::vector<Vector2>& points, Mat m, int8_t step = AUTO, uint8_t group = 0);
     void ellipse(float cx, float cy, float rx, float ry, Mat m, int8_t step = AUTO, uint8_t group = 0);
     // Every pixel centre within r of the segment a-b.
     void capsule(Vector2 a, Vector2 b, float r, Mat m, int8_t step = AUTO, uint8_t group = 0);
