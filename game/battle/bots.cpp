@@ -210,9 +210,10 @@ void Bots::tick(double delta) {
 Vector2 Bots::steer(Bot& bot, Runner& fighter, float dt) {
     Vector2 position = fighter.get_global_position();
     if (position.distance_to(bot.goal) <= bot.goal_tolerance) return {};
+    bot.waypoint = std::max(bot.waypoint, 0);  // owners may write the record
     bot.route_clock -= dt;
     if (bot.route_clock <= 0.0f) {
-        bool used_up = size_t(std::max(bot.waypoint, 0)) >= bot.waypoints.size();
+        bool used_up = size_t(bot.waypoint) >= bot.waypoints.size();
         if (used_up || position.distance_to(bot.last_check) < STUCK_DISTANCE) plan_route(bot, position);
         if (!bot.waypoints.empty()) {
             int last = int(bot.waypoints.size()) - 1;

@@ -85,6 +85,9 @@ bool port_sniper_art::bind(combat::Runner* fighter, bool directional) {
     if (directional) scale *= double(combat::Runner::ART_SCALE);
     if (!setup(FRAME_SIZE, scale, PORT_STYLE, directional ? DIRECTIONAL_SIDE_PADDING : 0)) return false;
     if (!has_clips(clips())) return false;
+    // Drawn in the game's look from the start, like every other model soldier in a battle; the
+    // labs restyle it afterwards.
+    set_style_controls(GAME_LOOK[0], GAME_LOOK[1], GAME_LOOK[2], GAME_LOOK[3], GAME_LOOK[4]);
     set_z_index(0);
     set_position(-ground_offset());
     aim_spine = skeleton->find_bone(PITCH_BONE);

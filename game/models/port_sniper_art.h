@@ -43,6 +43,8 @@ class port_sniper_art : public live_soldier {
                                                                "mauser_scoped"};
     static constexpr std::array<std::string_view, 7> RIFLE_CLIPS = {
         "rifle_fire", "rifle_fire_move", "rifle_bolt", "rifle_walk", "rifle_run", "rifle_ready", "rifle_aim"};
+    // Palette, smoothing, pixelation, outline and outline width of the game's look.
+    static constexpr std::array<double, 5> GAME_LOOK = {0.5, 0.0, 1.2, 1.0, 1.0};
     static constexpr std::string_view PITCH_BONE = "ValveBiped.Bip01_Spine";
     static constexpr std::string_view PITCH_BONE_ALT = "ValveBiped_Bip01_Spine";
 

@@ -144,15 +144,7 @@ TEST_F(FlandersRifleArtTest, FacesTurnAndFiringWaitsForTheFacing) {
     EXPECT_NEAR(sixteenths, std::round(sixteenths), 1e-5);
 }
 
-// Counts the re-poses of the per-frame update.
-class CountingArt : public Art {
-  public:
-    int refreshes = 0;
-    void refresh_pose(bool moving, double speed) override {
-        ++refreshes;
-        Art::refresh_pose(moving, speed);
-    }
-};
+using CountingArt = test::CountingArt<Art>;
 
 TEST_F(FlandersRifleArtTest, PistolPoseTimingAndItsScale) {
     combat::Runner* r = world.fighter({120, 120}, 2);
@@ -238,12 +230,38 @@ TEST_F(FlandersRifleArtTest, ArmReachFitsAndSurvivesZeroVectors) {
     art->fit_arm(-1, fore, hand, {0.1f, 0, 0});
 }
 
-// A Colt model with one bone renamed or a clip dropped.
+TEST_F(FlandersRifleArtTest, WithFacingsThePistolAimsAlongTheDrawnFacing) {
+    combat::Runner* r = world.fighter({120, 120}, 2);
+    auto* art = world.dress<Art>(r, true, true);
+    ASSERT_TRUE(art->is_configured());
+    const Vector2 from = r->get_global_position();
+    // An aim 10° off the nearest of 16 facings (the facings lie 22.5° apart on the ground).
+    const double facing = art->snapped_yaw(art->screen_direction_yaw({1, 0.3f}));
+    const double off = facing + 10.0 * PI / 180.0;
+    Vector2 target;
+    for (float x = -1.0f; x <= 1.0f; x += 0.0005f) {
+        // The screen direction whose ground yaw is `off`, found on the half circle facing right.
+        const Vector2 d{std::sqrt(std::max(0.0f, 1.0f - x * x)), x};
+        if (std::abs(Art::wrap_angle(art->screen_direction_yaw(d) - off)) < 2e-3) target = from + d * 200.0f;
+    }
+    ASSERT_NE(target, Vector2{});
+    ASSERT_TRUE(art->update_heading(target - from));
+    ASSERT_NEAR(art->visual_yaw(), facing, 1e-6);
+    const Vector2 drawn = art->drawn_aim_target(target);
+    EXPECT_NEAR(drawn.distance_to(from), Art::DRAWN_AIM_REACH, 0.5f);
+    EXPECT_NEAR(Art::wrap_angle(art->screen_direction_yaw(drawn - from) - facing), 0.0, 5e-3);
+    EXPECT_GT(std::abs(Art::wrap_angle(art->screen_direction_yaw(target - from) - facing)), 0.15);
+    // Free facing aims at the target itself.
+    art->set_facing_steps(0);
+    EXPECT_EQ(art->drawn_aim_target(target), target);
+}
+
+// A model with one bone renamed or a clip dropped.
 class CutColtArt : public Art {
   public:
     std::function<void(ModelScene&)> cut;
     ModelSceneRef model_scene() override {
-        const ModelSceneRef real = load_model(COLT_MODEL);
+        const ModelSceneRef real = load_model(sidearm ? COLT_MODEL : MODEL);
         if (!real) return real;
         auto copy = std::make_shared<ModelScene>(*real);
         cut(*copy);
@@ -251,10 +269,19 @@ class CutColtArt : public Art {
     }
 };
 
-TEST_F(FlandersRifleArtTest, ABrokenColtModelHidesTheArtWithAWarning) {
+TEST_F(FlandersRifleArtTest, ABrokenModelHidesTheArtWithAWarning) {
     struct Case {
         const char* what;
         std::function<void(ModelScene&)> cut;
+        bool pistol = true;
+    };
+    auto drop = [](const char* clip) {
+        return [clip](ModelScene& s) {
+            auto copy = AnimationLibrary::create();
+            for (const std::string& name : s.clips->get_animation_list())
+                if (name != clip) (void)copy->add_animation(name, s.clips->get_animation(name));
+            s.clips = copy;
+        };
     };
     auto rename = [](const char* from) {
         return [from](ModelScene& s) {
@@ -266,20 +293,16 @@ TEST_F(FlandersRifleArtTest, ABrokenColtModelHidesTheArtWithAWarning) {
         {"no index finger", rename("ValveBiped.Bip01_R_Finger11")},
         {"no support finger", rename("ValveBiped.Bip01_L_Finger2")},
         {"socket off the right hand", rename("ValveBiped.Bip01_R_Hand")},
-        {"no stride clip", [](ModelScene& s) {
-             auto copy = AnimationLibrary::create();
-             for (const std::string& name : s.clips->get_animation_list())
-                 if (name != "pistol_run_se") (void)copy->add_animation(name, s.clips->get_animation(name));
-             s.clips = copy;
-         }},
+        {"no stride clip", drop("pistol_run_se")},
+        {"a rifle model without its bolt clip", drop("rifle_bolt"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        combat::Runner* r = world.fighter({120, 120}, 2);
+        combat::Runner* r = world.fighter({120, 120}, c.pistol ? 2 : 5);
         auto* art = r->make_child<CutColtArt>();
         art->cut = c.cut;
         art->settings = world.settings.get();
-        art->sidearm = true;
+        art->sidearm = c.pistol;
         LogCapture log;
         art->configure(r, true);
         EXPECT_GT(log.count(LogLevel::WARNING), 0u);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/sub_viewport.h"
 #include "engine/render3d/node3d.h"
 #include "engine/render3d/skeleton3d.h"
 #include "game/models/port_sniper_art.h"
@@ -92,6 +93,7 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     auto* art = world.dress<port_sniper_art>(r, false);
     ASSERT_TRUE(art->is_ready());
     EXPECT_EQ(art->get_parent(), r->art);
+    EXPECT_EQ(art->render_view->get_size(), Vector2i(70, 63)) << "in the game's look";
     world.frames(2);
     EXPECT_TRUE(art->is_visible());
     EXPECT_EQ(r->rig_art->get_self_modulate().a, 0.0f) << "the rig art runs on unseen";
@@ -144,15 +146,7 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     }
 }
 
-// Counts the re-poses the per-frame update asks for.
-class CountingArt : public port_sniper_art {
-  public:
-    int refreshes = 0;
-    void refresh_pose(bool moving, double speed) override {
-        ++refreshes;
-        port_sniper_art::refresh_pose(moving, speed);
-    }
-};
+using CountingArt = test::CountingArt<port_sniper_art>;
 
 TEST_F(PortSniperArtTest, PoseTimingFollowsTheRateAndTheFrame) {
     combat::Runner* r = world.fighter({120, 120});
@@ -213,6 +207,7 @@ TEST_F(PortSniperArtTest, DirectionalShotTurnsTheModelAndTracesFromItsMuzzle) {
     EXPECT_EQ(art->get_parent(), r);
     EXPECT_TRUE(r->trace_from_visual_muzzle);
     EXPECT_EQ(art->source_frame_size, Vector2i(304, 218));
+    EXPECT_EQ(art->render_view->get_size(), Vector2i(88, 63)) << "in the game's look";
     // A target down-left of the chest: the model turns to it, the muzzle lies that way.
     const Vector2 target{20, 140};
     art->begin_shot(target, false);

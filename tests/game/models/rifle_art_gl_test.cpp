@@ -92,7 +92,6 @@ TEST_F(RifleArtGlTest, RifleArtFiresAtTwoFacings) {
         combat::Runner* r = world.fighter({120, 120}, c.loadout);
         auto* art = world.dress<port_sniper_art>(r, c.directional);
         ASSERT_TRUE(art->is_ready());
-        art->set_style_controls(0.5, 0.0, 1.2, 1.0, 1.0);
         fire(world, r, art, c.target);
         const Image shot = draw(world, c.name);
         const Figure f = figure(shot, Rect2(40, 20, 160, 110));
@@ -126,7 +125,6 @@ TEST_F(RifleArtGlTest, DirectionalRifleAndPistolFireAtTwoFacings) {
         combat::Runner* r = world.fighter({120, 120}, c.loadout);
         auto* art = world.dress<flanders_rifle_art>(r, true, c.pistol);
         ASSERT_TRUE(art->is_configured());
-        art->set_style_controls(0.5, 0.0, 1.2, 1.0, 1.0);
         fire(world, r, art, c.target, c.after);
         EXPECT_EQ(art->raise_weight, 1.0);
         const Image shot = draw(world, c.name);

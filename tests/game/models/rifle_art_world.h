@@ -18,6 +18,17 @@
 
 namespace qrv::test {
 
+// An art that counts the re-poses its per-frame update asks for.
+template <class Base>
+class CountingArt : public Base {
+  public:
+    int refreshes = 0;
+    void refresh_pose(bool moving, double speed) override {
+        ++refreshes;
+        Base::refresh_pose(moving, speed);
+    }
+};
+
 struct RifleArtWorld {
     static inline const Color MUD = Color::html("#6b5e45");
 

@@ -1,0 +1,212 @@
+// The port level played online by a host and two clients through the relay process: once the match
+// is live and the fight is on, every client shows the host's fighters, enemies, crews, tank, props,
+// pickups and effects, drawn by the real renderer for the first client when a GLES 3 context is to
+// be had.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "e2e/relay_harness.h"
+#include "engine/input/input.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scene_tree.h"
+#include "game/battle/battle_scenes.h"
+#include "game/battle/coop_battle.h"
+#include "game/battle/defense.h"
+#include "game/battle/depot.h"
+#include "game/battle/destructible_barracks.h"
+#include "game/battle/machine_gun.h"
+#include "game/battle/tank_boss.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/depot_camera.h"
+#include "game/combat/gun_effects.h"
+#include "game/combat/hit_receiver.h"
+#include "game/combat/medkit.h"
+#include "game/combat/pixel_battle.h"
+#include "game/combat/runner.h"
+#include "game/shell/arena.h"
+#include "game/shell/coop.h"
+#include "game/shell/placeholder_scene.h"
+#include "offscreen_renderer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qrv::Vector2;
+using qrv::battle::depot;
+using qrv::shell::Coop;
+
+struct Peer {
+    std::unique_ptr<qrv::Game> game;
+    Coop* coop = nullptr;
+    qrv::Renderer* renderer = nullptr;
+    std::map<std::string, std::string> env;
+
+    Peer(const std::string& name, bool draws) {
+        qrv::GameOptions options;
+        options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
+        game = std::make_unique<qrv::Game>(std::move(options));
+        game->tree().get_root()->as_viewport()->set_size({960, 540});
+        if (draws) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            qrv::Renderer::Options renderer_options;
+            renderer_options.headless = true;
+            renderer_options.window.size = {960, 540};
+            renderer_options.window.hidden = true;
+            renderer_options.window.vsync = false;
+            std::unique_ptr<qrv::Renderer> made = qrv::Renderer::create(renderer_options);
+            if (!made->is_null()) renderer = game->set_service(std::move(made));
+        }
+        game->set_service(std::make_unique<qrv::Input>(game->tree()));
+        qrv::shell::PlaceholderScene::register_all(game->registry());
+        qrv::combat::register_combat_scenes(game->registry());
+        qrv::battle::register_battle_scenes(game->registry());
+        qrv::shell::CoopOptions coop_options;
+        coop_options.settings_file = std::filesystem::temp_directory_path() /
+                                     ("campaign_snapshot_" + std::to_string(getpid()) + "_" + name) / "game_settings.cfg";
+        coop_options.getenv = [this](const char* variable) -> const char* {
+            auto it = env.find(variable);
+            return it == env.end() ? nullptr : it->second.c_str();
+        };
+        coop = Coop::install(*game, std::move(coop_options));
+        EXPECT_TRUE(game->start(Coop::MENU));
+    }
+    depot* level() const {
+        auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(game->tree().get_current_scene());
+        return frame ? dynamic_cast<depot*>(frame->get_level()) : nullptr;
+    }
+    bool live() const { return level() && level()->coop_battle && level()->coop_battle->is_live; }
+};
+
+bool run_until(std::vector<Peer*> peers, const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!done()) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - start > limit) return false;
+        const double delta = std::min(std::chrono::duration<double>(now - last).count(), 0.05);
+        last = now;
+        for (Peer* p : peers) p->game->iterate(delta);
+        usleep(1000);
+    }
+    return true;
+}
+
+std::set<std::string> names_under(qrv::Node* node) {
+    std::set<std::string> names;
+    for (qrv::Node* child : node->get_children())
+        if (!child->is_queued_for_deletion()) names.insert(child->get_name());
+    return names;
+}
+
+// Whether a client's level shows the host's, within what 50 ms of movement can open up.
+std::string mismatch(depot& host, depot& client) {
+    auto far = [](qrv::Node2D* a, qrv::Node2D* b) {
+        return !a || !b || a->get_global_position().distance_to(b->get_global_position()) > 12.0f;
+    };
+    auto health = [](qrv::Node* n) {
+        auto* body = qrv::combat::HitReceiver::of(n);
+        return body ? body->get_health() : -1.0f;
+    };
+    for (int seat = 0; seat < 3; ++seat)
+        if (far(host.squad_member(seat), client.squad_member(seat)) ||
+            health(host.squad_member(seat)) != health(client.squad_member(seat)))
+            return "fighter " + std::to_string(seat);
+    if (names_under(host.opponents()) != names_under(client.opponents())) return "enemy names";
+    for (qrv::Node* enemy : host.opponents()->get_children()) {
+        auto* twin = client.opponents()->get_node_as<qrv::Node2D>(enemy->get_name());
+        if (far(dynamic_cast<qrv::Node2D*>(enemy), twin) || health(enemy) != health(twin)) return "enemy " + enemy->get_name();
+    }
+    if (host.emplacements()->get_child_count() != client.emplacements()->get_child_count()) return "crew count";
+    for (int i = 0; i < host.emplacements()->get_child_count(); ++i) {
+        auto* a = dynamic_cast<qrv::battle::Defense*>(host.emplacements()->get_child(i));
+        auto* b = dynamic_cast<qrv::battle::Defense*>(client.emplacements()->get_child(i));
+        if (!a || !b || a->health != b->health || a->downed != b->downed) return "crew " + std::to_string(i);
+    }
+    if (host.tank()->health != client.tank()->health || host.tank()->under_attack != client.tank()->under_attack)
+        return "tank";
+    for (size_t i = 0; i < host.barracks().size(); ++i)
+        if (host.barracks()[i]->health != client.barracks()[i]->health) return "barracks " + std::to_string(i);
+    if (names_under(host.medkit_drops()) != names_under(client.medkit_drops())) return "pickups";
+    if (host.wave_index() != client.wave_index()) return "wave";
+    if (client.gun_effects()->visual_snapshot().get("explosions").as_array().empty()) return "effects";
+    return {};
+}
+
+TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
+    relay_e2e::RelayProcess process;
+    const uint16_t port = relay_e2e::start_on_free_port(process);
+    ASSERT_TRUE(process.ready()) << process.ready_line();
+    Peer host("host", false), first("first", true), second("second", false);
+    std::vector<Peer*> peers{&host, &first, &second};
+    for (Peer* p : peers) p->env["PELLIDOR_COOP_URL"] = "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";
+
+    host.coop->begin("host", 0);
+    ASSERT_TRUE(run_until(peers, [&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    first.coop->begin("join", 5);
+    ASSERT_TRUE(run_until(peers, [&] { return host.coop->waiting_count == 2; })) << host.coop->status;
+    second.coop->begin("join", 2);
+    ASSERT_TRUE(run_until(peers, [&] { return host.live() && first.live() && second.live(); }))
+        << host.coop->status << " / " << first.coop->status << " / " << second.coop->status;
+    depot& h = *host.level();
+    for (Peer* p : peers) p->level()->gun_effects()->silent = p != &host;
+
+    // The fight is on: a wave leaves the barracks, the tank and a barracks are hit, a blast goes
+    // off, a pickup lies on the ground.
+    h.start_combat();
+    ASSERT_TRUE(run_until(peers, [&] { return h.wave_index() >= 1; }));
+    h.tank()->receive_damage(30);
+    h.barracks()[0]->receive_hit(7.0f);
+    const Vector2 blast = qrv::shell::Arena::to_world({2300, 300});
+    h.gun_effects()->explode(blast, 144.0f);
+    auto kit = qrv::combat::Medkit::make();
+    kit->set_name("Medkit90");
+    kit->set_position(h.medkit_drops()->to_local(qrv::shell::Arena::to_world({1900, 260})));
+    h.medkit_drops()->add_child(std::move(kit));
+    for (int seat = 0; seat < 3; ++seat)
+        if (auto* fighter = dynamic_cast<qrv::combat::Runner*>(h.squad_member(seat))) fighter->invulnerable = true;
+
+    for (Peer* client : {&first, &second}) {
+        std::string last;
+        EXPECT_TRUE(run_until(peers, [&] {
+            last = mismatch(h, *client->level());
+            return last.empty();
+        })) << "a client differs in " << last;
+    }
+    EXPECT_EQ(first.level()->tank()->health, qrv::battle::tank_boss::MAX_HEALTH - 30);
+    EXPECT_EQ(first.level()->opponents()->get_child_count(), h.opponents()->get_child_count());
+    // While the fight goes on every record the clients receive matches their scene.
+    run_until(peers, [] { return false; }, 1500ms);
+    for (Peer* client : {&first, &second}) {
+        const qrv::battle::CoopBattle& sync = *client->level()->coop_battle;
+        EXPECT_GT(sync.get_snapshots_applied(), 10);
+        EXPECT_EQ(sync.get_snapshots_matched(), sync.get_snapshots_applied());
+    }
+
+    if (first.renderer) {
+        // The client's view of the battle at the wave, drawn.
+        qrv::combat::DepotCamera* camera = first.level()->camera();
+        camera->begin_cinematic();
+        camera->show_cinematic(qrv::shell::Arena::to_world({2300, 300}), 0.85f);
+        run_until(peers, [] { return false; }, 100ms);
+        first.renderer->draw_frame(*first.game->tree().get_root()->as_viewport());
+        qrv::Image shot = first.renderer->capture_screen();
+        shot.convert(qrv::Image::Format::RGBA8);
+        qrv::testing_support::save_picture(shot, "campaign_snapshot", "client_wave");
+        EXPECT_GT(shot.get_pixel(4, 4).a, 0.99f) << "the ground is drawn";
+    }
+    EXPECT_EQ(process.stop(), 0) << process.stderr_text();
+}
+
+}  // namespace
