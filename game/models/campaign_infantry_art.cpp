@@ -84,7 +84,8 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
     proxy->sidearm_interval = PROXY_SIDEARM_INTERVAL;
     proxy->set_position(body_unit->get_global_position());
     sidearm = true;
-    if (!configure(proxy.get(), true)) return refuse("the arsenal art could not be set up");
+    configure(proxy.get(), true);
+    if (!is_configured()) return refuse("the arsenal art could not be set up");
     death_pose = std::make_unique<DeathPose>(*this);
     bound_ = true;
 
@@ -313,7 +314,7 @@ void campaign_infantry_art::_process(double delta) {
         gait_time += delta * double(moving_velocity.length()) / double(run);
         return;
     }
-    step_frame(delta);
+    zombie_player_art::_process(delta);
     const float glow = fighter_ ? fighter_->hit_glow : squadmate_ ? squadmate_->hit_glow : enemy_->hit_glow;
     set_modulate(glow > 0 ? Color(1, 0.7f, 0.6f, 1) : Color(1, 1, 1, 1));
 }
