@@ -39,12 +39,18 @@ float bank_at(float x) {
     return beach_bank(x);
 }
 
-// A variant column: the plain picture most of the time, each of the seven others now and then.
-int variant_at(Vector2 layout, int row) {
-    uint64_t h = hash_ints({int64_t(std::lround(layout.x / 40.0f)), int64_t(std::lround(layout.y / 40.0f)),
-                            int64_t(row), 9134});
-    int r = int(h % 28);
-    return r < 21 ? 0 : r - 20;
+uint64_t cell_hash(Vector2 layout, int salt) {
+    return hash_ints({int64_t(std::lround(layout.x / 40.0f)), int64_t(std::lround(layout.y / 40.0f)), int64_t(salt),
+                      9134});
+}
+
+// Now and then a plain tile gives way to its worn or littered kind.
+CoastalDepot::Row sprinkle(CoastalDepot::Row row, Vector2 layout) {
+    const bool rare = cell_hash(layout, 1) % 100 < 6;
+    if (!rare) return row;
+    if (row == CoastalDepot::Row::QUAY) return CoastalDepot::Row::QUAY_WORN;
+    if (row == CoastalDepot::Row::SAND) return CoastalDepot::Row::BEACH_LITTER;
+    return row;
 }
 
 // Coherent patches (drifted sand in the yard, grass on the dunes) from two slow waves.
@@ -84,6 +90,10 @@ void add_scenery(Node2D& scenery) {
     place(scenery, Kind::FREIGHT_WAGON, "FreightWagon1", {820.0f, RAIL_TRACKS[0]});
     place(scenery, Kind::FREIGHT_WAGON, "FreightWagon2", {1650.0f, RAIL_TRACKS[1]});
     place(scenery, Kind::FREIGHT_WAGON, "FreightWagon3", {2150.0f, RAIL_TRACKS[0]});
+    // Cargo waiting on the deck between the cranes.
+    const Vector2 CARGO[5] = {{760.0f, -385.0f}, {1110.0f, -380.0f}, {1640.0f, -388.0f}, {1900.0f, -380.0f},
+                              {2220.0f, -386.0f}};
+    for (int i = 0; i < 5; ++i) place(scenery, Kind::CARGO, "Cargo" + std::to_string(i + 1), CARGO[i]);
     // Bollards along the quay's edge.
     int bollard = 0;
     for (float x = QUAY_FROM + 40.0f; x < QUAY_TO; x += 120.0f) {
@@ -112,8 +122,10 @@ void add_tracks(Node2D& tracks) {
 
 std::string_view CoastalDepot::surface_of(Row row) {
     switch (row) {
-        case Row::QUAY: return "Quay";
+        case Row::QUAY:
+        case Row::QUAY_WORN: return "Quay";
         case Row::SAND:
+        case Row::BEACH_LITTER:
         case Row::WET_SAND:
         case Row::DUNE: return "Sand";
         case Row::WATER: return "Water";
@@ -179,8 +191,8 @@ std::unique_ptr<TileMapLayer> CoastalDepot::make_ground(Game& game) {
             const Vector2 world = ground->get_position() + ground->map_to_local(cell);
             if (!cover.has_point(world)) continue;
             const Vector2 layout = Arena::to_layout(world);
-            const Row row = ground_row(layout);
-            ground->set_cell(cell, 0, {variant_at(layout, int(row)), int(row)});
+            const Row row = sprinkle(ground_row(layout), layout);
+            ground->set_cell(cell, 0, {int(cell_hash(layout, int(row)) % uint64_t(TILE_COLUMNS)), int(row)});
         }
     return ground;
 }

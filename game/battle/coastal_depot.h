@@ -36,9 +36,19 @@ class CoastalDepot {
 
     static constexpr Vector2i TILE_SIZE{80, 40};
     static constexpr int TILE_COLUMNS = 8;  // picture variants of each surface
-    // Atlas rows. The first three are the arena's quay, sand and sea.
-    enum class Row : int32_t { QUAY = 0, SAND = 1, WATER = 2, PLANKS = 3, WET_SAND = 4, DUNE = 5 };
-    static constexpr int TILE_ROWS = 6;
+    // Atlas rows. The first three are the arena's quay, sand and sea, whose eight pictures each
+    // mix freely; the worn setts and littered sand carry larger marks to sprinkle in.
+    enum class Row : int32_t {
+        QUAY = 0,
+        SAND = 1,
+        WATER = 2,
+        PLANKS = 3,
+        WET_SAND = 4,
+        DUNE = 5,
+        QUAY_WORN = 6,
+        BEACH_LITTER = 7,
+    };
+    static constexpr int TILE_ROWS = 8;
     static constexpr float TILE_LAYOUT = 40.0f;  // a tile's side in layout units
 
     // The surface text and walkability of an atlas row.

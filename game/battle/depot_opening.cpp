@@ -92,34 +92,64 @@ std::string_view depot_opening::BRIEFING(Step step) {
     }
 }
 
-std::string_view depot_opening::ACTIONS(Step step, const Hero& hero) {
-    switch (step) {
-        case Step::MOVE: return "WASD — двигайся. Идём вверх и вправо.";
-        case Step::ZOOM: return "Колесо мыши — приблизь или отдали камеру.";
-        case Step::FIRE:
-            if (hero.use_rifle) return "ЛКМ — выстрел из Enfield с оптикой. После выстрела снайпер передёрнет затвор.";
-            if (hero.use_revolver) return "ЛКМ — одиночный выстрел из Webley.";
-            return "ЛКМ — выстрел. Удерживай, чтобы дать очередь.";
-        case Step::GRENADE:
-            if (hero.medic) return "Удерживай G, чтобы прицелиться. Аптечка летит не дальше двух метров.";
-            return "Удерживай G для прицела. Отпусти G, чтобы бросить гранату с замаха.";
-        default: return {};
+namespace {
+
+// The practice lines, each for mouse and keyboard and for touch; a variant replaces the plain line
+// for a hero of its kind.
+struct PracticeLine {
+    Step step;
+    std::string_view plain[2];
+    std::string_view rifle[2];
+    std::string_view revolver[2];
+    std::string_view medic[2];
+};
+const PracticeLine PRACTICE_LINES[] = {
+    {Step::MOVE,
+     {"WASD — двигайся. Идём вверх и вправо.", "Двигайся джойстиком слева. Идём вверх и вправо."},
+     {},
+     {},
+     {}},
+    {Step::ZOOM,
+     {"Колесо мыши — приблизь или отдали камеру.",
+      "Разведи два пальца, чтобы приблизить камеру. Сведи, чтобы отдалить."},
+     {},
+     {},
+     {}},
+    {Step::FIRE,
+     {"ЛКМ — выстрел. Удерживай, чтобы дать очередь.",
+      "Коснись цели, чтобы выстрелить. Удерживай палец, чтобы дать очередь."},
+     {"ЛКМ — выстрел из Enfield с оптикой. После выстрела снайпер передёрнет затвор.",
+      "Коснись цели, чтобы выстрелить из Enfield. Удерживай, чтобы продолжить стрельбу."},
+     {"ЛКМ — одиночный выстрел из Webley.", "Коснись цели, чтобы выстрелить из Webley."},
+     {}},
+    {Step::GRENADE,
+     {"Удерживай G для прицела. Отпусти G, чтобы бросить гранату с замаха.",
+      "Потяни от кнопки «Бросок» к цели и отпусти, чтобы бросить гранату."},
+     {},
+     {},
+     {"Удерживай G, чтобы прицелиться. Аптечка летит не дальше двух метров.",
+      "Потяни от кнопки «Бросок» и отпусти. Аптечка летит не дальше двух метров."}},
+};
+
+std::string_view practice_line(Step step, const depot_opening::Hero& hero, int touch) {
+    for (const PracticeLine& row : PRACTICE_LINES) {
+        if (row.step != step) continue;
+        if (hero.use_rifle && !row.rifle[touch].empty()) return row.rifle[touch];
+        if (hero.use_revolver && !row.revolver[touch].empty()) return row.revolver[touch];
+        if (hero.medic && !row.medic[touch].empty()) return row.medic[touch];
+        return row.plain[touch];
     }
+    return {};
+}
+
+}  // namespace
+
+std::string_view depot_opening::ACTIONS(Step step, const Hero& hero) {
+    return practice_line(step, hero, 0);
 }
 
 std::string_view depot_opening::TOUCH_ACTIONS(Step step, const Hero& hero) {
-    switch (step) {
-        case Step::MOVE: return "Двигайся джойстиком слева. Идём вверх и вправо.";
-        case Step::ZOOM: return "Разведи два пальца, чтобы приблизить камеру. Сведи, чтобы отдалить.";
-        case Step::FIRE:
-            if (hero.use_rifle) return "Коснись цели, чтобы выстрелить из Enfield. Удерживай, чтобы продолжить стрельбу.";
-            if (hero.use_revolver) return "Коснись цели, чтобы выстрелить из Webley.";
-            return "Коснись цели, чтобы выстрелить. Удерживай палец, чтобы дать очередь.";
-        case Step::GRENADE:
-            if (hero.medic) return "Потяни от кнопки «Бросок» и отпусти. Аптечка летит не дальше двух метров.";
-            return "Потяни от кнопки «Бросок» к цели и отпусти, чтобы бросить гранату.";
-        default: return {};
-    }
+    return practice_line(step, hero, 1);
 }
 
 depot_opening::Heading depot_opening::heading(Step step) {

@@ -11,19 +11,21 @@ namespace qrv::battle {
 
 namespace {
 
-constexpr std::array<PortScenery::Picture, 7> PICTURES{{
-    {"props/shed", "Shed", "assets/qrv/props/port/shed.png", {120.0f, 204.0f}, "assets/qrv/props/port/shed_shadow.png",
+constexpr std::array<PortScenery::Picture, 8> PICTURES{{
+    {"props/shed", "Shed", "assets/qrv/props/port/shed.png", {120.0f, 256.0f}, "assets/qrv/props/port/shed_shadow.png",
      {128.0f, 100.0f}},
     {"props/loading_crane", "LoadingCrane", "assets/qrv/props/port/loading_crane.png", {136.0f, 222.0f},
      "assets/qrv/props/port/loading_crane_shadow.png", {56.0f, 40.0f}},
-    {"props/palm", "Palm", "assets/qrv/props/port/palm.png", {52.0f, 122.0f}, "assets/qrv/props/port/palm_shadow.png",
+    {"props/palm", "Palm", "assets/qrv/props/port/palm.png", {60.0f, 190.0f}, "assets/qrv/props/port/palm_shadow.png",
      {24.0f, 12.0f}},
     {"props/rails", "Rails", "assets/qrv/props/port/rails.png", {76.0f, 48.0f}, nullptr, {}},
     {"props/fuel_platform", "FuelPlatform", "assets/qrv/props/port/fuel_platform.png", {160.0f, 186.0f},
      "assets/qrv/props/port/fuel_platform_shadow.png", {168.0f, 116.0f}},
-    {"props/freight_wagon", "FreightWagon", "assets/qrv/props/port/freight_wagon.png", {104.0f, 112.0f},
+    {"props/freight_wagon", "FreightWagon", "assets/qrv/props/port/freight_wagon.png", {104.0f, 128.0f},
      "assets/qrv/props/port/freight_wagon_shadow.png", {112.0f, 64.0f}},
     {"props/bollard", "Bollard", "assets/qrv/props/port/bollard.png", {8.0f, 17.0f}, nullptr, {}},
+    {"props/cargo", "Cargo", "assets/qrv/props/port/cargo.png", {44.0f, 62.0f}, "assets/qrv/props/port/cargo_shadow.png",
+     {48.0f, 28.0f}},
 }};
 
 }  // namespace

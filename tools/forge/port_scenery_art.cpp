@@ -79,10 +79,10 @@ Image soft_shadow(Kind kind, int w, int h, const std::vector<V>& outline, float 
 // ---- shed ----
 
 Image paint_shed() {
-    Canvas k = canvas_for(Kind::SHED, 240, 216);
+    Canvas k = canvas_for(Kind::SHED, 240, 268);
     PixelCanvas& c = k.c;
     const V L = k.at(-108, -34), T = k.at(2, -87), R = k.at(108, -40), B = k.at(-3, 7);
-    const float WH = 60.0f, RIDGE = 40.0f;
+    const float WH = 88.0f, RIDGE = 48.0f;
     const V up(0, -WH);
     const V ridge_back = lerp(L, T, 0.5f) + up + V(0, -RIDGE), ridge_front = lerp(B, R, 0.5f) + up + V(0, -RIDGE);
     // Brick walls: the long front lit, the gable end in shade.
@@ -115,7 +115,7 @@ Image paint_shed() {
     // The sliding cargo door on the front: planks in a frame with a diagonal brace.
     {
         V a = lerp(L, B, 0.3f), b = lerp(L, B, 0.7f);
-        const float DH = 40.0f;
+        const float DH = 58.0f;
         wall(c, a, b, DH, Mat::TIMBER, 1, 8);
         wall(c, a + V(2, 0), b + V(-2, 0), DH - 3.0f, Mat::WOOD, 2, 9);
         for (float t = 0.125f; t < 1.0f; t += 0.125f) seg(c, lerp(a, b, t) + V(0, -1), lerp(a, b, t) + V(0, -DH + 3), Mat::WOOD, 1, 9);
@@ -138,17 +138,20 @@ Image paint_shed() {
         c.detail(int(g.x), int(g.y), ramp_of(Mat::SEA).steps[3]);
     };
     V lb = (B - L) / (B - L).length(), br = (R - B) / (R - B).length();
-    window(lerp(L, B, 0.12f) + V(0, -22), lb, 11, 14);
-    window(lerp(L, B, 0.77f) + V(0, -22), lb, 11, 14);
-    window(lerp(B, R, 0.6f) + V(0, -22), br, 11, 14);
-    window(lerp(B, R, 0.8f) + V(0, -22), br, 11, 14);
-    window(lerp(B + up, R + up, 0.44f) + V(0, -12), br, 12, 12);
+    for (float t : {0.1f, 0.8f}) {
+        window(lerp(L, B, t) + V(0, -30), lb, 11, 18);
+        window(lerp(L, B, t) + V(0, -64), lb, 11, 12);
+    }
+    for (float t : {0.3f, 0.55f, 0.8f}) window(lerp(B, R, t) + V(0, -64), br, 11, 12);
+    window(lerp(B, R, 0.6f) + V(0, -30), br, 11, 18);
+    window(lerp(B, R, 0.8f) + V(0, -30), br, 11, 18);
+    window(lerp(B + up, R + up, 0.44f) + V(0, -14), br, 12, 14);
     // A plain door in the gable end.
     {
         V a = lerp(B, R, 0.2f), b = lerp(B, R, 0.36f);
-        wall(c, a, b, 30, Mat::WOOD, 1, 13);
-        wall(c, a + br * 2.0f, b - br * 2.0f, 28, Mat::LEATHER, 2, 14);
-        V knob = lerp(a, b, 0.78f) + V(0, -14);
+        wall(c, a, b, 40, Mat::WOOD, 1, 13);
+        wall(c, a + br * 2.0f, b - br * 2.0f, 38, Mat::LEATHER, 2, 14);
+        V knob = lerp(a, b, 0.78f) + V(0, -19);
         c.detail(int(knob.x), int(knob.y), ramp_of(Mat::BRASS).steps[2]);
     }
     // Corrugated iron roof: the front plane lit, the rear sliver and the verge in shade.
@@ -228,18 +231,24 @@ Image paint_crane() {
     seg(c, k.at(-10, -122), mast, Mat::RUST, 2, 14);
     seg(c, k.at(6, -126), mast, Mat::RUST, 1, 14);
     // The jib: two chords from the foot by the cab to the head over the water, braced in a zigzag.
-    const V foot_a = k.at(-20, -100), foot_b = k.at(-6, -84);
     const V head = k.at(-126, -210);
-    const V head_a = head + V(-2, -2), head_b = head + V(3, 2);
+    const V jib_foot = k.at(-12, -94);
+    const V along = (head - jib_foot) / (head - jib_foot).length();
+    const V across(-along.y, along.x);
+    const V foot_a = jib_foot - across * 7.0f, foot_b = jib_foot + across * 7.0f;
+    const V head_a = head - across * 2.0f, head_b = head + across * 2.0f;
     for (int side = 0; side < 2; ++side) {
         V a = side == 0 ? foot_a : foot_b, b = side == 0 ? head_a : head_b;
         seg(c, a, b, Mat::RUST, int8_t(side == 0 ? 3 : 1), 15);
-        seg(c, a + V(1, 0), b + V(1, 0), Mat::RUST, int8_t(side == 0 ? 2 : 1), 15);
+        seg(c, a + V(0, 1), b + V(0, 1), Mat::RUST, int8_t(side == 0 ? 2 : 0), 15);
     }
-    for (int i = 0; i < 12; ++i) {
-        float t0 = float(i) / 12.0f, t1 = float(i + 1) / 12.0f;
-        seg(c, lerp(foot_a, head_a, t0), lerp(foot_b, head_b, t1), Mat::RUST, 2, 15);
-        seg(c, lerp(foot_b, head_b, t1), lerp(foot_a, head_a, t1), Mat::RUST, 1, 15);
+    // Lattice: a zigzag of struts between the chords, denser toward the head where they close.
+    const int BAYS = 11;
+    for (int i = 0; i < BAYS; ++i) {
+        float t0 = float(i) / float(BAYS), t1 = float(i + 1) / float(BAYS);
+        V a0 = lerp(foot_a, head_a, t0), b1 = lerp(foot_b, head_b, t1), a1 = lerp(foot_a, head_a, t1);
+        seg(c, a0, b1, Mat::RUST, 2, 15);
+        seg(c, b1, a1, Mat::RUST, 1, 15);
     }
     // The tie from the A-frame to the head, the sheave and the hook block on its cable.
     seg(c, mast, head_a, Mat::STEEL, 1, 16);
@@ -256,23 +265,23 @@ Image paint_crane() {
 // ---- palm: a leaning ringed trunk and a crown of drooping fronds ----
 
 Image paint_palm() {
-    Canvas k = canvas_for(Kind::PALM, 112, 128);
+    Canvas k = canvas_for(Kind::PALM, 128, 196);
     PixelCanvas& c = k.c;
-    const V base = k.o, control = k.at(-10, -50), crown = k.at(12, -94);
+    const V base = k.o, control = k.at(-14, -80), crown = k.at(14, -150);
     auto trunk_at = [&](float t) {
         float u = 1.0f - t;
         return base * (u * u) + control * (2.0f * u * t) + crown * (t * t);
     };
-    for (int i = 0; i <= 48; ++i) {
-        float t = float(i) / 48.0f;
+    for (int i = 0; i <= 72; ++i) {
+        float t = float(i) / 72.0f;
         V p = trunk_at(t);
-        float r = 3.6f - 1.4f * t;
+        float r = 4.2f - 1.6f * t;
         c.ellipse(p.x, p.y, r, r, Mat::BARK, PixelCanvas::AUTO, 0);
     }
     // Growth rings.
-    for (int i = 2; i < 48; i += 4) {
-        V p = trunk_at(float(i) / 48.0f);
-        float r = 3.4f - 1.4f * float(i) / 48.0f;
+    for (int i = 2; i < 72; i += 4) {
+        V p = trunk_at(float(i) / 72.0f);
+        float r = 4.0f - 1.6f * float(i) / 72.0f;
         seg(c, p + V(-r, 0), p + V(r - 1.0f, 1), Mat::BARK, 1, 0);
     }
     // Coconuts under the crown.
@@ -281,8 +290,8 @@ Image paint_palm() {
     struct Frond {
         float angle, length, droop;
     };
-    const Frond fronds[] = {{-2.9f, 40, 22}, {-2.3f, 38, 16}, {-1.7f, 30, 8},  {-1.25f, 30, 8},
-                            {-0.6f, 38, 16}, {-0.1f, 42, 22}, {0.45f, 30, 20}, {2.6f, 28, 20}};
+    const Frond fronds[] = {{-2.9f, 50, 28}, {-2.3f, 46, 20}, {-1.7f, 36, 10}, {-1.25f, 36, 10},
+                            {-0.6f, 46, 20}, {-0.1f, 52, 28}, {0.45f, 38, 26}, {2.6f, 36, 26}};
     uint8_t group = 2;
     for (const Frond& f : fronds) {
         V dir(std::cos(f.angle), std::sin(f.angle) * 0.7f);
@@ -293,7 +302,7 @@ Image paint_palm() {
             seg(c, prev, p, Mat::FROND, PixelCanvas::AUTO, group);
             // Leaflets: short strokes hanging down and out from the rib.
             if (i > 2 && i < 16) {
-                float len = 5.0f * (1.0f - 0.6f * t);
+                float len = 6.5f * (1.0f - 0.6f * t);
                 V side(-dir.y, dir.x);
                 if (side.y < 0.0f) side = side * -1.0f;
                 seg(c, p, p + side * len + V(0, len * 0.6f), Mat::FROND, PixelCanvas::AUTO, group);
@@ -429,11 +438,11 @@ Image paint_fuel_platform() {
 // ---- freight wagon: a covered goods van on two axles, along the track ----
 
 Image paint_wagon() {
-    Canvas k = canvas_for(Kind::FREIGHT_WAGON, 208, 168);
+    Canvas k = canvas_for(Kind::FREIGHT_WAGON, 208, 184);
     PixelCanvas& c = k.c;
     const V u = V(150, -75) / V(150, -75).length();  // along the track
     const V w = V(39, 19) / V(39, 19).length();       // across it
-    const float HL = 80.0f, HW = 19.0f, WHEEL = 12.0f, BODY = 42.0f;
+    const float HL = 80.0f, HW = 19.0f, WHEEL = 13.0f, BODY = 54.0f;
     auto g = [&](float s, float t) { return k.o + u * s + w * t; };
     // Underframe and wheels on the near side.
     for (float s : {-56.0f, -36.0f, 36.0f, 56.0f}) {
@@ -480,6 +489,39 @@ Image paint_wagon() {
     return c.render();
 }
 
+// A box standing on the ground: `at` is its corner nearest the sea and the yard's start (layout
+// minimum), `depth` and `across` its extent along the layout axes, `height` in pixels.
+void box(PixelCanvas& c, V at, float depth, float across, float height, Mat m, uint8_t group) {
+    const V along_x(1.0f, -0.5f), along_y(1.0f, 0.5f);
+    const V p0 = at, p1 = at + along_x * depth, p2 = p1 + along_y * across, p3 = at + along_y * across;
+    const V up(0, -height);
+    wall(c, p0, p3, height, m, 2, group);
+    wall(c, p3, p2, height, m, 1, uint8_t(group + 1));
+    c.poly({p0 + up, p1 + up, p2 + up, p3 + up}, m, 3, uint8_t(group + 2));
+    // Plank seams and the lid's edge.
+    seg(c, lerp(p0, p3, 0.5f), lerp(p0, p3, 0.5f) + up, m, 1, group);
+    seg(c, p0 + up * 0.5f, p3 + up * 0.5f, m, 1, group);
+    seg(c, p3 + up * 0.5f, p2 + up * 0.5f, m, 0, uint8_t(group + 1));
+}
+
+// ---- cargo on the deck: crates, sacks and a drum waiting for the cranes ----
+
+Image paint_cargo() {
+    Canvas k = canvas_for(Kind::CARGO, 96, 80);
+    PixelCanvas& c = k.c;
+    box(c, k.at(-30, 0), 22, 22, 20, Mat::WOOD, 0);
+    box(c, k.at(-8, 10), 20, 20, 18, Mat::TIMBER, 3);
+    box(c, k.at(-26, -2), 18, 18, 16, Mat::TIMBER, 6);
+    // The upper crate sits on the first.
+    box(c, k.at(-27, -18), 17, 17, 15, Mat::WOOD, 9);
+    // Sacks heaped beside the crates.
+    for (V d : {V(18, 4), V(28, 0), V(22, -6), V(12, -2)}) c.ellipse(k.o.x + d.x, k.o.y + d.y - 4, 7, 4.5f, Mat::SACKING, PixelCanvas::AUTO, uint8_t(12 + int(d.x)));
+    // A drum.
+    c.rect(int(k.o.x) + 30, int(k.o.y) - 20, int(k.o.x) + 40, int(k.o.y) - 4, Mat::OLIVE, PixelCanvas::AUTO, 40);
+    c.ellipse(k.o.x + 35, k.o.y - 20, 5, 2, Mat::OLIVE, 3, 40);
+    return c.render();
+}
+
 Image paint_bollard() {
     Canvas k = canvas_for(Kind::BOLLARD, 16, 20);
     PixelCanvas& c = k.c;
@@ -498,6 +540,7 @@ Image PortSceneryArt::rails() { return paint_rails(); }
 Image PortSceneryArt::fuel_platform() { return paint_fuel_platform(); }
 Image PortSceneryArt::freight_wagon() { return paint_wagon(); }
 Image PortSceneryArt::bollard() { return paint_bollard(); }
+Image PortSceneryArt::cargo() { return paint_cargo(); }
 
 std::map<std::string, Image> PortSceneryArt::all() {
     using P = battle::PortScenery;
@@ -517,6 +560,8 @@ std::map<std::string, Image> PortSceneryArt::all() {
     out[P::picture(Kind::FREIGHT_WAGON).artwork] = freight_wagon();
     out[P::picture(Kind::FREIGHT_WAGON).shadow] = soft_shadow(Kind::FREIGHT_WAGON, 224, 128, WAGON_OUTLINE, 5.0f, 0.42f);
     out[P::picture(Kind::BOLLARD).artwork] = bollard();
+    out[P::picture(Kind::CARGO).artwork] = cargo();
+    out[P::picture(Kind::CARGO).shadow] = soft_shadow(Kind::CARGO, 112, 56, {{-36, 2}, {0, -20}, {44, -4}, {10, 16}}, 4.0f, 0.4f);
     return out;
 }
 

@@ -21,6 +21,7 @@ class PortSceneryArt {
     static Image fuel_platform();
     static Image freight_wagon();
     static Image bollard();
+    static Image cargo();
 
     static std::map<std::string, Image> all();
 };

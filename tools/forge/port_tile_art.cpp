@@ -95,19 +95,25 @@ Sett sett_at(float a, float b) {
 
 int sett_key(const Sett& s) { return s.joint ? -1 : ((s.course & 3) * 8 + (s.block & 1)); }
 
-Rgb quay(const Pixel& p, int variant) {
+enum class Wear { NONE, SAND_JOINTS, CRACK, WEEDS, OIL, DRAIN, ROPE, PUDDLE, MISSING, DRIFT };
+
+Rgb quay(const Pixel& p, int variant, Wear wear) {
     Sett s = sett_at(p.a, p.b);
     uint32_t noise = hash(p.x, p.y, variant, 11);
     if (s.joint) {
         // Joints: dark, silted with sand on some tiles, mossy on others.
-        if (variant == 2 && pick(noise, 3) != 0) return step(Mat::SAND, 1);
-        if (variant == 7 && pick(noise, 2) == 0) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
+        if (wear == Wear::SAND_JOINTS && pick(noise, 3) == 0 && p.a + p.b > 0.0f) return step(Mat::SAND, 1);
+        if (wear == Wear::DRIFT && pick(noise, 3) != 0) return step(Mat::SAND, 1);
+        if (wear == Wear::WEEDS && pick(noise, 4) == 0 && p.b > 4.0f) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
+        if (wear == Wear::MISSING && pick(noise, 3) == 0) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
         return step(Mat::STONE, 0);
     }
-    // One tone per block (a stone keeps it in every tile), lit on its upper-left edges.
+    // One tone per block, lit on its upper-left edges. A block that runs on into the next tile
+    // keeps one tone whatever the tile, so it never changes halfway.
     const int key = sett_key(s);
+    const bool crosses = (s.course % 2 != 0) && (s.block & 1) == 0;
     int base = 2;
-    uint32_t tone = hash(key, 5);
+    uint32_t tone = hash(key, crosses ? 5 : 5 + 31 * variant);
     if (pick(tone, 5) == 0) base = 1;
     auto key_at = [&](int dx, int dy) { return sett_key(sett_at(at(p.x + dx, p.y + dy).a, at(p.x + dx, p.y + dy).b)); };
     int k = base;
@@ -117,20 +123,20 @@ Rgb quay(const Pixel& p, int variant) {
     else if (pick(noise, 13) == 0) k = base + 1;
     Rgb c = step(Mat::STONE, k);
     if (pick(tone >> 7, 4) == 0) c = blend(c, step(Mat::SAND, 1), 0.18f);  // a warmer granite
-    switch (variant) {
-        case 1:  // a crack running through one block
+    switch (wear) {
+        case Wear::CRACK:  // a crack running through one block
             if (s.course == 1 && std::fabs(p.b - (-7.0f + 0.45f * p.a) + 0.0f) < 0.7f && p.a > -6.0f && p.a < 9.0f)
                 return step(Mat::STONE, 0);
             break;
-        case 2:  // sand blown over the setts
+        case Wear::DRIFT:  // sand blown over the setts
             if (blot(p, 6.0f, -8.0f) < 8.0f && pick(noise >> 5, 3) != 0) return step(Mat::SAND, 2 + pick(noise >> 9, 2));
             break;
-        case 3: {  // an oil stain where a cart stood
+        case Wear::OIL: {  // an oil stain where a cart stood
             float d = blot(p, -4.0f, 5.0f);
             if (d < 7.5f && (d < 5.0f || pick(noise, 2) == 0)) return blend(c, step(Mat::STEEL, 0), d < 4.0f ? 0.62f : 0.4f);
             break;
         }
-        case 4: {  // an iron drain cover with a cross
+        case Wear::DRAIN: {  // an iron drain cover with a cross
             float d = blot(p, 2.0f, 0.0f);
             if (d < 7.0f) {
                 if (d > 5.8f) return step(Mat::STEEL, 0);
@@ -139,7 +145,7 @@ Rgb quay(const Pixel& p, int variant) {
             }
             break;
         }
-        case 5: {  // a coil of mooring rope
+        case Wear::ROPE: {  // a coil of mooring rope
             float d = blot(p, -5.0f, -4.0f);
             if (d < 7.0f) {
                 if (d < 1.5f) return step(Mat::STONE, 0);
@@ -149,12 +155,12 @@ Rgb quay(const Pixel& p, int variant) {
             if (d < 8.0f && p.a + p.b > -9.0f) return step(Mat::STONE, 0);  // its shadow
             break;
         }
-        case 6: {  // a puddle showing the sky
+        case Wear::PUDDLE: {  // a puddle showing the sky
             float d = blot(p, 4.0f, 6.0f);
             if (d < 7.0f) return d > 5.6f ? step(Mat::SEA, 2) : step(Mat::SEA, p.b < 4.0f ? 3 : 2);
             break;
         }
-        case 7:  // a missing sett, filled with earth and weeds
+        case Wear::MISSING:  // a missing sett, filled with earth and weeds
             if (s.course == 2 && s.block == 1) {
                 if (pick(noise, 3) == 0) return step(Mat::FROND, 2 + pick(noise >> 4, 2));
                 return step(Mat::EARTH, 1 + pick(noise >> 6, 2));
@@ -167,11 +173,13 @@ Rgb quay(const Pixel& p, int variant) {
 
 // ---- sand: wind ripples along the shore, grains, and what the tide leaves ----
 
-Rgb sand(const Pixel& p, int variant, Mat m, int base) {
+enum class Litter { NONE, PEBBLES, SHELLS, SEAWEED, DRIFTWOOD, FOOTPRINTS, ROPE };
+
+Rgb sand(const Pixel& p, int variant, Litter litter, Mat m, int base) {
     uint32_t noise = hash(p.x, p.y, variant, 23 + int(m));
     int k = base;
     // Ripples run along the shore (the depth axis) and wave gently; their period divides a tile.
-    if (variant != 6) {
+    {
         float v = p.b + 1.6f * std::sin(TAU * p.a / Depot::TILE_LAYOUT + 0.7f) +
                   0.8f * std::sin(TAU * 2.0f * p.a / Depot::TILE_LAYOUT);
         float f = wrap(v, Depot::TILE_LAYOUT / 5.0f) / (Depot::TILE_LAYOUT / 5.0f);
@@ -181,40 +189,40 @@ Rgb sand(const Pixel& p, int variant, Mat m, int base) {
     if (pick(noise, 9) == 0) k -= 1;
     else if (pick(noise, 17) == 0) k += 1;
     Rgb c = step(m, k);
-    switch (variant) {
-        case 1:  // pebbles
+    switch (litter) {
+        case Litter::PEBBLES:
             for (int i = 0; i < 4; ++i) {
-                uint32_t h = hash(i, variant, 3);
+                uint32_t h = hash(i, variant, 3);  // pebbles
                 float ca = float(pick(h, 30)) - 15.0f, cb = float(pick(h >> 8, 30)) - 15.0f;
                 float d = blot(p, ca, cb);
                 if (d < 1.6f) return step(Mat::STONE, p.a + p.b < ca + cb ? 3 : 1);
             }
             break;
-        case 2:  // shells
+        case Litter::SHELLS:
             for (int i = 0; i < 3; ++i) {
-                uint32_t h = hash(i, variant, 5);
+                uint32_t h = hash(i, variant, 5);  // shells
                 float ca = float(pick(h, 28)) - 14.0f, cb = float(pick(h >> 8, 28)) - 14.0f;
                 if (blot(p, ca, cb) < 1.2f) return i == 1 ? hex(0xd9a99a) : step(Mat::ENAMEL, 2);
             }
             break;
-        case 3:  // a strand of seaweed
+        case Litter::SEAWEED:  // a strand of seaweed
             if (std::fabs(p.b - (2.0f + 3.0f * std::sin(p.a * 0.35f))) < 0.8f && std::fabs(p.a) < 12.0f)
                 return step(Mat::FROND, pick(noise, 2));
             break;
-        case 4:  // a piece of driftwood
+        case Litter::DRIFTWOOD:
             if (std::fabs(p.b - (-5.0f + 0.3f * p.a)) < 1.3f && p.a > -11.0f && p.a < 9.0f)
                 return step(Mat::TIMBER, p.b < -5.0f + 0.3f * p.a ? 3 : 1);
             if (std::fabs(p.b - (-5.0f + 0.3f * p.a) - 1.8f) < 0.7f && p.a > -11.0f && p.a < 9.0f)
                 return step(m, base - 1);  // its shadow
             break;
-        case 5:  // footprints crossing the tile
+        case Litter::FOOTPRINTS:  // crossing the tile
             for (int i = 0; i < 4; ++i) {
                 float ca = -14.0f + 9.0f * float(i), cb = (i % 2 != 0) ? 3.0f : -2.0f;
                 float da = (p.a - ca) / 2.4f, db = (p.b - cb) / 1.4f;
                 if (da * da + db * db < 1.0f) return step(m, base - 1);
             }
             break;
-        case 7:  // a half-buried rope end
+        case Litter::ROPE:  // a half-buried rope end
             if (std::fabs(p.a - (6.0f + 4.0f * std::sin(p.b * 0.3f))) < 0.9f && p.b > -10.0f && p.b < 12.0f)
                 return step(Mat::SACKING, pick(noise, 2) + 1);
             break;
@@ -296,17 +304,30 @@ Rgb dune(const Pixel& p, int variant) {
                 return step(blade < 0 ? Mat::OLIVE : Mat::FROND, up > 4.0f ? 3 : 2);
         }
     }
-    return sand(p, variant == 6 ? 0 : variant, Mat::SAND, 2);
+    return sand(p, variant, variant == 3 ? Litter::SHELLS : Litter::NONE, Mat::SAND, 2);
 }
+
+// The plain rows show small things now and then, so any mix of their eight pictures reads as one
+// ground; the worn and littered rows carry the larger marks a level sprinkles in.
+constexpr Wear QUAY_WEAR[8] = {Wear::NONE, Wear::NONE, Wear::NONE, Wear::NONE,
+                               Wear::NONE, Wear::SAND_JOINTS, Wear::CRACK, Wear::WEEDS};
+constexpr Wear WORN_WEAR[8] = {Wear::OIL,     Wear::DRAIN, Wear::ROPE,  Wear::PUDDLE,
+                               Wear::MISSING, Wear::DRIFT, Wear::DRAIN, Wear::OIL};
+constexpr Litter SAND_LITTER[8] = {Litter::NONE,    Litter::NONE,   Litter::NONE,    Litter::NONE,
+                                   Litter::PEBBLES, Litter::SHELLS, Litter::SEAWEED, Litter::FOOTPRINTS};
+constexpr Litter BEACH_LITTER[8] = {Litter::DRIFTWOOD, Litter::ROPE,    Litter::SEAWEED,    Litter::SHELLS,
+                                    Litter::PEBBLES,   Litter::DRIFTWOOD, Litter::FOOTPRINTS, Litter::SEAWEED};
 
 Rgb paint(Row row, int variant, const Pixel& p) {
     switch (row) {
-        case Row::QUAY: return quay(p, variant);
-        case Row::SAND: return sand(p, variant, Mat::SAND, 2);
+        case Row::QUAY: return quay(p, variant, QUAY_WEAR[variant]);
+        case Row::QUAY_WORN: return quay(p, variant, WORN_WEAR[variant]);
+        case Row::SAND: return sand(p, variant, SAND_LITTER[variant], Mat::SAND, 2);
+        case Row::BEACH_LITTER: return sand(p, variant, BEACH_LITTER[variant], Mat::SAND, 2);
         case Row::WATER: return sea(p, variant);
         case Row::PLANKS: return planks(p, variant);
         case Row::WET_SAND: {
-            Rgb c = sand(p, variant, Mat::SAND, 1);
+            Rgb c = sand(p, variant, SAND_LITTER[variant], Mat::SAND, 1);
             // Shallow pools the tide left, showing the sky.
             float d = blot(p, -6.0f + 3.0f * float(variant % 3), 5.0f - 2.0f * float(variant % 4));
             if ((variant == 2 || variant == 6) && d < 3.5f) return step(Mat::SEA, d > 2.5f ? 2 : 3);

@@ -74,6 +74,7 @@ TEST(CoastalDepotRender, QuayBeachYardAndTheWholePort) {
     Image beach = port.shoot(*renderer, Arena::to_world({300.0f, -330.0f}), 1.0f, "beach");
     EXPECT_TRUE(sandy(beach.get_pixel(700, 400)));
     port.shoot(*renderer, Arena::to_world({1050.0f, 420.0f}), 1.0f, "yard");
+    port.shoot(*renderer, Arena::to_world({980.0f, -300.0f}), 1.0f, "sheds");
 
     PortView overview({1213, 648});
     const Rect2 bounds = Arena::CAMERA_BOUNDS;

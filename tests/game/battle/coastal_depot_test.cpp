@@ -112,7 +112,7 @@ TEST(CoastalDepot, SceneryIsNamedAsTheLevelsLookItUp) {
     Node* scenery = depot->get_node_or_null("Scenery");
     ASSERT_NE(scenery, nullptr);
     std::map<std::string, int> counts;
-    const char* keys[] = {"Shed", "FuelPlatform", "Palm", "LoadingCrane", "FreightWagon", "Bollard"};
+    const char* keys[] = {"Shed", "FuelPlatform", "Palm", "LoadingCrane", "FreightWagon", "Bollard", "Cargo"};
     for (Node* child : scenery->get_children()) {
         const std::string& name = child->get_name();
         const char* key = nullptr;
@@ -133,7 +133,7 @@ TEST(CoastalDepot, SceneryIsNamedAsTheLevelsLookItUp) {
     for (Vector2 p : CoastalDepot::CAMP_SPOTS) spots.push_back(p);
     for (Vector2 p : CoastalDepot::DEFENSE_SPOTS) spots.push_back(p);
     for (Node* child : scenery->get_children()) {
-        if (child->get_name().starts_with("Bollard")) continue;
+        if (child->get_name().starts_with("Bollard") || child->get_name().starts_with("Cargo")) continue;
         Vector2 at = Arena::to_layout(dynamic_cast<Node2D*>(child)->get_position());
         for (Vector2 p : spots) EXPECT_GT(at.distance_to(p), 150.0f) << child->get_name();
     }
