@@ -178,6 +178,21 @@ CoastalDepot::Row CoastalDepot::ground_row(Vector2 p) {
     return Row::QUAY;
 }
 
+Vector2i CoastalDepot::ground_tile(Vector2 layout) {
+    const Row row = ground_row(layout);
+    if (row == Row::QUAY) {
+        // Setts next to the beach lie under blown sand.
+        bool by_sand = false;
+        for (Vector2 d : {Vector2(-40, 0), Vector2(40, 0), Vector2(0, -40), Vector2(0, 40)}) {
+            const Row next = ground_row(layout + d);
+            by_sand = by_sand || next == Row::SAND || next == Row::DUNE || next == Row::WET_SAND;
+        }
+        if (by_sand && cell_hash(layout, 2) % 10 < 7) return {DRIFT_COLUMN, int(Row::QUAY_WORN)};
+    }
+    const Row shown = sprinkle(row, layout);
+    return {int(cell_hash(layout, int(shown)) % uint64_t(TILE_COLUMNS)), int(shown)};
+}
+
 std::unique_ptr<TileMapLayer> CoastalDepot::make_ground(Game& game) {
     auto ground = std::make_unique<TileMapLayer>("Ground");
     ground->set_tile_set(make_tile_set(game));
@@ -191,8 +206,7 @@ std::unique_ptr<TileMapLayer> CoastalDepot::make_ground(Game& game) {
             const Vector2 world = ground->get_position() + ground->map_to_local(cell);
             if (!cover.has_point(world)) continue;
             const Vector2 layout = Arena::to_layout(world);
-            const Row row = sprinkle(ground_row(layout), layout);
-            ground->set_cell(cell, 0, {int(cell_hash(layout, int(row)) % uint64_t(TILE_COLUMNS)), int(row)});
+            ground->set_cell(cell, 0, ground_tile(layout));
         }
     return ground;
 }

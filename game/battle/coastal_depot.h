@@ -49,6 +49,7 @@ class CoastalDepot {
         BEACH_LITTER = 7,
     };
     static constexpr int TILE_ROWS = 8;
+    static constexpr int DRIFT_COLUMN = 5;  // of QUAY_WORN: setts under blown sand
     static constexpr float TILE_LAYOUT = 40.0f;  // a tile's side in layout units
 
     // The surface text and walkability of an atlas row.
@@ -69,8 +70,10 @@ class CoastalDepot {
 
     // The port's tile set: isometric 80 × 40 diamonds, one atlas source (id 0) of TILE_ROWS rows.
     static std::shared_ptr<TileSet> make_tile_set(Game& game);
-    // The atlas row of the campaign ground at a layout point (the tile's centre).
+    // The atlas row of the campaign ground at a layout point (the tile's centre), and the tile
+    // (column, row) laid there.
     static Row ground_row(Vector2 layout);
+    static Vector2i ground_tile(Vector2 layout);
     // The campaign ground: a "Ground" layer covering the camera's bounds and a tile beyond, every
     // cell's centre on the layout grid through GRID_CENTER.
     static std::unique_ptr<TileMapLayer> make_ground(Game& game);

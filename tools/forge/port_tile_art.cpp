@@ -129,7 +129,13 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
                 return step(Mat::STONE, 0);
             break;
         case Wear::DRIFT:  // sand blown over the setts
-            if (blot(p, 6.0f, -8.0f) < 8.0f && pick(noise >> 5, 3) != 0) return step(Mat::SAND, 2 + pick(noise >> 9, 2));
+            {
+                // Sand blown over the whole tile, the setts' tops showing through here and there.
+                float n = std::sin(TAU * p.a / 20.0f + 0.8f) * std::sin(TAU * p.b / 20.0f) +
+                          0.6f * std::sin(TAU * (p.a + p.b) / 13.3333f);
+                n += 0.5f * (float(pick(noise >> 13, 9)) / 8.0f - 0.5f);
+                if (n < 0.55f) return step(Mat::SAND, 2 + (pick(noise >> 9, 5) == 0 ? 1 : 0) - (n > 0.35f ? 1 : 0));
+            }
             break;
         case Wear::OIL: {  // an oil stain where a cart stood
             float d = blot(p, -4.0f, 5.0f);
@@ -317,6 +323,8 @@ constexpr Litter SAND_LITTER[8] = {Litter::NONE,    Litter::NONE,   Litter::NONE
                                    Litter::PEBBLES, Litter::SHELLS, Litter::SEAWEED, Litter::FOOTPRINTS};
 constexpr Litter BEACH_LITTER[8] = {Litter::DRIFTWOOD, Litter::ROPE,    Litter::SEAWEED,    Litter::SHELLS,
                                     Litter::PEBBLES,   Litter::DRIFTWOOD, Litter::FOOTPRINTS, Litter::SEAWEED};
+
+static_assert(WORN_WEAR[Depot::DRIFT_COLUMN] == Wear::DRIFT);
 
 Rgb paint(Row row, int variant, const Pixel& p) {
     switch (row) {
