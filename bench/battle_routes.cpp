@@ -1,7 +1,7 @@
-// 100 campaign riflemen finding their way over the port level ("scenes/depot_entry", with its
-// water, scenery footprints, boundary walls and defence-line posts): every rifleman asks for its
-// route every 0.18 s and for a cover post every 0.65 s, the two squadmates for their rear route
-// every 0.13 s, as the actors do. Figures: CPU per physics step, and the A* searches that step
+// 100 campaign riflemen finding their way over the port level ("scenes/depot_entry" on the port's
+// map "CoastalDepot", with its water, scenery footprints, boundary walls and defence-line posts):
+// every rifleman asks for its route every 0.18 s and for a cover post every 0.65 s, the two
+// squadmates for their rear route every 0.13 s, as the actors do. Figures: CPU per physics step, and the A* searches that step
 // needs per second of battle ("searches/s"). The grid rebuilds after a change are measured apart.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "engine/core/random_number_generator.h"
 #include "engine/input/input.h"
 #include "game/battle/battle_scenes.h"
+#include "game/battle/coastal_depot.h"
 #include "game/battle/depot.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_paths.h"
@@ -47,7 +48,11 @@ struct Port : bench::BattleWorld {
         combat::register_combat_scenes(game.registry());
         register_battle_scenes(game.registry());
         depot_opening::run_flags(game).seen_this_run = true;
-        level = battle->add_child(DepotScenes::make_port(game, false));
+        std::unique_ptr<depot> made = DepotScenes::make_port(game, false);
+        // The port's own map under the level: its sea and quay tiles, sheds, cranes, wagons, palms.
+        if (Node* stand_in = made->get_node_or_null("CoastalDepot")) made->remove_child(stand_in).reset();
+        made->add_child(CoastalDepot::make_coastal_depot(game));
+        level = battle->add_child(std::move(made));
         // The level's first physics step builds the enemy grid over its blockers.
         game.iterate(STEP);
         paths = &level->paths;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/physics/character_body2d.h"
 #include "engine/physics/collision_polygon2d.h"
 #include "engine/physics/physics_world2d.h"
 #include "engine/physics/static_body2d.h"
@@ -37,7 +38,11 @@
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
+#include "game/battle/campaign_rifleman.h"
+#include "game/models/campaign_infantry_art.h"
 #include "game/models/gear.h"
+#include "game/models/model_catalog.h"
+#include "game/models/port_sniper_art.h"
 #include "game/shell/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
@@ -297,8 +302,10 @@ void depot::assemble_squad() {
     members_[0] = runner ? runner->get_instance_id() : ObjectId();
     members_[1] = seat1 ? seat1->get_instance_id() : ObjectId();
     members_[2] = seat2 ? seat2->get_instance_id() : ObjectId();
-    // 6.-9. Events and loadouts.
+    // 6.-9. Events, loadouts and, with model infantry, every member's model art.
     for (int seat = 0; seat < SEATS; ++seat) equip_member(seat);
+    if (infantry_3d_)
+        for (int seat = 0; seat < SEATS; ++seat) add_infantry_art(seat);
     // 10. The camera follows this peer's fighter.
     if (battle_camera) {
         Node2D* own = squad_member(coop ? coop->seat : 0);
@@ -346,6 +353,13 @@ void depot::equip_member(int seat) {
         f->enable_rig_art();
         f->weapon_fired.connect(this, [this] { start_combat(); });
         if (!f->medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
+        const bool solo = !coop || !coop->online;
+        if (solo && experimental_sniper_art && seat == own_seat && f->use_rifle && f->art &&
+            models::port_sniper_art::accepts(f->campaign_weapon)) {
+            auto sniper = std::make_unique<models::port_sniper_art>();
+            sniper->set_name("PortSniper3D");
+            f->art->add_child(std::move(sniper))->configure(f);
+        }
     } else if (m.mate) {
         AllyRifleman* a = m.mate;
         a->set_loadout(std::clamp(shell::Relay::role_class(loadout), 0, 2));
@@ -359,6 +373,20 @@ void depot::equip_member(int seat) {
             if (size_t(h) >= weapons.size() || weapons[size_t(h)] != shell::Relay::UNARMED_ROLE) all_unarmed = false;
         if (all_unarmed) a->weapon_fired.connect(this, [this] { start_combat(); });
     }
+}
+
+void depot::add_infantry_art(int seat) {
+    Node2D* node = squad_member(seat);
+    auto* body = dynamic_cast<CharacterBody2D*>(node);
+    if (!body) return;
+    Member m(node);
+    const std::string item = m.fighter ? m.fighter->campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
+    Coop* coop = Coop::of(this);
+    const int64_t headgear = coop ? coop->game_settings.value("british_headgear").as_int() : 0;
+    auto art = std::make_unique<models::campaign_infantry_art>();
+    art->set_name(std::string(models::campaign_infantry_art::NODE_NAME));
+    models::campaign_infantry_art* added = node->add_child(std::move(art));
+    added->configure_unit(body, models::ModelCatalog::BRITISH, gear_weapon_for(item), headgear, item);
 }
 
 int depot::gear_weapon_for(std::string_view item) {
@@ -640,6 +668,7 @@ void depot::on_tank_defeated() {
 // ---------------------------------------------------------------- enemies
 
 std::unique_ptr<Node2D> depot::create_rifleman() {
+    if (infantry_3d_) return campaign_rifleman::make();
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
     std::unique_ptr<Node> made = game ? game->registry().instantiate(RIFLEMAN_SCENE, *game) : nullptr;

@@ -227,6 +227,7 @@ class depot : public Node2D, public Battlefield {
     void assemble_squad();
     Node2D* make_member(int seat, Vector2 at);
     void equip_member(int seat);
+    void add_infantry_art(int seat);
     void on_member_died(int seat);
     void count_down_respawns(double delta);
     void on_tank_defeated();

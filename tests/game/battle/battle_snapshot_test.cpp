@@ -16,16 +16,22 @@
 #include "engine/input/input.h"
 #include "engine/net/codec.h"
 #include "engine/render/sprite2d.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_snapshot.h"
+#include "game/battle/battle_scenes.h"
 #include "game/battle/campaign_fixture.h"
+#include "game/battle/pvp_arena.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/pixel_battle.h"
 #include "game/battle/machine_gun.h"
 #include "game/combat/effects_record.h"
 #include "game/rig/rig_pictures.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/scene_ids.h"
 
 namespace {
 
@@ -229,7 +235,7 @@ TEST(BattleSnapshot, AClientShowsTheHostsFightersEnemiesCrewsTankPropsDropsAndEf
     EXPECT_FLOAT_EQ(b.boss->attack_progress, 0.6f);
     EXPECT_TRUE(b.boss->art->is_flipped_h());
 
-    EXPECT_EQ(b.barracks_prop->health, 10);
+    EXPECT_EQ(b.barracks_prop->health, 25) << "below its own full health of 40, so it is sent";
     EXPECT_EQ(b.crates->hits_left, 3);
     EXPECT_TRUE(b.wire->destroyed);
     qrv::ObjectId barrel = b.barrel->get_instance_id();
@@ -500,6 +506,84 @@ TEST(BattleSnapshot, TheLargestBattleIsTrimmedToFitTheFrame) {
     client.receive(Peer::wire(record));
     EXPECT_EQ(client.sync().get_snapshots_matched(), 1);
     EXPECT_EQ(client.battle->opponents_node->get_child_count(), int(BattleSnapshot::MAX_ENEMIES));
+}
+
+// The PvP arena online: the capture row and the reserves come across, and a reserve the host
+// no longer has goes on the client.
+struct ArenaPeer {
+    qrv::Game game{[] {
+        qrv::GameOptions o;
+        o.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
+        return o;
+    }()};
+    Coop* coop = nullptr;
+
+    explicit ArenaPeer(bool host) {
+        game.tree().get_root()->as_viewport()->set_size({1280, 720});
+        qrv::shell::PlaceholderScene::register_all(game.registry());
+        qrv::combat::register_combat_scenes(game.registry());
+        qrv::battle::register_battle_scenes(game.registry());
+        game.set_service(std::make_unique<qrv::Input>(game.tree()));
+        qrv::shell::CoopOptions options;
+        options.settings_file = std::filesystem::temp_directory_path() /
+                                ("battle_snapshot_pvp_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
+        coop = Coop::install(game, std::move(options));
+        EXPECT_TRUE(game.start(Coop::MENU));
+        coop->mode = std::string(Relay::PVP_MODE);
+        coop->online = true;
+        coop->authority = host;
+        coop->seat = host ? 0 : 1;
+        coop->human_count = 2;
+        coop->teams = {0, 1, 0, 1};
+        coop->squad_weapons = {5, 5, 0, 1};
+        coop->open_gameplay(qrv::shell::scene_ids::PVP_ARENA);
+        steps(2);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) game.iterate(1.0 / 60.0);
+    }
+    qrv::battle::pvp_arena* arena() const {
+        auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(game.tree().get_current_scene());
+        return frame ? dynamic_cast<qrv::battle::pvp_arena*>(frame->get_level()) : nullptr;
+    }
+    CoopBattle* sync() const { return arena() ? arena()->get_node_as<CoopBattle>("CoopBattle") : nullptr; }
+};
+
+TEST(BattleSnapshot, APvpClientShowsTheHostsCaptureAndReserves) {
+    ArenaPeer host(true), client(false);
+    ASSERT_NE(host.sync(), nullptr);
+    ASSERT_NE(client.sync(), nullptr);
+    host.coop->packet_received.emit(Relay::READY_PACKET, Variant(int64_t(1)), 1);
+    ASSERT_TRUE(host.sync()->is_live);
+    host.steps(int(8.3 * 60));
+    ASSERT_EQ(host.arena()->reserves.size(), 6u) << "the first wave of reinforcements";
+    host.arena()->capture_progress = 0.7;
+
+    Dictionary record = host.sync()->snapshot();
+    EXPECT_TRUE(record.get("enemies").as_dictionary().empty());
+    EXPECT_TRUE(record.get("tank").as_array().empty());
+    client.coop->packet_received.emit(Relay::SNAPSHOT_PACKET, Variant(Peer::wire(record)), 0);
+    ASSERT_EQ(client.sync()->get_snapshots_matched(), 1);
+    qrv::battle::pvp_arena* seen = client.arena();
+    EXPECT_NEAR(seen->capture_progress, 0.7, 1e-9);
+    ASSERT_EQ(seen->reserves.size(), 6u);
+    Runner* reserve = seen->reinforcement("Reserve3");
+    ASSERT_NE(reserve, nullptr);
+    EXPECT_EQ(reserve->team, 1);
+    EXPECT_EQ(reserve->get_global_position(), host.arena()->reinforcement("Reserve3")->get_global_position());
+
+    host.arena()->remove_reinforcement("Reserve0");
+    host.steps(1);
+    // A label that is no reserve's is never made.
+    Dictionary next = Peer::wire(host.sync()->snapshot());
+    auto& reserves = next[Variant("reserves")].get<Dictionary>();
+    Variant row = reserves.entries()[0].second;
+    for (const char* label : {"Reserve", "Reserve123456789012", "Intruder1", "Reserve-1", "Reserve1x"})
+        reserves.set(Variant(label), row);
+    client.coop->packet_received.emit(Relay::SNAPSHOT_PACKET, Variant(next), 0);
+    client.steps(1);
+    EXPECT_EQ(seen->reinforcement("Reserve0"), nullptr);
+    EXPECT_EQ(seen->reserves.size(), 5u);
 }
 
 }  // namespace

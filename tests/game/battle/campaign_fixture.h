@@ -141,6 +141,8 @@ class CampaignFixture : public qrv::Node2D, public qrv::battle::Battlefield {
 
         barracks_prop = add_child(qrv::battle::destructible_barracks::make(qrv::battle::destructible_barracks::MaterialStyle::WOOD));
         barracks_prop->set_position({1400.0f, 100.0f});
+        // A level may give a barracks more than the standard 25.
+        barracks_prop->max_health = barracks_prop->health = 40;
         crates = add_child(qrv::battle::destructible_crates::make());
         crates->set_position({600.0f, 500.0f});
         barrel = add_child(qrv::battle::explosive_barrel::make());

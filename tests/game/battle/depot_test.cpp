@@ -23,6 +23,7 @@
 #include "engine/ui/label.h"
 #include "game/battle/barracks_spawn_marker.h"
 #include "game/battle/battle_scenes.h"
+#include "game/battle/campaign_rifleman.h"
 #include "game/battle/defense.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
@@ -435,6 +436,21 @@ TEST(Depot, EveryClearedStageMovesTheCrewsToADifferentWeaponPatternAndADefeatKee
     // A new campaign starts with the scene's layout.
     d = c.solo(5);
     EXPECT_EQ(d->emplacement_order(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(Depot, ThePortWithNewInfantryDrawsEverySoldierFromModelsAndHasNoCrews) {
+    Campaign c;
+    c.coop->start_solo(5, "port_infantry");
+    depot* d = c.settle();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(c.scene(), "dev/pixel_camera/port_infantry");
+    EXPECT_TRUE(d->infantry_3d());
+    EXPECT_EQ(d->emplacements()->get_child_count(), 0);
+    for (int seat = 0; seat < 3; ++seat)
+        EXPECT_NE(d->squad_member(seat)->get_node_or_null("CampaignInfantry"), nullptr) << seat;
+    auto* sentry = d->opponents()->get_node_as<campaign_rifleman>("QuaySentryPost1");
+    ASSERT_NE(sentry, nullptr) << "enemies are campaign riflemen";
+    EXPECT_EQ(d->next_campaign_map(), "flanders_infantry");
 }
 
 // A level whose waves are fed by no barracks at all.
