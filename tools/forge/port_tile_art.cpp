@@ -286,6 +286,14 @@ Rgb sea(const Pixel& p, int variant) {
 Rgb planks(const Pixel& p, int variant) {
     constexpr float BOARD = 8.0f;
     uint32_t noise = hash(p.x, p.y, variant, 57);
+    if (variant == Depot::DECK_EDGE_COLUMN && p.b < -13.0f) {
+        // The deck's seaward edge: a heavy timber kerb, bolted down, its face in shade.
+        if (p.b < -18.8f) return step(Mat::TIMBER, 0);
+        if (p.b < -17.4f) return step(Mat::TIMBER, 3);
+        if (std::fabs(wrap(p.a + HALF, 10.0f) - 5.0f) < 0.8f && std::fabs(p.b + 15.5f) < 0.8f) return step(Mat::STEEL, 2);
+        if (p.b > -13.9f) return step(Mat::TIMBER, 0);
+        return step(Mat::TIMBER, pick(noise, 9) == 0 ? 1 : 2);
+    }
     int board = int(std::floor((p.b + HALF) / BOARD));
     float ub = wrap(p.b + HALF, BOARD);
     if (ub < 1.0f) return step(Mat::TIMBER, 0);
