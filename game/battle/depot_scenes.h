@@ -55,8 +55,8 @@ class DepotScenes {
     static std::unique_ptr<depot> make_port(Game& game, bool infantry_3d);
     // The result overlay "DeathScreen" and the respawn overlay "RespawnStatus" in the game's look.
     static void add_overlays(Node& root);
-    // "CoastalDepot" with its "Ground" tile layer ("walkable_surface" on every tile) and "Scenery".
-    static Node2D* add_coastal_ground(Node& root);
+    // The port's "CoastalDepot": its "Ground" tile layer, "Scenery" and the sea.
+    static Node2D* add_coastal_ground(Game& game, Node& root);
 };
 
 }  // namespace qrv::battle

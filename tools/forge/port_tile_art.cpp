@@ -103,7 +103,7 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
     if (s.joint) {
         // Joints: dark, silted with sand on some tiles, mossy on others.
         if (wear == Wear::SAND_JOINTS && pick(noise, 3) == 0 && p.a + p.b > 0.0f) return step(Mat::SAND, 1);
-        if (wear == Wear::DRIFT && pick(noise, 3) != 0) return step(Mat::SAND, 1);
+        if (wear == Wear::DRIFT) return step(Mat::SAND, pick(noise, 4) == 0 ? 1 : 2);
         if (wear == Wear::WEEDS && pick(noise, 4) == 0 && p.b > 4.0f) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
         if (wear == Wear::MISSING && pick(noise, 3) == 0) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
         return step(Mat::STONE, 0);
@@ -129,7 +129,8 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
                 return step(Mat::STONE, 0);
             break;
         case Wear::DRIFT:  // sand blown over the setts
-            if (blot(p, 6.0f, -8.0f) < 8.0f && pick(noise >> 5, 3) != 0) return step(Mat::SAND, 2 + pick(noise >> 9, 2));
+            // Sand blown over the setts: a block here and there still shows its top.
+            if (pick(hash(key, 77), 3) != 0) return step(Mat::SAND, pick(noise >> 9, 6) == 0 ? 1 : 2);
             break;
         case Wear::OIL: {  // an oil stain where a cart stood
             float d = blot(p, -4.0f, 5.0f);
@@ -231,6 +232,42 @@ Rgb sand(const Pixel& p, int variant, Litter litter, Mat m, int base) {
     return c;
 }
 
+// ---- the yard's trodden sand: darker, flattened, rutted by carts ----
+
+constexpr int PACKED_RUTS = Depot::PACKED_RUTS_COLUMN;
+constexpr int PACKED_TUFTS = Depot::PACKED_TUFTS_COLUMN;
+
+Rgb packed(const Pixel& p, int variant) {
+    uint32_t noise = hash(p.x, p.y, variant, 31);
+    // Mottled: two slow waves that repeat every tile, broken by grains.
+    float m = std::sin(TAU * p.a / 20.0f + 1.1f) * std::sin(TAU * p.b / 40.0f + 0.4f) +
+              0.5f * std::sin(TAU * (p.a - p.b) / 13.3333f);
+    int k = m > 0.6f ? 2 : 1;
+    if (pick(noise, 7) == 0) k = 0;
+    else if (pick(noise, 11) == 0) k = 2;
+    // Cart ruts running along the yard (or across it): a groove in shade with a lit lip.
+    if (variant == PACKED_RUTS) {
+        for (float r : {-7.0f, 7.0f}) {
+            float d = p.b - r;
+            if (std::fabs(d) < 1.5f) return step(Mat::SAND, 0);
+            if (d < -1.5f && d > -2.7f) return step(Mat::SAND, 3);
+        }
+    }
+    // Straw and a stone or two.
+    if (variant == 3 && std::fabs(p.b - 0.4f * p.a + 3.0f) < 0.6f && std::fabs(p.a) < 5.0f) return step(Mat::CANVAS, 3);
+    if (variant == 2 && blot(p, 5.0f, 3.0f) < 1.5f) return step(Mat::STONE, 3);
+    if (variant == PACKED_TUFTS) {
+        // Tufts of grass that took hold where no cart runs.
+        for (int i = 0; i < 6; ++i) {
+            uint32_t h = hash(i, 7, 13);
+            float ca = float(pick(h, 30)) - 15.0f, cb = float(pick(h >> 8, 30)) - 15.0f;
+            float d = std::fabs(p.a - ca) + std::fabs(p.b - cb);
+            if (d < 3.2f && pick(noise, 3) != 0) return step(i % 2 ? Mat::OLIVE : Mat::FROND, d < 1.5f ? 3 : 2);
+        }
+    }
+    return step(Mat::SAND, k);
+}
+
 // ---- sea: the picture under the water shader, and what shows where it is off ----
 
 Rgb sea(const Pixel& p, int variant) {
@@ -318,6 +355,8 @@ constexpr Litter SAND_LITTER[8] = {Litter::NONE,    Litter::NONE,   Litter::NONE
 constexpr Litter BEACH_LITTER[8] = {Litter::DRIFTWOOD, Litter::ROPE,    Litter::SEAWEED,    Litter::SHELLS,
                                     Litter::PEBBLES,   Litter::DRIFTWOOD, Litter::FOOTPRINTS, Litter::SEAWEED};
 
+static_assert(WORN_WEAR[Depot::DRIFT_COLUMN] == Wear::DRIFT);
+
 Rgb paint(Row row, int variant, const Pixel& p) {
     switch (row) {
         case Row::QUAY: return quay(p, variant, QUAY_WEAR[variant]);
@@ -334,6 +373,7 @@ Rgb paint(Row row, int variant, const Pixel& p) {
             return blend(c, step(Mat::SEA, 1), 0.2f);
         }
         case Row::DUNE: return dune(p, variant);
+        case Row::PACKED_SAND: return packed(p, variant);
     }
     return {0, 0, 0};
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/physics/physics_world2d.h"
+#include "engine/physics/static_body2d.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
@@ -35,6 +37,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
+#include "game/shell/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 
@@ -135,6 +138,34 @@ TEST(Depot, TheSoloSquadIsTheScenesFighterAndAllyAndANewSupportBesideTheAlly) {
     EXPECT_EQ(d->get_node_or_null("CoopBattle"), nullptr) << "a solo level has no replication node";
 }
 
+TEST(Depot, NothingOfTheLevelStandsOnTheSceneryOrTheWater) {
+    Campaign c;
+    depot* d = c.solo(5);
+    ASSERT_NE(d, nullptr);
+    auto* blockers = d->get_node_as<StaticBody2D>("Blockers");
+    ASSERT_NE(blockers, nullptr);
+    ASSERT_GT(blockers->get_child_count(), 4) << "walls, water and scenery footprints";
+    PhysicsWorld2D* space = PhysicsWorld2D::of(*d);
+    ASSERT_NE(space, nullptr);
+    const DepotScenes::Layout& l = DepotScenes::port_layout();
+    std::vector<std::pair<std::string, Vector2>> spots = {{"runner", l.runner}, {"ally", l.ally}, {"tank", l.tank}};
+    for (const auto& b : l.barracks) spots.push_back({b.scene, b.at});
+    for (const auto& c2 : l.crews) spots.push_back({c2.scene, c2.at});
+    for (const auto& p : l.props) spots.push_back({p.scene, p.at});
+    for (const auto& s : l.sectors)
+        for (const auto& p : s.posts) spots.push_back({std::string(s.name) + p.name, p.at});
+    for (ObjectId id : d->square_guards)
+        if (auto* g = ObjectDB::get_as<Node2D>(id))
+            spots.push_back({g->get_name(), shell::Arena::to_layout(g->get_global_position())});
+    for (const auto& [name, at] : spots) {
+        PhysicsPointQueryParameters2D q;
+        q.position = shell::Arena::to_world(at);
+        q.collision_mask = 1;
+        for (const PhysicsShapeResult2D& hit : space->intersect_point(q, 32))
+            EXPECT_NE(hit.collider, blockers) << name << " stands on a blocker";
+    }
+}
+
 TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {
     Campaign c;
     c.coop->start_solo(5);
@@ -178,7 +209,7 @@ TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
     // R and the button do nothing before the end.
     d->restart_battle();
     c.steps(2);
-    EXPECT_EQ(c.level(), d);
+    EXPECT_EQ(c.level()->get_instance_id(), d->get_instance_id());
 
     kill(own);
     c.seconds(5.1);
@@ -192,12 +223,14 @@ TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
     EXPECT_GT(d->seat_lives()[1], 0);
 
     // R after the end restarts the same level: a new level, its lives full again.
+    const ObjectId ended = d->get_instance_id();
     auto key = InputEventKey::make_physical(Key::R, true);
     c.game.tree().push_input(key);
     c.steps(2);
     depot* again = c.level();
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, d);
+    EXPECT_NE(again->get_instance_id(), ended);
+    EXPECT_EQ(ObjectDB::get(ended), nullptr) << "the ended level is gone";
     EXPECT_EQ(c.scene(), "dev/pixel_camera/depot_entry");
     EXPECT_EQ(again->seat_lives(), (std::array<int, 3>{3, 3, 3}));
     EXPECT_FALSE(again->battle_finished());

@@ -108,6 +108,7 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
             else
                 art = place(combat::Rifleman::make(), at, s.body, s.weapon, s.headgear, s.item, look);
             ASSERT_TRUE(art && art->is_ready()) << s.what;
+            EXPECT_EQ(art->lewis, std::string_view(s.item) == "lewis") << s.what;
             arts.push_back(art);
             units.push_back(dynamic_cast<Node2D*>(art->get_parent()));
             // Firing at a point ahead on the facing side, a little below the chest.
