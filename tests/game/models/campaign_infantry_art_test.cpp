@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/shader_material.h"
 #include "engine/render3d/animation_player3d.h"
 #include "engine/render3d/mesh_instance3d.h"
 #include "engine/render3d/node3d.h"
 #include "engine/render3d/skeleton3d.h"
+#include "game/combat/ally_rifleman.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
 #include "game/models/infantry_row.h"
@@ -235,6 +237,42 @@ TEST_F(CampaignInfantryTest, UnarmedFighterWalksWithEmptyHands) {
     EXPECT_TRUE(art->unarmed);
     EXPECT_EQ(art->animator->get_assigned_animation(), campaign_infantry_art::UNARMED_WALK);
     for (const auto& [key, prop] : art->props) EXPECT_FALSE(prop->is_visible()) << key;
+}
+
+}  // namespace
+}  // namespace qrv::models
+
+namespace qrv::models {
+namespace {
+
+TEST_F(CampaignInfantryTest, SquadmateMedkitThrowAndWading) {
+    combat::AllyRifleman* medic = level()->add_child(combat::AllyRifleman::make());
+    medic->set_position({30, 60});
+    medic->set_physics_process(false);
+    medic->set_process(false);
+    auto* art = medic->make_child<campaign_infantry_art>();
+    art->settings = settings_.get();
+    ASSERT_TRUE(art->configure_unit(medic, ModelCatalog::BRITISH, Gear::COLT, 0, "webley"));
+    EXPECT_EQ(medic->health_bar_lift, campaign_infantry_art::BAR_LIFT);
+    // A medkit throw under way is drawn with the grenade throw: the small grenade in the hand.
+    medic->medkit_elapsed = 0.2;
+    medic->medkit_target = {120, 40};
+    run(STEP);
+    EXPECT_TRUE(art->throwing_grenade());
+    EXPECT_TRUE(art->held_grenade->is_visible());
+    medic->medkit_elapsed = -1.0;
+    run(STEP);
+    EXPECT_FALSE(art->throwing_grenade());
+    EXPECT_FALSE(art->held_grenade->is_visible());
+
+    // Wading: the waterline in world coordinates, and off again on leaving the water.
+    art->set_water_depth(12.0);
+    auto param = [&](const char* name) { return art->pixel_material->get_shader_parameter(name); };
+    ASSERT_TRUE(param("submerged") && param("water_y"));
+    EXPECT_EQ(std::get<bool>(*param("submerged")), true);
+    EXPECT_FLOAT_EQ(std::get<float>(*param("water_y")), 48.0f);
+    art->set_water_depth(0.0);
+    EXPECT_EQ(std::get<bool>(*param("submerged")), false);
 }
 
 }  // namespace
