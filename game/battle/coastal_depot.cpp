@@ -199,6 +199,10 @@ Vector2i CoastalDepot::ground_tile(Vector2 layout) {
         }
         if (by_sand && cell_hash(layout, 2) % 10 < 7) return {DRIFT_COLUMN, int(Row::QUAY_WORN)};
     }
+    if (row == Row::PLANKS) {
+        if (ground_row(layout - Vector2(0, 40)) == Row::WATER) return {DECK_EDGE_COLUMN, int(row)};
+        return {int(cell_hash(layout, int(row)) % uint64_t(DECK_EDGE_COLUMN)), int(row)};
+    }
     if (row == Row::PACKED_SAND) {
         // Cart tracks run the yard's length along one lane; grass holds where nothing runs.
         if (std::fabs(layout.y - CART_LANE) < 20.0f) return {PACKED_RUTS_COLUMN, int(row)};

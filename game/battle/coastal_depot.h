@@ -54,6 +54,7 @@ class CoastalDepot {
     static constexpr int DRIFT_COLUMN = 5;         // of QUAY_WORN: setts under blown sand
     static constexpr int PACKED_RUTS_COLUMN = 5;   // of PACKED_SAND: cart ruts along the depth axis
     static constexpr int PACKED_TUFTS_COLUMN = 7;  // of PACKED_SAND: grass tufts
+    static constexpr int DECK_EDGE_COLUMN = 7;     // of PLANKS: the kerb along the deck's seaward side
     static constexpr float TILE_LAYOUT = 40.0f;  // a tile's side in layout units
 
     // The surface text and walkability of an atlas row.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "engine/core/stable_hash.h"
 #include "game/battle/coastal_depot.h"
 #include "tools/forge/palette.h"
 
@@ -19,20 +20,8 @@ constexpr int H = Depot::TILE_SIZE.y;
 constexpr float HALF = Depot::TILE_LAYOUT * 0.5f;
 constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
 
-uint32_t mix(uint32_t h) {
-    h ^= h >> 16;
-    h *= 0x7feb352dU;
-    h ^= h >> 15;
-    h *= 0x846ca68bU;
-    h ^= h >> 16;
-    return h;
-}
-
 uint32_t hash(int a, int b, int c = 0, int d = 0) {
-    uint32_t h = mix(uint32_t(a) * 0x9e3779b9U + 0x632be5abU);
-    h = mix(h ^ (uint32_t(b) * 0x85ebca6bU));
-    h = mix(h ^ (uint32_t(c) * 0xc2b2ae35U));
-    return mix(h ^ (uint32_t(d) * 0x27d4eb2fU));
+    return hash_ints32({int64_t(a), int64_t(b), int64_t(c), int64_t(d)});
 }
 
 // A whole number in [0, n) from the hash.
@@ -286,6 +275,14 @@ Rgb sea(const Pixel& p, int variant) {
 Rgb planks(const Pixel& p, int variant) {
     constexpr float BOARD = 8.0f;
     uint32_t noise = hash(p.x, p.y, variant, 57);
+    if (variant == Depot::DECK_EDGE_COLUMN && p.b < -13.0f) {
+        // The deck's seaward edge: a heavy timber kerb, bolted down, its face in shade.
+        if (p.b < -18.8f) return step(Mat::TIMBER, 0);
+        if (p.b < -17.4f) return step(Mat::TIMBER, 3);
+        if (std::fabs(wrap(p.a + HALF, 10.0f) - 5.0f) < 0.8f && std::fabs(p.b + 15.5f) < 0.8f) return step(Mat::STEEL, 2);
+        if (p.b > -13.9f) return step(Mat::TIMBER, 0);
+        return step(Mat::TIMBER, pick(noise, 9) == 0 ? 1 : 2);
+    }
     int board = int(std::floor((p.b + HALF) / BOARD));
     float ub = wrap(p.b + HALF, BOARD);
     if (ub < 1.0f) return step(Mat::TIMBER, 0);
