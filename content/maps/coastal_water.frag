@@ -39,6 +39,13 @@ float bank_at(float x) {
     return mix(column_bank(i), column_bank(i + 1.0), c - i);
 }
 
+// The bank averaged over five columns: the line the swell and the breakers follow, so a quay's
+// corner does not kink them.
+float smooth_bank_at(float x) {
+    return (bank_at(x - 80.0) + 2.0 * bank_at(x - 40.0) + 3.0 * bank_at(x) + 2.0 * bank_at(x + 40.0) +
+            bank_at(x + 80.0)) / 9.0;
+}
+
 float hash(vec2 p) {
     p = fract(p * vec2(0.1031, 0.1030));
     p += dot(p, p.yx + 33.33);
@@ -104,6 +111,9 @@ void main() {
     }
 
     // Open water: darker away from the shore, swell bands rolling toward it.
+    // Right at the bank the exact line; farther out the smoothed one.
+    float near_shore = out_to_sea;
+    out_to_sea = mix(near_shore, smooth_bank_at(lp.x) - lp.y, clamp(near_shore / 60.0, 0.0, 1.0));
     float depth = clamp(out_to_sea / 520.0, 0.0, 1.0);
     float swell = sin((out_to_sea + wobble) * 0.09 + t * 1.6 + sin(lp.x * 0.013) * 2.0);
     vec3 c;
@@ -138,14 +148,14 @@ void main() {
         }
     }
     // Foam where the sea meets the bank or the quay's face.
-    if (out_to_sea < 3.0 && hash(vec2(floor(lp.x / 2.0), floor(t * 5.0))) > 0.35) c = FOAM_SHADE;
+    if (near_shore < 3.0 && hash(vec2(floor(lp.x / 2.0), floor(t * 5.0))) > 0.35) c = FOAM_SHADE;
 
-    // Sun glints out at sea.
-    if (out_to_sea > 24.0) {
-        vec2 cell = floor(pixel / vec2(3.0, 2.0));
-        float g = hash(cell + floor(t * 2.0 + hash(cell) * 7.0) * 17.0);
-        if (g > 0.9992) c = FOAM;
-        else if (g > 0.998) c = LIGHT;
+    // Sun glints on the swell's crests: short dashes that come and go.
+    if (near_shore > 24.0 && swell > 0.35) {
+        vec2 cell = floor(pixel / vec2(4.0, 2.0));
+        float g = hash(cell + floor(t * 1.5 + hash(cell) * 5.0) * 13.0);
+        if (g > 0.9975) c = mod(pixel.x, 4.0) < 2.0 ? FOAM : LIGHT;
+        else if (g > 0.993 && mod(pixel.x, 4.0) < 2.0) c = LIGHT;
     }
     frag_color = vec4(c, 1.0);
 }

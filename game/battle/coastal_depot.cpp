@@ -28,6 +28,9 @@ constexpr float QUAY_TO = 2380.0f;
 constexpr float QUAY_EDGE = -440.0f;  // layout y where the deck meets the water
 constexpr float DECK_TO = -355.0f;    // the deck's inland edge
 constexpr float RAIL_TRACKS[2] = {560.0f, 660.0f};
+constexpr float APRON_TO = -60.0f;                // the paved apron's inland edge
+constexpr float ROADS[2] = {1290.0f, 2000.0f};   // paved roads from the apron to the rails
+constexpr float CART_LANE = 345.0f;               // layout y of the cart tracks through the yard
 
 // The beaches' waterline: a slow swell of coves and points along the coast.
 float beach_bank(float x) {
@@ -94,6 +97,9 @@ void add_scenery(Node2D& scenery) {
     const Vector2 CARGO[5] = {{760.0f, -385.0f}, {1110.0f, -380.0f}, {1640.0f, -388.0f}, {1900.0f, -380.0f},
                               {2220.0f, -386.0f}};
     for (int i = 0; i < 5; ++i) place(scenery, Kind::CARGO, "Cargo" + std::to_string(i + 1), CARGO[i]);
+    // Boats drawn up on the beaches, past the play area's edge.
+    const Vector2 BOATS[3] = {{120.0f, -400.0f}, {360.0f, -395.0f}, {2760.0f, -392.0f}};
+    for (int i = 0; i < 3; ++i) place(scenery, Kind::BOAT, "Boat" + std::to_string(i + 1), BOATS[i]);
     // Bollards along the quay's edge.
     int bollard = 0;
     for (float x = QUAY_FROM + 40.0f; x < QUAY_TO; x += 120.0f) {
@@ -126,6 +132,7 @@ std::string_view CoastalDepot::surface_of(Row row) {
         case Row::QUAY_WORN: return "Quay";
         case Row::SAND:
         case Row::BEACH_LITTER:
+        case Row::PACKED_SAND:
         case Row::WET_SAND:
         case Row::DUNE: return "Sand";
         case Row::WATER: return "Water";
@@ -175,7 +182,40 @@ CoastalDepot::Row CoastalDepot::ground_row(Vector2 p) {
     }
     // Past the yard's far edge the land goes back to dunes.
     if (p.y > Arena::PLAY_AREA.end().y + 60.0f) return patches(p, 2.1f) > 0.0f ? Row::DUNE : Row::SAND;
-    return Row::QUAY;
+    // Paving: the apron behind the quay, the band along the rails and the roads between them.
+    const bool apron = quay && p.y < APRON_TO;
+    const bool rail_band = p.y > RAIL_TRACKS[0] - 90.0f && p.y < RAIL_TRACKS[1] + 70.0f && p.x > QUAY_FROM - 80.0f;
+    bool road = false;
+    for (float x : ROADS) road = road || (std::fabs(p.x - x) < 60.0f && p.y < RAIL_TRACKS[0]);
+    if (apron || rail_band || road) return Row::QUAY;
+    return Row::PACKED_SAND;
+}
+
+Vector2i CoastalDepot::ground_tile(Vector2 layout) {
+    const Row row = ground_row(layout);
+    if (row == Row::QUAY) {
+        // Setts next to the beach lie under blown sand.
+        bool by_sand = false;
+        for (Vector2 d : {Vector2(-40, 0), Vector2(40, 0), Vector2(0, -40), Vector2(0, 40)}) {
+            const Row next = ground_row(layout + d);
+            by_sand = by_sand || next == Row::SAND || next == Row::DUNE || next == Row::WET_SAND || next == Row::PACKED_SAND;
+        }
+        if (by_sand && cell_hash(layout, 2) % 10 < 7) return {DRIFT_COLUMN, int(Row::QUAY_WORN)};
+    }
+    if (row == Row::PLANKS) {
+        if (ground_row(layout - Vector2(0, 40)) == Row::WATER) return {DECK_EDGE_COLUMN, int(row)};
+        return {int(cell_hash(layout, int(row)) % uint64_t(DECK_EDGE_COLUMN)), int(row)};
+    }
+    if (row == Row::PACKED_SAND) {
+        // Cart tracks run the yard's length along one lane; grass holds where nothing runs.
+        if (std::fabs(layout.y - CART_LANE) < 20.0f) return {PACKED_RUTS_COLUMN, int(row)};
+        if (patches(layout, 3.7f) > 0.7f) return {PACKED_TUFTS_COLUMN, int(row)};
+        constexpr int PLAIN[6] = {0, 1, 4, 6, 2, 3};
+        const uint64_t h = cell_hash(layout, int(row)) % 16;
+        return {PLAIN[h < 12 ? h % 4 : 4 + h % 2], int(row)};
+    }
+    const Row shown = sprinkle(row, layout);
+    return {int(cell_hash(layout, int(shown)) % uint64_t(TILE_COLUMNS)), int(shown)};
 }
 
 std::unique_ptr<TileMapLayer> CoastalDepot::make_ground(Game& game) {
@@ -191,8 +231,7 @@ std::unique_ptr<TileMapLayer> CoastalDepot::make_ground(Game& game) {
             const Vector2 world = ground->get_position() + ground->map_to_local(cell);
             if (!cover.has_point(world)) continue;
             const Vector2 layout = Arena::to_layout(world);
-            const Row row = sprinkle(ground_row(layout), layout);
-            ground->set_cell(cell, 0, {int(cell_hash(layout, int(row)) % uint64_t(TILE_COLUMNS)), int(row)});
+            ground->set_cell(cell, 0, ground_tile(layout));
         }
     return ground;
 }

@@ -4,8 +4,9 @@
 // campaign's ground, the scenery along the quay, and the sea drawn over the water tiles.
 //
 // The ground is laid in layout space, 40 layout units a tile: the sea lies past the upper edge of
-// the play area (small layout y), the beach and the timber quay run along it, sheds and rails stand
-// behind the quay, and the yard beyond is free for the level's own camps, lines and tank.
+// the play area (small layout y), the beach and the timber quay run along it, sheds stand on the
+// paved apron behind the quay, paved roads cross the yard's trodden sand to the rails, and the yard
+// beyond is free for the level's own camps, lines and tank.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -47,8 +48,13 @@ class CoastalDepot {
         DUNE = 5,
         QUAY_WORN = 6,
         BEACH_LITTER = 7,
+        PACKED_SAND = 8,  // the yard's trodden sand with cart ruts
     };
-    static constexpr int TILE_ROWS = 8;
+    static constexpr int TILE_ROWS = 9;
+    static constexpr int DRIFT_COLUMN = 5;         // of QUAY_WORN: setts under blown sand
+    static constexpr int PACKED_RUTS_COLUMN = 5;   // of PACKED_SAND: cart ruts along the depth axis
+    static constexpr int PACKED_TUFTS_COLUMN = 7;  // of PACKED_SAND: grass tufts
+    static constexpr int DECK_EDGE_COLUMN = 7;     // of PLANKS: the kerb along the deck's seaward side
     static constexpr float TILE_LAYOUT = 40.0f;  // a tile's side in layout units
 
     // The surface text and walkability of an atlas row.
@@ -69,8 +75,10 @@ class CoastalDepot {
 
     // The port's tile set: isometric 80 × 40 diamonds, one atlas source (id 0) of TILE_ROWS rows.
     static std::shared_ptr<TileSet> make_tile_set(Game& game);
-    // The atlas row of the campaign ground at a layout point (the tile's centre).
+    // The atlas row of the campaign ground at a layout point (the tile's centre), and the tile
+    // (column, row) laid there.
     static Row ground_row(Vector2 layout);
+    static Vector2i ground_tile(Vector2 layout);
     // The campaign ground: a "Ground" layer covering the camera's bounds and a tile beyond, every
     // cell's centre on the layout grid through GRID_CENTER.
     static std::unique_ptr<TileMapLayer> make_ground(Game& game);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "engine/render/image_texture.h"
 #include "engine/render/mesh2d.h"
@@ -95,7 +96,13 @@ void coastal_water::build() {
     }
     first_column_ = float(first);
     shore_left_ = float(first) - TILE_HALF;
-    const int columns = int(std::lround(float(last - first) / COLUMN)) + 1;
+    const long span = std::lround(float(last - first) / COLUMN) + 1;
+    if (span > Image::MAX_SIDE) {
+        // Wider than a profile picture can be: a ground this size is a broken map, not a sea.
+        log_warning("Coastal water: %ld tile columns of water is more than %d; no sea drawn", span, Image::MAX_SIDE);
+        return;
+    }
+    const int columns = int(span);
     std::vector<std::optional<float>> recorded(static_cast<size_t>(columns));
     for (const auto& [key, bank] : banks) {
         int i = int(std::lround(float(key - first) / COLUMN));

@@ -25,6 +25,7 @@
 #include "engine/ui/panel_container.h"
 #include "engine/ui/project_theme.h"
 #include "engine/ui/style_box_flat.h"
+#include "game/battle/banked_runner.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/barracks_spawn_marker.h"
 #include "game/battle/coop_battle.h"
@@ -32,7 +33,8 @@
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
 #include "game/battle/machine_gun.h"
-#include "game/battle/port_stand_ins.h"
+#include "game/battle/coastal_depot.h"
+#include "game/battle/coastal_water.h"
 #include "game/battle/tank_boss.h"
 #include "game/combat/battle_groups.h"
 #include "game/combat/battle_occlusion.h"
@@ -41,6 +43,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/mobile_controls.h"
 #include "game/combat/runner.h"
+#include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 
@@ -192,8 +195,11 @@ Coop* pvp_arena::coop() const {
 std::unique_ptr<Node> pvp_arena::instance(std::string_view scene) const {
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
-    if (game && game->registry().has_scene(scene)) return game->registry().instantiate(scene, *game);
-    return PortStandIns::prop(scene);
+    if (!game || !game->registry().has_scene(scene)) {
+        log_warning("PvP arena: no scene \"%.*s\"", int(scene.size()), scene.data());
+        return nullptr;
+    }
+    return game->registry().instantiate(scene, *game);
 }
 
 combat::GunEffects* pvp_arena::gun_effects() {
@@ -388,7 +394,10 @@ void pvp_arena::build_port() {
             }
         }
     }
-    if (!ground) ground = PortStandIns::ground();
+    if (!ground) {
+        ground = std::make_unique<TileMapLayer>("Ground");
+        if (Game* game = get_tree() ? get_tree()->game() : nullptr) ground->set_tile_set(CoastalDepot::make_tile_set(*game));
+    }
     ground->set_name("Ground");
     ground->clear();
     ground->set_position(center - ground->map_to_local({0, 0}));
@@ -424,6 +433,10 @@ void pvp_arena::build_port() {
             port->add_child(std::move(made));
         }
     }
+    // The sea over the water tiles, with the cranes and palms mirrored in it.
+    auto* water = port->make_child<coastal_water>();
+    water->set_name("CoastalWater");
+    water->set_z_index(-1);
     add_child(std::move(port));
 }
 
@@ -666,6 +679,14 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     soldier->remote_controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
+    if (team == 0) {
+        auto* bank = ObjectDB::get_as<rig::PoseBank>(british_poses);
+        if (!bank) {
+            bank = add_child(std::make_unique<rig::PoseBank>("BritishPoses"));
+            british_poses = bank->get_instance_id();
+        }
+        BankedRunner::attach(*soldier, *bank);
+    }
     reserves.push_back({label, soldier->get_instance_id()});
     if (bot_controller)
         bot_controller->add_reinforcement(*soldier, mirrored_point(RESERVE_FALLBACK, team), objective);

@@ -22,18 +22,6 @@
 
 namespace qrv::models {
 
-namespace {
-
-template <class T>
-T* find_type(Node* node) {
-    if (auto* t = dynamic_cast<T*>(node)) return t;
-    for (Node* child : node->get_children())
-        if (T* found = find_type<T>(child)) return found;
-    return nullptr;
-}
-
-}  // namespace
-
 campaign_infantry_art::campaign_infantry_art() : zombie_player_art(std::string(NODE_NAME)) {}
 campaign_infantry_art::~campaign_infantry_art() = default;
 

@@ -45,14 +45,6 @@ MeshInstance3D* find_mesh(Node* root, std::string_view name) {
     return dynamic_cast<MeshInstance3D*>(root->find_child(name, true));
 }
 
-template <class T>
-T* find_type(Node* node) {
-    if (auto* t = dynamic_cast<T*>(node)) return t;
-    for (Node* child : node->get_children())
-        if (T* found = find_type<T>(child)) return found;
-    return nullptr;
-}
-
 void collect_meshes(Node* node, std::vector<MeshInstance3D*>& out) {
     if (auto* m = dynamic_cast<MeshInstance3D*>(node)) out.push_back(m);
     for (Node* child : node->get_children()) collect_meshes(child, out);

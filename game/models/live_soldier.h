@@ -137,6 +137,14 @@ class live_soldier : public Sprite2D {
     double base_camera_size = 2.48;
 
   protected:
+    // The first node of that type at or below `node`, in tree order.
+    template <class T>
+    static T* find_type(Node* node) {
+        if (auto* t = dynamic_cast<T*>(node)) return t;
+        for (Node* child : node->get_children())
+            if (T* found = find_type<T>(child)) return found;
+        return nullptr;
+    }
     // Loads a model through the game's content, once per path.
     static ModelSceneRef load_model(std::string_view path);
     void restyle(Node* root, bool stable_shading);

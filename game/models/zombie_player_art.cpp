@@ -359,9 +359,15 @@ void zombie_player_art::throw_step(double delta) {
 void zombie_player_art::_process(double delta) {
     if (arsenal_ready_ && throwing_grenade() && actor && std::isfinite(delta) && delta >= 0.0) {
         throw_step(delta);
+        was_throwing_ = true;
         return;
     }
     flanders_rifle_art::_process(delta);
+    if (!was_throwing_) return;
+    // The frame after a throw shows the weapon pose again, whatever the pose clock says.
+    was_throwing_ = false;
+    const double speed = double(motion().length());
+    refresh_pose(is_moving(speed), speed);
 }
 
 }  // namespace qrv::models

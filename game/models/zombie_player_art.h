@@ -90,6 +90,7 @@ class zombie_player_art : public flanders_rifle_art {
     // Each weapon's markers by item key: muzzle, ejection, support, barrel rear (prop space).
     std::map<std::string, std::array<std::optional<Vector3>, 4>, std::less<>> markers_;
     bool arsenal_ready_ = false;
+    bool was_throwing_ = false;
 };
 
 }  // namespace qrv::models

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "engine/core/stable_hash.h"
 #include "game/battle/coastal_depot.h"
 #include "tools/forge/palette.h"
 
@@ -19,20 +20,8 @@ constexpr int H = Depot::TILE_SIZE.y;
 constexpr float HALF = Depot::TILE_LAYOUT * 0.5f;
 constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
 
-uint32_t mix(uint32_t h) {
-    h ^= h >> 16;
-    h *= 0x7feb352dU;
-    h ^= h >> 15;
-    h *= 0x846ca68bU;
-    h ^= h >> 16;
-    return h;
-}
-
 uint32_t hash(int a, int b, int c = 0, int d = 0) {
-    uint32_t h = mix(uint32_t(a) * 0x9e3779b9U + 0x632be5abU);
-    h = mix(h ^ (uint32_t(b) * 0x85ebca6bU));
-    h = mix(h ^ (uint32_t(c) * 0xc2b2ae35U));
-    return mix(h ^ (uint32_t(d) * 0x27d4eb2fU));
+    return hash_ints32({int64_t(a), int64_t(b), int64_t(c), int64_t(d)});
 }
 
 // A whole number in [0, n) from the hash.
@@ -103,10 +92,11 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
     if (s.joint) {
         // Joints: dark, silted with sand on some tiles, mossy on others.
         if (wear == Wear::SAND_JOINTS && pick(noise, 3) == 0 && p.a + p.b > 0.0f) return step(Mat::SAND, 1);
-        if (wear == Wear::DRIFT && pick(noise, 3) != 0) return step(Mat::SAND, 1);
+        if (wear == Wear::DRIFT) return step(Mat::SAND, pick(noise, 4) == 0 ? 1 : 2);
         if (wear == Wear::WEEDS && pick(noise, 4) == 0 && p.b > 4.0f) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
         if (wear == Wear::MISSING && pick(noise, 3) == 0) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
-        return step(Mat::STONE, 0);
+        // Joints stay one step under the stone, so the paving reads as ground, not as a wall.
+        return step(Mat::STONE, pick(noise, 5) == 0 ? 0 : 1);
     }
     // One tone per block, lit on its upper-left edges. A block that runs on into the next tile
     // keeps one tone whatever the tile, so it never changes halfway.
@@ -117,8 +107,8 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
     if (pick(tone, 5) == 0) base = 1;
     auto key_at = [&](int dx, int dy) { return sett_key(sett_at(at(p.x + dx, p.y + dy).a, at(p.x + dx, p.y + dy).b)); };
     int k = base;
-    if (key_at(-1, 0) != key || key_at(0, -1) != key) k = 3;
-    else if (key_at(1, 0) != key || key_at(0, 1) != key) k = 1;
+    if (key_at(0, -1) != key) k = 3;
+    else if (key_at(0, 1) != key && pick(noise, 2) == 0) k = 1;
     else if (pick(noise, 11) == 0) k = base - 1;
     else if (pick(noise, 13) == 0) k = base + 1;
     Rgb c = step(Mat::STONE, k);
@@ -129,7 +119,8 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
                 return step(Mat::STONE, 0);
             break;
         case Wear::DRIFT:  // sand blown over the setts
-            if (blot(p, 6.0f, -8.0f) < 8.0f && pick(noise >> 5, 3) != 0) return step(Mat::SAND, 2 + pick(noise >> 9, 2));
+            // Sand blown over the setts: a block here and there still shows its top.
+            if (pick(hash(key, 77), 3) != 0) return step(Mat::SAND, pick(noise >> 9, 6) == 0 ? 1 : 2);
             break;
         case Wear::OIL: {  // an oil stain where a cart stood
             float d = blot(p, -4.0f, 5.0f);
@@ -231,6 +222,42 @@ Rgb sand(const Pixel& p, int variant, Litter litter, Mat m, int base) {
     return c;
 }
 
+// ---- the yard's trodden sand: darker, flattened, rutted by carts ----
+
+constexpr int PACKED_RUTS = Depot::PACKED_RUTS_COLUMN;
+constexpr int PACKED_TUFTS = Depot::PACKED_TUFTS_COLUMN;
+
+Rgb packed(const Pixel& p, int variant) {
+    uint32_t noise = hash(p.x, p.y, variant, 31);
+    // Mottled: two slow waves that repeat every tile, broken by grains.
+    float m = std::sin(TAU * p.a / 20.0f + 1.1f) * std::sin(TAU * p.b / 40.0f + 0.4f) +
+              0.5f * std::sin(TAU * (p.a - p.b) / 13.3333f);
+    int k = m > 0.6f ? 2 : 1;
+    if (pick(noise, 7) == 0) k = 0;
+    else if (pick(noise, 11) == 0) k = 2;
+    // Cart ruts running along the yard (or across it): a groove in shade with a lit lip.
+    if (variant == PACKED_RUTS) {
+        for (float r : {-7.0f, 7.0f}) {
+            float d = p.b - r;
+            if (std::fabs(d) < 1.5f) return step(Mat::SAND, 0);
+            if (d < -1.5f && d > -2.7f) return step(Mat::SAND, 3);
+        }
+    }
+    // Straw and a stone or two.
+    if (variant == 3 && std::fabs(p.b - 0.4f * p.a + 3.0f) < 0.6f && std::fabs(p.a) < 5.0f) return step(Mat::CANVAS, 3);
+    if (variant == 2 && blot(p, 5.0f, 3.0f) < 1.5f) return step(Mat::STONE, 3);
+    if (variant == PACKED_TUFTS) {
+        // Tufts of grass that took hold where no cart runs.
+        for (int i = 0; i < 6; ++i) {
+            uint32_t h = hash(i, 7, 13);
+            float ca = float(pick(h, 30)) - 15.0f, cb = float(pick(h >> 8, 30)) - 15.0f;
+            float d = std::fabs(p.a - ca) + std::fabs(p.b - cb);
+            if (d < 3.2f && pick(noise, 3) != 0) return step(i % 2 ? Mat::OLIVE : Mat::FROND, d < 1.5f ? 3 : 2);
+        }
+    }
+    return step(Mat::SAND, k);
+}
+
 // ---- sea: the picture under the water shader, and what shows where it is off ----
 
 Rgb sea(const Pixel& p, int variant) {
@@ -249,6 +276,14 @@ Rgb sea(const Pixel& p, int variant) {
 Rgb planks(const Pixel& p, int variant) {
     constexpr float BOARD = 8.0f;
     uint32_t noise = hash(p.x, p.y, variant, 57);
+    if (variant == Depot::DECK_EDGE_COLUMN && p.b < -13.0f) {
+        // The deck's seaward edge: a heavy timber kerb, bolted down, its face in shade.
+        if (p.b < -18.8f) return step(Mat::TIMBER, 0);
+        if (p.b < -17.4f) return step(Mat::TIMBER, 3);
+        if (std::fabs(wrap(p.a + HALF, 10.0f) - 5.0f) < 0.8f && std::fabs(p.b + 15.5f) < 0.8f) return step(Mat::STEEL, 2);
+        if (p.b > -13.9f) return step(Mat::TIMBER, 0);
+        return step(Mat::TIMBER, pick(noise, 9) == 0 ? 1 : 2);
+    }
     int board = int(std::floor((p.b + HALF) / BOARD));
     float ub = wrap(p.b + HALF, BOARD);
     if (ub < 1.0f) return step(Mat::TIMBER, 0);
@@ -318,6 +353,8 @@ constexpr Litter SAND_LITTER[8] = {Litter::NONE,    Litter::NONE,   Litter::NONE
 constexpr Litter BEACH_LITTER[8] = {Litter::DRIFTWOOD, Litter::ROPE,    Litter::SEAWEED,    Litter::SHELLS,
                                     Litter::PEBBLES,   Litter::DRIFTWOOD, Litter::FOOTPRINTS, Litter::SEAWEED};
 
+static_assert(WORN_WEAR[Depot::DRIFT_COLUMN] == Wear::DRIFT);
+
 Rgb paint(Row row, int variant, const Pixel& p) {
     switch (row) {
         case Row::QUAY: return quay(p, variant, QUAY_WEAR[variant]);
@@ -334,6 +371,7 @@ Rgb paint(Row row, int variant, const Pixel& p) {
             return blend(c, step(Mat::SEA, 1), 0.2f);
         }
         case Row::DUNE: return dune(p, variant);
+        case Row::PACKED_SAND: return packed(p, variant);
     }
     return {0, 0, 0};
 }

@@ -31,8 +31,10 @@
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
+#include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "pvp_training.h"
 
 namespace {
 
@@ -41,57 +43,7 @@ using battle::pvp_arena;
 using combat::Runner;
 using shell::Coop;
 
-constexpr double STEP = 1.0 / 60.0;
-
-struct Training {
-    Game game{options()};
-    Coop* coop = nullptr;
-
-    static GameOptions options() {
-        GameOptions o;
-        o.make_root = [] { return std::make_unique<Viewport>("root"); };
-        return o;
-    }
-
-    explicit Training(int loadout = 0, int side = 0) {
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() / ("pvp_arena_" + std::to_string(getpid())) /
-                          "absent" / "game_settings.cfg";
-        coop = Coop::install(game, std::move(o));
-        EXPECT_TRUE(game.start(Coop::MENU));
-        if (loadout >= 0) {
-            coop->start_pvp_training(loadout, side);
-            steps(2);
-        }
-    }
-
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) game.iterate(STEP);
-    }
-    void seconds(double s) { steps(int(s / STEP + 0.5)); }
-
-    pvp_arena* arena() const {
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<pvp_arena*>(frame->get_level()) : nullptr;
-    }
-    // No bots and no crews: a test's fighters stand where it puts them.
-    void still() const {
-        arena()->bot_controller.reset();
-        for (Node* crew : arena()->emplacements()->get_children()) crew->set_physics_process(false);
-    }
-    void key(Key k) {
-        auto event = InputEventKey::make(k, true);
-        game.tree().push_input(event);
-        game.iterate(STEP);
-    }
-};
+using battle_test::Training;
 
 int count_class(const Node& parent, std::string_view cls) {
     int n = 0;
@@ -264,6 +216,9 @@ TEST(PvpArena, BarracksSendReinforcementsEveryTwentySecondsUpToSixASide) {
     EXPECT_EQ(first->get_position(),
               pvp_arena::mirrored_point(pvp_arena::BARRACKS_ANCHORS[0] + pvp_arena::RESERVE_EXIT, 0));
     EXPECT_EQ(a->reinforcement("Reserve3")->team, 1);
+    auto* poses = ObjectDB::get_as<rig::PoseBank>(a->british_poses);
+    ASSERT_NE(poses, nullptr);
+    EXPECT_EQ(poses->soldier_count(), 3u) << "the British reinforcements are drawn from the shared poses";
 
     // A destroyed barracks sends none; the other lanes still do.
     a->barracks_at(1)->receive_damage(1000);

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/shader_material.h"
+#include "engine/render3d/animation_player3d.h"
 #include "engine/render3d/mesh_instance3d.h"
 #include "engine/render3d/node3d.h"
 #include "engine/render3d/skeleton3d.h"
+#include "game/combat/ally_rifleman.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
 #include "game/models/infantry_row.h"
@@ -194,6 +197,82 @@ TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     EXPECT_FALSE(art->props.at("enfield")->is_visible());
     (void)art->render_throw_pose(0.8, false);
     EXPECT_TRUE(art->props.at("enfield")->is_visible());
+}
+
+}  // namespace
+}  // namespace qrv::models
+
+namespace qrv::models {
+namespace {
+
+TEST_F(CampaignInfantryTest, OffScreenKeepsItsClocksAndDrawsNothing) {
+    campaign_infantry_art* art = enemy("Wave9_1");
+    combat::Rifleman* unit = unit_of(art);
+    unit->set_position({2000, 2000});
+    // A client's replica walking at 100 px/s that has just fired.
+    Array row = art->network_pose().as_array();
+    row[3] = Vector2{100, 0};
+    row[4] = 0.0;
+    row[5] = 0.0;
+    ASSERT_TRUE(art->apply_network_pose(row));
+    const uint64_t renders = art->get_render_requests();
+    run(0.5);
+    EXPECT_EQ(art->get_render_requests(), renders) << "well off screen nothing is posed";
+    EXPECT_NEAR(art->shot_age, 0.5, 1e-6);
+    EXPECT_NEAR(art->gait_time, 0.5 * 100 / campaign_infantry_art::PROXY_RUN_SPEED, 1e-6) << "the stride runs on";
+    // Back in view it poses again at once.
+    unit->set_position({20, 60});
+    run(0.1);
+    EXPECT_GT(art->get_render_requests(), renders);
+}
+
+TEST_F(CampaignInfantryTest, UnarmedFighterWalksWithEmptyHands) {
+    combat::Runner* fighter = level()->add_child(combat::Runner::make());
+    fighter->set_position({30, 60});
+    fighter->set_physics_process(false);
+    fighter->set_process(false);
+    auto* art = fighter->make_child<campaign_infantry_art>();
+    art->settings = settings_.get();
+    ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 0, "unarmed"));
+    EXPECT_TRUE(art->unarmed);
+    EXPECT_EQ(art->animator->get_assigned_animation(), campaign_infantry_art::UNARMED_WALK);
+    for (const auto& [key, prop] : art->props) EXPECT_FALSE(prop->is_visible()) << key;
+}
+
+}  // namespace
+}  // namespace qrv::models
+
+namespace qrv::models {
+namespace {
+
+TEST_F(CampaignInfantryTest, SquadmateMedkitThrowAndWading) {
+    combat::AllyRifleman* medic = level()->add_child(combat::AllyRifleman::make());
+    medic->set_position({30, 60});
+    medic->set_physics_process(false);
+    medic->set_process(false);
+    auto* art = medic->make_child<campaign_infantry_art>();
+    art->settings = settings_.get();
+    ASSERT_TRUE(art->configure_unit(medic, ModelCatalog::BRITISH, Gear::COLT, 0, "webley"));
+    EXPECT_EQ(medic->health_bar_lift, campaign_infantry_art::BAR_LIFT);
+    // A medkit throw under way is drawn with the grenade throw: the small grenade in the hand.
+    medic->medkit_elapsed = 0.2;
+    medic->medkit_target = {120, 40};
+    run(STEP);
+    EXPECT_TRUE(art->throwing_grenade());
+    EXPECT_TRUE(art->held_grenade->is_visible());
+    medic->medkit_elapsed = -1.0;
+    run(STEP);
+    EXPECT_FALSE(art->throwing_grenade());
+    EXPECT_FALSE(art->held_grenade->is_visible());
+
+    // Wading: the waterline in world coordinates, and off again on leaving the water.
+    art->set_water_depth(12.0);
+    auto param = [&](const char* name) { return art->pixel_material->get_shader_parameter(name); };
+    ASSERT_TRUE(param("submerged") && param("water_y"));
+    EXPECT_EQ(std::get<bool>(*param("submerged")), true);
+    EXPECT_FLOAT_EQ(std::get<float>(*param("water_y")), 48.0f);
+    art->set_water_depth(0.0);
+    EXPECT_EQ(std::get<bool>(*param("submerged")), false);
 }
 
 }  // namespace

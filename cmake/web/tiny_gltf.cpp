@@ -1,5 +1,5 @@
-// The web build's tinygltf: Debian ships the implementation as a shared library, the browser needs
-// it compiled in. Its pictures go through the stb compiled beside it (cmake/web/stb.c).
+// The web build's glTF loader: Debian ships the implementation as a shared library, the browser
+// needs it compiled in. Its pictures go through the stb compiled in beside it (stb.c).
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_INCLUDE_STB_IMAGE
 #define TINYGLTF_NO_INCLUDE_STB_IMAGE_WRITE
