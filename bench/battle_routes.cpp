@@ -12,7 +12,6 @@
 #include "engine/core/random_number_generator.h"
 #include "engine/input/input.h"
 #include "game/battle/battle_scenes.h"
-#include "game/battle/coastal_depot.h"
 #include "game/battle/depot.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_paths.h"
@@ -48,11 +47,7 @@ struct Port : bench::BattleWorld {
         combat::register_combat_scenes(game.registry());
         register_battle_scenes(game.registry());
         depot_opening::run_flags(game).seen_this_run = true;
-        std::unique_ptr<depot> made = DepotScenes::make_port(game, false);
-        // The port's own map under the level: its sea and quay tiles, sheds, cranes, wagons, palms.
-        if (Node* stand_in = made->get_node_or_null("CoastalDepot")) made->remove_child(stand_in).reset();
-        made->add_child(CoastalDepot::make_coastal_depot(game));
-        level = battle->add_child(std::move(made));
+        level = battle->add_child(DepotScenes::make_port(game, false));
         // The level's first physics step builds the enemy grid over its blockers.
         game.iterate(STEP);
         paths = &level->paths;

@@ -1,6 +1,6 @@
 #pragma once
 // The real renderer on SDL's offscreen GLES 3 context, for tests that look at drawn pictures: a
-// small hidden window without vertical sync. Null when no GLES 3 context can be had (the caller
+// hidden window (small unless a test draws into the window itself) without vertical sync. Null when no GLES 3 context can be had (the caller
 // skips then).
 #include <gtest/gtest.h>
 

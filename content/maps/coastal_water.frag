@@ -150,12 +150,12 @@ void main() {
     // Foam where the sea meets the bank or the quay's face.
     if (near_shore < 3.0 && hash(vec2(floor(lp.x / 2.0), floor(t * 5.0))) > 0.35) c = FOAM_SHADE;
 
-    // Sun glints out at sea.
-    if (near_shore > 24.0) {
-        vec2 cell = floor(pixel / vec2(3.0, 2.0));
-        float g = hash(cell + floor(t * 2.0 + hash(cell) * 7.0) * 17.0);
-        if (g > 0.9992) c = FOAM;
-        else if (g > 0.998) c = LIGHT;
+    // Sun glints on the swell's crests: short dashes that come and go.
+    if (near_shore > 24.0 && swell > 0.35) {
+        vec2 cell = floor(pixel / vec2(4.0, 2.0));
+        float g = hash(cell + floor(t * 1.5 + hash(cell) * 5.0) * 13.0);
+        if (g > 0.9975) c = mod(pixel.x, 4.0) < 2.0 ? FOAM : LIGHT;
+        else if (g > 0.993 && mod(pixel.x, 4.0) < 2.0) c = LIGHT;
     }
     frag_color = vec4(c, 1.0);
 }

@@ -97,6 +97,9 @@ void add_scenery(Node2D& scenery) {
     const Vector2 CARGO[5] = {{760.0f, -385.0f}, {1110.0f, -380.0f}, {1640.0f, -388.0f}, {1900.0f, -380.0f},
                               {2220.0f, -386.0f}};
     for (int i = 0; i < 5; ++i) place(scenery, Kind::CARGO, "Cargo" + std::to_string(i + 1), CARGO[i]);
+    // Boats drawn up on the beaches, past the play area's edge.
+    const Vector2 BOATS[3] = {{120.0f, -400.0f}, {360.0f, -395.0f}, {2760.0f, -392.0f}};
+    for (int i = 0; i < 3; ++i) place(scenery, Kind::BOAT, "Boat" + std::to_string(i + 1), BOATS[i]);
     // Bollards along the quay's edge.
     int bollard = 0;
     for (float x = QUAY_FROM + 40.0f; x < QUAY_TO; x += 120.0f) {

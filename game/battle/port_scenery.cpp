@@ -11,7 +11,7 @@ namespace qrv::battle {
 
 namespace {
 
-constexpr std::array<PortScenery::Picture, 8> PICTURES{{
+constexpr std::array<PortScenery::Picture, 9> PICTURES{{
     {"props/shed", "Shed", "assets/qrv/props/port/shed.png", {120.0f, 256.0f}, "assets/qrv/props/port/shed_shadow.png",
      {128.0f, 100.0f}},
     {"props/loading_crane", "LoadingCrane", "assets/qrv/props/port/loading_crane.png", {136.0f, 222.0f},
@@ -26,6 +26,8 @@ constexpr std::array<PortScenery::Picture, 8> PICTURES{{
     {"props/bollard", "Bollard", "assets/qrv/props/port/bollard.png", {8.0f, 17.0f}, nullptr, {}},
     {"props/cargo", "Cargo", "assets/qrv/props/port/cargo.png", {44.0f, 62.0f}, "assets/qrv/props/port/cargo_shadow.png",
      {48.0f, 28.0f}},
+    {"props/boat", "Boat", "assets/qrv/props/port/boat.png", {48.0f, 34.0f}, "assets/qrv/props/port/boat_shadow.png",
+     {48.0f, 24.0f}},
 }};
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The port's scenery props: warehouse sheds, loading cranes, palms, rail pieces, the fuel platform,
-// freight wagons, mooring bollards and cargo waiting on the quay. Each is a plain object standing on its own position with a
+// freight wagons, mooring bollards, cargo waiting on the quay and boats drawn up on the beach. Each is a plain object standing on its own position with a
 // soft "ContactShadow" and an "Artwork" sprite; none carries a body of its own, since the level
 // that places them adds their ground outlines where they must block (by name, or as fixtures).
 #include <memory>
@@ -19,7 +19,7 @@ class PortScenery {
   public:
     PortScenery() = delete;
 
-    enum class Kind { SHED, LOADING_CRANE, PALM, RAILS, FUEL_PLATFORM, FREIGHT_WAGON, BOLLARD, CARGO };
+    enum class Kind { SHED, LOADING_CRANE, PALM, RAILS, FUEL_PLATFORM, FREIGHT_WAGON, BOLLARD, CARGO, BOAT };
 
     struct Picture {
         const char* scene;    // registry id

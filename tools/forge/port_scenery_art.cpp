@@ -522,6 +522,49 @@ Image paint_cargo() {
     return c.render();
 }
 
+// ---- a rowing boat drawn up on the beach, oars shipped ----
+
+Image paint_boat() {
+    Canvas k = canvas_for(Kind::BOAT, 96, 56);
+    PixelCanvas& c = k.c;
+    const V along = V(1.0f, -0.5f) / V(1.0f, -0.5f).length();
+    const V across = V(1.0f, 0.5f) / V(1.0f, 0.5f).length();
+    // The hull: pointed at the bow (toward the sea's end), a transom at the stern, on its keel.
+    auto hull_at = [&](float s, float side, float lift) {
+        float half = 11.0f * std::sqrt(std::max(0.0f, 1.0f - std::pow(std::max(0.0f, s) / 34.0f, 2.0f)));
+        if (s < 0.0f) half = 11.0f - 2.0f * (-s / 30.0f);
+        return k.o + along * s + across * (side * half) + V(0, -lift);
+    };
+    std::vector<V> outer, inner;
+    for (int i = 0; i <= 16; ++i) outer.push_back(hull_at(-30.0f + 64.0f * float(i) / 16.0f, 1.0f, 2.0f));
+    for (int i = 16; i >= 0; --i) outer.push_back(hull_at(-30.0f + 64.0f * float(i) / 16.0f, -1.0f, 2.0f));
+    for (int i = 0; i <= 16; ++i) inner.push_back(hull_at(-27.0f + 58.0f * float(i) / 16.0f, 0.75f, 9.0f));
+    for (int i = 16; i >= 0; --i) inner.push_back(hull_at(-27.0f + 58.0f * float(i) / 16.0f, -0.75f, 9.0f));
+    // The near side of the hull, planked and tarred at the waterline, then the gunwale and the inside.
+    std::vector<V> side;
+    for (int i = 0; i <= 16; ++i) side.push_back(hull_at(-30.0f + 64.0f * float(i) / 16.0f, 1.0f, 2.0f));
+    for (int i = 16; i >= 0; --i) side.push_back(hull_at(-30.0f + 64.0f * float(i) / 16.0f, 1.0f, 11.0f));
+    c.poly(outer, Mat::TIMBER, 1, 0);
+    c.poly(side, Mat::TIMBER, 1, 1);
+    for (float h : {5.0f, 8.0f}) {
+        for (int i = 0; i < 16; ++i)
+            seg(c, hull_at(-30.0f + 4.0f * float(i), 1.0f, h), hull_at(-26.0f + 4.0f * float(i), 1.0f, h), Mat::TIMBER, 0, 1);
+    }
+    for (int i = 0; i < 16; ++i)
+        seg(c, hull_at(-30.0f + 4.0f * float(i), 1.0f, 3.0f), hull_at(-26.0f + 4.0f * float(i), 1.0f, 3.0f), Mat::STEEL, 0, 2);
+    c.poly(inner, Mat::TIMBER, 2, 3);
+    // Thwarts across the inside and a pair of oars laid along it.
+    for (float s : {-14.0f, 4.0f, 18.0f}) seg(c, hull_at(s, -0.7f, 9.0f), hull_at(s, 0.7f, 9.0f), Mat::TIMBER, 3, 4);
+    seg(c, hull_at(-24.0f, 0.3f, 10.0f), hull_at(28.0f, 0.2f, 10.0f), Mat::WOOD, 3, 5);
+    seg(c, hull_at(-22.0f, -0.3f, 10.0f), hull_at(26.0f, -0.4f, 10.0f), Mat::WOOD, 2, 5);
+    // A painted band under the gunwale.
+    for (int i = 0; i < 16; ++i) {
+        V a = hull_at(-28.0f + 4.0f * float(i), 1.0f, 10.0f);
+        c.detail(int(a.x), int(a.y), ramp_of(Mat::SEA).steps[2]);
+    }
+    return c.render();
+}
+
 Image paint_bollard() {
     Canvas k = canvas_for(Kind::BOLLARD, 16, 20);
     PixelCanvas& c = k.c;
@@ -541,6 +584,7 @@ Image PortSceneryArt::fuel_platform() { return paint_fuel_platform(); }
 Image PortSceneryArt::freight_wagon() { return paint_wagon(); }
 Image PortSceneryArt::bollard() { return paint_bollard(); }
 Image PortSceneryArt::cargo() { return paint_cargo(); }
+Image PortSceneryArt::boat() { return paint_boat(); }
 
 std::map<std::string, Image> PortSceneryArt::all() {
     using P = battle::PortScenery;
@@ -561,6 +605,8 @@ std::map<std::string, Image> PortSceneryArt::all() {
     out[P::picture(Kind::FREIGHT_WAGON).shadow] = soft_shadow(Kind::FREIGHT_WAGON, 224, 128, WAGON_OUTLINE, 5.0f, 0.42f);
     out[P::picture(Kind::BOLLARD).artwork] = bollard();
     out[P::picture(Kind::CARGO).artwork] = cargo();
+    out[P::picture(Kind::BOAT).artwork] = boat();
+    out[P::picture(Kind::BOAT).shadow] = soft_shadow(Kind::BOAT, 96, 48, {{-28, 12}, {28, -16}, {36, -14}, {-20, 18}}, 4.0f, 0.36f);
     out[P::picture(Kind::CARGO).shadow] = soft_shadow(Kind::CARGO, 112, 56, {{-36, 2}, {0, -20}, {44, -4}, {10, 16}}, 4.0f, 0.4f);
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of the port's scenery: a brick warehouse shed, a pedestal loading crane with its lattice
 // jib over the water, a palm, a rail piece, the raised fuel platform with its tank and drums, a
-// covered goods wagon and a mooring bollard, each with its soft contact shadow. Every picture stands
+// covered goods wagon, a mooring bollard, cargo on the deck and a rowing boat on the beach, each with its soft contact shadow. Every picture stands
 // its ground outline where the level's footprint of that name lies.
 #include <map>
 #include <string>
@@ -22,6 +22,7 @@ class PortSceneryArt {
     static Image freight_wagon();
     static Image bollard();
     static Image cargo();
+    static Image boat();
 
     static std::map<std::string, Image> all();
 };

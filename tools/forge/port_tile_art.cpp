@@ -95,7 +95,8 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
         if (wear == Wear::DRIFT) return step(Mat::SAND, pick(noise, 4) == 0 ? 1 : 2);
         if (wear == Wear::WEEDS && pick(noise, 4) == 0 && p.b > 4.0f) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
         if (wear == Wear::MISSING && pick(noise, 3) == 0) return step(Mat::FROND, 1 + pick(noise >> 3, 2));
-        return step(Mat::STONE, 0);
+        // Joints stay one step under the stone, so the paving reads as ground, not as a wall.
+        return step(Mat::STONE, pick(noise, 5) == 0 ? 0 : 1);
     }
     // One tone per block, lit on its upper-left edges. A block that runs on into the next tile
     // keeps one tone whatever the tile, so it never changes halfway.
@@ -106,8 +107,8 @@ Rgb quay(const Pixel& p, int variant, Wear wear) {
     if (pick(tone, 5) == 0) base = 1;
     auto key_at = [&](int dx, int dy) { return sett_key(sett_at(at(p.x + dx, p.y + dy).a, at(p.x + dx, p.y + dy).b)); };
     int k = base;
-    if (key_at(-1, 0) != key || key_at(0, -1) != key) k = 3;
-    else if (key_at(1, 0) != key || key_at(0, 1) != key) k = 1;
+    if (key_at(0, -1) != key) k = 3;
+    else if (key_at(0, 1) != key && pick(noise, 2) == 0) k = 1;
     else if (pick(noise, 11) == 0) k = base - 1;
     else if (pick(noise, 13) == 0) k = base + 1;
     Rgb c = step(Mat::STONE, k);

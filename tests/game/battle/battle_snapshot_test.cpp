@@ -119,7 +119,7 @@ std::string picture_of(Peer& p) {
     out << b.boss->health << ' ' << b.boss->destroyed << ' ' << b.boss->attack_progress << ' ' << b.boss->under_attack
         << ' ' << b.tank_alerts << '\n';
     out << b.barracks_prop->health << ' ' << b.crates->hits_left << ' ' << b.wire->destroyed << ' '
-        << (qrv::ObjectDB::get_as<qrv::Node>(b.barrel ? b.barrel->get_instance_id() : qrv::ObjectId()) != nullptr)
+        << (qrv::ObjectDB::get_as<qrv::Node>(b.barrel_id) != nullptr)
         << '\n';
     for (qrv::Node* d : b.drops->get_children())
         if (!d->is_queued_for_deletion())
@@ -238,9 +238,8 @@ TEST(BattleSnapshot, AClientShowsTheHostsFightersEnemiesCrewsTankPropsDropsAndEf
     EXPECT_EQ(b.barracks_prop->health, 25) << "below its own full health of 40, so it is sent";
     EXPECT_EQ(b.crates->hits_left, 3);
     EXPECT_TRUE(b.wire->destroyed);
-    qrv::ObjectId barrel = b.barrel->get_instance_id();
     client.frame();
-    EXPECT_EQ(qrv::ObjectDB::get_as<qrv::Node>(barrel), nullptr) << "gone on the host, gone here";
+    EXPECT_EQ(qrv::ObjectDB::get_as<qrv::Node>(b.barrel_id), nullptr) << "gone on the host, gone here";
 
     ASSERT_EQ(b.drops->get_child_count(), 2);
     auto* kit = dynamic_cast<qrv::combat::Medkit*>(b.drops->get_node_or_null("Medkit1"));

@@ -51,7 +51,8 @@ class CampaignFixture : public qrv::Node2D, public qrv::battle::Battlefield {
     qrv::battle::tank_boss* boss = nullptr;
     qrv::battle::destructible_barracks* barracks_prop = nullptr;
     qrv::battle::destructible_crates* crates = nullptr;
-    qrv::battle::explosive_barrel* barrel = nullptr;
+    qrv::battle::explosive_barrel* barrel = nullptr;  // look it up by barrel_id once it may be gone
+    qrv::ObjectId barrel_id;
     qrv::battle::barbed_wire* wire = nullptr;
     qrv::Label* title = nullptr;
     qrv::Button* button = nullptr;
@@ -147,6 +148,7 @@ class CampaignFixture : public qrv::Node2D, public qrv::battle::Battlefield {
         crates->set_position({600.0f, 500.0f});
         barrel = add_child(qrv::battle::explosive_barrel::make());
         barrel->set_position({650.0f, 520.0f});
+        barrel_id = barrel->get_instance_id();
         wire = add_child(qrv::battle::barbed_wire::make(2));
         wire->set_position({500.0f, 300.0f});
 

@@ -112,7 +112,7 @@ TEST(CoastalDepot, SceneryIsNamedAsTheLevelsLookItUp) {
     Node* scenery = depot->get_node_or_null("Scenery");
     ASSERT_NE(scenery, nullptr);
     std::map<std::string, int> counts;
-    const char* keys[] = {"Shed", "FuelPlatform", "Palm", "LoadingCrane", "FreightWagon", "Bollard", "Cargo"};
+    const char* keys[] = {"Shed", "FuelPlatform", "Palm", "LoadingCrane", "FreightWagon", "Bollard", "Cargo", "Boat"};
     for (Node* child : scenery->get_children()) {
         const std::string& name = child->get_name();
         const char* key = nullptr;
@@ -133,9 +133,14 @@ TEST(CoastalDepot, SceneryIsNamedAsTheLevelsLookItUp) {
     for (Vector2 p : CoastalDepot::CAMP_SPOTS) spots.push_back(p);
     for (Vector2 p : CoastalDepot::DEFENSE_SPOTS) spots.push_back(p);
     for (Node* child : scenery->get_children()) {
-        if (child->get_name().starts_with("Bollard") || child->get_name().starts_with("Cargo")) continue;
-        Vector2 at = Arena::to_layout(dynamic_cast<Node2D*>(child)->get_position());
-        for (Vector2 p : spots) EXPECT_GT(at.distance_to(p), 150.0f) << child->get_name();
+        // Decoration without a footprint stands only past the play area's edge, where nobody walks.
+        const std::string& name = child->get_name();
+        const Vector2 at = Arena::to_layout(dynamic_cast<Node2D*>(child)->get_position());
+        if (name.starts_with("Bollard") || name.starts_with("Cargo") || name.starts_with("Boat")) {
+            EXPECT_FALSE(Arena::PLAY_AREA.has_point(at)) << name;
+            continue;
+        }
+        for (Vector2 p : spots) EXPECT_GT(at.distance_to(p), 150.0f) << name;
     }
 }
 

@@ -14,7 +14,6 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "game/battle/battle_scenes.h"
-#include "game/battle/coastal_depot.h"
 #include "game/battle/depot.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
@@ -75,10 +74,7 @@ TEST(DepotPathsRender, ThePortsWalkGrid) {
     auto* view = game.tree().get_root()->make_child<SubViewport>("Battle");
     view->set_size(SIZE);
     view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
-    std::unique_ptr<depot> made = DepotScenes::make_port(game, false);
-    if (Node* stand_in = made->get_node_or_null("CoastalDepot")) made->remove_child(stand_in).reset();
-    made->add_child(CoastalDepot::make_coastal_depot(game));
-    depot* level = view->add_child(std::move(made));
+    depot* level = view->add_child(DepotScenes::make_port(game, false));
     game.iterate(1.0 / 60.0);
     if (auto* own = level->camera()) own->set_enabled(false);
     auto* marks = level->make_child<GridMarks>();

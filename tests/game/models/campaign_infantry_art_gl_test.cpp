@@ -149,51 +149,56 @@ namespace qrv::models {
 namespace {
 
 TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
-    // A fighter per weapon, firing to the right; the last one mid-throw with the grenade in hand.
+    // A fighter per weapon, firing ahead; the last one mid-throw with the grenade in hand.
     const int64_t weapons[] = {Gear::SPADE, Gear::DOUBLE, Gear::MP18, Gear::VICKERS, Gear::MAUSER, Gear::ENFIELD};
-    std::vector<zombie_player_art*> arts;
-    std::vector<combat::Runner*> fighters;
-    for (size_t i = 0; i <= std::size(weapons); ++i) {
-        combat::Runner* fighter = screen_->add_child(combat::Runner::make());
-        fighter->set_position({40.0f + 80.0f * float(i), 120.0f});
-        fighter->set_physics_process(false);
-        fighter->set_process(false);
-        auto* art = fighter->make_child<zombie_player_art>();
-        art->settings = settings_.get();
-        art->configure(fighter, true);
-        ASSERT_TRUE(art->is_configured());
-        (void)art->update_heading({1, 0.2f});
-        const bool thrower = i == std::size(weapons);
-        art->equip(thrower ? Gear::ENFIELD : weapons[i]);
-        if (thrower) {
-            fighter->throw_elapsed = 0.3;
-            fighter->throw_target = fighter->get_position() + Vector2{200, -20};
-        } else {
-            art->set_trigger(1.0, true, fighter->get_position() + Vector2{300, -10});
-            art->begin_shot(fighter->get_position() + Vector2{300, -10}, false);
+    for (int facing = 0; facing < 2; ++facing) {
+        const Vector2 ahead = facing == 0 ? Vector2{300, -10} : Vector2{-300, 60};
+        std::vector<zombie_player_art*> arts;
+        std::vector<combat::Runner*> fighters;
+        for (size_t i = 0; i <= std::size(weapons); ++i) {
+            combat::Runner* fighter = screen_->add_child(combat::Runner::make());
+            fighter->set_position({40.0f + 80.0f * float(i), 120.0f});
+            fighter->set_physics_process(false);
+            fighter->set_process(false);
+            auto* art = fighter->make_child<zombie_player_art>();
+            art->settings = settings_.get();
+            art->configure(fighter, true);
+            ASSERT_TRUE(art->is_configured());
+            (void)art->update_heading(ahead);
+            const bool thrower = i == std::size(weapons);
+            art->equip(thrower ? Gear::ENFIELD : weapons[i]);
+            if (thrower) {
+                fighter->throw_elapsed = 0.3;
+                fighter->throw_target = fighter->get_position() + ahead;
+            } else {
+                art->set_trigger(1.0, true, fighter->get_position() + ahead);
+                art->begin_shot(fighter->get_position() + ahead, false);
+            }
+            arts.push_back(art);
+            fighters.push_back(fighter);
         }
-        arts.push_back(art);
-        fighters.push_back(fighter);
+        for (int f = 0; f < 4; ++f) {
+            tree_->process_frame(1.0 / 60.0);
+            frame();
+        }
+        const Image image = screen_->get_image();
+        if (const char* out = std::getenv("QRV_PICTURE_DIR")) {
+            Image big = image;
+            (void)big.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST);
+            (void)big.save_png(std::string(out) + "/arsenal_fighters_" + std::to_string(facing) + ".png");
+        }
+        for (size_t i = 0; i < arts.size(); ++i) {
+            const Vector2 at = fighters[i]->get_position();
+            const Figure fig = measure(image, Rect2{at.x - 40, at.y - 110, 80, 120});
+            EXPECT_GT(fig.opaque, 500) << i;
+            EXPECT_GT(fig.dark, 30) << i;
+            const std::optional<Vector2> muzzle = arts[i]->effect_anchor("muzzle");
+            EXPECT_EQ(muzzle.has_value(), i != 0) << "the spade has no muzzle " << i;
+            if (muzzle && i + 1 < arts.size()) EXPECT_EQ(muzzle->x > at.x, facing == 0) << i;
+        }
+        EXPECT_TRUE(arts.back()->throwing_grenade());
+        for (combat::Runner* fighter : fighters) fighter->get_parent()->remove_child(fighter);
     }
-    for (int f = 0; f < 4; ++f) {
-        tree_->process_frame(1.0 / 60.0);
-        frame();
-    }
-    const Image image = screen_->get_image();
-    if (const char* out = std::getenv("QRV_PICTURE_DIR")) {
-        Image big = image;
-        (void)big.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST);
-        (void)big.save_png(std::string(out) + "/arsenal_fighters.png");
-    }
-    for (size_t i = 0; i < arts.size(); ++i) {
-        const Vector2 at = fighters[i]->get_position();
-        const Figure fig = measure(image, Rect2{at.x - 40, at.y - 110, 80, 120});
-        EXPECT_GT(fig.opaque, 500) << i;
-        EXPECT_GT(fig.dark, 30) << i;
-        const bool spade = i == 0;
-        EXPECT_EQ(arts[i]->effect_anchor("muzzle").has_value(), !spade) << "the spade has no muzzle " << i;
-    }
-    EXPECT_TRUE(arts.back()->throwing_grenade());
 }
 
 }  // namespace
