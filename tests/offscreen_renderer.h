@@ -1,6 +1,6 @@
 #pragma once
 // The real renderer on SDL's offscreen GLES 3 context, for tests that look at drawn pictures: a
-// small hidden window without vertical sync. Null when no GLES 3 context can be had (the caller
+// hidden window (small unless a test draws into the window itself) without vertical sync. Null when no GLES 3 context can be had (the caller
 // skips then).
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 
 namespace qrv::testing_support {
 
-inline std::unique_ptr<Renderer> offscreen_renderer() {
+inline std::unique_ptr<Renderer> offscreen_renderer(Vector2i window = {64, 48}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Renderer::Options options;
     options.headless = true;
-    options.window.size = {64, 48};
+    options.window.size = window;
     options.window.hidden = true;
     options.window.vsync = false;
     std::unique_ptr<Renderer> renderer = Renderer::create(options);

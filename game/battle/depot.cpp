@@ -638,7 +638,6 @@ void depot::drop_medkit(Vector2 at, std::optional<int> thrown_team) {
     if (thrown_team) kit->configure_throw(*thrown_team);
     kit->set_name("Medkit" + std::to_string(next_drop_id));
     ++next_drop_id;
-    kit->set_global_position(at);
     kit->set_position(medkit_drops_->to_local(at));
     medkit_drops_->add_child(std::move(made));
 }

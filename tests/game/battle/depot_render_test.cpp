@@ -46,14 +46,8 @@ int differing(const Image& shot, Rect2i area, Color from, float tolerance = 0.08
 }  // namespace
 
 TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Renderer::Options renderer_options;
-    renderer_options.headless = true;
-    renderer_options.window.size = WINDOW;
-    renderer_options.window.hidden = true;
-    renderer_options.window.vsync = false;
-    std::unique_ptr<Renderer> owned = Renderer::create(renderer_options);
-    if (owned->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    std::unique_ptr<Renderer> owned = testing_support::offscreen_renderer(WINDOW);
+    if (!owned) GTEST_SKIP() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
@@ -110,8 +104,6 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     shoot("defense_line");
     look_at({2850, 250}, 0.85f);
     Image tank = shoot("tank");
-    const Vector2 tank_screen = Vector2(WINDOW) * 0.5f;
-    (void)tank_screen;
 
     // The result screen: the tank goes up, the panel shows over the battle.
     level->tank()->receive_damage(tank_boss::MAX_HEALTH);

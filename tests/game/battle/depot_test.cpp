@@ -30,10 +30,12 @@
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
 #include "game/battle/destructible_barracks.h"
+#include "game/battle/destructible_crates.h"
 #include "game/battle/tank_boss.h"
 #include "game/combat/ally_rifleman.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/gun_effects.h"
+#include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
@@ -164,6 +166,28 @@ TEST(Depot, NothingOfTheLevelStandsOnTheSceneryOrTheWater) {
         for (const PhysicsShapeResult2D& hit : space->intersect_point(q, 32))
             EXPECT_NE(hit.collider, blockers) << name << " stands on a blocker";
     }
+}
+
+TEST(Depot, ThrownMedkitsLandAsNumberedPickupsAndBrokenPropsReopenTheWays) {
+    Campaign c;
+    depot* d = c.solo(2);
+    ASSERT_NE(d, nullptr);
+    const Vector2 at = d->squad_member(0)->get_global_position() + Vector2{60, 0};
+    d->gun_effects()->medkit_landed.emit(at, 0);
+    d->gun_effects()->medkit_landed.emit(at + Vector2{20, 0}, 0);
+    auto* first = d->medkit_drops()->get_node_as<qrv::combat::Medkit>("Medkit0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->is_thrown());
+    EXPECT_EQ(first->get_source_team(), 0);
+    EXPECT_LT(first->get_global_position().distance_to(at), 0.01f);
+    EXPECT_NE(d->medkit_drops()->get_node_or_null("Medkit1"), nullptr);
+    c.steps(2);
+    const int rebuilds = d->paths.get_path_rebuilds();
+    auto crates = c.game.tree().get_nodes_in_group("destructible_crates");
+    ASSERT_FALSE(crates.empty());
+    static_cast<destructible_crates*>(crates.front())->broken.emit(Vector2{});
+    c.steps(2);
+    EXPECT_EQ(d->paths.get_path_rebuilds(), rebuilds + 1) << "one rebuild after the break";
 }
 
 TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {

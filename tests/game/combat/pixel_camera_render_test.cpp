@@ -26,6 +26,7 @@
 #include "game/combat/combat_scenes.h"
 #include "game/combat/pixel_battle.h"
 #include "game/shell/scene_ids.h"
+#include "offscreen_renderer.h"
 
 using namespace qrv;
 using namespace qrv::combat;
@@ -38,15 +39,7 @@ const Color HUD_PANEL = Color::from_rgba8(0x2b, 0x26, 0x1e);
 const Color HUD_BAR = Color::from_rgba8(0xd8, 0xc0, 0x6a);
 
 std::unique_ptr<Renderer> gl_renderer() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Renderer::Options options;
-    options.headless = true;
-    options.window.size = WINDOW;
-    options.window.hidden = true;
-    options.window.vsync = false;
-    std::unique_ptr<Renderer> renderer = Renderer::create(options);
-    if (renderer->is_null()) return nullptr;
-    return renderer;
+    return testing_support::offscreen_renderer(WINDOW);
 }
 
 TextureRef content_picture(const std::string& path) {
