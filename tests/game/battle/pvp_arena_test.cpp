@@ -307,8 +307,14 @@ TEST(PvpArena, APeersCaptureRowIsCheckedWholeAndClamped) {
     EXPECT_EQ(a->capture_progress, 1.0);
 }
 
-TEST(PvpArena, SeatListsThatOverfillASideAreRefused) {
+TEST(PvpArena, OpenedOutsideAMatchOrWithSeatListsThatOverfillASideItGoesBackToTheMenu) {
     Training t(-1);
+    t.coop->mode = "pvp";  // neither training nor online
+    t.coop->open_gameplay(Coop::PVP_ARENA);
+    t.steps(3);
+    EXPECT_EQ(t.arena(), nullptr);
+    EXPECT_EQ(t.game.tree().get_current_scene_id(), Coop::MENU);
+
     t.coop->mode = "pvp";
     t.coop->training = true;
     t.coop->teams = {0, 0, 0, 1};
