@@ -22,9 +22,11 @@
 #include "game/battle/battle_snapshot.h"
 #include "game/battle/battle_scenes.h"
 #include "game/battle/campaign_fixture.h"
+#include "game/battle/depot.h"
 #include "game/battle/pvp_arena.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/pixel_battle.h"
+#include "game/models/campaign_infantry_art.h"
 #include "game/battle/machine_gun.h"
 #include "game/combat/effects_record.h"
 #include "game/rig/rig_pictures.h"
@@ -509,7 +511,8 @@ TEST(BattleSnapshot, TheLargestBattleIsTrimmedToFitTheFrame) {
 
 // The PvP arena online: the capture row and the reserves come across, and a reserve the host
 // no longer has goes on the client.
-struct ArenaPeer {
+// A battle scene opened as a match of the session would open it, host or client, without a relay.
+struct ScenePeer {
     qrv::Game game{[] {
         qrv::GameOptions o;
         o.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
@@ -517,7 +520,7 @@ struct ArenaPeer {
     }()};
     Coop* coop = nullptr;
 
-    explicit ArenaPeer(bool host) {
+    ScenePeer(bool host, std::string_view mode, const std::function<void(Coop&)>& open) {
         game.tree().get_root()->as_viewport()->set_size({1280, 720});
         qrv::shell::PlaceholderScene::register_all(game.registry());
         qrv::combat::register_combat_scenes(game.registry());
@@ -528,31 +531,40 @@ struct ArenaPeer {
                                 ("battle_snapshot_pvp_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
         coop = Coop::install(game, std::move(options));
         EXPECT_TRUE(game.start(Coop::MENU));
-        coop->mode = std::string(Relay::PVP_MODE);
+        coop->mode = std::string(mode);
         coop->online = true;
         coop->authority = host;
         coop->seat = host ? 0 : 1;
         coop->human_count = 2;
-        coop->teams = {0, 1, 0, 1};
-        coop->squad_weapons = {5, 5, 0, 1};
-        coop->open_gameplay(qrv::shell::scene_ids::PVP_ARENA);
+        open(*coop);
         steps(2);
     }
     void steps(int n) {
         for (int i = 0; i < n; ++i) game.iterate(1.0 / 60.0);
     }
-    qrv::battle::pvp_arena* arena() const {
+    qrv::Node2D* level() const {
         auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<qrv::battle::pvp_arena*>(frame->get_level()) : nullptr;
+        return frame ? dynamic_cast<qrv::Node2D*>(frame->get_level()) : nullptr;
     }
-    CoopBattle* sync() const { return arena() ? arena()->get_node_as<CoopBattle>("CoopBattle") : nullptr; }
+    qrv::battle::pvp_arena* arena() const { return dynamic_cast<qrv::battle::pvp_arena*>(level()); }
+    CoopBattle* sync() const { return level() ? level()->get_node_as<CoopBattle>("CoopBattle") : nullptr; }
+    void go_live() { coop->packet_received.emit(Relay::READY_PACKET, Variant(int64_t(1)), 1); }
+};
+
+struct ArenaPeer : ScenePeer {
+    explicit ArenaPeer(bool host)
+        : ScenePeer(host, Relay::PVP_MODE, [](Coop& coop) {
+              coop.teams = {0, 1, 0, 1};
+              coop.squad_weapons = {5, 5, 0, 1};
+              coop.open_gameplay(qrv::shell::scene_ids::PVP_ARENA);
+          }) {}
 };
 
 TEST(BattleSnapshot, APvpClientShowsTheHostsCaptureAndReserves) {
     ArenaPeer host(true), client(false);
     ASSERT_NE(host.sync(), nullptr);
     ASSERT_NE(client.sync(), nullptr);
-    host.coop->packet_received.emit(Relay::READY_PACKET, Variant(int64_t(1)), 1);
+    host.go_live();
     ASSERT_TRUE(host.sync()->is_live);
     host.steps(int(8.3 * 60));
     ASSERT_EQ(host.arena()->reserves.size(), 6u) << "the first wave of reinforcements";
@@ -583,6 +595,33 @@ TEST(BattleSnapshot, APvpClientShowsTheHostsCaptureAndReserves) {
     client.steps(1);
     EXPECT_EQ(seen->reinforcement("Reserve0"), nullptr);
     EXPECT_EQ(seen->reserves.size(), 5u);
+}
+
+// The port with model-rendered infantry: every unit's model row goes across by name and the
+// client's units become replicas of them.
+TEST(BattleSnapshot, ModelInfantryRowsReachTheClientsUnitsByName) {
+    auto open = [](Coop& coop) {
+        coop.squad_weapons = {5, 1, 0};
+        coop.load_campaign_map("port_infantry");
+    };
+    ScenePeer host(true, Relay::COOP_MODE, open), client(false, Relay::COOP_MODE, open);
+    auto* level = dynamic_cast<qrv::battle::depot*>(host.level());
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->infantry_3d());
+    host.go_live();
+    host.steps(3);
+    Dictionary record = host.sync()->snapshot();
+    const Dictionary& rows = record.get("infantry").as_dictionary();
+    EXPECT_EQ(rows.size(), 3u + size_t(level->opponents()->get_child_count())) << "the squad and every enemy";
+    client.coop->packet_received.emit(Relay::SNAPSHOT_PACKET, Variant(Peer::wire(record)), 0);
+    ASSERT_EQ(client.sync()->get_snapshots_matched(), 1);
+    auto* seen = dynamic_cast<qrv::battle::depot*>(client.level());
+    int replicas = 0;
+    for (qrv::Node* enemy : seen->opponents()->get_children())
+        if (auto* art = enemy->get_node_as<qrv::models::campaign_infantry_art>("CampaignInfantry"); art && art->replica)
+            ++replicas;
+    EXPECT_EQ(replicas, seen->opponents()->get_child_count());
+    EXPECT_GT(replicas, 0);
 }
 
 }  // namespace
