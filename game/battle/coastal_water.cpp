@@ -45,6 +45,19 @@ void coastal_water::set_surf_profile(int profile) {
     if (material_) material_->set_shader_parameter("surf_profile", surf_profile_);
 }
 
+bool coastal_water::set_property(std::string_view name, const Variant& value) {
+    if (name == "surf_profile" && value.is<int64_t>()) {
+        set_surf_profile(int(std::clamp<int64_t>(value.get<int64_t>(), 0, 2)));
+        return true;
+    }
+    return MeshInstance2D::set_property(name, value);
+}
+
+Variant coastal_water::get_property(std::string_view name) const {
+    if (name == "surf_profile") return Variant(surf_profile_);
+    return MeshInstance2D::get_property(name);
+}
+
 int coastal_water::column_of(float layout_x) const {
     if (profile_.empty() || !std::isfinite(layout_x)) return 0;
     int i = int(std::lround((layout_x - first_column_) / COLUMN));

@@ -45,6 +45,9 @@ class coastal_water : public MeshInstance2D {
     // 0..2; values outside are clamped. Passed on to the shader once it exists.
     void set_surf_profile(int profile);
     int get_surf_profile() const { return surf_profile_; }
+    // "surf_profile" as a scene setting: an integer (out-of-range values clamped).
+    bool set_property(std::string_view name, const Variant& value) override;
+    Variant get_property(std::string_view name) const override;
 
     // What the build found, for the level and for tests.
     const std::vector<float>& shore_profile() const { return profile_; }

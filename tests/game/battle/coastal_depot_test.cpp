@@ -214,6 +214,8 @@ TEST(CoastalWater, ShoreProfileWashAndShaderParameters) {
     EXPECT_EQ(std::get<int32_t>(*param("surf_profile")), 2);
     water->set_surf_profile(-1);
     EXPECT_EQ(water->get_surf_profile(), 0);
+    EXPECT_TRUE(water->set_property("surf_profile", Variant(int64_t(1) << 40)));
+    EXPECT_EQ(water->get_property("surf_profile"), Variant(2));
     port.g.game.tree().push_input(InputEventKey::make_physical(Key::KEY_2));
     EXPECT_EQ(water->get_surf_profile(), 1);
 }
