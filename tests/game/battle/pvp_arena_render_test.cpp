@@ -15,14 +15,8 @@ namespace {
 using namespace qrv;
 
 TEST(PvpArenaRender, TheQuayTheFightersAndTheScorePanelShow) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Renderer::Options ro;
-    ro.headless = true;
-    ro.window.size = {1280, 720};
-    ro.window.hidden = true;
-    ro.window.vsync = false;
-    std::unique_ptr<Renderer> owned = Renderer::create(ro);
-    if (owned->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    std::unique_ptr<Renderer> owned = testing_support::offscreen_renderer({1280, 720});
+    if (!owned) GTEST_SKIP() << "no GLES 3 context";
 
     battle_test::Training t(0, 0, std::move(owned));
     t.steps(40);

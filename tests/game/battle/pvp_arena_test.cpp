@@ -126,7 +126,7 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Британцы");
 }
 
-TEST(PvpArena, AGermanMedicTrainingSeatThrowsMedkitsAndTheLabelSaysSo) {
+TEST(PvpArena, GermanMedicsCarryARifleAndUnarmedGermansARig) {
     Training t(2, 1);
     pvp_arena* a = t.arena();
     ASSERT_NE(a, nullptr);
@@ -136,6 +136,13 @@ TEST(PvpArena, AGermanMedicTrainingSeatThrowsMedkitsAndTheLabelSaysSo) {
     EXPECT_TRUE(me->medic);
     EXPECT_TRUE(me->use_rifle);
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Немцы · Медик");
+
+    Training unarmed(3, 1);
+    Runner* bare = unarmed.arena()->local_fighter();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(bare->is_unarmed());
+    EXPECT_NE(bare->rig_art, nullptr) << "an unarmed German is drawn on the bone rig";
+    EXPECT_NE(unarmed.arena()->seat_fighters()[2]->rig_art, nullptr) << "British seats are drawn on the rig";
 }
 
 TEST(PvpArena, TheBarMovesByManAdvantageAndTheFullBarEndsTheRound) {
