@@ -77,7 +77,8 @@ Node2D* place(Node& parent, Kind kind, const std::string& name, Vector2 layout) 
 void add_scenery(Node2D& scenery) {
     // Warehouses behind the quay, with lanes between them.
     const float SHEDS[4] = {760.0f, 1060.0f, 1840.0f, 2140.0f};
-    for (int i = 0; i < 4; ++i) place(scenery, Kind::SHED, "Shed" + std::to_string(i + 1), {SHEDS[i], -215.0f});
+    for (int i = 0; i < 4; ++i)
+        place(scenery, i % 2 ? Kind::TIMBER_SHED : Kind::SHED, "Shed" + std::to_string(i + 1), {SHEDS[i], -215.0f});
     // Cranes on the deck, their jibs out over the water.
     const float CRANES[3] = {900.0f, 1480.0f, 2050.0f};
     for (int i = 0; i < 3; ++i)

@@ -52,9 +52,16 @@ T* place(Node& parent, std::unique_ptr<T> node, const char* name, Vector2 layout
     return parent.add_child(std::move(node));
 }
 
+// Everything standing on the ground draws on one layer, sorted by its feet: the squad, the scenery
+// and whatever the level places.
+constexpr int32_t STANDING_LAYER = 2;
+// Shots, flashes and smoke above everyone (blast marks keep to the ground beneath).
+constexpr int32_t EFFECTS_LAYER = 3;
+
 Node2D* sorted_holder(Node& root, const char* name) {
     auto* holder = root.make_child<Node2D>(name);
     holder->set_y_sort_enabled(true);
+    holder->set_z_index(STANDING_LAYER);
     return holder;
 }
 
@@ -111,13 +118,14 @@ std::unique_ptr<depot> DepotScenes::make_port(Game& game, bool infantry_3d) {
 
     auto* effects = level->make_child<combat::GunEffects>();
     effects->set_name("GunEffects");
+    effects->set_z_index(EFFECTS_LAYER);
 
     std::unique_ptr<Node> made_runner = instance(combat::Runner::SCENE_ID);
     if (!dynamic_cast<combat::Runner*>(made_runner.get())) made_runner = combat::Runner::make();
     auto* runner = static_cast<combat::Runner*>(level->add_child(std::move(made_runner)));
     runner->set_name("Runner");
     runner->set_position(world(l.runner));
-    runner->set_z_index(2);
+    runner->set_z_index(STANDING_LAYER);
     runner->set_collision_layer(depot::TEAMMATE_LAYER);
 
     std::unique_ptr<Node> made_ally = instance(combat::AllyRifleman::SCENE_ID);
@@ -151,6 +159,7 @@ std::unique_ptr<depot> DepotScenes::make_port(Game& game, bool infantry_3d) {
     Node2D* line = sorted_holder(*level, "DefenseLine");
     for (const Sector& s : l.sectors) {
         Node2D* sector = sorted_holder(*line, s.name);
+        sector->set_z_index(0);  // already on the line's layer
         for (const Post& p : s.posts) {
             std::unique_ptr<Node> made = instance(combat::SandbagCover::SCENE_ID);
             if (!dynamic_cast<combat::SandbagCover*>(made.get())) made = combat::SandbagCover::make_2x1();
@@ -176,6 +185,7 @@ std::unique_ptr<depot> DepotScenes::make_port(Game& game, bool infantry_3d) {
     if (!dynamic_cast<tank_boss*>(made_tank.get())) made_tank = tank_boss::make();
     auto* tank = static_cast<tank_boss*>(level->add_child(std::move(made_tank)));
     tank->set_name("Tank");
+    tank->set_z_index(STANDING_LAYER);
     tank->set_position(world(l.tank));
 
     auto* camera = level->make_child<combat::DepotCamera>();

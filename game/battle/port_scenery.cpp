@@ -11,7 +11,7 @@ namespace qrv::battle {
 
 namespace {
 
-constexpr std::array<PortScenery::Picture, 9> PICTURES{{
+constexpr std::array<PortScenery::Picture, 10> PICTURES{{
     {"props/shed", "Shed", "assets/qrv/props/port/shed.png", {120.0f, 256.0f}, "assets/qrv/props/port/shed_shadow.png",
      {128.0f, 100.0f}},
     {"props/loading_crane", "LoadingCrane", "assets/qrv/props/port/loading_crane.png", {136.0f, 222.0f},
@@ -28,6 +28,8 @@ constexpr std::array<PortScenery::Picture, 9> PICTURES{{
      {48.0f, 28.0f}},
     {"props/boat", "Boat", "assets/qrv/props/port/boat.png", {48.0f, 34.0f}, "assets/qrv/props/port/boat_shadow.png",
      {48.0f, 24.0f}},
+    {"props/shed_timber", "Shed", "assets/qrv/props/port/shed_timber.png", {120.0f, 256.0f},
+     "assets/qrv/props/port/shed_shadow.png", {128.0f, 100.0f}},
 }};
 
 }  // namespace

@@ -19,7 +19,18 @@ class PortScenery {
   public:
     PortScenery() = delete;
 
-    enum class Kind { SHED, LOADING_CRANE, PALM, RAILS, FUEL_PLATFORM, FREIGHT_WAGON, BOLLARD, CARGO, BOAT };
+    enum class Kind {
+        SHED,
+        LOADING_CRANE,
+        PALM,
+        RAILS,
+        FUEL_PLATFORM,
+        FREIGHT_WAGON,
+        BOLLARD,
+        CARGO,
+        BOAT,
+        TIMBER_SHED,  // the same ground outline as SHED
+    };
 
     struct Picture {
         const char* scene;    // registry id

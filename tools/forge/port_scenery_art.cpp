@@ -78,31 +78,40 @@ Image soft_shadow(Kind kind, int w, int h, const std::vector<V>& outline, float 
 
 // ---- shed ----
 
-Image paint_shed() {
+// The brick shed has a corrugated iron roof; the timber one weatherboards and a clay-tiled roof.
+Image paint_shed(bool timber) {
     Canvas k = canvas_for(Kind::SHED, 240, 268);
+    const Mat WALL = timber ? Mat::TIMBER : Mat::BRICK;
+    const Mat ROOF = timber ? Mat::BRICK : Mat::GREY_STEEL;
     PixelCanvas& c = k.c;
     const V L = k.at(-108, -34), T = k.at(2, -87), R = k.at(108, -40), B = k.at(-3, 7);
     const float WH = 88.0f, RIDGE = 48.0f;
     const V up(0, -WH);
     const V ridge_back = lerp(L, T, 0.5f) + up + V(0, -RIDGE), ridge_front = lerp(B, R, 0.5f) + up + V(0, -RIDGE);
     // Brick walls: the long front lit, the gable end in shade.
-    wall(c, L, B, WH, Mat::BRICK, 2, 0);
-    wall(c, B, R, WH, Mat::BRICK, 1, 1);
-    c.poly({B + up, R + up, ridge_front}, Mat::BRICK, 1, 1);
+    wall(c, L, B, WH, WALL, 2, 0);
+    wall(c, B, R, WH, WALL, 1, 1);
+    c.poly({B + up, R + up, ridge_front}, WALL, 1, 1);
     // Courses of brick with staggered joints, a darker plinth and a pale painted band.
     for (int face = 0; face < 2; ++face) {
         V a = face == 0 ? L : B, b = face == 0 ? B : R;
         uint8_t g = uint8_t(face);
         int8_t dark = int8_t(face == 0 ? 1 : 0);
-        for (float hgt = 4.0f; hgt < WH - 1.0f; hgt += 4.0f) seg(c, a + V(0, -hgt), b + V(0, -hgt), Mat::BRICK, dark, g);
+        const float course_height = timber ? 6.0f : 4.0f;
+        for (float hgt = course_height; hgt < WH - 1.0f; hgt += course_height)
+            seg(c, a + V(0, -hgt), b + V(0, -hgt), WALL, dark, g);
         int course = 0;
         float len = b.x - a.x;
-        for (float hgt = 0.0f; hgt < WH - 4.0f; hgt += 4.0f, ++course)
-            for (float x = (course % 2 ? 3.0f : 7.0f); x < len - 1.0f; x += 8.0f) {
-                V p = lerp(a, b, x / len) + V(0, -hgt - 2.0f);
-                c.tone(int(p.x), int(p.y), dark);
-                c.tone(int(p.x), int(p.y) - 1, dark);
-            }
+        if (!timber)
+            for (float hgt = 0.0f; hgt < WH - 4.0f; hgt += 4.0f, ++course)
+                for (float x = (course % 2 ? 3.0f : 7.0f); x < len - 1.0f; x += 8.0f) {
+                    V p = lerp(a, b, x / len) + V(0, -hgt - 2.0f);
+                    c.tone(int(p.x), int(p.y), dark);
+                    c.tone(int(p.x), int(p.y) - 1, dark);
+                }
+        // Corner posts of the timber shed.
+        if (timber)
+            for (V post : {a, b}) seg(c, post, post + V(0, -WH), Mat::WOOD, int8_t(face == 0 ? 2 : 1), 20);
         for (float hgt = 0.0f; hgt < 5.0f; hgt += 1.0f) seg(c, a + V(0, -hgt), b + V(0, -hgt), Mat::STONE, int8_t(2 - face), 6);
     }
     // The pale band under the eaves of the front, where a painted name has long faded.
@@ -155,26 +164,47 @@ Image paint_shed() {
         c.detail(int(knob.x), int(knob.y), ramp_of(Mat::BRASS).steps[2]);
     }
     // Corrugated iron roof: the front plane lit, the rear sliver and the verge in shade.
-    c.poly({ridge_back + V(-2, -1), ridge_front + V(3, 0), R + up + V(4, 1), T + up + V(0, 0)}, Mat::GREY_STEEL, 1, 15);
-    c.poly({L + up + V(-5, 3), B + up + V(2, 5), ridge_front + V(2, 0), ridge_back + V(-3, 0)}, Mat::GREY_STEEL, 2, 16);
-    for (int i = 1; i < 28; ++i) {
-        float t = float(i) / 28.0f;
-        seg(c, lerp(L + up + V(-5, 3), B + up + V(2, 5), t), lerp(ridge_back + V(-3, 0), ridge_front + V(2, 0), t),
-            Mat::GREY_STEEL, int8_t(i % 2 == 0 ? 1 : 3), 16);
+    c.poly({ridge_back + V(-2, -1), ridge_front + V(3, 0), R + up + V(4, 1), T + up + V(0, 0)}, ROOF, 1, 15);
+    c.poly({L + up + V(-5, 3), B + up + V(2, 5), ridge_front + V(2, 0), ridge_back + V(-3, 0)}, ROOF, 2, 16);
+    if (timber) {
+        // Clay tiles: courses across the slope, each tile's lower edge in shade, joints staggered.
+        const V eave_a = L + up + V(-5, 3), eave_b = B + up + V(2, 5);
+        for (int row = 1; row < 12; ++row) {
+            float h = float(row) / 12.0f;
+            V a = lerp(eave_a, ridge_back + V(-3, 0), h), b = lerp(eave_b, ridge_front + V(2, 0), h);
+            seg(c, a, b, ROOF, 1, 16);
+            for (float t = (row % 2 ? 0.02f : 0.045f); t < 1.0f; t += 0.05f) {
+                V p = lerp(a, b, t);
+                c.tone(int(p.x), int(p.y) - 1, 1);
+                c.tone(int(p.x), int(p.y) - 2, 3);
+            }
+        }
+    } else {
+        for (int i = 1; i < 28; ++i) {
+            float t = float(i) / 28.0f;
+            seg(c, lerp(L + up + V(-5, 3), B + up + V(2, 5), t), lerp(ridge_back + V(-3, 0), ridge_front + V(2, 0), t),
+                ROOF, int8_t(i % 2 == 0 ? 1 : 3), 16);
+        }
     }
     // Rust streaks running down from the ridge.
     for (float t : {0.23f, 0.57f, 0.81f}) {
+        if (timber) break;
         V top = lerp(ridge_back, ridge_front, t), foot = lerp(L + up + V(-5, 3), B + up + V(2, 5), t);
         for (float s = 0.05f; s < 0.55f; s += 0.05f) {
             V p = lerp(top, foot, s);
             if (c.material(int(p.x), int(p.y)) == Mat::GREY_STEEL) c.detail(int(p.x), int(p.y), ramp_of(Mat::RUST).steps[2]);
         }
     }
-    seg(c, ridge_back + V(-3, 0), ridge_front + V(2, 0), Mat::GREY_STEEL, 3, 17);
-    // A roof ventilator halfway along the ridge.
-    V vent = lerp(ridge_back, ridge_front, 0.5f);
-    c.rect(int(vent.x) - 5, int(vent.y) - 9, int(vent.x) + 5, int(vent.y) + 1, Mat::GREY_STEEL, 2, 18);
-    c.rect(int(vent.x) - 7, int(vent.y) - 12, int(vent.x) + 7, int(vent.y) - 9, Mat::GREY_STEEL, 3, 19);
+    seg(c, ridge_back + V(-3, 0), ridge_front + V(2, 0), ROOF, 3, 17);
+    // A roof ventilator halfway along the ridge, or the timber shed's brick chimney.
+    V vent = lerp(ridge_back, ridge_front, timber ? 0.3f : 0.5f);
+    if (timber) {
+        c.rect(int(vent.x) - 4, int(vent.y) - 16, int(vent.x) + 4, int(vent.y) + 2, Mat::STONE, PixelCanvas::AUTO, 18);
+        c.rect(int(vent.x) - 5, int(vent.y) - 18, int(vent.x) + 5, int(vent.y) - 16, Mat::STONE, 3, 19);
+    } else {
+        c.rect(int(vent.x) - 5, int(vent.y) - 9, int(vent.x) + 5, int(vent.y) + 1, Mat::GREY_STEEL, 2, 18);
+        c.rect(int(vent.x) - 7, int(vent.y) - 12, int(vent.x) + 7, int(vent.y) - 9, Mat::GREY_STEEL, 3, 19);
+    }
     return c.render();
 }
 
@@ -576,7 +606,8 @@ Image paint_bollard() {
 
 }  // namespace
 
-Image PortSceneryArt::shed() { return paint_shed(); }
+Image PortSceneryArt::shed() { return paint_shed(false); }
+Image PortSceneryArt::timber_shed() { return paint_shed(true); }
 Image PortSceneryArt::loading_crane() { return paint_crane(); }
 Image PortSceneryArt::palm() { return paint_palm(); }
 Image PortSceneryArt::rails() { return paint_rails(); }
@@ -594,6 +625,7 @@ std::map<std::string, Image> PortSceneryArt::all() {
     std::map<std::string, Image> out;
     out[P::picture(Kind::SHED).artwork] = shed();
     out[P::picture(Kind::SHED).shadow] = soft_shadow(Kind::SHED, 256, 128, shed_outline, 6.0f, 0.42f);
+    out[P::picture(Kind::TIMBER_SHED).artwork] = timber_shed();
     out[P::picture(Kind::LOADING_CRANE).artwork] = loading_crane();
     out[P::picture(Kind::LOADING_CRANE).shadow] = soft_shadow(Kind::LOADING_CRANE, 112, 64, crane_outline, 5.0f, 0.4f);
     out[P::picture(Kind::PALM).artwork] = palm();

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of the port's scenery: a brick warehouse shed, a pedestal loading crane with its lattice
+// Pictures of the port's scenery: a brick warehouse shed and a timber one, a pedestal loading crane with its lattice
 // jib over the water, a palm, a rail piece, the raised fuel platform with its tank and drums, a
 // covered goods wagon, a mooring bollard, cargo on the deck and a rowing boat on the beach, each with its soft contact shadow. Every picture stands
 // its ground outline where the level's footprint of that name lies.
@@ -15,6 +15,7 @@ class PortSceneryArt {
     PortSceneryArt() = delete;
 
     static Image shed();
+    static Image timber_shed();
     static Image loading_crane();
     static Image palm();
     static Image rails();

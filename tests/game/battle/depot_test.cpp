@@ -203,7 +203,26 @@ TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {
     EXPECT_TRUE(seat1->remote_controlled);
     EXPECT_EQ(seat1->campaign_weapon, "lewis");
     EXPECT_EQ(d->find_children("Ally*", false).size(), 1u) << "the scene's squadmate is gone, not renamed";
-    EXPECT_NE(dynamic_cast<AllyRifleman*>(d->squad_member(2)), nullptr);
+    auto* support = dynamic_cast<AllyRifleman*>(d->squad_member(2));
+    ASSERT_NE(support, nullptr);
+
+    // The battle is lost only when both humans have spent their lives; an AI seat's third death
+    // leaves it down for good.
+    for (int life = 0; life < 3; ++life) {
+        kill(d->squad_member(0));
+        kill(support);
+        c.seconds(5.1);
+    }
+    EXPECT_FALSE(d->battle_finished());
+    EXPECT_EQ(d->seat_lives()[2], 0);
+    EXPECT_TRUE(support->downed);
+    EXPECT_DOUBLE_EQ(d->seat_respawn_times()[2], 0.0);
+    for (int life = 0; life < 3; ++life) {
+        kill(seat1);
+        c.seconds(5.1);
+    }
+    EXPECT_TRUE(d->battle_finished());
+    EXPECT_EQ(title_of(*d), "Жизни закончились");
 }
 
 TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
@@ -296,7 +315,7 @@ TEST(Depot, TheTanksDestructionClearsTheStageAndTheNextMapFollowsWithTheStageRai
     EXPECT_FALSE(c.coop->fresh_campaign);
 }
 
-TEST(Depot, NothingAttacksBeforeTheFirstShotAndAMedicsThrowDoesNotStartCombat) {
+TEST(Depot, TheFirstHumanShotStartsCombatNotAMedicsThrowAndAnUnarmedSquadsMateStartsIt) {
     Campaign c;
     depot* d = c.solo(2);  // the medic
     ASSERT_NE(d, nullptr);
@@ -310,6 +329,14 @@ TEST(Depot, NothingAttacksBeforeTheFirstShotAndAMedicsThrowDoesNotStartCombat) {
     c.steps(1);
     EXPECT_TRUE(d->combat_started);
     EXPECT_EQ(d->wave_index(), 1);
+
+    // An unarmed player fires nothing: the first shot of a squadmate starts the fight.
+    d = c.solo(3);
+    ASSERT_NE(d, nullptr);
+    auto* mate = static_cast<AllyRifleman*>(d->squad_member(1));
+    EXPECT_FALSE(d->combat_started);
+    mate->weapon_fired.emit();
+    EXPECT_TRUE(d->combat_started);
 }
 
 // The names a wave has released so far.

@@ -49,7 +49,8 @@ TEST(ForgePortArt, TilesAreWholeDiamondsAndPropsStandOnTheirPoints) {
     // right above that point.
     for (PortScenery::Kind kind : {PortScenery::Kind::SHED, PortScenery::Kind::LOADING_CRANE, PortScenery::Kind::PALM,
                                    PortScenery::Kind::FUEL_PLATFORM, PortScenery::Kind::FREIGHT_WAGON,
-                                   PortScenery::Kind::BOLLARD, PortScenery::Kind::CARGO, PortScenery::Kind::BOAT}) {
+                                   PortScenery::Kind::BOLLARD, PortScenery::Kind::CARGO, PortScenery::Kind::BOAT,
+                                   PortScenery::Kind::TIMBER_SHED}) {
         const PortScenery::Picture& p = PortScenery::picture(kind);
         const Image art = picture(out, p.artwork);
         int lowest = -1;
