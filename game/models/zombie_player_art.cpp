@@ -337,20 +337,12 @@ void zombie_player_art::throw_step(double delta) {
     const Vector2 v = motion();
     const double speed = double(v.length());
     (void)update_heading(fighter->throw_target - fighter->get_global_position());
-    const float before = actor->get_rotation().y;
-    float yaw = before;
-    if (facing_steps > 0) {
-        yaw = float(visual_yaw());
-    } else {
-        const double gap = wrap_angle(wanted_yaw - double(before));
-        yaw = float(double(before) + std::clamp(gap, -TURN_SPEED * delta, TURN_SPEED * delta));
-    }
-    if (yaw != before) actor->set_rotation({0, yaw, 0});
+    const float yaw = turn_toward_wanted(delta);
     const bool moving = is_moving(speed);
     if (moving) {
         const double run = fighter->run_speed > 0.0f ? double(fighter->run_speed) : RUN_SPEED;
         gait_time += delta * speed / run;
-        colt_stride_heading = std::fmod(wrap_angle(double(yaw) - screen_direction_yaw(v)) / OCTANT + 8.0, 8.0);
+        colt_stride_heading = stride_heading(yaw, v);
     }
     // Drawn every frame of the throw: the pose clock does not apply.
     (void)render_throw_pose(fighter->throw_elapsed, moving);
