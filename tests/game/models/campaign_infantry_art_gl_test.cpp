@@ -38,11 +38,7 @@ class CampaignInfantryGlTest : public test::ModelSoldierTest {
     campaign_infantry_art* place(std::unique_ptr<Unit> made, Vector2 at, int64_t body, int64_t weapon,
                                  int64_t headgear, std::string_view item, Vector2 look) {
         Unit* unit = screen_->add_child(std::move(made));
-        unit->set_position(at);
-        unit->set_physics_process(false);
-        unit->set_process(false);
-        auto* art = unit->template make_child<campaign_infantry_art>();
-        art->settings = settings_.get();
+        auto* art = still_art<campaign_infantry_art>(unit, at);
         art->spawn_look = look;
         EXPECT_TRUE(art->configure_unit(unit, body, weapon, headgear, item));
         return art;
@@ -157,11 +153,7 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
         std::vector<combat::Runner*> fighters;
         for (size_t i = 0; i <= std::size(weapons); ++i) {
             combat::Runner* fighter = screen_->add_child(combat::Runner::make());
-            fighter->set_position({40.0f + 80.0f * float(i), 120.0f});
-            fighter->set_physics_process(false);
-            fighter->set_process(false);
-            auto* art = fighter->make_child<zombie_player_art>();
-            art->settings = settings_.get();
+            auto* art = still_art<zombie_player_art>(fighter, {40.0f + 80.0f * float(i), 120.0f});
             art->configure(fighter, true);
             ASSERT_TRUE(art->is_configured());
             (void)art->update_heading(ahead);
