@@ -612,9 +612,13 @@ void flanders_rifle_art::fit_support_hand() {
     const Basis turned(now.slerp(held.normalized(), float(std::min(weight, 1.0))).normalized());
     skeleton->set_bone_global_pose(hand, Transform3D(turned, hand_pose.origin));
     skeleton->force_update_all_bone_transforms();
-    const Vector3 palm =
-        (skeleton->get_bone_global_pose(hand).origin + skeleton->get_bone_global_pose(colt_left_finger).origin) * 0.5f;
-    fit_arm(arms[LEFT_ARM], arms[LEFT_ARM + 1], hand, (pistol.xform(COLT_SUPPORT) - palm) * float(weight));
+    fit_arm(arms[LEFT_ARM], arms[LEFT_ARM + 1], hand, (pistol.xform(COLT_SUPPORT) - support_palm()) * float(weight));
+}
+
+Vector3 flanders_rifle_art::support_palm() const {
+    return (skeleton->get_bone_global_pose(arms[LEFT_ARM + 2]).origin +
+            skeleton->get_bone_global_pose(colt_left_finger).origin) *
+           0.5f;
 }
 
 }  // namespace qrv::models

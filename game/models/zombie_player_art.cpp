@@ -54,9 +54,9 @@ void zombie_player_art::configure(combat::Runner* fighter, bool directional) {
     };
 
     colt_interval = double(fighter->sidearm_interval);
-    support_finger = skeleton->find_bone(SUPPORT_FINGER);
+    // The support finger is the pistol's left finger, found when the pistol was mounted.
     throw_finger = skeleton->find_bone(THROW_FINGER);
-    if (support_finger < 0 || throw_finger < 0 || arms.size() != 6) return refuse("the arsenal lacks a hand bone");
+    if (throw_finger < 0 || arms.size() != 6) return refuse("the arsenal lacks a hand bone");
     torso_bones.clear();
     for (int b : upper_body) {
         const std::string& name = skeleton->get_bone_name(b);
@@ -223,9 +223,7 @@ void zombie_player_art::apply_class_pose(double weight) {
                                COLT_AIM_LIMIT);
     }
     // The support palm, between the hand and the support finger, onto the class's fore-end.
-    const Vector3 hand = skeleton->get_bone_global_pose(arms[size_t(LEFT_ARM + 2)]).origin;
-    const Vector3 finger = skeleton->get_bone_global_pose(support_finger).origin;
-    const Vector3 correction = class_socket().xform(pose.support) - (hand + finger) * 0.5f;
+    const Vector3 correction = class_socket().xform(pose.support) - support_palm();
     if (correction.length_squared() <= 0.00001f) return;
     fit_arm(arms[size_t(LEFT_ARM)], arms[size_t(LEFT_ARM + 1)], arms[size_t(LEFT_ARM + 2)], correction);
 }
