@@ -17,24 +17,30 @@ struct Figure {
     int opaque = 0;        // pixels that are not ground
     int dark = 0;          // outline-dark ones
     int colours = 0;       // distinct shades, in sixteen steps a channel
+    Rect2 box;             // the bounds of those pixels
 };
 
-// The figure inside `area` (clipped to the image) over ground of colour `ground`.
-inline Figure measure_figure(const Image& image, Color ground, Rect2 area) {
+// The figure inside `area` (clipped to the image) over ground of colour `ground`: the pixels whose
+// channels differ from it by `tolerance` or more in sum.
+inline Figure measure_figure(const Image& image, Color ground, Rect2 area, float tolerance = 0.02f) {
     Figure f;
     std::vector<uint32_t> seen;
+    Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
     for (int y = int(area.position.y); y < int(area.position.y + area.size.y); ++y)
         for (int x = int(area.position.x); x < int(area.position.x + area.size.x); ++x) {
             if (x < 0 || y < 0 || x >= image.get_width() || y >= image.get_height()) continue;
             const Color c = image.get_pixel(x, y);
-            if (std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) < 0.02f) continue;
+            if (std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) < tolerance) continue;
             ++f.opaque;
+            lo = {std::min(lo.x, float(x)), std::min(lo.y, float(y))};
+            hi = {std::max(hi.x, float(x)), std::max(hi.y, float(y))};
             if (y > f.low.y) f.low = {x, y};
             if (c.r + c.g + c.b < 0.45f) ++f.dark;
             const uint32_t key = uint32_t(c.r * 15) << 8 | uint32_t(c.g * 15) << 4 | uint32_t(c.b * 15);
             if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
         }
     f.colours = int(seen.size());
+    f.box = Rect2(lo, hi - lo + Vector2{1, 1});
     return f;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
+#include "game/models/figure_measure.h"
 #include "game/models/flanders_rifle_art.h"
 #include "game/models/port_sniper_art.h"
 #include "game/models/rifle_art_world.h"
@@ -14,26 +15,11 @@
 namespace qrv::models {
 namespace {
 
-struct Figure {
-    int opaque = 0;
-    Rect2 box;
-};
+using test::Figure;
 
 // The pixels that differ from the mud inside a window around the fighter.
 Figure figure(const Image& image, Rect2 window) {
-    Figure f;
-    Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
-    const Color mud = test::RifleArtWorld::MUD;
-    for (int y = std::max(0, int(window.position.y)); y < std::min(image.get_height(), int(window.end().y)); ++y)
-        for (int x = std::max(0, int(window.position.x)); x < std::min(image.get_width(), int(window.end().x)); ++x) {
-            const Color c = image.get_pixel(x, y);
-            if (std::abs(c.r - mud.r) + std::abs(c.g - mud.g) + std::abs(c.b - mud.b) < 0.03f) continue;
-            ++f.opaque;
-            lo = {std::min(lo.x, float(x)), std::min(lo.y, float(y))};
-            hi = {std::max(hi.x, float(x)), std::max(hi.y, float(y))};
-        }
-    f.box = Rect2(lo, hi - lo + Vector2{1, 1});
-    return f;
+    return test::measure_figure(image, test::RifleArtWorld::MUD, window, 0.03f);
 }
 
 class RifleArtGlTest : public ::testing::Test {
