@@ -313,6 +313,15 @@ combat::DepotCamera* depot_opening::camera() const {
     return ObjectDB::get_as<combat::DepotCamera>(camera_);
 }
 
+void depot_opening::bind_level(Battlefield& level) {
+    level_ = level.battle_root().get_instance_id();
+    std::vector<Node2D*> squad = level.fighters();
+    combat::Runner* h = squad.empty() ? nullptr : dynamic_cast<combat::Runner*>(squad[0]);
+    hero_ = h ? h->get_instance_id() : ObjectId();
+    combat::DepotCamera* cam = level.camera();
+    camera_ = cam ? cam->get_instance_id() : ObjectId();
+}
+
 depot_opening::Hero depot_opening::hero_kind() const {
     Hero kind;
     if (const combat::Runner* h = hero()) {
@@ -332,12 +341,9 @@ void depot_opening::start_opening(Battlefield& level) {
     if (flags.seen_this_run) return;
     flags.seen_this_run = true;
 
-    level_ = level.battle_root().get_instance_id();
-    std::vector<Node2D*> squad = level.fighters();
-    combat::Runner* h = squad.empty() ? nullptr : dynamic_cast<combat::Runner*>(squad[0]);
-    hero_ = h ? h->get_instance_id() : ObjectId();
-    combat::DepotCamera* cam = level.camera();
-    camera_ = cam ? cam->get_instance_id() : ObjectId();
+    bind_level(level);
+    combat::Runner* h = hero();
+    combat::DepotCamera* cam = camera();
     start_point_ = h ? h->get_global_position() : Vector2{};
     done_ = {};
     practice_time_ = 0.0;
@@ -485,12 +491,9 @@ void depot_opening::start_flanders(Battlefield& level, Vector2 first, Vector2 se
     if (flags.flanders_seen) return;
     flags.flanders_seen = true;
 
-    level_ = level.battle_root().get_instance_id();
-    std::vector<Node2D*> squad = level.fighters();
-    combat::Runner* h = squad.empty() ? nullptr : dynamic_cast<combat::Runner*>(squad[0]);
-    hero_ = h ? h->get_instance_id() : ObjectId();
-    combat::DepotCamera* cam = level.camera();
-    camera_ = cam ? cam->get_instance_id() : ObjectId();
+    bind_level(level);
+    combat::Runner* h = hero();
+    combat::DepotCamera* cam = camera();
 
     level.set_opening_hold(true);
     if (h) h->set_physics_process(false);

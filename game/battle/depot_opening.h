@@ -176,6 +176,8 @@ class depot_opening : public Node2D {
     void report_finished();
     void set_input(bool on);
     Hero hero_kind() const;
+    // Remembers the level, its first fighter (the hero) and its camera.
+    void bind_level(Battlefield& level);
     combat::Runner* hero() const;
     combat::DepotCamera* camera() const;
     Battlefield* level() const;

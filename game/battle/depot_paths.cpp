@@ -144,23 +144,23 @@ void DepotPaths::update_paths() {
     if (paths_dirty) rebuild_paths();
 }
 
-void DepotPaths::rebuild_paths() {
+void DepotPaths::build_grid(AStarGrid2D& grid, std::vector<int32_t>& labels, float step, float clearance) const {
     const Rect2 bounds = path_bounds();
     if (const PhysicsWorld2D* world = space())
-        Arena::build_walk_grid(paths, *world, bounds.position, bounds.position + bounds.size, PATH_STEP,
-                               PATH_CLEARANCE, WALK_BLOCKERS);
-    label_regions(paths, regions_);
+        Arena::build_walk_grid(grid, *world, bounds.position, bounds.position + bounds.size, step, clearance,
+                               WALK_BLOCKERS);
+    label_regions(grid, labels);
+}
+
+void DepotPaths::rebuild_paths() {
+    build_grid(paths, regions_, PATH_STEP, PATH_CLEARANCE);
     paths_dirty = false;
     ally_paths_dirty = true;
     ++path_rebuilds_;
 }
 
 void DepotPaths::rebuild_ally_paths() {
-    const Rect2 bounds = path_bounds();
-    if (const PhysicsWorld2D* world = space())
-        Arena::build_walk_grid(ally_paths, *world, bounds.position, bounds.position + bounds.size, ALLY_PATH_STEP,
-                               ALLY_PATH_CLEARANCE, WALK_BLOCKERS);
-    label_regions(ally_paths, ally_regions_);
+    build_grid(ally_paths, ally_regions_, ALLY_PATH_STEP, ALLY_PATH_CLEARANCE);
     ally_paths_dirty = false;
     ++ally_path_rebuilds_;
 }

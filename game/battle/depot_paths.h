@@ -118,6 +118,8 @@ class DepotPaths {
     // Cells joined by some route share a label (0 for solid cells), so a search toward a cell of
     // another part of the grid is never run: it could only fail after visiting every reachable cell.
     static void label_regions(const AStarGrid2D& grid, std::vector<int32_t>& labels);
+    // Fills `grid` from the level's walls over the path bounds and labels its regions.
+    void build_grid(AStarGrid2D& grid, std::vector<int32_t>& labels, float step, float clearance) const;
     static bool same_region(const AStarGrid2D& grid, const std::vector<int32_t>& labels, Vector2i a, Vector2i b);
     std::vector<Vector2i> route(AStarGrid2D& grid, const std::vector<int32_t>& labels, Vector2i from, Vector2i to);
     const PhysicsWorld2D* space() const;

@@ -307,6 +307,23 @@ std::optional<Vector2> flanders_rifle_art::effect_anchor(std::string_view id) co
 // ------------------------------------------------------------------------------------------------
 // Per-frame update
 
+float flanders_rifle_art::turn_toward_wanted(double delta) {
+    const float before = actor->get_rotation().y;
+    float yaw = before;
+    if (facing_steps > 0) {
+        yaw = float(visual_yaw());
+    } else {
+        const double gap = wrap_angle(wanted_yaw - double(before));
+        yaw = float(double(before) + std::clamp(gap, -TURN_SPEED * delta, TURN_SPEED * delta));
+    }
+    if (yaw != before) actor->set_rotation({0, yaw, 0});
+    return yaw;
+}
+
+double flanders_rifle_art::stride_heading(double yaw, Vector2 motion) const {
+    return std::fmod(wrap_angle(yaw - screen_direction_yaw(motion)) / OCTANT + 8.0, 8.0);
+}
+
 void flanders_rifle_art::_process(double delta) {
     if (!configured || !is_ready() || !actor || !std::isfinite(delta) || delta < 0.0) return;
     combat::Runner* fighter = runner();
@@ -322,18 +339,8 @@ void flanders_rifle_art::_process(double delta) {
         if (follow_movement_heading && !trigger_active && shot_age >= recoil_window()) (void)update_heading(motion);
     }
     const float before = actor->get_rotation().y;
-    float yaw = before;
-    if (facing_steps > 0) {
-        yaw = float(visual_yaw());
-    } else {
-        const double gap = wrap_angle(wanted_yaw - double(before));
-        yaw = float(double(before) + std::clamp(gap, -TURN_SPEED * delta, TURN_SPEED * delta));
-    }
-    if (yaw != before) actor->set_rotation({0, yaw, 0});
-    if (sidearm && moving) {
-        const double turn = wrap_angle(double(yaw) - screen_direction_yaw(motion)) / OCTANT;
-        colt_stride_heading = std::fmod(turn + 8.0, 8.0);
-    }
+    const float yaw = turn_toward_wanted(delta);
+    if (sidearm && moving) colt_stride_heading = stride_heading(yaw, motion);
     if (yaw != before) request_render();
     shot_age += delta;
     pose_clock += delta;
@@ -605,9 +612,13 @@ void flanders_rifle_art::fit_support_hand() {
     const Basis turned(now.slerp(held.normalized(), float(std::min(weight, 1.0))).normalized());
     skeleton->set_bone_global_pose(hand, Transform3D(turned, hand_pose.origin));
     skeleton->force_update_all_bone_transforms();
-    const Vector3 palm =
-        (skeleton->get_bone_global_pose(hand).origin + skeleton->get_bone_global_pose(colt_left_finger).origin) * 0.5f;
-    fit_arm(arms[LEFT_ARM], arms[LEFT_ARM + 1], hand, (pistol.xform(COLT_SUPPORT) - palm) * float(weight));
+    fit_arm(arms[LEFT_ARM], arms[LEFT_ARM + 1], hand, (pistol.xform(COLT_SUPPORT) - support_palm()) * float(weight));
+}
+
+Vector3 flanders_rifle_art::support_palm() const {
+    return (skeleton->get_bone_global_pose(arms[LEFT_ARM + 2]).origin +
+            skeleton->get_bone_global_pose(colt_left_finger).origin) *
+           0.5f;
 }
 
 }  // namespace qrv::models

@@ -138,6 +138,13 @@ class flanders_rifle_art : public port_sniper_art {
                                 double limit = COLT_AIM_LIMIT);
     // Poses the stride at time `t` for `colt_stride_heading`.
     void sample_colt_stride(double t);
+    // Turns the model toward `wanted_yaw` for one frame (at once with facing steps, else at
+    // TURN_SPEED) and returns the yaw it faces now.
+    float turn_toward_wanted(double delta);
+    // The stride heading (eighths of a turn, 0..8) of travel `motion` seen from a model facing `yaw`.
+    double stride_heading(double yaw, Vector2 motion) const;
+    // The left palm (skeleton space): between the left hand and its support finger.
+    Vector3 support_palm() const;
     // A point of skeleton space in view texels.
     Vector2 view_texel(Vector3 skeleton_point) const;
     // The pistol's pose relative to the socket bone, its grip on the palm whatever its scale.

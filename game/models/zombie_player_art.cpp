@@ -54,9 +54,9 @@ void zombie_player_art::configure(combat::Runner* fighter, bool directional) {
     };
 
     colt_interval = double(fighter->sidearm_interval);
-    support_finger = skeleton->find_bone(SUPPORT_FINGER);
+    // The support finger is the pistol's left finger, found when the pistol was mounted.
     throw_finger = skeleton->find_bone(THROW_FINGER);
-    if (support_finger < 0 || throw_finger < 0 || arms.size() != 6) return refuse("the arsenal lacks a hand bone");
+    if (throw_finger < 0 || arms.size() != 6) return refuse("the arsenal lacks a hand bone");
     torso_bones.clear();
     for (int b : upper_body) {
         const std::string& name = skeleton->get_bone_name(b);
@@ -223,9 +223,7 @@ void zombie_player_art::apply_class_pose(double weight) {
                                COLT_AIM_LIMIT);
     }
     // The support palm, between the hand and the support finger, onto the class's fore-end.
-    const Vector3 hand = skeleton->get_bone_global_pose(arms[size_t(LEFT_ARM + 2)]).origin;
-    const Vector3 finger = skeleton->get_bone_global_pose(support_finger).origin;
-    const Vector3 correction = class_socket().xform(pose.support) - (hand + finger) * 0.5f;
+    const Vector3 correction = class_socket().xform(pose.support) - support_palm();
     if (correction.length_squared() <= 0.00001f) return;
     fit_arm(arms[size_t(LEFT_ARM)], arms[size_t(LEFT_ARM + 1)], arms[size_t(LEFT_ARM + 2)], correction);
 }
@@ -337,20 +335,12 @@ void zombie_player_art::throw_step(double delta) {
     const Vector2 v = motion();
     const double speed = double(v.length());
     (void)update_heading(fighter->throw_target - fighter->get_global_position());
-    const float before = actor->get_rotation().y;
-    float yaw = before;
-    if (facing_steps > 0) {
-        yaw = float(visual_yaw());
-    } else {
-        const double gap = wrap_angle(wanted_yaw - double(before));
-        yaw = float(double(before) + std::clamp(gap, -TURN_SPEED * delta, TURN_SPEED * delta));
-    }
-    if (yaw != before) actor->set_rotation({0, yaw, 0});
+    const float yaw = turn_toward_wanted(delta);
     const bool moving = is_moving(speed);
     if (moving) {
         const double run = fighter->run_speed > 0.0f ? double(fighter->run_speed) : RUN_SPEED;
         gait_time += delta * speed / run;
-        colt_stride_heading = std::fmod(wrap_angle(double(yaw) - screen_direction_yaw(v)) / OCTANT + 8.0, 8.0);
+        colt_stride_heading = stride_heading(yaw, v);
     }
     // Drawn every frame of the throw: the pose clock does not apply.
     (void)render_throw_pose(fighter->throw_elapsed, moving);

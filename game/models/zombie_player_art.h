@@ -30,7 +30,6 @@ namespace qrv::models {
 class zombie_player_art : public flanders_rifle_art {
   public:
     static constexpr std::string_view ARSENAL_MODEL = "assets/dev/british_trail/zombie_arsenal.glb";
-    static constexpr std::string_view SUPPORT_FINGER = "ValveBiped.Bip01_L_Finger2";
     static constexpr std::string_view THROW_FINGER = "ValveBiped.Bip01_R_Finger2";
     static constexpr std::string_view HELD_GRENADE = "HeldGrenade";
 
@@ -62,7 +61,6 @@ class zombie_player_art : public flanders_rifle_art {
 
     int64_t weapon_stage = 0;
     std::map<std::string, double, std::less<>> action_lengths;
-    int support_finger = -1;
     int throw_finger = -1;
     std::vector<BonePose> carry_poses;
     double colt_interval = 0.0;

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/core/log_capture.h"
 #include "engine/input/input.h"
@@ -24,6 +22,7 @@
 #include "game/battle/campaign_fixture.h"
 #include "game/battle/depot.h"
 #include "game/battle/pvp_arena.h"
+#include "game/battle/session_fixture.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/pixel_battle.h"
 #include "game/models/campaign_infantry_art.h"
@@ -63,16 +62,8 @@ struct Peer {
     Peer(bool host, size_t enemies = 3) {
         qrv::shell::PlaceholderScene::register_all(game.registry());
         game.set_service(std::make_unique<qrv::Input>(game.tree()));
-        qrv::shell::CoopOptions options;
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("battle_snapshot_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = Coop::install(game, std::move(options));
-        EXPECT_TRUE(game.start(Coop::MENU));
-        coop->online = true;
-        coop->authority = host;
-        coop->seat = host ? 0 : 1;
-        coop->human_count = 2;
-        coop->mode = "coop";
+        coop = battle_test::open_menu(game, "battle_snapshot");
+        battle_test::go_online(*coop, host, 2, "coop");
         battle = game.tree().get_root()->add_child(std::make_unique<CampaignFixture>(enemies));
         battle->effects->sound_played.connect(battle->effects, [this](const std::string&, Vector2, float) { ++sounds; });
     }
@@ -526,16 +517,8 @@ struct ScenePeer {
         qrv::combat::register_combat_scenes(game.registry());
         qrv::battle::register_battle_scenes(game.registry());
         game.set_service(std::make_unique<qrv::Input>(game.tree()));
-        qrv::shell::CoopOptions options;
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("battle_snapshot_pvp_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = Coop::install(game, std::move(options));
-        EXPECT_TRUE(game.start(Coop::MENU));
-        coop->mode = std::string(mode);
-        coop->online = true;
-        coop->authority = host;
-        coop->seat = host ? 0 : 1;
-        coop->human_count = 2;
+        coop = battle_test::open_menu(game, "battle_snapshot_pvp");
+        battle_test::go_online(*coop, host, 2, std::string(mode));
         open(*coop);
         steps(2);
     }

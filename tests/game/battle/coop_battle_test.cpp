@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 #include "engine/core/log_capture.h"
 #include "engine/input/input.h"
@@ -20,6 +18,7 @@
 #include "game/battle/coop_battle.h"
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
+#include "game/battle/session_fixture.h"
 #include "game/combat/depot_camera.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
@@ -67,16 +66,8 @@ struct Match {
                    const std::function<void(qrv::Node& root)>& furnish = {}) {
         qrv::shell::PlaceholderScene::register_all(game.registry());
         game.set_service(std::make_unique<qrv::Input>(game.tree()));
-        qrv::shell::CoopOptions options;
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("coop_battle_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = Coop::install(game, std::move(options));
-        EXPECT_TRUE(game.start(Coop::MENU));
-        coop->online = true;
-        coop->authority = host;
-        coop->seat = host ? 0 : 1;
-        coop->human_count = human_count;
-        coop->mode = mode;
+        coop = battle_test::open_menu(game, "coop_battle");
+        battle_test::go_online(*coop, host, human_count, mode);
         if (furnish) furnish(*game.tree().get_root());
         auto made = std::make_unique<FixtureBattle>();
         made->make_sync = [this] {

@@ -1,10 +1,8 @@
 #pragma once
 // A PvP training round in a game of its own: the session, the battle scenes, silent audio, and the
 // arena found inside its pixel-camera frame. A renderer, when given, draws it for real.
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/audio/audio_server.h"
 #include "engine/audio/null_audio_backend.h"
@@ -16,6 +14,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_scenes.h"
 #include "game/battle/pvp_arena.h"
+#include "game/battle/session_fixture.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/pixel_battle.h"
 #include "game/shell/coop.h"
@@ -48,11 +47,7 @@ struct Training {
         game.set_service(std::make_unique<Input>(game.tree()));
         AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
         audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() / ("pvp_arena_" + std::to_string(getpid())) /
-                          "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(o));
-        EXPECT_TRUE(game.start(shell::Coop::MENU));
+        coop = open_menu(game, "pvp_arena");
         if (loadout >= 0) {
             coop->start_pvp_training(loadout, side);
             steps(2);

@@ -15,10 +15,13 @@
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
 #include "game/models/campaign_infantry_art.h"
+#include "game/models/figure_measure.h"
 #include "game/models/model_fixture.h"  // IWYU pragma: keep
 
 namespace qrv::models {
 namespace {
+
+using test::Figure;
 
 class CampaignInfantryGlTest : public test::ModelSoldierTest {
   protected:
@@ -38,14 +41,26 @@ class CampaignInfantryGlTest : public test::ModelSoldierTest {
     campaign_infantry_art* place(std::unique_ptr<Unit> made, Vector2 at, int64_t body, int64_t weapon,
                                  int64_t headgear, std::string_view item, Vector2 look) {
         Unit* unit = screen_->add_child(std::move(made));
-        unit->set_position(at);
-        unit->set_physics_process(false);
-        unit->set_process(false);
-        auto* art = unit->template make_child<campaign_infantry_art>();
-        art->settings = settings_.get();
+        auto* art = still_art<campaign_infantry_art>(unit, at);
         art->spawn_look = look;
         EXPECT_TRUE(art->configure_unit(unit, body, weapon, headgear, item));
         return art;
+    }
+
+    // A few frames for the poses to settle, then the screen; saved three times enlarged, texel for
+    // texel, into QRV_PICTURE_DIR when it is set, to be looked at.
+    Image settle_and_shoot(const std::string& name) {
+        for (int f = 0; f < 4; ++f) {
+            tree_->process_frame(1.0 / 60.0);
+            frame();
+        }
+        const Image image = screen_->get_image();
+        if (const char* out = std::getenv("QRV_PICTURE_DIR")) {
+            Image big = image;
+            (void)big.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST);
+            (void)big.save_png(std::string(out) + "/" + name + ".png");
+        }
+        return image;
     }
 
     static constexpr Vector2i SIZE{560, 150};
@@ -53,28 +68,7 @@ class CampaignInfantryGlTest : public test::ModelSoldierTest {
     SubViewport* screen_ = nullptr;
 };
 
-struct Figure {
-    int opaque = 0, dark = 0, colours = 0, lowest = -1;
-};
-
-Figure measure(const Image& image, Rect2 area) {
-    Figure f;
-    std::vector<uint32_t> seen;
-    for (int y = int(area.position.y); y < int(area.position.y + area.size.y); ++y)
-        for (int x = int(area.position.x); x < int(area.position.x + area.size.x); ++x) {
-            if (x < 0 || y < 0 || x >= image.get_width() || y >= image.get_height()) continue;
-            const Color c = image.get_pixel(x, y);
-            const Color g = Color::html("#6b5e45");
-            if (std::abs(c.r - g.r) + std::abs(c.g - g.g) + std::abs(c.b - g.b) < 0.02f) continue;
-            ++f.opaque;
-            f.lowest = std::max(f.lowest, y);
-            if (c.r + c.g + c.b < 0.45f) ++f.dark;
-            const uint32_t key = uint32_t(c.r * 15) << 8 | uint32_t(c.g * 15) << 4 | uint32_t(c.b * 15);
-            if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
-        }
-    f.colours = int(seen.size());
-    return f;
-}
+Figure measure(const Image& image, Rect2 area) { return test::measure_figure(image, Color::html("#6b5e45"), area); }
 
 TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
     struct Soldier {
@@ -92,7 +86,6 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
         {"German MG 08/15", 2, ModelCatalog::GERMAN, Gear::MG0815, 2, ""},
         {"Arsenal Auto-5", 0, ModelCatalog::BRITISH, Gear::AUTO5, 2, "auto5"},
     };
-    const char* out = std::getenv("QRV_PICTURE_DIR");
     for (int facing = 0; facing < 2; ++facing) {
         std::vector<campaign_infantry_art*> arts;
         std::vector<Node2D*> units;
@@ -114,17 +107,7 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
             // Firing at a point ahead on the facing side, a little below the chest.
             art->begin_shot(at + Vector2{look.x * 300.0f, look.y * 300.0f - 30.0f}, false);
         }
-        for (int f = 0; f < 4; ++f) {
-            tree_->process_frame(1.0 / 60.0);
-            frame();
-        }
-        const Image image = screen_->get_image();
-        if (out) {
-            // Saved three times enlarged, texel for texel, to be looked at.
-            Image big = image;
-            (void)big.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST);
-            (void)big.save_png(std::string(out) + "/campaign_infantry_" + std::to_string(facing) + ".png");
-        }
+        const Image image = settle_and_shoot("campaign_infantry_" + std::to_string(facing));
         for (size_t i = 0; i < arts.size(); ++i) {
             const Vector2 at = units[i]->get_position();
             const Figure fig = measure(image, Rect2{at.x - 40, at.y - 110, 80, 120});
@@ -132,8 +115,8 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
             EXPECT_GT(fig.dark, 30) << "outlined: " << soldiers[i].what;
             EXPECT_GT(fig.colours, 6) << "shaded: " << soldiers[i].what;
             // The feet on the unit's origin; its shadow reaches a few pixels lower.
-            EXPECT_GE(fig.lowest, int(at.y) - 3) << soldiers[i].what;
-            EXPECT_LE(fig.lowest, int(at.y) + 8) << soldiers[i].what;
+            EXPECT_GE(fig.low.y, int(at.y) - 3) << soldiers[i].what;
+            EXPECT_LE(fig.low.y, int(at.y) + 8) << soldiers[i].what;
             const std::optional<Vector2> muzzle = arts[i]->campaign_anchor("muzzle");
             ASSERT_TRUE(muzzle) << soldiers[i].what;
             EXPECT_EQ(muzzle->x > at.x, facing == 0) << "the muzzle is on the facing side: " << soldiers[i].what;
@@ -157,11 +140,7 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
         std::vector<combat::Runner*> fighters;
         for (size_t i = 0; i <= std::size(weapons); ++i) {
             combat::Runner* fighter = screen_->add_child(combat::Runner::make());
-            fighter->set_position({40.0f + 80.0f * float(i), 120.0f});
-            fighter->set_physics_process(false);
-            fighter->set_process(false);
-            auto* art = fighter->make_child<zombie_player_art>();
-            art->settings = settings_.get();
+            auto* art = still_art<zombie_player_art>(fighter, {40.0f + 80.0f * float(i), 120.0f});
             art->configure(fighter, true);
             ASSERT_TRUE(art->is_configured());
             (void)art->update_heading(ahead);
@@ -177,16 +156,7 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
             arts.push_back(art);
             fighters.push_back(fighter);
         }
-        for (int f = 0; f < 4; ++f) {
-            tree_->process_frame(1.0 / 60.0);
-            frame();
-        }
-        const Image image = screen_->get_image();
-        if (const char* out = std::getenv("QRV_PICTURE_DIR")) {
-            Image big = image;
-            (void)big.resize(SIZE.x * 3, SIZE.y * 3, Image::Interpolation::NEAREST);
-            (void)big.save_png(std::string(out) + "/arsenal_fighters_" + std::to_string(facing) + ".png");
-        }
+        const Image image = settle_and_shoot("arsenal_fighters_" + std::to_string(facing));
         for (size_t i = 0; i < arts.size(); ++i) {
             const Vector2 at = fighters[i]->get_position();
             const Figure fig = measure(image, Rect2{at.x - 40, at.y - 110, 80, 120});

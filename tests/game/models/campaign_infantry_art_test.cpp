@@ -30,11 +30,7 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
         auto* holder = level()->make_child<Node2D>("Holder");
         combat::Rifleman* unit = holder->add_child(combat::Rifleman::make());
         unit->set_name(name);
-        unit->set_position({200, 200});
-        unit->set_physics_process(false);
-        unit->set_process(false);
-        auto* art = unit->make_child<campaign_infantry_art>();
-        art->settings = settings_.get();
+        auto* art = still_art<campaign_infantry_art>(unit, {200, 200});
         art->spawn_look = {-1, 0};
         EXPECT_TRUE(art->configure_unit(unit, body, weapon, 0));
         return art;
@@ -171,11 +167,7 @@ namespace {
 
 TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
-    fighter->set_position({300, 200});
-    fighter->set_physics_process(false);
-    fighter->set_process(false);
-    auto* art = fighter->make_child<campaign_infantry_art>();
-    art->settings = settings_.get();
+    auto* art = still_art<campaign_infantry_art>(fighter, {300, 200});
     ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 2, "enfield"));
     ASSERT_TRUE(fighter->external_throw_origin);
     EXPECT_FALSE(fighter->external_throw_origin(0.48)) << "no throw under way";
@@ -228,11 +220,7 @@ TEST_F(CampaignInfantryTest, OffScreenKeepsItsClocksAndDrawsNothing) {
 
 TEST_F(CampaignInfantryTest, UnarmedFighterWalksWithEmptyHands) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
-    fighter->set_position({30, 60});
-    fighter->set_physics_process(false);
-    fighter->set_process(false);
-    auto* art = fighter->make_child<campaign_infantry_art>();
-    art->settings = settings_.get();
+    auto* art = still_art<campaign_infantry_art>(fighter, {30, 60});
     ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 0, "unarmed"));
     EXPECT_TRUE(art->unarmed);
     EXPECT_EQ(art->animator->get_assigned_animation(), campaign_infantry_art::UNARMED_WALK);
@@ -247,11 +235,7 @@ namespace {
 
 TEST_F(CampaignInfantryTest, SquadmateMedkitThrowAndWading) {
     combat::AllyRifleman* medic = level()->add_child(combat::AllyRifleman::make());
-    medic->set_position({30, 60});
-    medic->set_physics_process(false);
-    medic->set_process(false);
-    auto* art = medic->make_child<campaign_infantry_art>();
-    art->settings = settings_.get();
+    auto* art = still_art<campaign_infantry_art>(medic, {30, 60});
     ASSERT_TRUE(art->configure_unit(medic, ModelCatalog::BRITISH, Gear::COLT, 0, "webley"));
     EXPECT_EQ(medic->health_bar_lift, campaign_infantry_art::BAR_LIFT);
     // A medkit throw under way is drawn with the grenade throw: the small grenade in the hand.

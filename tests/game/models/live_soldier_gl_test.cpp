@@ -10,6 +10,7 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/ui/color_rect.h"
 #include "engine/render/gl_context.h"
+#include "game/models/figure_measure.h"
 #include "game/models/live_soldier.h"
 #include "game/models/model_fixture.h"  // IWYU pragma: keep
 
@@ -25,27 +26,6 @@ class LiveSoldierGlTest : public test::ModelSoldierTest {
     }
 };
 
-struct Picture {
-    Vector2i low{-1, -1};  // lowest opaque pixel
-    int opaque = 0, dark = 0, colours = 0;
-};
-
-Picture read(const Image& image, Color ground) {
-    Picture p;
-    std::vector<uint32_t> seen;
-    for (int y = 0; y < image.get_height(); ++y)
-        for (int x = 0; x < image.get_width(); ++x) {
-            const Color c = image.get_pixel(x, y);
-            if (std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) < 0.02f) continue;
-            ++p.opaque;
-            if (y > p.low.y) p.low = {x, y};
-            if (c.r + c.g + c.b < 0.45f) ++p.dark;
-            const uint32_t key = uint32_t(c.r * 15) << 8 | uint32_t(c.g * 15) << 4 | uint32_t(c.b * 15);
-            if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
-        }
-    p.colours = int(seen.size());
-    return p;
-}
 
 TEST_F(LiveSoldierGlTest, FeetOnTheOwnerInTheGameLook) {
     // A screen of trench mud where the owner stands at (80, 100); the sprite sits at −ground_offset.
@@ -72,7 +52,7 @@ TEST_F(LiveSoldierGlTest, FeetOnTheOwnerInTheGameLook) {
         const Image image = screen->get_image();
         ASSERT_EQ(image.get_size(), Vector2i(160, 120));
         if (out) (void)image.save_png(std::string(out) + "/live_soldier_" + std::to_string(index) + ".png");
-        const Picture p = read(image, ground);
+        const test::Figure p = test::measure_figure(image, ground, {0, 0, 160, 120});
         EXPECT_GT(p.opaque, 400) << index;
         EXPECT_GT(p.dark, 20) << "the outline shows" << index;
         EXPECT_GT(p.colours, 6) << "a shaded figure, not a flat blob" << index;

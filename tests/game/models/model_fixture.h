@@ -72,6 +72,16 @@ class ModelSoldierTest : public ::testing::Test {
         (void)art->setup({244, 218}, 0.3096, models::live_soldier::PORT_STYLE);
         return art;
     }
+    // Holds `unit` still at `at` (its own steps off) and gives it a fresh art, not yet configured.
+    template <class T>
+    T* still_art(Node2D* unit, Vector2 at) {
+        unit->set_position(at);
+        unit->set_physics_process(false);
+        unit->set_process(false);
+        auto* art = unit->make_child<T>();
+        art->settings = settings_.get();
+        return art;
+    }
     void frame() { renderer_->draw_frame(*tree_->get_root()->as_viewport()); }
 
     NullRenderDevice null_;
