@@ -12,7 +12,7 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
-#include "game/battle/battlefield.h"
+#include "game/battle/briefing_level.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/tank_boss.h"
@@ -25,23 +25,6 @@ using namespace qrv::battle;
 namespace {
 
 constexpr Vector2i SIZE{960, 540};
-
-class Stretch : public Node2D, public Battlefield {
-  public:
-    Runner* hero = nullptr;
-    tank_boss* boss = nullptr;
-    std::vector<destructible_barracks*> camps;
-    Stretch() : Node2D("Level") {}
-    Node2D& battle_root() override { return *this; }
-    void set_opening_hold(bool) override {}
-    GunEffects* gun_effects() override { return nullptr; }
-    bool battle_finished() const override { return false; }
-    Runner* local_fighter() override { return hero; }
-    std::vector<Node2D*> fighters() override { return {hero}; }
-    DepotCamera* camera() override { return nullptr; }
-    tank_boss* tank() override { return boss; }
-    std::vector<destructible_barracks*> barracks() override { return camps; }
-};
 
 void band(Node2D& parent, std::vector<Vector2> points, const char* colour, int z) {
     auto* p = parent.make_child<Polygon2D>();
@@ -59,7 +42,7 @@ TEST(DepotOpeningRender, RadioPanelOverThePort) {
     auto* view = w.view->make_child<SubViewport>("Battle");
     view->set_size(SIZE);
     view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
-    auto* level = view->add_child(std::make_unique<Stretch>());
+    auto* level = view->add_child(std::make_unique<battle_test::BriefingLevel>());
     // Sea in the far corner, wet sand along it, then the dry beach and quay setts.
     band(*level, {{0, 0}, {960, 0}, {960, 540}, {0, 540}}, "#b8a46a", -6);
     band(*level, {{0, 0}, {620, 0}, {0, 310}}, "#8c7a4c", -5);
@@ -76,6 +59,7 @@ TEST(DepotOpeningRender, RadioPanelOverThePort) {
     hero->set_position({300, 400});
     hero->set_campaign_role(0);
     level->hero = level->add_child(std::move(hero));
+    level->squad = {level->hero};
     depot_opening* opening = level->add_child(depot_opening::make());
     w.frames(1);
 

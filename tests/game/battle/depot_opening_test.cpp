@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/battle/battlefield.h"
+#include "game/battle/briefing_level.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/tank_boss.h"
 #include "game/combat/battle_world.h"
@@ -19,7 +20,6 @@
 #include "game/shell/screens/platform_buttons.h"
 
 using namespace combat_test;
-using qrv::battle::Battlefield;
 using qrv::battle::depot_opening;
 using qrv::battle::destructible_barracks;
 using qrv::battle::tank_boss;
@@ -27,33 +27,10 @@ using Step = depot_opening::Step;
 
 namespace {
 
-// A campaign level as the briefing sees it: a hero and two squadmates, a camera, a tank and
-// barracks (each optional), and the hold.
-class Level : public Node2D, public Battlefield {
-  public:
-    bool held = false;
-    int holds = 0;
-    Runner* hero = nullptr;
-    std::vector<Node2D*> squad;
-    DepotCamera* cam = nullptr;
-    tank_boss* boss = nullptr;
-    std::vector<destructible_barracks*> camps;
+// A campaign level as the briefing sees it, with the briefing under test.
+struct Level : battle_test::BriefingLevel {
+    using BriefingLevel::BriefingLevel;
     depot_opening* opening = nullptr;
-
-    explicit Level(std::string name) : Node2D(std::move(name)) {}
-
-    Node2D& battle_root() override { return *this; }
-    void set_opening_hold(bool hold) override {
-        held = hold;
-        ++holds;
-    }
-    GunEffects* gun_effects() override { return nullptr; }
-    bool battle_finished() const override { return false; }
-    Runner* local_fighter() override { return hero; }
-    std::vector<Node2D*> fighters() override { return squad; }
-    DepotCamera* camera() override { return cam; }
-    tank_boss* tank() override { return boss; }
-    std::vector<destructible_barracks*> barracks() override { return camps; }
 };
 
 struct Briefing {
