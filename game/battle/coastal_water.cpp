@@ -83,18 +83,23 @@ void coastal_water::build() {
         Vector2 world;
         Vector2 layout;
     };
-    std::vector<Cell> water, sand;
-    for (Vector2i cell : ground->get_used_cells()) {
-        TileData* data = ground->get_cell_tile_data(cell);
-        if (!data) continue;
-        std::string_view surface = data->get_custom_data("surface").as_string();
-        if (surface != "Water" && surface != "Sand") continue;
-        Vector2 world = ground->to_global(ground->map_to_local(cell));
-        Cell c{world, Arena::to_layout(world)};
-        if (!std::isfinite(c.layout.x) || !std::isfinite(c.layout.y)) continue;
-        (surface == "Water" ? water : sand).push_back(c);
-    }
+    std::vector<Cell> water, sand, backdrop_water, backdrop_sand;
+    auto collect = [](const TileMapLayer& layer, std::vector<Cell>& wet, std::vector<Cell>& dry) {
+        for (Vector2i cell : layer.get_used_cells()) {
+            TileData* data = layer.get_cell_tile_data(cell);
+            if (!data) continue;
+            std::string_view surface = data->get_custom_data("surface").as_string();
+            if (surface != "Water" && surface != "Sand") continue;
+            Vector2 world = layer.to_global(layer.map_to_local(cell));
+            Cell c{world, Arena::to_layout(world)};
+            if (!std::isfinite(c.layout.x) || !std::isfinite(c.layout.y)) continue;
+            (surface == "Water" ? wet : dry).push_back(c);
+        }
+    };
+    collect(*ground, water, sand);
     if (water.empty()) return;
+    if (auto* backdrop = get_node_as<TileMapLayer>("../" + std::string(BACKDROP)))
+        collect(*backdrop, backdrop_water, backdrop_sand);
 
     // Bank of every column: the far edge of its deepest-inland water tile.
     std::map<long, float> banks;
@@ -140,15 +145,23 @@ void coastal_water::build() {
     };
     for (const Cell& c : water)
         add_quad(c.world, 0.0f);
-    water_quads_ = int(water.size());
-    for (const Cell& c : sand) {
-        int i = int(std::lround((c.layout.x - first_column_) / COLUMN));
-        if (i < 0 || i >= columns) continue;
-        float bank = profile_[size_t(i)];
-        if (c.layout.y < bank || c.layout.y > bank + WASH_REACH) continue;
-        add_quad(c.world, 1.0f);
-        ++wash_quads_;
-    }
+    for (const Cell& c : backdrop_water)
+        add_quad(c.world, 0.0f);
+    water_quads_ = int(water.size() + backdrop_water.size());
+    // Past the ground's ends the shader holds the end column's bank, and so does the wash here.
+    auto add_wash = [&](const std::vector<Cell>& cells, bool hold_ends) {
+        for (const Cell& c : cells) {
+            int i = int(std::lround((c.layout.x - first_column_) / COLUMN));
+            if (hold_ends) i = std::clamp(i, 0, columns - 1);
+            if (i < 0 || i >= columns) continue;
+            float bank = profile_[size_t(i)];
+            if (c.layout.y < bank || c.layout.y > bank + WASH_REACH) continue;
+            add_quad(c.world, 1.0f);
+            ++wash_quads_;
+        }
+    };
+    add_wash(sand, false);
+    add_wash(backdrop_sand, true);
     auto mesh = Mesh2D::create();
     if (!mesh->set_arrays(std::move(points), std::move(uvs), {}, std::move(indices))) return;
     set_mesh(mesh);

@@ -32,6 +32,9 @@ class coastal_water : public MeshInstance2D {
     static constexpr float REFLECTION_MARGIN = 16.0f;
     static constexpr const char* SHADER = "maps/coastal_water";
     static constexpr const char* REFLECTIONS = "ShoreReflections";
+    // An optional sibling tile layer past the ground's edges: its water and the sand by it join the
+    // sea's mesh, while the bank line stays the ground's own.
+    static constexpr std::string_view BACKDROP = "Backdrop";
     // Surf profiles, by the value of `surf_profile`.
     static constexpr std::string_view SURF_NAMES[3] = {"Short breakers", "Long wash", "Double breakers"};
     // The skewed mirror a reflection is drawn through: x and y axes.

@@ -405,13 +405,10 @@ void pvp_arena::build_port() {
         for (float across = GROUND_ACROSS.x; across <= GROUND_ACROSS.y; across += TILE_STEP) {
             Vector2 world = Arena::to_world(LAYOUT_CENTER + Vector2{along, across});
             Vector2i cell = ground->local_to_map(world - ground->get_position());
-            int column = int(std::lround(std::fabs(along) / TILE_STEP)) * 13 + int(std::lround(across / TILE_STEP)) * 7;
-            column = ((column % 8) + 8) % 8;
-            int row = 0;
-            if (std::fabs(along) > QUAY_HALF.x || std::fabs(across) > QUAY_HALF.y) row = across < SEA_ACROSS ? 2 : 1;
-            ground->set_cell(cell, 0, {column, row});
+            ground->set_cell(cell, 0, ground_tile(along, across));
         }
     }
+    port->add_child(build_backdrop(*ground));
     port->add_child(std::move(ground));
 
     auto* scenery = port->make_child<Node2D>("Scenery");
@@ -438,6 +435,43 @@ void pvp_arena::build_port() {
     water->set_name("CoastalWater");
     water->set_z_index(-1);
     add_child(std::move(port));
+}
+
+Vector2i pvp_arena::ground_tile(float along, float across) {
+    int column = int(std::lround(std::fabs(along) / TILE_STEP)) * 13 + int(std::lround(across / TILE_STEP)) * 7;
+    column = ((column % 8) + 8) % 8;
+    int row = 0;
+    if (std::fabs(along) > QUAY_HALF.x || std::fabs(across) > QUAY_HALF.y) row = across < SEA_ACROSS ? 2 : 1;
+    return {column, row};
+}
+
+std::unique_ptr<TileMapLayer> pvp_arena::build_backdrop(const TileMapLayer& ground) {
+    // Drawn before the ground, on the same grid, so the sea and the sand run on past its edges
+    // instead of the view's clear colour showing in the corners of the camera's reach.
+    auto backdrop = std::make_unique<TileMapLayer>(std::string(coastal_water::BACKDROP));
+    backdrop->set_tile_set(ground.get_tile_set());
+    backdrop->set_position(ground.get_position());
+    backdrop->set_z_index(ground.get_z_index());
+    const Rect2 reach = Arena::CAMERA_BOUNDS.grow(BACKDROP_MARGIN);
+    // The layout offsets whose projections cover the grown camera rectangle, on the ground's steps.
+    float extent = 0.0f;
+    for (Vector2 corner : {reach.position, reach.position + Vector2{reach.size.x, 0.0f}, reach.end(),
+                           reach.position + Vector2{0.0f, reach.size.y}}) {
+        Vector2 l = Arena::to_layout(corner) - LAYOUT_CENTER;
+        extent = std::max({extent, std::fabs(l.x), std::fabs(l.y)});
+    }
+    const int steps = int(std::ceil(extent / TILE_STEP));
+    for (int i = -steps; i <= steps; ++i) {
+        for (int j = -steps; j <= steps; ++j) {
+            const float along = float(i) * TILE_STEP, across = float(j) * TILE_STEP;
+            Vector2 world = Arena::to_world(LAYOUT_CENTER + Vector2{along, across});
+            if (!reach.has_point(world)) continue;
+            Vector2i cell = ground.local_to_map(world - ground.get_position());
+            if (ground.get_cell_source_id(cell) >= 0) continue;
+            backdrop->set_cell(cell, 0, ground_tile(along, across));
+        }
+    }
+    return backdrop;
 }
 
 Node2D* pvp_arena::place_port_art(Node& scenery, std::string_view scene, std::string_view label, Vector2 anchor,

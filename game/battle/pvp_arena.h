@@ -33,6 +33,7 @@ class Control;
 class Label;
 class SceneRegistry;
 class StaticBody2D;
+class TileMapLayer;
 }  // namespace qrv
 
 namespace qrv::shell {
@@ -64,6 +65,8 @@ class pvp_arena : public Node2D, public Battlefield {
     static constexpr Vector2 GROUND_ACROSS{-1360.0f, 1320.0f};
     static constexpr Vector2 QUAY_HALF{1508.0f, 657.0f};
     static constexpr float SEA_ACROSS = -760.0f;
+    // The backdrop under the ground fills what the camera can show past it, one tile beyond.
+    static constexpr float BACKDROP_MARGIN = 80.0f;
     static constexpr std::array<float, 2> RAIL_TRACKS = {548.0f, 675.0f};
     static constexpr float RAIL_REACH = 1900.0f;
     static constexpr float RAIL_STEP = 100.0f;
@@ -191,6 +194,11 @@ class pvp_arena : public Node2D, public Battlefield {
     void build_bounds();
     void add_boundary(const Rect2& layout_rect);
     void build_port();
+    // Sea and sand on every cell the camera can reach that the ground leaves empty.
+    static std::unique_ptr<TileMapLayer> build_backdrop(const TileMapLayer& ground);
+    // The ground's atlas cell at a layout offset from the centre: varied columns, and the quay
+    // inside the play area, the sea beyond the water line and sand elsewhere.
+    static Vector2i ground_tile(float along, float across);
     Node2D* place_port_art(Node& scenery, std::string_view scene, std::string_view label, Vector2 anchor, int team);
     void build_cover();
     static Vector2 mirrored_point(Vector2 anchor, int team);

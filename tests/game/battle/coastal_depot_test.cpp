@@ -220,6 +220,29 @@ TEST(CoastalWater, ShoreProfileWashAndShaderParameters) {
     EXPECT_EQ(water->get_surf_profile(), 1);
 }
 
+TEST(CoastalWater, ABackdropsSeaAndSandJoinTheMeshButNotTheBank) {
+    SmallPort port;
+    for (int i = 0; i <= 1; ++i) port.put(grid(i, -2), Row::WATER);
+    port.put(grid(0, -1), Row::SAND);
+    auto* backdrop = port.depot->make_child<TileMapLayer>(std::string(coastal_water::BACKDROP));
+    backdrop->set_tile_set(port.ground->get_tile_set());
+    backdrop->set_position(port.ground->get_position());
+    auto put = [&](Vector2 layout, Row row) {
+        backdrop->set_cell(backdrop->local_to_map(backdrop->to_local(Arena::to_world(layout))), 0, {0, int(row)});
+    };
+    put(grid(0, -3), Row::WATER);  // farther out: sea, but the bank stays the ground's
+    put(grid(0, -4), Row::WATER);
+    put(grid(3, -2), Row::WATER);  // past the ground's last column
+    put(grid(3, -1), Row::SAND);   // by the held end bank: washed
+    put(grid(3, 1), Row::SAND);    // out of the wash's reach
+    put(grid(3, 0), Row::QUAY);
+    coastal_water* water = port.water();
+    ASSERT_EQ(water->shore_profile().size(), 2u);
+    EXPECT_FLOAT_EQ(water->shore_profile()[1], grid(1, -2).y + 20.0f);
+    EXPECT_EQ(water->water_quads(), 2 + 3);
+    EXPECT_EQ(water->wash_quads(), 1 + 1);
+}
+
 TEST(CoastalWater, NoWaterBuildsNothing) {
     SmallPort port;
     port.put(grid(0, 0), Row::SAND);

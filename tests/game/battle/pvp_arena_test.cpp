@@ -126,6 +126,36 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Британцы");
 }
 
+TEST(PvpArena, TheBackdropFillsWhatTheCameraReachesPastTheGroundWithSeaAndSand) {
+    Training t(0, 0);
+    pvp_arena* a = t.arena();
+    ASSERT_NE(a, nullptr);
+    auto* ground = a->get_node_as<TileMapLayer>("Port/Ground");
+    auto* backdrop = a->get_node_as<TileMapLayer>("Port/Backdrop");
+    ASSERT_TRUE(ground && backdrop);
+    EXPECT_LT(backdrop->get_index(), ground->get_index()) << "drawn under the ground";
+    EXPECT_EQ(backdrop->get_z_index(), ground->get_z_index());
+    for (Vector2i cell : backdrop->get_used_cells()) ASSERT_EQ(ground->get_cell_source_id(cell), -1) << cell.x << "," << cell.y;
+    // Every point the camera can show lies on a tile of one layer or the other: the sea side is
+    // sea and the rest sand, as the ground's own edge.
+    const Rect2 view = shell::Arena::CAMERA_BOUNDS;
+    int sea = 0, sand = 0;
+    for (float x = view.position.x; x <= view.end().x; x += 37.0f) {
+        for (float y = view.position.y; y <= view.end().y; y += 19.0f) {
+            Vector2i cell = ground->local_to_map(Vector2{x, y} - ground->get_position());
+            if (ground->get_cell_source_id(cell) >= 0) continue;
+            ASSERT_GE(backdrop->get_cell_source_id(cell), 0) << "uncovered at " << x << "," << y;
+            Vector2 offset = shell::Arena::to_layout(Vector2{x, y}) - pvp_arena::LAYOUT_CENTER;
+            const int row = backdrop->get_cell_atlas_coords(cell).y;
+            if (std::fabs(offset.y - pvp_arena::SEA_ACROSS) < 40.0f) continue;
+            EXPECT_EQ(row, offset.y < pvp_arena::SEA_ACROSS ? 2 : 1) << x << "," << y;
+            ++(row == 2 ? sea : sand);
+        }
+    }
+    EXPECT_GT(sea, 100);
+    EXPECT_GT(sand, 100);
+}
+
 TEST(PvpArena, GermanMedicsCarryARifleAndUnarmedGermansARig) {
     Training t(2, 1);
     pvp_arena* a = t.arena();
