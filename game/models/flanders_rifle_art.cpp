@@ -307,6 +307,10 @@ std::optional<Vector2> flanders_rifle_art::effect_anchor(std::string_view id) co
 // ------------------------------------------------------------------------------------------------
 // Per-frame update
 
+Vector2 flanders_rifle_art::drawn_motion() const {
+    return finite(replicated_velocity) ? replicated_velocity : fighter_motion();
+}
+
 float flanders_rifle_art::turn_toward_wanted(double delta) {
     const float before = actor->get_rotation().y;
     float yaw = before;
@@ -328,13 +332,13 @@ void flanders_rifle_art::_process(double delta) {
     if (!configured || !is_ready() || !actor || !std::isfinite(delta) || delta < 0.0) return;
     combat::Runner* fighter = runner();
     if (!fighter) return;
-    const Vector2 motion = finite(replicated_velocity) ? replicated_velocity : fighter_motion();
+    const Vector2 motion = drawn_motion();
     const double speed = double(motion.length());
     const bool moving = is_moving(speed);
     const bool was_blending = colt_run_weight > 0.0 && colt_run_weight < 1.0;
     if (sidearm) colt_run_weight = approach(colt_run_weight, moving ? 1.0 : 0.0, 1.0 / COLT_RUN_BLEND_TIME, delta);
     if (moving) {
-        const double run = fighter->run_speed > 0.0f ? double(fighter->run_speed) : RUN_SPEED;
+        const double run = run_pace(*fighter);
         gait_time += delta * (sidearm || speed > RUN_SPEED ? speed / run : 1.0);
         if (follow_movement_heading && !trigger_active && shot_age >= recoil_window()) (void)update_heading(motion);
     }

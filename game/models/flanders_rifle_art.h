@@ -138,6 +138,8 @@ class flanders_rifle_art : public port_sniper_art {
                                 double limit = COLT_AIM_LIMIT);
     // Poses the stride at time `t` for `colt_stride_heading`.
     void sample_colt_stride(double t);
+    // The travel the model shows: the replicated velocity where one came, else the fighter's own.
+    Vector2 drawn_motion() const;
     // Turns the model toward `wanted_yaw` for one frame (at once with facing steps, else at
     // TURN_SPEED) and returns the yaw it faces now.
     float turn_toward_wanted(double delta);

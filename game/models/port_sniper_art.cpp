@@ -227,6 +227,10 @@ Vector2 port_sniper_art::fighter_motion() const {
     return finite(v) ? v : Vector2{};
 }
 
+double port_sniper_art::run_pace(const combat::Runner& fighter) {
+    return fighter.run_speed > 0.0f ? double(fighter.run_speed) : RUN_SPEED;
+}
+
 double port_sniper_art::pose_step() const {
     if (animation_fps > 0) return 1.0 / double(animation_fps);
     return pose_interval;
@@ -248,7 +252,7 @@ void port_sniper_art::_process(double delta) {
     const bool moving = is_moving(speed);
     bool turned = false;
     if (moving) {
-        const double run = fighter->run_speed > 0.0f ? double(fighter->run_speed) : RUN_SPEED;
+        const double run = run_pace(*fighter);
         gait_time += delta * (speed > RUN_SPEED ? speed / run : 1.0);
         if (follow_movement_heading && shot_age + delta >= FIRE_TIME) turned = update_heading(motion);
     }

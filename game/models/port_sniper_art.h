@@ -138,6 +138,8 @@ class port_sniper_art : public live_soldier {
     double pose_step() const;
     // The fighter's real velocity while its physics step runs, else zero.
     Vector2 fighter_motion() const;
+    // The fighter's full run speed: its own where set, else RUN_SPEED.
+    static double run_pace(const combat::Runner& fighter);
     // Mounts the rifle of the fighter's weapon (the Mauser for "mauser…", else the Enfield) and its sight.
     void mount_rifle(std::string_view weapon);
     // Presents a rifle clip; in mirrored mode with a target the spine pitches the barrel onto it.

@@ -320,25 +320,21 @@ Vector2 zombie_player_art::render_throw_pose(double t, bool moving) {
 
 std::optional<Vector2> zombie_player_art::release_grenade(double time) {
     if (!throwing_grenade() || !std::isfinite(time)) return std::nullopt;
-    return render_throw_pose(time, motion().length_squared() > 64.0f);
+    return render_throw_pose(time, drawn_motion().length_squared() > 64.0f);
 }
 
 // ------------------------------------------------------------------------------------------------
 // Per frame
 
-Vector2 zombie_player_art::motion() const {
-    return finite(replicated_velocity) ? replicated_velocity : fighter_motion();
-}
-
 void zombie_player_art::throw_step(double delta) {
     combat::Runner* fighter = runner();
-    const Vector2 v = motion();
+    const Vector2 v = drawn_motion();
     const double speed = double(v.length());
     (void)update_heading(fighter->throw_target - fighter->get_global_position());
     const float yaw = turn_toward_wanted(delta);
     const bool moving = is_moving(speed);
     if (moving) {
-        const double run = fighter->run_speed > 0.0f ? double(fighter->run_speed) : RUN_SPEED;
+        const double run = run_pace(*fighter);
         gait_time += delta * speed / run;
         colt_stride_heading = stride_heading(yaw, v);
     }
@@ -356,7 +352,7 @@ void zombie_player_art::_process(double delta) {
     if (!was_throwing_) return;
     // The frame after a throw shows the weapon pose again, whatever the pose clock says.
     was_throwing_ = false;
-    const double speed = double(motion().length());
+    const double speed = double(drawn_motion().length());
     refresh_pose(is_moving(speed), speed);
 }
 

@@ -83,7 +83,6 @@ class zombie_player_art : public flanders_rifle_art {
     void weapon_pose(bool moving);
     void apply_class_pose(double blend);
     void throw_step(double delta);
-    Vector2 motion() const;
 
     // Each weapon's markers by item key: muzzle, ejection, support, barrel rear (prop space).
     std::map<std::string, std::array<std::optional<Vector3>, 4>, std::less<>> markers_;
