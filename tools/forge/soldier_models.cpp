@@ -609,7 +609,7 @@ std::vector<uint8_t> write_soldier(const char* body_name,
     GltfWriter w;
     const Palette p = add_materials(w, colours(SoldierModels::Nation::BRITISH));
     const Materials mats{w.add_material("Wood", hex(0x7a4b28)), w.add_material("DarkWood", hex(0x5e3a1e)),
-                         w.add_material("Steel", hex(0x3b3f45)), w.add_material("Blued", hex(0x5d636b)),
+                         w.add_material("Steel", hex(0x5d636b)), w.add_material("Blued", hex(0x5d636b)),
                          w.add_material("Brass", hex(0xc49a45)), w.add_material("Drab", hex(0x55553b))};
     const int armature = w.add_node("Armature", -1, {});
     const std::vector<int> joints = add_skeleton(w, armature);
@@ -789,7 +789,7 @@ std::vector<uint8_t> SoldierModels::body(Nation nation) {
 
 std::vector<uint8_t> SoldierModels::lewis() {
     GltfWriter w;
-    const int steel = w.add_material("Steel", hex(0x3b3f45)), dark = w.add_material("Blued", hex(0x1c1f24));
+    const int steel = w.add_material("Steel", hex(0x5d636b)), dark = w.add_material("Blued", hex(0x3b3f45));
     const int wood = w.add_material("Wood", hex(0x7a4b28));
     MeshBuilder m(false);
     m.set_material(dark);

@@ -7,7 +7,14 @@ uniform float outline_width = 1.0;
 uniform bool submerged = false;
 uniform float water_y = 1.0;
 
-const vec3 OUTLINE = vec3(0.09, 0.08, 0.07);
+// The outline takes the hue of the figure beside it at one fixed darkness, like the hand-drawn
+// soldiers' outline (a material's darkest step darkened again), never pure black.
+const float OUTLINE_LEVEL = 0.13;
+
+vec3 outline_of(vec3 c) {
+    float level = dot(c, vec3(0.3, 0.5, 0.2));
+    return c * min(0.3, OUTLINE_LEVEL / max(level, 0.05)) + 0.02;
+}
 
 void main() {
     vec2 uv = v_uv;
@@ -15,12 +22,15 @@ void main() {
     vec4 c = texture(u_texture, uv);
     if (outline_strength > 0.0 && c.a < 0.5) {
         vec2 d = u_texture_pixel_size * outline_width;
-        float around = max(max(texture(u_texture, uv + vec2(d.x, 0.0)).a, texture(u_texture, uv - vec2(d.x, 0.0)).a),
-                           max(texture(u_texture, uv + vec2(0.0, d.y)).a, texture(u_texture, uv - vec2(0.0, d.y)).a));
-        if (around >= 0.5) c = vec4(OUTLINE, outline_strength);
-    } else if (style == 2 && c.a >= 0.5) {
-        // A touch of contrast so the small figure holds against the ground.
-        c.rgb = clamp((c.rgb - 0.5) * 1.08 + 0.5, 0.0, 1.0);
+        // The first painted neighbour looking up, left, down, right gives the outline its hue.
+        vec4 around[4] = vec4[4](texture(u_texture, uv - vec2(0.0, d.y)), texture(u_texture, uv - vec2(d.x, 0.0)),
+                                 texture(u_texture, uv + vec2(0.0, d.y)), texture(u_texture, uv + vec2(d.x, 0.0)));
+        for (int i = 0; i < 4; ++i) {
+            if (around[i].a >= 0.5) {
+                c = vec4(outline_of(around[i].rgb), outline_strength);
+                break;
+            }
+        }
     }
     if (submerged && uv.y > water_y) {
         c.rgb = mix(c.rgb, vec3(0.22, 0.3, 0.33), 0.55);

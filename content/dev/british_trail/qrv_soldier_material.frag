@@ -1,6 +1,8 @@
-// The model soldiers' palette material: the surface colour pulled toward the game's earthy
-// palette, and light cut into a few steady bands so a turning soldier does not flicker in the
-// low-resolution picture. Props keep a little more of their own colour.
+// The model soldiers' palette material. The styled views carry no lights of their own, so the
+// material brings the game's sun: from the upper left of the picture and a little in front, like
+// the hand-drawn soldiers. Light falls into three steady bands (highlight, body, shade), so a
+// turning soldier does not flicker in the low-resolution picture, and the result is pulled onto
+// the art's material ramps. Props keep a little more of their own colour.
 uniform bool textured = false;
 uniform sampler2D base_texture;
 uniform vec4 base_color = vec4(1.0);
@@ -10,17 +12,43 @@ uniform float palette_strength = 0.5;
 uniform float smoothing_strength = 0.0;
 uniform float zombie_strength = 0.0;
 
-// The game's muted trench colours: the palette a surface is pulled toward.
-const vec3 PALETTE[8] = vec3[8](vec3(0.13, 0.12, 0.10), vec3(0.29, 0.26, 0.18), vec3(0.42, 0.39, 0.25),
-                                vec3(0.55, 0.49, 0.32), vec3(0.48, 0.29, 0.16), vec3(0.70, 0.55, 0.40),
-                                vec3(0.23, 0.25, 0.27), vec3(0.78, 0.72, 0.58));
+// Toward the sun, in the view's world: the camera looks along +x from 30 degrees up and screen
+// right is +z, so this is up-and-left on screen with some light on the faces toward the camera.
+const vec3 SUN = vec3(-0.28, 0.87, -0.41);
+// Light factors of the three bands on a material's own (middle) colour: the ramps' steps.
+const float SHADE = 0.72;
+const float BODY = 1.0;
+const float HIGHLIGHT = 1.27;
 
+// The art's material ramps the soldiers wear: khaki wool, puttees, Brodie helmet, cap, field grey,
+// spiked-helmet leather, brass, leather, skin, wood and blued steel.
+const int RAMP_COLOURS = 39;
+const vec3 PALETTE[RAMP_COLOURS] = vec3[RAMP_COLOURS](
+    vec3(0.231, 0.208, 0.125), vec3(0.369, 0.333, 0.196), vec3(0.522, 0.478, 0.282), vec3(0.659, 0.612, 0.388),
+    vec3(0.310, 0.290, 0.188), vec3(0.435, 0.408, 0.259), vec3(0.529, 0.502, 0.337),
+    vec3(0.227, 0.227, 0.165), vec3(0.333, 0.333, 0.231), vec3(0.447, 0.443, 0.310),
+    vec3(0.294, 0.267, 0.157), vec3(0.420, 0.384, 0.224),
+    vec3(0.184, 0.200, 0.173), vec3(0.290, 0.314, 0.275), vec3(0.408, 0.439, 0.373), vec3(0.541, 0.569, 0.502),
+    vec3(0.118, 0.110, 0.102), vec3(0.204, 0.188, 0.169),
+    vec3(0.541, 0.416, 0.165), vec3(0.769, 0.604, 0.271),
+    vec3(0.169, 0.114, 0.071), vec3(0.290, 0.196, 0.125), vec3(0.420, 0.306, 0.180), vec3(0.549, 0.416, 0.251),
+    vec3(0.525, 0.365, 0.125), vec3(0.796, 0.592, 0.302), vec3(0.969, 0.863, 0.494),
+    vec3(0.227, 0.141, 0.078), vec3(0.369, 0.227, 0.118), vec3(0.478, 0.294, 0.157), vec3(0.627, 0.416, 0.235),
+    vec3(0.110, 0.122, 0.141), vec3(0.231, 0.247, 0.271), vec3(0.365, 0.388, 0.420), vec3(0.541, 0.565, 0.600),
+    vec3(0.467, 0.416, 0.341), vec3(0.600, 0.545, 0.455), vec3(0.353, 0.318, 0.263),
+    vec3(0.075, 0.071, 0.063));
+
+// Nearest by lightness and, weighted more, by hue, so a grey wool never snaps onto a blue steel of
+// the same lightness.
 vec3 nearest_palette(vec3 c) {
+    const vec3 LUMA = vec3(0.3, 0.5, 0.2);
+    float lc = dot(c, LUMA);
     vec3 best = PALETTE[0];
     float best_d = 1e9;
-    for (int i = 0; i < 8; ++i) {
-        vec3 d = (c - PALETTE[i]) * vec3(0.9, 1.2, 0.7);
-        float dd = dot(d, d);
+    for (int i = 0; i < RAMP_COLOURS; ++i) {
+        float lp = dot(PALETTE[i], LUMA);
+        vec3 hue = (c - lc) - (PALETTE[i] - lp);
+        float dd = (lc - lp) * (lc - lp) + 4.0 * dot(hue, hue);
         if (dd < best_d) {
             best_d = dd;
             best = PALETTE[i];
@@ -31,20 +59,23 @@ vec3 nearest_palette(vec3 c) {
 
 void main() {
     vec4 albedo = textured ? texture(base_texture, v_uv) * v_color : base_color * v_color;
-    vec3 light = qrv_diffuse(v_normal);
-    float level = dot(light, vec3(0.333));
-    if (stable_shading) {
-        // Three bands; smoothing widens the step between them.
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    float level = dot(n, normalize(SUN));
+    float light;
+    if (stable_shading || prop) {
+        // Smoothing widens the step between the bands.
         float width = 0.02 + 0.08 * smoothing_strength;
-        float banded = 0.62 + 0.2 * smoothstep(0.35 - width, 0.35 + width, level) +
-                       0.18 * smoothstep(0.7 - width, 0.7 + width, level);
-        light = vec3(banded) * mix(vec3(1.0), light / max(level, 0.001), 0.25);
+        light = SHADE + (BODY - SHADE) * smoothstep(-0.2 - width, -0.2 + width, level) +
+                (HIGHLIGHT - BODY) * smoothstep(0.45 - width, 0.45 + width, level);
+        // Props keep a trace of their facets inside a band, so small parts stay apart.
+        if (!stable_shading) light += 0.06 * (level - 0.3);
     } else {
-        light = max(light, vec3(prop ? 0.45 : 0.35));
+        light = mix(SHADE, HIGHLIGHT, clamp(level * 0.5 + 0.5, 0.0, 1.0));
     }
     vec3 shaded = albedo.rgb * light;
-    float pull = palette_strength * (prop ? 0.6 : 1.0);
-    vec3 styled = mix(shaded, nearest_palette(shaded) * 0.5 + shaded * 0.5, pull);
+    float pull = clamp(palette_strength * 1.6, 0.0, 1.0) * (prop ? 0.6 : 1.0);
+    vec3 styled = mix(shaded, nearest_palette(shaded), pull);
     vec3 zombie = vec3(dot(styled, vec3(0.3, 0.5, 0.2))) * vec3(0.78, 0.95, 0.62);
     frag_color = vec4(mix(styled, zombie, clamp(zombie_strength, 0.0, 1.0)), albedo.a);
 }
