@@ -396,12 +396,13 @@ const std::vector<Clip>& rifle_clips() {
     return clips;
 }
 
-// The pistol: held low at the side, or out at arm's length in both hands.
+// The pistol: held at the belt in both hands pointing ahead and a little down (clear of the legs
+// even at the campaign's enlarged scale), or out at arm's length.
 SoldierRig::Pose pistol_idle_pose() {
     SoldierRig::Pose p = SoldierRig::standing();
     p.hold = true;
-    p.weapon_turn = Basis({1, 0, 0}, 1.0f);
-    p.weapon_position = {-0.2f, 0.95f, 0.12f};
+    p.weapon_turn = Basis({1, 0, 0}, 0.25f);
+    p.weapon_position = {-0.12f, 1.04f, 0.28f};
     p.support_point = {0.048f, -0.02f, 0.066f};
     p.arm_swing = {0.1f, 0.0f};
     p.pelvis_offset = {0, -0.01f, 0};

@@ -70,6 +70,22 @@ class CampaignInfantryGlTest : public test::ModelSoldierTest {
 
 Figure measure(const Image& image, Rect2 area) { return test::measure_figure(image, Color::html("#6b5e45"), area); }
 
+// The mean colour of a figure's body: its pixels that are neither ground nor outline-dark.
+Color body_colour(const Image& image, Rect2 area) {
+    const Color g = Color::html("#6b5e45");
+    double r = 0, gr = 0, b = 0;
+    int n = 0;
+    for (int y = int(area.position.y); y < int(area.position.y + area.size.y); ++y)
+        for (int x = int(area.position.x); x < int(area.position.x + area.size.x); ++x) {
+            if (x < 0 || y < 0 || x >= image.get_width() || y >= image.get_height()) continue;
+            const Color c = image.get_pixel(x, y);
+            if (std::abs(c.r - g.r) + std::abs(c.g - g.g) + std::abs(c.b - g.b) < 0.02f || c.r + c.g + c.b < 0.45f)
+                continue;
+            r += c.r, gr += c.g, b += c.b, ++n;
+        }
+    return n ? Color(float(r / n), float(gr / n), float(b / n)) : Color(0, 0, 0);
+}
+
 TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
     struct Soldier {
         const char* what;
@@ -120,6 +136,47 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
             const std::optional<Vector2> muzzle = arts[i]->campaign_anchor("muzzle");
             ASSERT_TRUE(muzzle) << soldiers[i].what;
             EXPECT_EQ(muzzle->x > at.x, facing == 0) << "the muzzle is on the facing side: " << soldiers[i].what;
+            // Sunlit like the hand-drawn soldiers, not a dark silhouette; khaki warmer than field grey.
+            const Color body = body_colour(image, Rect2{at.x - 40, at.y - 110, 80, 120});
+            EXPECT_GT(0.3f * body.r + 0.5f * body.g + 0.2f * body.b, 0.36f) << soldiers[i].what;
+            const bool british = soldiers[i].body == ModelCatalog::BRITISH;
+            EXPECT_EQ(body.r - body.b > 0.09f, british) << "khaki or field grey: " << soldiers[i].what;
+        }
+        for (Node2D* unit : units) unit->get_parent()->remove_child(unit);
+    }
+}
+
+TEST_F(CampaignInfantryGlTest, SquadAtEaseCarriesItsWeaponsClearOfTheLegs) {
+    // Squadmates standing with nothing to shoot at carry their weapons out in front, the pistol
+    // (drawn enlarged) at the belt, never hanging down between the legs.
+    struct Mate {
+        const char* item;
+        int64_t weapon;
+    };
+    const Mate mates[] = {{"webley", Gear::COLT}, {"lewis", Gear::VICKERS}, {"enfield_scoped", Gear::ENFIELD}};
+    for (int facing = 0; facing < 2; ++facing) {
+        std::vector<campaign_infantry_art*> arts;
+        std::vector<Node2D*> units;
+        for (size_t i = 0; i < std::size(mates); ++i) {
+            const Vector2 at{60.0f + 100.0f * float(i), 120.0f};
+            const Vector2 look = facing == 0 ? Vector2{1, 0.5f} : Vector2{-1, 0.5f};
+            arts.push_back(place(combat::AllyRifleman::make(), at, ModelCatalog::BRITISH, mates[i].weapon, 2,
+                                 mates[i].item, look));
+            units.push_back(dynamic_cast<Node2D*>(arts.back()->get_parent()));
+        }
+        const Image image = settle_and_shoot("squad_at_ease_" + std::to_string(facing));
+        for (size_t i = 0; i < arts.size(); ++i) {
+            const Vector2 at = units[i]->get_position();
+            const Figure fig = measure(image, Rect2{at.x - 45, at.y - 110, 90, 120});
+            const std::optional<Vector2> muzzle = arts[i]->campaign_anchor("muzzle");
+            ASSERT_TRUE(muzzle) << mates[i].item;
+            const float feet = float(fig.low.y), height = fig.box.size.y;
+            EXPECT_GT(height, 50.0f) << mates[i].item;
+            // Ahead of the body on the facing side; the pistol at the belt, the long guns no lower
+            // than the shins.
+            EXPECT_GT((muzzle->x - at.x) * (facing == 0 ? 1.0f : -1.0f), 20.0f) << mates[i].item;
+            const float lowest = mates[i].weapon == Gear::COLT ? 0.33f : 0.15f;
+            EXPECT_GT(feet - muzzle->y, lowest * height) << "clear of the legs: " << mates[i].item;
         }
         for (Node2D* unit : units) unit->get_parent()->remove_child(unit);
     }
