@@ -391,12 +391,7 @@ Vector2 AllyRifleman::shot_point(std::string_view id, int frame) const {
 // Poses and art
 
 void AllyRifleman::show_pose(const std::string& sheet, int frames, int frame) {
-    frames = std::max(frames, 1);
-    frame = std::clamp(frame, 0, frames - 1);
-    if (sprite) SoldierParts::show_sheet_frame(*sprite, sheet, frames, frame, shown_sheet_);
-    pose_sheet_ = sheet;
-    pose_frames_ = frames;
-    pose_frame_ = frame;
+    pose_.show(sprite, sheet, frames, frame);
     sync_rig_art();
 }
 
@@ -417,8 +412,8 @@ void AllyRifleman::sync_rig_art() {
         rig_art->present_item_throw(true, medkit_elapsed, true, medkit_stride);
     } else {
         rig_art->stop_item_throw();
-        const bool running = pose_sheet_ == Runner::RUN || pose_sheet_ == RUN;
-        rig_art->present(is_rifleman(), running ? rig::RigArt::Pose::RUN : rig::RigArt::Pose::STAND, pose_frame_,
+        const bool running = pose_.sheet == Runner::RUN || pose_.sheet == RUN;
+        rig_art->present(is_rifleman(), running ? rig::RigArt::Pose::RUN : rig::RigArt::Pose::STAND, pose_.frame,
                          int(stride), weapon_id, stride / 3.0f);
     }
     rig_art->set_visible(true);

@@ -17,6 +17,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
 #include "game/combat/hit_receiver.h"
+#include "game/combat/soldier_parts.h"
 #include "game/combat/runner.h"
 #include "game/shell/arena.h"
 
@@ -166,10 +167,7 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
 
     bool entered_ = false;
     RandomNumberGenerator rng_;
-    std::string pose_sheet_;
-    int pose_frames_ = 1;
-    int pose_frame_ = 0;
-    std::string shown_sheet_;
+    SoldierParts::SheetPose pose_;
     std::string idle_sheet_ = FIRE;
     std::array<float, 3> overlay_shown_{};
 };

@@ -112,11 +112,11 @@ void Runner::_enter_tree() {
     }
     cover_status = add_child(std::make_unique<InfantryCover>(this, health_bar_rect()));
     set_process_unhandled_input(true);
-    if (pose_sheet_.empty()) {
+    if (pose_.sheet.empty()) {
         set_weapon(use_rifle);
     } else {
         ensure_mount(mount_id_);
-        set_pose(pose_sheet_, pose_frames_, pose_frame_);
+        set_pose(pose_.sheet, pose_.frames, pose_.frame);
     }
 }
 
@@ -600,12 +600,7 @@ Color Runner::body_tint(float hit, float healed) {
 // Poses and loadout
 
 void Runner::set_pose(const std::string& sheet, int frames, int frame) {
-    frames = std::max(frames, 1);
-    frame = std::clamp(frame, 0, frames - 1);
-    if (sprite) SoldierParts::show_sheet_frame(*sprite, sheet, frames, frame, sprite_sheet_);
-    pose_sheet_ = sheet;
-    pose_frames_ = frames;
-    pose_frame_ = frame;
+    pose_.show(sprite, sheet, frames, frame);
     sync_rig_art();
 }
 
@@ -637,12 +632,12 @@ void Runner::sync_rig_art() {
     if (shadow) shadow->set_position(shadow_origin);
     std::optional<rig::RigArt::Pose> pose;
     int last_frame = 2;
-    if (pose_sheet_ == STAND) {
+    if (pose_.sheet == STAND) {
         pose = rig::RigArt::Pose::STAND;
         last_frame = 3;
-    } else if (pose_sheet_ == RUN) {
+    } else if (pose_.sheet == RUN) {
         pose = rig::RigArt::Pose::RUN;
-    } else if (pose_sheet_ == RUN_FIRE) {
+    } else if (pose_.sheet == RUN_FIRE) {
         pose = rig::RigArt::Pose::RUN_FIRE;
     }
     rig_art->set_visible(pose.has_value());
@@ -650,7 +645,7 @@ void Runner::sync_rig_art() {
     if (!pose) return;
     std::string item = !held_prop.empty() ? held_prop : campaign_weapon;
     if (team == 1 && item == "unarmed") item = "unarmed_ger";
-    rig_art->present(use_rifle, *pose, std::clamp(pose_frame_, 0, last_frame), int(stride), item, stride / 3.0f);
+    rig_art->present(use_rifle, *pose, std::clamp(pose_.frame, 0, last_frame), int(stride), item, stride / 3.0f);
 }
 
 bool Runner::sync_throw_art() {

@@ -18,6 +18,7 @@
 #include "engine/physics/character_body2d.h"
 #include "engine/physics/physics_queries.h"
 #include "game/combat/hit_receiver.h"
+#include "game/combat/soldier_parts.h"
 
 namespace qrv {
 class Area2D;
@@ -299,10 +300,7 @@ class Runner : public CharacterBody2D, public HitReceiver {
     bool entered_ = false;
     PhysicsShapeQueryParameters2D wire_query_;
     Vector2 last_remote_aim_{std::numeric_limits<float>::quiet_NaN(), 0.0f};
-    std::string pose_sheet_;
-    int pose_frames_ = 1;
-    int pose_frame_ = 0;
-    std::string sprite_sheet_;  // what the sheet sprite was last given
+    SoldierParts::SheetPose pose_;
     std::string mount_id_;      // the weapon the mount is for, made once the fighter is in a tree
     std::string current_mount_;  // the weapon of the mount made
     std::array<float, 5> overlay_shown_{};

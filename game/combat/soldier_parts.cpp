@@ -1,5 +1,6 @@
 #include "game/combat/soldier_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -30,6 +31,15 @@ void SoldierParts::show_sheet_frame(Sprite2D& sprite, const std::string& sheet, 
     }
     sprite.set_hframes(frames);
     sprite.set_frame(frame);
+}
+
+void SoldierParts::SheetPose::show(Sprite2D* sprite, const std::string& new_sheet, int new_frames, int new_frame) {
+    new_frames = std::max(new_frames, 1);
+    new_frame = std::clamp(new_frame, 0, new_frames - 1);
+    if (sprite) show_sheet_frame(*sprite, new_sheet, new_frames, new_frame, shown);
+    sheet = new_sheet;
+    frames = new_frames;
+    frame = new_frame;
 }
 
 CollisionShape2D* SoldierParts::add_footprint(Node2D& body, Vector2 size) {

@@ -30,6 +30,18 @@ class SoldierParts {
     // whose picture store can give it; `shown` follows.
     static void show_sheet_frame(Sprite2D& sprite, const std::string& sheet, int frames, int frame,
                                  std::string& shown);
+
+    // The sheet frame a soldier shows, kept so the rig art and a re-entry into the tree can show
+    // the same pose again.
+    struct SheetPose {
+        std::string sheet;
+        int frames = 1;
+        int frame = 0;
+        std::string shown;  // what the sheet sprite was last given
+
+        // Clamps the frame into the sheet, keeps the pose and shows it on the sprite, if any.
+        void show(Sprite2D* sprite, const std::string& new_sheet, int new_frames, int new_frame);
+    };
     // Sixteen whole-pixel points of an ellipse of the radii, one pixel below the feet.
     static std::vector<Vector2> shadow_ellipse(float radius_x, float radius_y);
 };
