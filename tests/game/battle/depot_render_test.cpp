@@ -2,9 +2,7 @@
 // the squad at the start, the defence line, a wave leaving the barracks, the tank behind its square
 // guard, and the result screen over the battle.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
@@ -15,6 +13,7 @@
 #include "game/battle/depot.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
+#include "game/battle/session_fixture.h"
 #include "game/battle/tank_boss.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/depot_camera.h"
@@ -60,11 +59,8 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     shell::PlaceholderScene::register_all(game.registry());
     combat::register_combat_scenes(game.registry());
     register_battle_scenes(game.registry());
-    shell::CoopOptions coop_options;
-    coop_options.settings_file = std::filesystem::temp_directory_path() /
-                                 ("depot_render_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-    shell::Coop* coop = shell::Coop::install(game, std::move(coop_options));
-    ASSERT_TRUE(game.start(shell::Coop::MENU));
+    shell::Coop* coop = battle_test::open_menu(game, "depot_render");
+    ASSERT_EQ(game.tree().get_current_scene_id(), shell::Coop::MENU);
     coop->start_solo(5);
     for (int i = 0; i < 3; ++i) game.iterate(1.0 / 60.0);
     auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());

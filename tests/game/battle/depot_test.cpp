@@ -4,10 +4,8 @@
 #include "game/battle/depot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +27,7 @@
 #include "game/battle/defense.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
+#include "game/battle/session_fixture.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/destructible_crates.h"
 #include "game/battle/tank_boss.h"
@@ -71,11 +70,7 @@ struct Campaign {
         qrv::shell::PlaceholderScene::register_all(game.registry());
         qrv::combat::register_combat_scenes(game.registry());
         register_battle_scenes(game.registry());
-        qrv::shell::CoopOptions options;
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("depot_test_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = Coop::install(game, std::move(options));
-        EXPECT_TRUE(game.start(Coop::MENU));
+        coop = battle_test::open_menu(game, "depot_test");
     }
     // "Играть с ИИ" with a loadout: the session's solo start, then the frames it takes to open.
     depot* solo(int loadout = 5) {
