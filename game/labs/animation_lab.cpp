@@ -79,6 +79,9 @@ void AnimationLab::_ready() {
 
 void AnimationLab::build_controls() {
     set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    set_mouse_filter(MouseFilter::IGNORE);
+    draw.connect(this, [this] { draw_rect(Rect2({}, get_size()), Color::from_rgba8(0x10, 0x1b, 0x1e)); });
+    resized.connect(this, [this] { queue_redraw(); });
     auto* column = add(this, std::make_unique<BoxContainer>(true, "Column"));
     column->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_MINSIZE, 12);
     column->add_theme_constant_override("separation", 6);
@@ -123,6 +126,7 @@ void AnimationLab::build_controls() {
     preview->set_h_size_flags(SIZE_EXPAND_FILL);
     preview->set_clip_contents(true);
     preview->set_mouse_filter(MouseFilter::STOP);
+    // The clipping area draws one plain rectangle, its mask; the grid child paints the picture.
     preview->draw.connect(preview, [this] {
         preview->draw_rect(Rect2({}, preview->get_size()), Color::from_rgba8(0x12, 0x1d, 0x21));
     });

@@ -80,6 +80,9 @@ class AnimationLab : public Control {
     static constexpr float ZOOM_MIN = 2.0f, ZOOM_MAX = 7.0f, ZOOM_STEP = 0.25f, ZOOM_START = 5.0f;
     static constexpr int GRID_STEP = 24;
     static constexpr int FLASH_DEPTH = 18;
+    static constexpr Vector2 FLASH_OFFSET{-10, -16};
+    static constexpr float FLASH_FRAME_HEIGHT = 32.0f;
+    static constexpr float FLASH_SCALE = 0.65f;
 
     static constexpr std::string_view HINT_SET_KEY = "Поставьте ключ, чтобы записать позу в клип.";
     static constexpr std::string_view KEY_SET = "%s · ключ на %.2f с";

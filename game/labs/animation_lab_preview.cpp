@@ -112,6 +112,7 @@ void AnimationLab::frame_preview() {
 
 void AnimationLab::draw_grid() {
     const Vector2 size = preview->get_size();
+    grid->draw_rect(Rect2({}, size), Color::from_rgba8(0x12, 0x1d, 0x21));
     const Color line = Color::from_rgba8(0x24, 0x34, 0x38);
     for (int x = 0; x < size.x; x += GRID_STEP) grid->draw_line({float(x), 0}, {float(x), size.y}, line, 1.0f);
     for (int y = 0; y < size.y; y += GRID_STEP) grid->draw_line({0, float(y)}, {size.x, float(y)}, line, 1.0f);
@@ -184,6 +185,7 @@ void AnimationLab::select_weapon(int index) {
     }
     restore_grip_pose();
     equipped_weapon_index = index;
+    weapon_picker->select(index);
     weapon_hold = hold;
     refresh_weapon_picker();
     if (clip_id == rig::ProneMG::FIRE) refresh_prone_weapon();
@@ -325,8 +327,11 @@ void AnimationLab::refresh_prone_weapon() {
         flash->set_texture(rig->pictures().texture(rig::ProneMG::FLASH));
         flash->set_hframes(2);
         flash->set_centered(false);
-        flash->set_offset({-10, -16});
-        flash->set_scale({0.65f, 0.65f});
+        // The offset is that of a flash frame FLASH_FRAME_HEIGHT texels tall; a picture of another
+        // height keeps its middle on the muzzle.
+        const float fit = float(rig->pictures().size(rig::ProneMG::FLASH).y) / FLASH_FRAME_HEIGHT;
+        flash->set_offset(FLASH_OFFSET * fit);
+        flash->set_scale({FLASH_SCALE, FLASH_SCALE});
         flash->set_z_as_relative(false);
         flash->set_z_index(FLASH_DEPTH);
         flash->hide();
