@@ -463,6 +463,7 @@ void AnimationLab::jump_key(int direction) {
 
 void AnimationLab::change_loop(bool enabled) {
     if (!motion) return;
+    stop();
     motion->loop_mode = enabled ? rig::RigClip::LoopMode::LINEAR : rig::RigClip::LoopMode::NONE;
     dirty[skin] = true;
 }
