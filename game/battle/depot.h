@@ -49,7 +49,12 @@ class Defense;
 class destructible_barracks;
 class tank_boss;
 
-class depot : public Node2D, public Battlefield {
+class depot : public Node2D,
+              public Battlefield,
+              public SnapshotSource,
+              public BattleObjectives,
+              public CampaignFront,
+              public SquadLives {
   public:
     // ---- Squad, lives, loot ----
     static constexpr int MAX_LIVES = 3;
@@ -145,7 +150,7 @@ class depot : public Node2D, public Battlefield {
     const std::array<int, SEATS>& seat_lives() const { return lives_; }
     const std::array<double, SEATS>& seat_respawn_times() const { return respawn_times_; }
 
-    // ---- Battlefield ----
+    // ---- Battlefield and its roles ----
     Node2D& battle_root() override { return *this; }
     void set_opening_hold(bool hold) override;
     combat::GunEffects* gun_effects() override { return effects; }

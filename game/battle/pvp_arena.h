@@ -50,7 +50,12 @@ class CoopBattle;
 class destructible_barracks;
 class tank_boss;
 
-class pvp_arena : public Node2D, public Battlefield {
+class pvp_arena : public Node2D,
+                  public Battlefield,
+                  public SnapshotSource,
+                  public BattleObjectives,
+                  public CaptureRound,
+                  public Reserves {
   public:
     static constexpr const char* SCENE_ID = "scenes/pvp_arena";
 
@@ -161,7 +166,7 @@ class pvp_arena : public Node2D, public Battlefield {
     // Draws the crates' medkit chance on the peer that simulates.
     RandomNumberGenerator drop_random{1917};
 
-    // ---- Battlefield ----
+    // ---- Battlefield and its roles ----
     Node2D& battle_root() override { return *this; }
     void set_opening_hold(bool hold) override;
     combat::GunEffects* gun_effects() override;
@@ -174,7 +179,6 @@ class pvp_arena : public Node2D, public Battlefield {
     Node* emplacements() override;
     tank_boss* tank() override;
     std::vector<destructible_barracks*> barracks() override;
-    std::vector<float> respawn_times() const override { return seat_respawn; }
     Label* death_title() override;
     Button* restart_button() override;
     void show_restart(const std::string& title) override;
