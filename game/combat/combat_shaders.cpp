@@ -9,13 +9,16 @@
 namespace qrv::combat {
 
 std::shared_ptr<Shader> load_combat_shader(const Node& node, std::string_view id) {
-    const Content* content = shell::GameContent::of(node);
-    if (!content) {
-        log_warning("Shader %.*s: %s is in no game to read it from", int(id.size()), id.data(),
-                    node.get_name().c_str());
+    if (const Content* content = shell::GameContent::of(node)) return Shader::load_from_content(*content, id);
+    // A node in no tree belongs to no game yet (a scene still being built): the packaged folder.
+    Content packaged;
+    FileStatus status = packaged.mount_folder(Content::default_content_dir());
+    if (!status.ok()) {
+        log_warning("Shader %.*s: content folder could not be opened: %s", int(id.size()), id.data(),
+                    status.message.c_str());
         return nullptr;
     }
-    return Shader::load_from_content(*content, id);
+    return Shader::load_from_content(packaged, id);
 }
 
 }  // namespace qrv::combat

@@ -54,10 +54,10 @@ TEST(GameContent, EveryReaderGoesThroughTheGamesContent) {
     EXPECT_NE(combat::load_combat_shader(*level, "own/flat"), nullptr);
     EXPECT_EQ(combat::load_combat_shader(*level, combat::BattleOcclusion::SHADER), nullptr);
 
-    // Out of a tree there is nothing to read from, and nothing is remembered.
+    // Out of a tree no sound is read (nor remembered); a shader comes from the packaged folder.
     combat::GunEffects loose;
     EXPECT_EQ(loose.sound("own/bolt.wav"), nullptr);
-    EXPECT_EQ(combat::load_combat_shader(loose, "own/flat"), nullptr);
+    EXPECT_NE(combat::load_combat_shader(loose, combat::BattleOcclusion::SHADER), nullptr);
 }
 
 TEST(GameContent, ATreeWithoutAGameHoldsThePackagedContent) {
