@@ -10,6 +10,7 @@
 #include "engine/scene/input_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "game/labs/qrv_march_demo.h"
 #include "game/labs/weapon_lab.h"
 #include "game/shell/placeholder_card.h"
 #include "game/shell/screens/boot.h"
@@ -225,7 +226,6 @@ TEST_F(SandboxTest, TheLabsNotBuiltYetStandInAndLeadBackToTheirPage) {
         {"dev/benchmark/benchmark", "dev/sandbox"},
         {"dev/animation_lab", "dev/classic_animations"},
         {"dev/animation_trail", "dev/classic_animations"},
-        {"dev/qrv_march_demo", "coop/menu"},
     };
     for (const auto& [lab, back] : labs) {
         SCOPED_TRACE(lab);
@@ -238,6 +238,7 @@ TEST_F(SandboxTest, TheLabsNotBuiltYetStandInAndLeadBackToTheirPage) {
         EXPECT_EQ(scene(), back);
     }
     EXPECT_NE(open_scene<qrv::labs::WeaponLab>("dev/weapon_lab"), nullptr);
+    EXPECT_NE(open_scene<qrv::labs::qrv_march_demo>("dev/qrv_march_demo"), nullptr);
 }
 
 TEST_F(SandboxTest, TheMenuButtonAndTheSandboxArgumentOpenThePage) {
