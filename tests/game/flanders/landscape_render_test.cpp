@@ -92,7 +92,20 @@ bool watery(const Color& c) { return c.b > c.r + 0.04f && c.g > c.r + 0.04f; }
 bool grassy(const Color& c) { return c.g > c.r + 0.05f && c.g > c.b + 0.08f; }
 bool muddy(const Color& c) { return std::fabs(c.r - c.g) < 0.035f && c.r > c.b + 0.05f; }
 bool timber(const Color& c) { return c.r > c.g + 0.06f && c.g > c.b + 0.04f && c.a > 0.99f; }
-bool earthy(const Color& c) { return c.r > c.g + 0.04f && c.g > c.b + 0.03f; }
+// The churned-earth ramp, which nothing else on this ground shows.
+bool earthy(const Color& c) {
+    for (uint32_t e : {0x2a2218u, 0x44382au, 0x5e4e38u, 0x7a6648u})
+        if (std::fabs(c.r - float(e >> 16) / 255.0f) < 0.006f && std::fabs(c.g - float((e >> 8) & 0xff) / 255.0f) < 0.006f &&
+            std::fabs(c.b - float(e & 0xff) / 255.0f) < 0.006f)
+            return true;
+    return false;
+}
+int earth_pixels(const Image& shot) {
+    int n = 0;
+    for (int y = 0; y < shot.get_height(); ++y)
+        for (int x = 0; x < shot.get_width(); ++x) n += earthy(shot.get_pixel(x, y));
+    return n;
+}
 
 // How many of the figure's pixels show something else drawn over it.
 int covered(const Image& shot, const FlandersView& v, const Rect2i& figure) {
@@ -160,7 +173,7 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     FlandersView plain({480, 270}, false);
     const Vector2 spot = Landscape::project({-12.0f, 8.0f});
     const Image before = plain.shoot(*renderer, spot, 1.0f, "range_unset_mask");
-    EXPECT_FALSE(earthy(plain.at(before, spot))) << "no churned earth without the range's parameters";
+    EXPECT_EQ(earth_pixels(before), 0) << "no churned earth without the range's parameters";
 
     FlandersView range({480, 270}, false);
     // A 64 × 64 mask over (-2010, -1110, 4020, 2220) with one blast at the spot.
@@ -179,7 +192,9 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx, ++probes) earth += earthy(range.at(churned, spot + Vector2(float(dx), float(dy))));
     EXPECT_GT(earth, probes / 3) << "churned earth in the blast";
-    EXPECT_FALSE(earthy(range.at(churned, spot + Vector2(200.0f, 0.0f)))) << "and not beyond it";
+    EXPECT_GT(earth_pixels(churned), 10000);
+    for (Vector2 away : {Vector2(220.0f, 0.0f), Vector2(-220.0f, 100.0f), Vector2(0.0f, 125.0f)})
+        EXPECT_EQ(range.at(churned, spot + away), plain.at(before, spot + away)) << "the ground beyond the blast is untouched";
 }
 
 }  // namespace
