@@ -38,7 +38,7 @@ struct FlandersView {
     Node2D* map = nullptr;
     TileMapLayer* ground = nullptr;
 
-    FlandersView(Vector2i size, bool campaign) {
+    FlandersView(Vector2i size, bool campaign, bool water = true) {
         Viewport* root = game.tree().get_root()->as_viewport();
         root->set_size({64, 48});
         view = root->make_child<SubViewport>("Flanders");
@@ -47,7 +47,7 @@ struct FlandersView {
         map = view->make_child<Node2D>("Map");
         map->set_y_sort_enabled(true);
         ground = Landscape::build_ground(*map, campaign);
-        for (int river = 0; river < (campaign ? 2 : 1); ++river) {
+        for (int river = 0; water && river < (campaign ? 2 : 1); ++river) {
             const LandscapeCurves curves = Landscape::curves(river, campaign);
             River::populate(*map, curves.river_center, curves.half_width);
             Bridge::populate(*map, Landscape::project(Landscape::crossing(river)), Landscape::bridge_half_span(river),
@@ -195,6 +195,37 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     EXPECT_GT(earth_pixels(churned), 10000);
     for (Vector2 away : {Vector2(220.0f, 0.0f), Vector2(-220.0f, 100.0f), Vector2(0.0f, 125.0f)})
         EXPECT_EQ(range.at(churned, spot + away), plain.at(before, spot + away)) << "the ground beyond the blast is untouched";
+}
+
+TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    // The defense map's own cells: (depth, across) projected as the trials ground does.
+    auto defense = [](float d, float across) { return Vector2(40.0f * (d + across), 20.0f * (across - d)); };
+    FlandersView v({480, 270}, false, false);
+    auto material = v.ground->get_material();
+    material->set_shader_parameter("defense_map", true);
+    material->set_shader_parameter("road_verge", 1.38);
+    material->set_shader_parameter("wheat_field", Landscape::shader_rect(Rect2(-16.5f, 4.1f, 20.0f, 7.0f)));
+    material->set_shader_parameter("second_wheat_field", Landscape::shader_rect(Rect2(6.0f, -10.9f, 11.4f, 7.3f)));
+    const Image road = v.shoot(*renderer, defense(-4.0f, 4.0f), 1.0f, "defense_road");
+    for (float d : {-5.0f, -4.0f, -3.0f}) {
+        const float across = 0.54f * std::sin((d + 11.0f) * 0.25f) + 0.23f * std::sin(0.48f * d);
+        EXPECT_TRUE(muddy(v.at(road, defense(d, across)))) << "the defense road at depth " << d;
+    }
+    const Color wheat = v.at(road, defense(-6.0f, 7.5f));
+    EXPECT_GT(wheat.r, wheat.b + 0.15f) << "the defense wheat";
+
+    FlandersView rear({480, 270}, false);
+    const Rect2 clearing(-14.0f, 4.0f, 5.0f, 4.0f);
+    rear.ground->get_material()->set_shader_parameter("practice_start_cut", Landscape::shader_rect(clearing));
+    const Image cut = rear.shoot(*renderer, Landscape::project(clearing.get_center()), 1.0f, "rear_life_clearing");
+    int earth = 0;
+    const Vector2 middle = Landscape::project(clearing.get_center());
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) earth += earthy(rear.at(cut, middle + Vector2(float(dx), float(dy))));
+    EXPECT_GT(earth, 81 / 3) << "trodden earth in the clearing";
+    EXPECT_FALSE(earthy(rear.at(cut, Landscape::project(clearing.get_center() + Vector2(4.5f, 0.0f)))));
 }
 
 }  // namespace
