@@ -9,11 +9,11 @@ namespace qrv::flanders {
 
 std::shared_ptr<Shader> FlandersShaders::get(const Node& near, std::string_view id) {
     SceneTree* tree = near.get_tree();
-    if (!tree) return combat::load_combat_shader(id);
+    if (!tree) return combat::load_combat_shader(near, id);
     FlandersShaders& store = tree->owned<FlandersShaders>();
     auto it = store.loaded_.find(id);
     if (it != store.loaded_.end()) return it->second;
-    std::shared_ptr<Shader> shader = combat::load_combat_shader(id);
+    std::shared_ptr<Shader> shader = combat::load_combat_shader(near, id);
     // A failed read is kept too: the warning is logged once and the ground draws unshaded.
     store.loaded_.emplace(std::string(id), shader);
     return shader;
