@@ -29,6 +29,8 @@
 #include "game/labs/sandbox.h"
 #include "game/labs/test_fire.h"
 #include "game/labs/weapon_preview.h"
+#include "game/rig/attachment.h"
+#include "game/rig/rig.h"
 #include "game/rig/rig_pictures.h"
 #include "lab_fixture.h"
 
@@ -360,6 +362,18 @@ TEST_F(WeaponLabTest, SavedPointsReadBackAndReachTheCatalog) {
     EXPECT_EQ(points.get("grip"), Vector2(14, 9));
     EXPECT_EQ(points.get("ejection"), Vector2(17, 1));
     EXPECT_EQ(points.get("muzzle"), Vector2(41, 3));
+    // And a fighter's rig holding the Enfield finds the ejection port where the lab put it: one
+    // texel right of and one above its default.
+    auto* rig = game->tree().get_root()->add_child(std::make_unique<qrv::rig::Rig>());
+    ASSERT_TRUE(rig->assemble(qrv::rig::Rig::MANUAL_ENFIELD));
+    ASSERT_TRUE(qrv::rig::Attachment::equip(*rig, "enfield"));
+    const qrv::rig::AnchorPoints held = qrv::rig::Attachment::points_in_weapon(*rig, "enfield");
+    const fs::path none = data.path() / "no_such_anchors.json";
+    const qrv::rig::AnchorPoints plain = qrv::rig::Attachment::points_in_weapon(*rig, "enfield", none);
+    ASSERT_TRUE(held.has("ejection") && plain.has("ejection"));
+    EXPECT_NEAR(held.get("ejection")->x - plain.get("ejection")->x, 1.0f, 1e-4);  // 17 against 16
+    EXPECT_NEAR(held.get("ejection")->y - plain.get("ejection")->y, -1.0f, 1e-4);  // 1 against 2
+    rig->queue_free();
 
     // A new lab reads them back.
     tree().change_scene_to("dev/sandbox");
