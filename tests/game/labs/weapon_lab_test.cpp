@@ -193,6 +193,29 @@ TEST_F(WeaponLabTest, ListsTheCatalogWithItsPickersDetailsAndButtons) {
     EXPECT_EQ(lab->size_label()->get_tooltip_text(), "");
 }
 
+TEST_F(WeaponLabTest, EveryControlFitsTheWidthOfEveryWindowOfTheLayoutTable) {
+    for (Vector2i size : {Vector2i{1920, 1080}, Vector2i{1280, 720}, Vector2i{960, 540}, Vector2i{640, 360},
+                          Vector2i{500, 900}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        start(size);
+        WeaponLab* lab = open_lab();
+        ASSERT_NE(lab, nullptr);
+        frames(2);
+        const float width = lab->get_size().x;
+        EXPECT_FLOAT_EQ(width, float(size.x)) << "the lab leaves the scaling as it finds it";
+        for (qrv::Control* c : std::initializer_list<qrv::Control*>{
+                 lab->save_button(), lab->storage_button(), lab->exit_button(), lab->list(), lab->preview(),
+                 lab->shoot_button(), lab->listen_button(), lab->x_field(), lab->y_field(), lab->point_picker(),
+                 lab->zoom_slider(), lab->details_label()}) {
+            const qrv::Rect2 r = c->get_global_rect();
+            EXPECT_GE(r.position.x, 0.0f) << c->get_name();
+            EXPECT_LE(r.position.x + r.size.x, width + 0.5f) << c->get_name();
+            EXPECT_GT(r.size.x, 0.0f) << c->get_name();
+        }
+        EXPECT_GE(lab->preview()->get_size().y, 160.0f);
+    }
+}
+
 TEST(PreviewGeometryTest, TexelsAndPreviewPixelsRoundTripMirroredOrNotAndStayBounded) {
     struct Case {
         Vector2i texture;
