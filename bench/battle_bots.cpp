@@ -95,7 +95,7 @@ struct Arena16 : bench::BattleWorld {
             int team = i % 2;
             int lane = (i / 2) % 3;
             Runner* r = fighter(mirrored(lanes[lane] + Vector2{82, 95}, team), team, 5);
-            r->max_health = r->health = Runner::REINFORCEMENT_HEALTH;
+            r->vitals.set_max_health(Runner::REINFORCEMENT_HEALTH);
             r->reinforcement = true;
             bots.add_reinforcement(*r, mirrored({-190, -70}, team), root.buildings[size_t((1 - team) * 3 + lane)]);
         }

@@ -82,7 +82,7 @@ struct Battle : bench::BattleWorld {
     void step() {
         for (size_t i = 0; i < fighters.size(); ++i) {
             Runner& r = *fighters[i];
-            if (r.downed) r.respawn();
+            if (r.vitals.downed()) r.respawn();
             // The bots' decisions are spread over the steps, as a real bot controller's are.
             if ((step_count + i) % DECISION_STEPS == 0) decide(r);
         }

@@ -64,7 +64,7 @@ rig::RigArt* BankedRunner::temporary_throw_art() const {
 
 bool BankedRunner::downed() const {
     combat::Runner* f = fighter();
-    return f && f->downed;
+    return f && f->vitals.downed();
 }
 
 const Texture2D* BankedRunner::sheet(std::string_view path) const {

@@ -188,7 +188,7 @@ void Bots::tick(double delta) {
         Bot& bot = *bots[i];
         Runner* fighter = bot.driven();
         if (!fighter || !fighter->is_inside_tree()) continue;
-        if (fighter->downed) {
+        if (fighter->vitals.downed()) {
             reset_route(bot);
             bot.target = {};
             bot.firing = false;

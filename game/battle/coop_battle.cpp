@@ -266,7 +266,7 @@ void CoopBattle::receive_on_client(int kind, const Variant& data, int sender) {
 void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     Coop* session = coop();
     if (!remote || !session) return;
-    if (session->pvp() && remote->downed) return;
+    if (session->pvp() && remote->vitals.downed()) return;
     Rect2 bounds = combat::DepotCamera::WORLD_BOUNDS;
     if (combat::DepotCamera* camera = depot->camera()) bounds = camera->world_bounds;
     std::optional<BattleInput> row = BattleInput::decode(data, session->epoch, bounds);
@@ -276,7 +276,7 @@ void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     remote->remote_aim = row->aim;
     remote->remote_fire = row->fire_held;
     remote->remote_auto_fire = row->assisted;
-    if (row->tap_shot && !remote->downed) {
+    if (row->tap_shot && !remote->vitals.downed()) {
         remote->tap_pending = true;
         remote->tap_target = row->aim;
     }
@@ -329,7 +329,7 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
     }
     Runner* local = depot->local_fighter();
     if (session->authority || !is_live || depot->battle_finished()) return;
-    if (session->pvp() && local && local->downed) return;
+    if (session->pvp() && local && local->vitals.downed()) return;
     if (local && !local->weapons_enabled) return;
 
     if (event.is_action("throw_grenade")) {

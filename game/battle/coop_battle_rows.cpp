@@ -224,8 +224,8 @@ Dictionary CoopBattle::snapshot() {
             if (auto* enemy = dynamic_cast<Node2D*>(child)) enemies.set(Variant(enemy->get_name()), Variant(pose(enemy)));
         }
         if (tank_boss* tank = depot->tank()) {
-            tank_row = Array{Variant(int64_t(tank->health)),
-                             Variant(tank->destroyed),
+            tank_row = Array{Variant(int64_t(tank->vitals.health())),
+                             Variant(tank->vitals.downed()),
                              Variant(tank->art ? tank->art->get_position() : Vector2()),
                              Variant(tank->art && tank->art->is_flipped_h()),
                              Variant(tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1)),
@@ -431,9 +431,9 @@ void CoopBattle::apply_tank(const Array& row) {
     tank_boss* tank = depot ? depot->tank() : nullptr;
     std::optional<Row::TankRow> read = Row::TankRow::read(Variant(row));
     if (!tank || !read) return;
-    const bool fell_now = read->destroyed && !tank->destroyed;
-    tank->health = int(read->health);
-    tank->destroyed = read->destroyed;
+    const bool fell_now = read->destroyed && !tank->vitals.downed();
+    tank->vitals.set_health(float(read->health));
+    tank->vitals.set_downed(read->destroyed);
     if (tank->art) {
         if (read->art_offset) tank->art->set_position(*read->art_offset);
         tank->art->set_flip_h(read->mirrored);
@@ -600,22 +600,22 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (HitReceiver* body = HitReceiver::of(actor);
         body && (row->health != double(body->get_health()) || row->downed != body->is_downed())) {
         double full = crew ? Defense::MAX_HEALTH
-                           : runner ? runner->max_health
+                           : runner ? runner->vitals.max_health()
                                     : (mate || actor->is_in_group(combat::groups::FRIENDLY)) ? 100.0
                                                                                         : body->get_max_health();
         auto health = float(std::clamp(row->health, 0.0, std::max(full, 0.0)));
         if (runner) {
-            runner->health = health;
-            runner->downed = row->downed;
+            runner->vitals.set_health(health);
+            runner->vitals.set_downed(row->downed);
         } else if (mate) {
-            mate->health = health;
-            mate->downed = row->downed;
+            mate->vitals.set_health(health);
+            mate->vitals.set_downed(row->downed);
         } else if (enemy) {
-            enemy->health = health;
-            enemy->downed = row->downed;
+            enemy->vitals.set_health(health);
+            enemy->vitals.set_downed(row->downed);
         } else if (crew) {
-            crew->health = health;
-            crew->downed = row->downed;
+            crew->vitals.set_health(health);
+            crew->vitals.set_downed(row->downed);
         }
         actor->queue_redraw();
     }
@@ -653,7 +653,7 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (crew) crew->sync_mortar_art();
     if (parts.shadow) {
         parts.shadow->set_modulate(row->shadow_tint);
-        if (crew && crew->downed && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
+        if (crew && crew->vitals.downed() && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
     }
 }
 

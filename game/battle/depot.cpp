@@ -73,10 +73,10 @@ struct Member {
 
     explicit Member(Node2D* n)
         : node(n), fighter(dynamic_cast<Runner*>(n)), mate(dynamic_cast<AllyRifleman*>(n)) {}
-    bool downed() const { return fighter ? fighter->downed : mate ? mate->downed : true; }
+    bool downed() const { return fighter ? fighter->vitals.downed() : mate ? mate->vitals.downed() : true; }
     void set_invulnerable(bool on) const {
-        if (fighter) fighter->invulnerable = on;
-        if (mate) mate->invulnerable = on;
+        if (fighter) fighter->vitals.invulnerable = on;
+        if (mate) mate->vitals.invulnerable = on;
     }
     void respawn() const {
         if (fighter) fighter->respawn();
@@ -426,12 +426,12 @@ void depot::_physics_process(double delta) {
 
 void depot::update_battle(double delta) {
     check_square_guard_range();
-    if (tank_ && !tank_->destroyed) {
+    if (tank_ && !tank_->vitals.downed()) {
         if (Node2D* nearest = nearest_living_member(tank_->get_global_position()))
             tank_->target = nearest->get_instance_id();
     }
     // A level without a tank runs its waves for as long as a barracks stands.
-    if (combat_started && (!tank_ || !tank_->destroyed) && open_barracks > 0) tick_waves(delta);
+    if (combat_started && (!tank_ || !tank_->vitals.downed()) && open_barracks > 0) tick_waves(delta);
 }
 
 Node2D* depot::nearest_living_member(Vector2 to) const {
@@ -519,7 +519,7 @@ void depot::update_respawn_status() {
 // ---------------------------------------------------------------- victory, result, restart
 
 void depot::check_victory() {
-    if (!tank_ || !tank_->destroyed || finished_) return;
+    if (!tank_ || !tank_->vitals.downed() || finished_) return;
     stage_cleared_ = true;
     for (int seat = 0; seat < SEATS; ++seat)
         if (Node2D* node = squad_member(seat)) {
@@ -538,14 +538,14 @@ void depot::show_restart(const std::string& title) {
     if (respawn_status) respawn_status->hide();
     if (opponents_)
         for (Node* child : opponents_->get_children())
-            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->downed) stop_node(enemy);
+            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->vitals.downed()) stop_node(enemy);
     if (emplacements_)
         for (Node* child : emplacements_->get_children())
-            if (auto* crew = dynamic_cast<Defense*>(child); crew && !crew->downed) {
+            if (auto* crew = dynamic_cast<Defense*>(child); crew && !crew->vitals.downed()) {
                 if (crew->machine_gun) crew->machine_gun->cancel();
                 stop_node(crew);
             }
-    if (tank_ && !tank_->destroyed) {
+    if (tank_ && !tank_->vitals.downed()) {
         if (tank_->machine_gun) tank_->machine_gun->cancel();
         stop_node(tank_);
     }
@@ -816,7 +816,7 @@ void depot::check_square_guard_range() {
     std::vector<Node2D*> squad = living_members();
     for (ObjectId id : square_guards) {
         auto* guard = ObjectDB::get_as<Rifleman>(id);
-        if (!guard || guard->downed) continue;
+        if (!guard || guard->vitals.downed()) continue;
         const Vector2 at = guard->get_global_position();
         for (Node2D* member : squad)
             if (member->get_global_position().distance_squared_to(at) <= reach) {

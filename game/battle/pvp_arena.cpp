@@ -258,7 +258,7 @@ int pvp_arena::living_reinforcements(int team) const {
     int n = 0;
     for (const Reserve& r : reserves) {
         Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (soldier && !soldier->downed && soldier->team == team) ++n;
+        if (soldier && !soldier->vitals.downed() && soldier->team == team) ++n;
     }
     return n;
 }
@@ -745,7 +745,7 @@ void pvp_arena::update_reinforcements(float dt) {
         Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
         if (!soldier) {
             cleared.push_back(r.label);
-        } else if (soldier->downed) {
+        } else if (soldier->vitals.downed()) {
             if (soldier->down_age >= RESERVE_CLEAR_TIME) cleared.push_back(r.label);
         } else if (soldier->team == 0 || soldier->team == 1) {
             ++living[size_t(soldier->team)];
@@ -824,7 +824,7 @@ std::array<int, 2> pvp_arena::living_members() const {
     std::array<int, 2> living = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (f && !f->downed && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
+        if (f && !f->vitals.downed() && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
     }
     return living;
 }
@@ -845,7 +845,7 @@ void pvp_arena::set_opening_hold(bool hold) {
     match_held = hold;
     for (Runner* f : seat_fighters()) {
         if (!f) continue;
-        f->invulnerable = hold;
+        f->vitals.invulnerable = hold;
         f->set_physics_process(!hold);
     }
     if (Node* crews = emplacements())
@@ -882,7 +882,7 @@ void pvp_arena::update_capture(float dt) {
     std::array<int, 2> inside = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (!f || f->downed || (f->team != 0 && f->team != 1)) continue;
+        if (!f || f->vitals.downed() || (f->team != 0 && f->team != 1)) continue;
         if (Arena::to_layout(f->get_global_position()).distance_to(LAYOUT_CENTER) <= CAPTURE_RADIUS)
             ++inside[size_t(f->team)];
     }
@@ -968,9 +968,9 @@ void pvp_arena::show_restart(const std::string& title) {
     finished = true;
     for (Runner* f : seat_fighters()) {
         if (!f) continue;
-        f->invulnerable = true;
+        f->vitals.invulnerable = true;
         f->throw_held = false;
-        if (!f->downed) f->set_physics_process(false);
+        if (!f->vitals.downed()) f->set_physics_process(false);
     }
     for (const Reserve& r : reserves)
         if (Runner* soldier = ObjectDB::get_as<Runner>(r.soldier)) soldier->set_physics_process(false);

@@ -128,7 +128,7 @@ void Runner::_ready() {
 // Local input
 
 void Runner::_unhandled_input(InputEvent& event) {
-    if (!weapons_enabled || weapon_input_blocked || remote_controlled || downed || !is_physics_processing()) return;
+    if (!weapons_enabled || weapon_input_blocked || remote_controlled || vitals.downed() || !is_physics_processing()) return;
     SceneTree* tree = get_tree();
     if (event.is_action("throw_grenade")) {
         if (!grenade_unlocked) return;
@@ -174,17 +174,13 @@ struct NamedField {
     Field field;
 };
 
-const std::array<NamedField, 41> FIELDS = {{
+const std::array<NamedField, 37> FIELDS = {{
     {"run_speed", &Runner::run_speed},
     {"health_bar_lift", &Runner::health_bar_lift},
     {"facing", &Runner::facing},
     {"stride", &Runner::stride},
     {"cooldown", &Runner::cooldown},
     {"fire_pose", &Runner::fire_pose},
-    {"health", &Runner::health},
-    {"max_health", &Runner::max_health},
-    {"downed", &Runner::downed},
-    {"invulnerable", &Runner::invulnerable},
     {"down_age", &Runner::down_age},
     {"stumble_left", &Runner::stumble_left},
     {"team", &Runner::team},
@@ -276,18 +272,18 @@ Variant Runner::get_property(std::string_view name) const {
 void Runner::_process(double delta) {
     if (remote_controlled) {
         // Head and weapon follow the peer's aim; nothing else happens here.
-        if (rig_art && !downed && remote_time > 0.0f && finite(remote_aim))
+        if (rig_art && !vitals.downed() && remote_time > 0.0f && finite(remote_aim))
             rig_art->look_toward(to_art(*rig_art, remote_aim), delta);
         return;
     }
-    if (downed) {
+    if (vitals.downed()) {
         throw_held = false;
         if (rig_art && shadow && art)
             shadow->set_position({shadow_origin.x + rig_art->fall_offset_x() * art->get_scale().x, shadow_origin.y});
     } else if (rig_art && held_prop != "axe") {
         rig_art->look_toward(to_art(*rig_art, local_aim()), delta);
     }
-    if (throw_held && weapons_enabled && grenade_unlocked && !downed)
+    if (throw_held && weapons_enabled && grenade_unlocked && !vitals.downed())
         update_throw_preview(local_aim());
     else if (gun_effects)
         gun_effects->hide_throw_preview();
@@ -326,7 +322,7 @@ std::optional<Vector2> Runner::bounded_remote_grenade_target() const {
 
 void Runner::_physics_process(double delta) {
     const float dt = float(delta);
-    if (downed) {
+    if (vitals.downed()) {
         down_age += dt;
         set_pose(team == 1 ? GERMAN_FALL : FALL, 4, std::min(int(down_age * 11.0f), 3));
         if (art) {
@@ -406,7 +402,7 @@ void Runner::_physics_process(double delta) {
     if (wire_damage_cooldown <= GRENADE_READY_EPSILON && (was_in_wire || in_wire_now())) {
         wire_damage_cooldown = WIRE_DAMAGE_INTERVAL;
         receive_hit(WIRE_DAMAGE, false);
-        if (downed) return;
+        if (vitals.downed()) return;
     }
     wire_damage_cooldown = std::max(wire_damage_cooldown, 0.0f);
 
@@ -442,7 +438,7 @@ void Runner::_physics_process(double delta) {
 void Runner::refresh_overlay() {
     // The bar and the team mark are redrawn when what they show changes, not every step.
     int cover_level = cover_status ? cover_status->get_level() : 0;
-    std::array<float, 5> shown = {health, max_health, float(cover_level), float(team), bot_controlled ? 1.0f : 0.0f};
+    std::array<float, 5> shown = {vitals.health(), vitals.max_health(), float(cover_level), float(team), bot_controlled ? 1.0f : 0.0f};
     if (shown == overlay_shown_) return;
     overlay_shown_ = shown;
     queue_redraw();
@@ -548,7 +544,7 @@ void Runner::update_throw_preview(Vector2 target) {
 }
 
 void Runner::try_throw_grenade(Vector2 landing) {
-    if (!grenade_unlocked || !weapons_enabled || weapon_input_blocked || downed || !is_physics_processing() ||
+    if (!grenade_unlocked || !weapons_enabled || weapon_input_blocked || vitals.downed() || !is_physics_processing() ||
         is_throwing() || grenade_cooldown > GRENADE_READY_EPSILON || !finite(landing))
         return;
     throw_underfoot = medic;
@@ -621,7 +617,7 @@ Vector2 Runner::to_art(const rig::RigArt& on, Vector2 world) const {
 void Runner::sync_rig_art() {
     if (sync_throw_art()) return;
     if (!rig_art) return;
-    if (downed || stumble_left > 0.0f) {
+    if (vitals.downed() || stumble_left > 0.0f) {
         if (rig_art->start_fall()) {
             rig_art->set_visible(true);
             if (sprite) sprite->set_visible(false);
@@ -650,7 +646,7 @@ void Runner::sync_rig_art() {
 
 bool Runner::sync_throw_art() {
     rig::RigArt* display = rig_art ? rig_art : temporary_throw_art;
-    if (!is_throwing() || downed) {
+    if (!is_throwing() || vitals.downed()) {
         if (temporary_throw_art && temporary_throw_art->is_visible()) {
             temporary_throw_art->stop_item_throw();
             temporary_throw_art->set_visible(false);
@@ -739,8 +735,7 @@ void Runner::configure_team(int side, float durability) {
     if (side != 0 && side != 1) return;
     if (!std::isfinite(durability) || durability <= 0.0f) durability = MAX_HEALTH;
     team = side;
-    max_health = durability;
-    health = durability;
+    vitals.set_max_health(durability);
     facing = side == 0 ? 1.0f : -1.0f;
     if (art) art->set_scale({facing * ART_SCALE, ART_SCALE});
     add_to_group(PVP_FIGHTERS);
@@ -760,14 +755,11 @@ void Runner::configure_team(int side, float durability) {
 // Health
 
 void Runner::take_hit(float damage, bool use_cover) {
-    if (downed || invulnerable) return;
-    if (use_cover && cover_status) damage = cover_status->reduce_damage(damage);
-    if (!(damage > 0.0f)) return;
-    health = std::max(0.0f, health - damage);
+    const Health::Hit hit = vitals.take(damage, use_cover ? cover_status : nullptr);
+    if (hit == Health::Hit::IGNORED) return;
     hit_glow = HIT_GLOW_TIME;
     queue_redraw();
-    if (health > 0.0f) return;
-    downed = true;
+    if (hit != Health::Hit::DOWNED) return;
     throw_elapsed = -1.0;
     throw_held = false;
     set_velocity({});
@@ -778,8 +770,7 @@ void Runner::take_hit(float damage, bool use_cover) {
 }
 
 bool Runner::restore_health(float amount) {
-    if (downed || !std::isfinite(amount) || amount <= 0.0f || health >= max_health) return false;
-    health = std::min(health + amount, max_health);
+    if (!vitals.heal(amount)) return false;
     heal_glow = HEAL_GLOW_TIME;
     queue_redraw();
     return true;
@@ -797,9 +788,8 @@ void Runner::set_layers_after_step(uint32_t layer, uint32_t mask, uint32_t targe
 
 void Runner::respawn() {
     set_global_position(spawn_position);
-    health = max_health;
-    downed = false;
-    invulnerable = false;
+    vitals.revive();
+    vitals.invulnerable = false;
     down_age = stride = cooldown = grenade_cooldown = stumble_left = wire_damage_cooldown = 0.0f;
     hit_glow = heal_glow = fire_pose = remote_time = 0.0f;
     facing = team == 1 ? -1.0f : 1.0f;
@@ -827,7 +817,7 @@ Rect2 Runner::health_bar_rect() const {
 // Overlay
 
 void Runner::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     static const Color DARK = Color::html("#222520");
     if (team == 0 || team == 1) {
         Color team_color = Color::html(TEAM_COLORS[size_t(team)]);
@@ -840,7 +830,7 @@ void Runner::_draw() {
             }
     }
     int cover_level = cover_status ? cover_status->get_level() : 0;
-    if (health >= max_health && cover_level <= 0) return;
+    if (vitals.full() && cover_level <= 0) return;
     Rect2 bar = health_bar_rect();
     Rect2 inner = bar.grow(-1.0f);
     Rect2 shade = bar;
@@ -848,7 +838,7 @@ void Runner::_draw() {
     draw_rect(shade, Color(0.08f, 0.12f, 0.1f, 0.68f));
     draw_rect(bar, Color::html("#192b24"));
     draw_rect(inner, Color::html("#455146"));
-    float fraction = max_health > 0.0f ? std::clamp(health / max_health, 0.0f, 1.0f) : 0.0f;
+    float fraction = vitals.fraction();
     Rect2 fill = inner;
     fill.size.x = inner.size.x * fraction;
     draw_rect(fill, Color::html(fraction > 0.18f ? "#81db88" : "#f5ac63"));

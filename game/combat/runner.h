@@ -17,6 +17,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/physics/physics_queries.h"
+#include "game/combat/health.h"
 #include "game/combat/hit_receiver.h"
 #include "game/combat/soldier_parts.h"
 
@@ -118,10 +119,8 @@ class Runner : public CharacterBody2D, public HitReceiver {
     float hit_glow = 0.0f;
     float heal_glow = 0.0f;
     float fire_pose = 0.0f;
-    float health = MAX_HEALTH;
-    float max_health = MAX_HEALTH;
-    bool downed = false;
-    bool invulnerable = false;
+    // Health, full health, downed and invulnerable; the default hit is HIT_DAMAGE.
+    Health vitals{MAX_HEALTH, float(HIT_DAMAGE)};
     float down_age = 0.0f;
     float wire_damage_cooldown = 0.0f;
     float relaxed_idle_time = 0.0f;
@@ -254,10 +253,10 @@ class Runner : public CharacterBody2D, public HitReceiver {
     bool trigger_repeats(bool assisted_point) const;
 
     // ---------------------------------------------------------------- HitReceiver
-    float default_damage() const override { return float(HIT_DAMAGE); }
-    bool is_downed() const override { return downed; }
-    float get_health() const override { return health; }
-    float get_max_health() const override { return max_health; }
+    float default_damage() const override { return vitals.default_hit(); }
+    bool is_downed() const override { return vitals.downed(); }
+    float get_health() const override { return vitals.health(); }
+    float get_max_health() const override { return vitals.max_health(); }
     int get_team() const override { return team; }
 
     // Where the local player aims and whether aim assist supplies a point (world pixels).

@@ -209,9 +209,9 @@ void campaign_infantry_art::select_weapon(int64_t stage, std::string_view item) 
 
 bool campaign_infantry_art::unit_downed() const {
     if (!unit()) return false;
-    if (fighter_) return fighter_->downed;
-    if (squadmate_) return squadmate_->downed;
-    return enemy_->downed;
+    if (fighter_) return fighter_->vitals.downed();
+    if (squadmate_) return squadmate_->vitals.downed();
+    return enemy_->vitals.downed();
 }
 
 void campaign_infantry_art::hide_unit_art() {

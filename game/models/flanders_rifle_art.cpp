@@ -293,7 +293,7 @@ bool flanders_rifle_art::eligible() const {
     if (!sidearm) return port_sniper_art::eligible();
     // Stumbling and throwing do not put the pistol away.
     const combat::Runner* fighter = runner();
-    return fighter && fighter->held_prop.empty() && !fighter->downed;
+    return fighter && fighter->held_prop.empty() && !fighter->vitals.downed();
 }
 
 std::optional<Vector2> flanders_rifle_art::effect_anchor(std::string_view id) const {

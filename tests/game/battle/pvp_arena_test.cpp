@@ -245,8 +245,8 @@ TEST(PvpArena, BarracksSendReinforcementsEveryTwentySecondsUpToSixASide) {
     ASSERT_EQ(a->reserves.size(), 6u) << "the first wave: every lane of both sides";
     Runner* first = a->reinforcement("Reserve0");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->max_health, Runner::REINFORCEMENT_HEALTH);
-    EXPECT_EQ(first->health, Runner::REINFORCEMENT_HEALTH);
+    EXPECT_EQ(first->vitals.max_health(), Runner::REINFORCEMENT_HEALTH);
+    EXPECT_EQ(first->vitals.health(), Runner::REINFORCEMENT_HEALTH);
     EXPECT_TRUE(first->use_rifle);
     EXPECT_TRUE(first->reinforcement);
     EXPECT_TRUE(first->is_in_group("pvp_reinforcements"));
@@ -369,7 +369,7 @@ TEST(PvpArena, ATrainingRoundEndsRestartsOnceOnRAndEscapeLeaves) {
     t.seconds(1.5);
     EXPECT_EQ(respawn->get_text(), "Возвращение через 4 с");
     t.seconds(3.6);
-    EXPECT_FALSE(me->downed);
+    EXPECT_FALSE(me->vitals.downed());
     EXPECT_FALSE(respawn->is_visible());
     EXPECT_EQ(me->get_global_position(), me->spawn_position);
 

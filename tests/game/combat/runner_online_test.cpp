@@ -50,7 +50,7 @@ class RunnerOnline : public coop_test::CoopFixture {
             peer->remote_direction = row[1].as_vector2();
             peer->remote_aim = row[2].as_vector2();
             peer->remote_fire = row[3].as_bool();
-            if (row[4].as_bool() && !peer->downed) {
+            if (row[4].as_bool() && !peer->vitals.downed()) {
                 peer->tap_pending = true;
                 peer->tap_target = peer->remote_aim;
             }

@@ -84,7 +84,7 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     made->set_campaign_role(5);
     made->remote_controlled = true;
     Runner* shooter = view->add_child(std::move(made));
-    shooter->health = 62.0f;
+    shooter->vitals.set_health(62.0f);
 
     for (int i = 0; i < 40; ++i) {
         walker->remote_direction = {1.0f, -0.15f};

@@ -83,19 +83,19 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
 
     // What a hit of nothing, a negative or non-finite one, or one on an invulnerable fighter does: nothing.
     for (float d : {-3.0f, NaN}) r->receive_hit(d);
-    r->invulnerable = true;
+    r->vitals.invulnerable = true;
     r->receive_hit(50.0f);
-    r->invulnerable = false;
-    EXPECT_EQ(r->health, Runner::MAX_HEALTH);
+    r->vitals.invulnerable = false;
+    EXPECT_EQ(r->vitals.health(), Runner::MAX_HEALTH);
     EXPECT_EQ(r->hit_glow, 0.0f);
     r->receive_hit(0.0f, false);  // the fighter's own default hit
-    EXPECT_FLOAT_EQ(r->health, Runner::MAX_HEALTH - Runner::HIT_DAMAGE);
+    EXPECT_FLOAT_EQ(r->vitals.health(), Runner::MAX_HEALTH - Runner::HIT_DAMAGE);
 
     // Two lethal hits in one step: one death.
-    r->health = 4.0f;
+    r->vitals.set_health(4.0f);
     r->receive_hit(30.0f, false);
     r->receive_hit(30.0f, false);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
     EXPECT_EQ(deaths, 1);
     EXPECT_FALSE(r->restore_health(50.0f));
     // The body keeps its layers until the physics step is over.
@@ -111,8 +111,8 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
     r->set_position({500, 340});
     r->remote_fire = true;
     r->respawn();
-    EXPECT_FALSE(r->downed);
-    EXPECT_EQ(r->health, r->max_health);
+    EXPECT_FALSE(r->vitals.downed());
+    EXPECT_EQ(r->vitals.health(), r->vitals.max_health());
     EXPECT_EQ(r->get_position(), Vector2(300, 300));
     EXPECT_FALSE(r->remote_fire);
     w.frames(2);
@@ -122,7 +122,7 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
     EXPECT_FALSE(r->restore_health(5.0f));  // full already
     r->receive_hit(20.0f, false);
     EXPECT_TRUE(r->restore_health(5.0f));
-    EXPECT_FLOAT_EQ(r->health, 85.0f);
+    EXPECT_FLOAT_EQ(r->vitals.health(), 85.0f);
     EXPECT_EQ(deaths, 1);
 }
 
@@ -151,16 +151,16 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     EXPECT_NEAR(r->get_real_velocity().x, r->run_speed * Runner::WIRE_SPEED_MULTIPLIER, 0.5f);
 
     // Standing in it: 2.5 every half second, not cut by the bags.
-    float before = r->health;
+    float before = r->vitals.health();
     packet(*r, {}, {900, 300}, false);
     w.frames(60);
-    float taken = before - r->health;
+    float taken = before - r->vitals.health();
     EXPECT_NEAR(taken, 2.0f * Runner::WIRE_DAMAGE, Runner::WIRE_DAMAGE + 0.01f);
     EXPECT_EQ(std::fmod(taken, Runner::WIRE_DAMAGE), 0.0f);
     // Wire alone downs a fighter.
-    r->health = 2.0f;
+    r->vitals.set_health(2.0f);
     w.frames(40);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
 }
 
 TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
@@ -445,7 +445,7 @@ TEST(Runner, TeamModeDamageAndOwnBarracksHarmless) {
         EXPECT_EQ(round->victim, enemy->get_instance_id());
         EXPECT_EQ(round->damage, c.damage);
         w.frames(30);
-        EXPECT_FLOAT_EQ(enemy->health, enemy->max_health - float(c.damage));
+        EXPECT_FLOAT_EQ(enemy->vitals.health(), enemy->vitals.max_health() - float(c.damage));
     }
 
     // Barracks: the own side's takes nothing, the other side's 2 from a reinforcement.
@@ -518,7 +518,7 @@ TEST(Runner, WallBetweenFeetAndMuzzleKillsTheRoundInTeamModes) {
     EXPECT_NEAR(round->origin.distance_to(round->end), 1.0f, 0.01f);
     EXPECT_FALSE(round->victim.is_valid());
     w.frames(30);
-    EXPECT_EQ(enemy->health, enemy->max_health);
+    EXPECT_EQ(enemy->vitals.health(), enemy->vitals.max_health());
 
     // Outside team modes the trace starts below the muzzle, past the parapet, and reaches on.
     BattleWorld open;

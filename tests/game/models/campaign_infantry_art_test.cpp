@@ -108,8 +108,8 @@ TEST_F(CampaignInfantryTest, UnitsOfOneNameFallAlike) {
     campaign_infantry_art* a = enemy("Wave5_2");
     campaign_infantry_art* b = enemy("Wave5_2");
     ASSERT_EQ(a->fall_variant, b->fall_variant);
-    unit_of(a)->downed = true;
-    unit_of(b)->downed = true;
+    unit_of(a)->vitals.set_downed(true);
+    unit_of(b)->vitals.set_downed(true);
     run(1.3);
     ASSERT_GT(a->death_time, campaign_infantry_art::FALL_TIME);
     for (int bone = 0; bone < a->skeleton->get_bone_count(); ++bone) {
@@ -131,8 +131,8 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
 
     campaign_infantry_art* german = enemy("Wave7_1");
     campaign_infantry_art* british = enemy("Wave7_2", ModelCatalog::BRITISH);
-    unit_of(german)->downed = true;
-    unit_of(british)->downed = true;
+    unit_of(german)->vitals.set_downed(true);
+    unit_of(british)->vitals.set_downed(true);
     run(5.4);
     EXPECT_NEAR(german->get_modulate().a, 0.5f, 0.02f);
     EXPECT_EQ(british->get_modulate().a, 1.0f);
@@ -146,7 +146,7 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
         campaign_infantry_art* art = enemy("Rate" + std::to_string(rate));
         art->animation_fps = rate;
         art->pose_interval = 1.0 / 30;
-        unit_of(art)->downed = true;
+        unit_of(art)->vitals.set_downed(true);
         const uint64_t start = art->get_render_requests();
         run(0.5);
         const uint64_t falling = art->get_render_requests() - start;
