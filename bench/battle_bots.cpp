@@ -117,7 +117,7 @@ struct Arena16 : bench::BattleWorld {
         made->bot_controlled = true;
         Runner* r = battle->add_child(std::move(made));
         r->configure_team(team);
-        r->set_weapon(r->use_rifle);
+        r->set_weapon(r->weapon.kind);
         // The fallen get up at once, so the field stays full.
         r->died.connect([r] { r->call_deferred([r] { r->respawn(); }); });
         return r;

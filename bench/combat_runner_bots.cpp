@@ -55,7 +55,7 @@ struct Battle : bench::BattleWorld {
             made->bot_controlled = true;
             Runner* r = battle->add_child(std::move(made));
             r->configure_team(side);
-            r->set_weapon(r->use_rifle);
+            r->set_weapon(r->weapon.kind);
             r->weapon_fired.connect([this] { ++shots; });
             if (rig_art) r->enable_rig_art();
             fighters.push_back(r);

@@ -262,7 +262,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
     bot.fire_clock -= dt;
     if (bot.fire_clock <= 0.0f) {
         bot.firing = !bot.firing;
-        bot.fire_clock = bot.firing ? (fighter.use_rifle ? RIFLE_BURST : BURST) : BURST_PAUSE;
+        bot.fire_clock = bot.firing ? (fighter.weapon.rifle() ? RIFLE_BURST : BURST) : BURST_PAUSE;
     }
     fighter.remote_aim = BattleTargets::aim_point(*target);
     fighter.remote_fire = bot.firing;

@@ -354,8 +354,8 @@ void depot::equip_member(int seat) {
         f->weapon_fired.connect(this, [this] { start_combat(); });
         if (!f->medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
         const bool solo = !coop || !coop->online;
-        if (solo && experimental_sniper_art && seat == own_seat && f->use_rifle && f->art &&
-            models::port_sniper_art::accepts(f->campaign_weapon)) {
+        if (solo && experimental_sniper_art && seat == own_seat && f->weapon.rifle() && f->art &&
+            models::port_sniper_art::accepts(f->weapon.campaign_weapon)) {
             auto sniper = std::make_unique<models::port_sniper_art>();
             sniper->set_name("PortSniper3D");
             f->art->add_child(std::move(sniper))->configure(f);
@@ -380,7 +380,7 @@ void depot::add_infantry_art(int seat) {
     auto* body = dynamic_cast<CharacterBody2D*>(node);
     if (!body) return;
     Member m(node);
-    const std::string item = m.fighter ? m.fighter->campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
+    const std::string item = m.fighter ? m.fighter->weapon.campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
     Coop* coop = Coop::of(this);
     const int64_t headgear = coop ? coop->game_settings.value("british_headgear").as_int() : 0;
     auto art = std::make_unique<models::campaign_infantry_art>();

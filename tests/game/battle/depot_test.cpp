@@ -121,7 +121,7 @@ TEST(Depot, TheSoloSquadIsTheScenesFighterAndAllyAndANewSupportBesideTheAlly) {
     EXPECT_EQ(ally->get_name(), "Ally");
     EXPECT_EQ(support->get_name(), "Support");
     EXPECT_EQ(d->local_fighter(), own);
-    EXPECT_EQ(own->campaign_weapon, "enfield");
+    EXPECT_EQ(own->weapon.campaign_weapon, "enfield");
     EXPECT_FALSE(own->remote_controlled);
     // The AI seats take the classes the player's does not: the gunner and the medic.
     EXPECT_EQ(ally->weapon_id, "lewis");
@@ -196,7 +196,7 @@ TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {
     ASSERT_NE(seat1, nullptr) << "seat 1 is a fighter";
     EXPECT_EQ(seat1->get_name(), "Ally");
     EXPECT_TRUE(seat1->remote_controlled);
-    EXPECT_EQ(seat1->campaign_weapon, "lewis");
+    EXPECT_EQ(seat1->weapon.campaign_weapon, "lewis");
     EXPECT_EQ(d->find_children("Ally*", false).size(), 1u) << "the scene's squadmate is gone, not renamed";
     auto* support = dynamic_cast<AllyRifleman*>(d->squad_member(2));
     ASSERT_NE(support, nullptr);

@@ -93,8 +93,8 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
         shooter->remote_aim = {420, 112};
         shooter->remote_time = 0.45f;
         if (i == 36) {
-            shooter->tap_pending = true;
-            shooter->tap_target = {420, 112};
+            shooter->weapon.tap_pending = true;
+            shooter->weapon.tap_target = {420, 112};
         }
         tree.process_frame(1.0 / 60.0);
     }

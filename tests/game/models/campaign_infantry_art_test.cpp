@@ -51,7 +51,7 @@ TEST_F(CampaignInfantryTest, BindsToTheUnit) {
     EXPECT_TRUE(unit->visual_weapon_anchor && unit->visual_shot_started);
     EXPECT_EQ(unit->get_node_as<Node2D>("AimTarget")->get_position().y, campaign_infantry_art::AIM_TARGET_Y);
     // The weapon's figures go to the proxy, never to the unit.
-    EXPECT_FLOAT_EQ(art->proxy->sidearm_interval, 0.132f);
+    EXPECT_FLOAT_EQ(art->proxy->weapon.sidearm_interval, 0.132f);
     EXPECT_EQ(art->weapon_stage, Gear::MP18);
     EXPECT_LT(std::abs(std::remainder(art->visual_yaw() - art->actor->get_rotation().y, 2 * M_PI)), 1e-5) << "faces its spawn look";
     // A shot gives a muzzle on the drawn weapon and raises it at once.
