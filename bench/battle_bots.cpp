@@ -34,7 +34,7 @@ Vector2 mirrored(Vector2 anchor, int team) {
     return Arena::to_world(CENTRE + Vector2{team == 0 ? anchor.x : -anchor.x, anchor.y});
 }
 
-struct Root : Battlefield {
+struct Root : Battlefield, BattleObjectives {
     Node2D* node = nullptr;
     std::vector<Runner*> seats;
     std::vector<destructible_barracks*> buildings;
@@ -45,6 +45,7 @@ struct Root : Battlefield {
     Runner* local_fighter() override { return nullptr; }
     std::vector<Node2D*> fighters() override { return {seats.begin(), seats.end()}; }
     combat::DepotCamera* camera() override { return nullptr; }
+    qrv::battle::tank_boss* tank() override { return nullptr; }
     std::vector<destructible_barracks*> barracks() override { return buildings; }
 };
 

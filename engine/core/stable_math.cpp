@@ -78,6 +78,37 @@ double stable_log(double x) {
     return double(e) * LN2 + log_m;
 }
 
+double stable_exp(double x) {
+    if (std::isnan(x)) return x;
+    if (x > 709.782712893384) return std::numeric_limits<double>::infinity();
+    if (x < -745.2) return 0.0;
+    // x = k·ln2 + r with |r| <= ln2/2; ln2 split in two so k·LN2_HI is exact for every k in range.
+    constexpr double LN2_HI = 6.93147180369123816490e-01;
+    constexpr double LN2_LO = 1.90821492927058770002e-10;
+    const double k = std::floor(x / LN2 + 0.5);
+    const double r = (x - k * LN2_HI) - k * LN2_LO;
+    // Taylor series of e^r; the first omitted term (r^15/15!) is below 1e-19.
+    double p = 1.0 / 87178291200.0;  // 1/14!
+    p = p * r + 1.0 / 6227020800.0;  // 1/13!
+    p = p * r + 1.0 / 479001600.0;   // 1/12!
+    p = p * r + 1.0 / 39916800.0;    // 1/11!
+    p = p * r + 1.0 / 3628800.0;     // 1/10!
+    p = p * r + 1.0 / 362880.0;      // 1/9!
+    p = p * r + 1.0 / 40320.0;       // 1/8!
+    p = p * r + 1.0 / 5040.0;        // 1/7!
+    p = p * r + 1.0 / 720.0;         // 1/6!
+    p = p * r + 1.0 / 120.0;         // 1/5!
+    p = p * r + 1.0 / 24.0;          // 1/4!
+    p = p * r + 1.0 / 6.0;           // 1/3!
+    p = p * r + 0.5;                 // 1/2!
+    const double e_r = 1.0 + r + r * (r * p);
+    // Scaling by a power of two is exact (one rounding only in the subnormal range); done in two
+    // steps so 2^k itself never overflows or underflows before the product does.
+    const int ki = int(k);
+    const int half = ki / 2;
+    return std::ldexp(std::ldexp(e_r, half), ki - half);
+}
+
 double stable_sin_turns(double t) {
     int q;
     double x;

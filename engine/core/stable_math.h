@@ -8,6 +8,9 @@ namespace qrv {
 // Natural logarithm: NaN below 0 (and for NaN), -inf at 0, +inf at +inf.
 double stable_log(double x);
 
+// e^x: NaN for NaN, +inf above about 709.78, 0 far below -745, the subnormals between rounded once.
+double stable_exp(double x);
+
 // sin(2π·t) and cos(2π·t) of an angle in turns; exact at multiples of a quarter turn.
 double stable_sin_turns(double t);
 double stable_cos_turns(double t);

@@ -271,7 +271,8 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
 void Bots::heal(Runner& medic) {
     std::vector<Node2D*> candidates;
     for (Node2D* seat : arena.fighters()) candidates.push_back(seat);
-    for (Node2D* trooper : arena.forces()) candidates.push_back(trooper);
+    if (auto* troops = role_of<Forces>(&arena))
+        for (Node2D* trooper : troops->forces()) candidates.push_back(trooper);
     Vector2 from = Arena::to_layout(medic.get_global_position());
     Node2D* nearest = nullptr;
     float nearest_distance = HEAL_REACH;
@@ -296,7 +297,8 @@ void Bots::plan_siege(Bot& bot, Runner& fighter) {
         objective = nullptr;
         Vector2 position = fighter.get_global_position();
         float nearest = std::numeric_limits<float>::infinity();
-        for (destructible_barracks* building : arena.barracks()) {
+        auto* objectives = role_of<BattleObjectives>(&arena);
+        for (destructible_barracks* building : objectives ? objectives->barracks() : std::vector<destructible_barracks*>{}) {
             if (!building || building->team == fighter.team || building->destroyed) continue;
             float distance = position.distance_to(building->get_global_position());
             if (distance < nearest) {

@@ -171,7 +171,7 @@ void coastal_water::build() {
         profile.set_pixel(i, 0, Color(profile_[size_t(i)], 0.0f, 0.0f, 1.0f));
     profile_texture_ = ImageTexture::create_from_image(std::move(profile));
 
-    material_ = ShaderMaterial::create(combat::load_combat_shader(SHADER));
+    material_ = ShaderMaterial::create(combat::load_combat_shader(*this, SHADER));
     material_->set_shader_parameter("surf_profile", surf_profile_);
     material_->set_shader_parameter("layout_origin", ShaderMaterial::Parameter(Arena::ORIGIN));
     material_->set_shader_parameter("shore_profile", profile_texture_);

@@ -61,7 +61,7 @@ void CoopBattle::_enter_tree() {
     const bool first_entry = !connected_;
     connected_ = true;
     if (first_entry)
-        session->packet_received.connect(this, [this](int kind, const Variant& data, int sender) {
+        session->packet_received.connect(this, [this](shell::PacketKind kind, const Variant& data, int sender) {
             receive(kind, data, sender);
         });
 
@@ -114,16 +114,16 @@ void CoopBattle::_physics_process(double delta) {
         }
         if (!session->authority) {
             ready_clock -= delta;
-            if (ready_clock <= 0.0) {
+            if (ready_clock <= CLOCK_TOLERANCE) {
                 ready_clock = READY_STEP;
-                session->send(Relay::READY_PACKET, Variant(session->epoch));
+                send_packet(Relay::READY_PACKET, Variant(session->epoch));
             }
         }
         return;
     }
 
     clock -= delta;
-    if (clock > 0.0 && !queued_fire && !queued_grenade) return;
+    if (clock > CLOCK_TOLERANCE && !queued_fire && !queued_grenade) return;
     if (session->authority) {
         clock = snapshot_interval();
         send_snapshot();
@@ -165,8 +165,12 @@ void CoopBattle::send_input() {
     queued_grenade = false;
 }
 
+void CoopBattle::send_packet(shell::PacketKind kind, const Variant& payload) {
+    if (Coop* session = coop()) session->send(kind, payload);
+}
+
 void CoopBattle::send_player_input(const Array& packet) {
-    if (Coop* session = coop()) session->send(Relay::INPUT_PACKET, Variant(packet));
+    send_packet(Relay::INPUT_PACKET, Variant(packet));
 }
 
 void CoopBattle::send_snapshot() {
@@ -198,10 +202,10 @@ void CoopBattle::send_snapshot() {
         ++snapshots_shrunk_;
         record = Dictionary{{Variant("epoch"), Variant(session->epoch)}};
     }
-    session->send(Relay::SNAPSHOT_PACKET, Variant(std::move(record)));
+    send_packet(Relay::SNAPSHOT_PACKET, Variant(std::move(record)));
 }
 
-void CoopBattle::receive(int kind, const Variant& data, int sender) {
+void CoopBattle::receive(shell::PacketKind kind, const Variant& data, int sender) {
     Coop* session = coop();
     if (!session || !depot || ended_) return;
     if (session->authority) {
@@ -211,7 +215,7 @@ void CoopBattle::receive(int kind, const Variant& data, int sender) {
     }
 }
 
-void CoopBattle::receive_on_host(int kind, const Variant& data, int sender) {
+void CoopBattle::receive_on_host(shell::PacketKind kind, const Variant& data, int sender) {
     Coop* session = coop();
     if (sender < 1 || sender >= session->human_count) return;
     if (kind == Relay::READY_PACKET) {
@@ -231,7 +235,7 @@ void CoopBattle::receive_on_host(int kind, const Variant& data, int sender) {
     }
 }
 
-void CoopBattle::receive_on_client(int kind, const Variant& data, int sender) {
+void CoopBattle::receive_on_client(shell::PacketKind kind, const Variant& data, int sender) {
     Coop* session = coop();
     if (sender != 0) return;
     if (kind == Relay::SNAPSHOT_PACKET) {
@@ -294,9 +298,9 @@ bool CoopBattle::advance(std::string_view next_map) {
     ended_ = true;
     session->epoch += 1;
     if (next_map.empty()) {
-        session->send(Relay::ADVANCE_PACKET, Variant(session->epoch));
+        send_packet(Relay::ADVANCE_PACKET, Variant(session->epoch));
     } else {
-        session->send(Relay::ADVANCE_PACKET, Variant(Array{Variant(session->epoch), Variant(std::string(next_map))}));
+        send_packet(Relay::ADVANCE_PACKET, Variant(Array{Variant(session->epoch), Variant(std::string(next_map))}));
     }
     return true;
 }

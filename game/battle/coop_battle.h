@@ -30,6 +30,7 @@ class Node2D;
 
 namespace qrv::shell {
 class Coop;
+enum class PacketKind : uint8_t;
 }
 
 namespace qrv::combat {
@@ -48,6 +49,9 @@ class CoopBattle : public Node {
     static constexpr double READY_STEP = 0.35;
     static constexpr float REMOTE_INPUT_TIME = 0.45f;
     static constexpr double LOAD_SECONDS = 12.0;
+    // A clock that has run down to within this of zero has run out: steps of 1/60 s leave residue
+    // (0.05 - 3/60 is 6.9e-18, not 0), which would otherwise cost a step each time.
+    static constexpr double CLOCK_TOLERANCE = 0.00001;
     // The relay cuts off a client sending more than 100 frames in a second. Input frames keep at
     // least this gap of real time, so a shot queued in every physics step, at any physics rate,
     // stays well under it.
@@ -87,9 +91,11 @@ class CoopBattle : public Node {
     std::function<double()> real_clock;
 
     // ---- Overridable operations ----
+    // Every frame the node sends goes through here.
+    virtual void send_packet(shell::PacketKind kind, const Variant& payload);
     virtual void send_player_input(const Array& packet);
     virtual double snapshot_interval() const { return SNAPSHOT_STEP; }
-    virtual void receive(int kind, const Variant& data, int sender);
+    virtual void receive(shell::PacketKind kind, const Variant& data, int sender);
     virtual void receive_input(combat::Runner* remote, const Variant& data);
     // The whole battle as the host sees it (a BattleSnapshot); empties the audio rows.
     virtual Dictionary snapshot();
@@ -152,8 +158,8 @@ class CoopBattle : public Node {
 
   private:
     shell::Coop* coop() const;
-    void receive_on_host(int kind, const Variant& data, int sender);
-    void receive_on_client(int kind, const Variant& data, int sender);
+    void receive_on_host(shell::PacketKind kind, const Variant& data, int sender);
+    void receive_on_client(shell::PacketKind kind, const Variant& data, int sender);
     void send_snapshot();
     void send_input();
     double real_now() const;

@@ -40,6 +40,7 @@ using combat::HitReceiver;
 using combat::Rifleman;
 using combat::Runner;
 using Row = BattleSnapshot;
+using Reinforcements = std::vector<std::pair<std::string, Runner*>>;
 
 namespace {
 
@@ -208,9 +209,12 @@ Dictionary CoopBattle::snapshot() {
         return out;
     }
     std::vector<Node2D*> seats = depot->fighters();
+    auto* source = role_of<SnapshotSource>(depot);
+    auto* front = role_of<CampaignFront>(depot);
+    auto* objectives = role_of<BattleObjectives>(depot);
 
     Array crews;
-    for (Node* child : children_of(depot->emplacements())) {
+    for (Node* child : children_of(source ? source->emplacements() : nullptr)) {
         auto* crew = dynamic_cast<Defense*>(child);
         crews.push_back(Variant(Array{Variant(pose(dynamic_cast<Node2D*>(child))),
                                       Variant(crew ? gun_pose(crew->machine_gun) : Array{}),
@@ -219,11 +223,11 @@ Dictionary CoopBattle::snapshot() {
     Dictionary enemies;
     Array tank_row;
     if (!in_pvp) {
-        for (Node* child : children_of(depot->opponents())) {
+        for (Node* child : children_of(front ? front->opponents() : nullptr)) {
             if (enemies.size() >= Row::MAX_ENEMIES) break;
             if (auto* enemy = dynamic_cast<Node2D*>(child)) enemies.set(Variant(enemy->get_name()), Variant(pose(enemy)));
         }
-        if (tank_boss* tank = depot->tank()) {
+        if (tank_boss* tank = objectives ? objectives->tank() : nullptr) {
             tank_row = Array{Variant(int64_t(tank->vitals.health())),
                              Variant(tank->vitals.downed()),
                              Variant(tank->art ? tank->art->get_position() : Vector2()),
@@ -254,22 +258,22 @@ Dictionary CoopBattle::snapshot() {
         if (audio.size() >= Row::MAX_AUDIO) break;
         audio.push_back(Variant(Array{Variant(row.path), Variant(row.at), Variant(double(row.gain_db))}));
     }
-    Label* title = depot->death_title();
-    Button* button = depot->restart_button();
-    Array result{Variant(depot->battle_finished()), Variant(!in_pvp && depot->stage_cleared()),
+    Label* title = source ? source->death_title() : nullptr;
+    Button* button = source ? source->restart_button() : nullptr;
+    Array result{Variant(depot->battle_finished()), Variant(!in_pvp && front && front->stage_cleared()),
                  Variant(Row::cut_text(title ? title->get_text() : std::string(), Row::MAX_END_TEXT)),
                  Variant(Row::cut_text(button ? button->get_text() : std::string(), Row::MAX_END_TEXT))};
     Array respawn;
-    if (!in_pvp) {
+    if (auto* squad = role_of<SquadLives>(depot); squad && !in_pvp) {
         Array lives, times;
-        for (int count : depot->lives()) lives.push_back(Variant(int64_t(count)));
-        for (float time : depot->respawn_times()) times.push_back(Variant(double(time)));
+        for (int count : squad->lives()) lives.push_back(Variant(int64_t(count)));
+        for (float time : squad->respawn_times()) times.push_back(Variant(double(time)));
         respawn = Array{Variant(std::move(lives)), Variant(std::move(times))};
     }
 
     out.set(Variant("epoch"), Variant(session ? session->epoch : int64_t(1)));
-    out.set(Variant("stage"), Variant(int64_t(in_pvp ? 1 : depot->stage_number())));
-    out.set(Variant("wave"), Variant(int64_t(in_pvp ? 0 : depot->wave_index())));
+    out.set(Variant("stage"), Variant(int64_t(in_pvp || !front ? 1 : front->stage_number())));
+    out.set(Variant("wave"), Variant(int64_t(in_pvp || !front ? 0 : front->wave_index())));
     out.set(Variant("fighters"), Variant(std::move(fighters)));
     out.set(Variant("enemies"), Variant(std::move(enemies)));
     out.set(Variant("crews"), Variant(std::move(crews)));
@@ -285,25 +289,27 @@ Dictionary CoopBattle::snapshot() {
     out.set(Variant("result"), Variant(std::move(result)));
     out.set(Variant("respawn"), Variant(std::move(respawn)));
     if (in_pvp) {
-        out.set(Variant("capture"), depot->capture_snapshot());
+        auto* capture = role_of<CaptureRound>(depot);
+        out.set(Variant("capture"), capture ? capture->capture_snapshot() : Variant());
         Dictionary reserves;
-        for (const auto& [label, soldier] : depot->reinforcements()) {
+        auto* held = role_of<Reserves>(depot);
+        for (const auto& [label, soldier] : held ? held->reinforcements() : Reinforcements{}) {
             if (reserves.size() >= Row::MAX_RESERVES) break;
             if (!soldier || label.size() > Row::MAX_RESERVE_LABEL) continue;
             reserves.set(Variant(label), Variant(Array{Variant(int64_t(soldier->team)), Variant(pose(soldier))}));
         }
         out.set(Variant("reserves"), Variant(std::move(reserves)));
-    } else if (depot->has_campaign_record()) {
-        out.set(Variant("campaign"), depot->campaign_snapshot());
+    } else if (auto* record = role_of<CampaignRecord>(depot)) {
+        out.set(Variant("campaign"), record->campaign_snapshot());
     }
-    if (depot->infantry_3d()) {
+    if (source && source->infantry_3d()) {
         Dictionary infantry;
         auto add = [&](Node* unit) {
             if (!unit || infantry.size() >= Row::MAX_INFANTRY) return;
             if (auto* art = infantry_art_of(unit)) infantry.set(Variant(unit->get_name()), art->network_pose());
         };
         for (Node2D* fighter : seats) add(fighter);
-        for (Node* enemy : children_of(depot->opponents())) add(enemy);
+        for (Node* enemy : children_of(front ? front->opponents() : nullptr)) add(enemy);
         out.set(Variant("infantry"), Variant(std::move(infantry)));
     }
     audio_events.clear();
@@ -317,30 +323,35 @@ void CoopBattle::apply_snapshot(const Dictionary& state) {
     if (!depot) return;
     const bool in_pvp = pvp();
     std::vector<Node2D*> seats = depot->fighters();
-    Node* crews_node = depot->emplacements();
+    auto* source = role_of<SnapshotSource>(depot);
+    auto* front = role_of<CampaignFront>(depot);
+    auto* objectives = role_of<BattleObjectives>(depot);
+    Node* crews_node = source ? source->emplacements() : nullptr;
     Row::Shape shape{seats.size(), size_t(crews_node ? crews_node->get_child_count() : 0), in_pvp,
-                     depot->tank() != nullptr};
+                     objectives && objectives->tank() != nullptr};
     if (!Row::matches(state, shape)) return;
     ++snapshots_matched_;
     locations.clear();
     apply_fighters(key(state, "fighters").get<Array>(), state);
     apply_crews(key(state, "crews").get<Array>());
     if (in_pvp) {
-        depot->apply_capture_snapshot(key(state, "capture"));
+        if (auto* capture = role_of<CaptureRound>(depot)) capture->apply_capture_snapshot(key(state, "capture"));
         apply_reserves(key(state, "reserves"));
     } else {
         const int64_t* wave = key(state, "wave").get_if<int64_t>();
         const int64_t* stage = key(state, "stage").get_if<int64_t>();
-        if (wave && stage) {
-            depot->set_wave_index(int(std::clamp<int64_t>(*wave, 0, 1 << 20)));
-            depot->set_stage_number(int(std::clamp<int64_t>(*stage, 1, 1 << 20)));
+        if (wave && stage && front) {
+            front->set_wave_index(int(std::clamp<int64_t>(*wave, 0, 1 << 20)));
+            front->set_stage_number(int(std::clamp<int64_t>(*stage, 1, 1 << 20)));
         }
         apply_enemies(key(state, "enemies").get<Dictionary>());
-        if (const Array* tank = key(state, "tank").get_if<Array>(); tank && depot->tank()) apply_tank(*tank);
+        if (const Array* tank = key(state, "tank").get_if<Array>(); tank && objectives && objectives->tank())
+            apply_tank(*tank);
     }
     apply_infantry(state);
     apply_terrain(state.has(Variant("terrain")) ? key(state, "terrain") : Variant(Array{}));
-    if (!in_pvp && depot->has_campaign_record()) depot->apply_campaign_snapshot(key(state, "campaign"));
+    if (auto* record = role_of<CampaignRecord>(depot); record && !in_pvp)
+        record->apply_campaign_snapshot(key(state, "campaign"));
     apply_drops(state.has(Variant("drops")) ? key(state, "drops") : Variant(Dictionary{}));
     apply_visuals(state);
     apply_result(state);
@@ -388,7 +399,8 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
 }
 
 void CoopBattle::apply_crews(const Array& rows) {
-    std::vector<Node*> crews = children_of(depot ? depot->emplacements() : nullptr);
+    auto* source = role_of<SnapshotSource>(depot);
+    std::vector<Node*> crews = children_of(source ? source->emplacements() : nullptr);
     for (size_t i = 0; i < rows.size() && i < crews.size(); ++i) {
         const Array* row = rows[i].get_if<Array>();
         if (!row || row->size() != 3) continue;
@@ -401,7 +413,8 @@ void CoopBattle::apply_crews(const Array& rows) {
 }
 
 void CoopBattle::apply_enemies(const Dictionary& rows) {
-    Node* opponents = depot ? depot->opponents() : nullptr;
+    auto* front = role_of<CampaignFront>(depot);
+    Node* opponents = front ? front->opponents() : nullptr;
     if (!opponents) return;
     std::optional<std::vector<std::pair<std::string, const Variant*>>> named = Row::enemy_rows(rows);
     if (!named) return;
@@ -413,7 +426,7 @@ void CoopBattle::apply_enemies(const Dictionary& rows) {
         keep.insert(name);
         Node2D* unit = present.count(name) ? present[name] : nullptr;
         if (!unit) {
-            std::unique_ptr<Node2D> made = depot->create_rifleman();
+            std::unique_ptr<Node2D> made = front->create_rifleman();
             if (!made) made = Rifleman::make();
             made->set_name(name);
             unit = opponents->add_child(std::move(made));
@@ -428,7 +441,8 @@ void CoopBattle::apply_enemies(const Dictionary& rows) {
 }
 
 void CoopBattle::apply_tank(const Array& row) {
-    tank_boss* tank = depot ? depot->tank() : nullptr;
+    auto* objectives = role_of<BattleObjectives>(depot);
+    tank_boss* tank = objectives ? objectives->tank() : nullptr;
     std::optional<Row::TankRow> read = Row::TankRow::read(Variant(row));
     if (!tank || !read) return;
     const bool fell_now = read->destroyed && !tank->vitals.downed();
@@ -446,33 +460,35 @@ void CoopBattle::apply_tank(const Array& row) {
         tank->next_attack_is_salvo = read->next_attack_is_salvo;
         if (read->under_attack && !tank->under_attack) {
             tank->under_attack = true;
-            depot->on_tank_attacked();
+            if (auto* front = role_of<CampaignFront>(depot)) front->on_tank_attacked();
         }
     }
     if (fell_now)
-        for (destructible_barracks* barracks : depot->barracks())
+        for (destructible_barracks* barracks : objectives->barracks())
             if (barracks) barracks->hide_spawn_marker();
     tank->queue_redraw();
 }
 
 void CoopBattle::apply_reserves(const Variant& value) {
-    if (!depot) return;
+    auto* held = role_of<Reserves>(depot);
+    if (!held) return;
     std::optional<std::vector<Row::ReserveRow>> rows = Row::reserve_rows(value);
     if (!rows) return;
     const Dictionary* keys = value.get_if<Dictionary>();
-    for (const auto& [label, soldier] : depot->reinforcements())
-        if (!keys->has(Variant(label)) && !keys->has(Variant(StringName(label)))) depot->remove_reinforcement(label);
+    for (const auto& [label, soldier] : held->reinforcements())
+        if (!keys->has(Variant(label)) && !keys->has(Variant(StringName(label)))) held->remove_reinforcement(label);
     for (const Row::ReserveRow& row : *rows) {
         Runner* soldier = nullptr;
-        for (const auto& [label, existing] : depot->reinforcements())
+        for (const auto& [label, existing] : held->reinforcements())
             if (label == row.label) soldier = existing;
-        if (!soldier) soldier = depot->add_reinforcement(row.label, row.team, row.position);
+        if (!soldier) soldier = held->add_reinforcement(row.label, row.team, row.position);
         if (soldier) apply_pose(soldier, row.pose);
     }
 }
 
 void CoopBattle::apply_infantry(const Dictionary& state) {
-    if (!depot->infantry_3d()) return;
+    auto* source = role_of<SnapshotSource>(depot);
+    if (!source || !source->infantry_3d()) return;
     const Dictionary* rows = Row::infantry_rows(key(state, "infantry"));
     if (!rows) return;
     auto apply = [&](Node* unit) {
@@ -484,7 +500,8 @@ void CoopBattle::apply_infantry(const Dictionary& state) {
         (void)art->apply_network_pose(row ? *row : Variant());
     };
     for (Node2D* fighter : depot->fighters()) apply(fighter);
-    for (Node* enemy : children_of(depot->opponents())) apply(enemy);
+    auto* front = role_of<CampaignFront>(depot);
+    for (Node* enemy : children_of(front ? front->opponents() : nullptr)) apply(enemy);
 }
 
 void CoopBattle::apply_terrain(const Variant& value) {
@@ -560,29 +577,31 @@ void CoopBattle::apply_visuals(const Dictionary& state) {
 
 void CoopBattle::apply_result(const Dictionary& state) {
     std::optional<Row::ResultRow> result = Row::result_row(key(state, "result"));
-    if (!result || depot->battle_finished()) return;
-    if (!pvp()) depot->set_stage_cleared(result->stage_cleared);
-    depot->show_restart(result->title);
+    auto* source = role_of<SnapshotSource>(depot);
+    if (!result || !source || depot->battle_finished()) return;
+    if (auto* front = role_of<CampaignFront>(depot); front && !pvp()) front->set_stage_cleared(result->stage_cleared);
+    source->show_restart(result->title);
     // The host's own button text replaces the one the end screen chose.
-    if (Button* button = depot->restart_button()) button->set_text(result->button);
+    if (Button* button = source->restart_button()) button->set_text(result->button);
 }
 
 void CoopBattle::apply_respawn(const Dictionary& state) {
-    if (pvp() || depot->battle_finished()) return;
+    auto* squad = role_of<SquadLives>(depot);
+    if (pvp() || !squad || depot->battle_finished()) return;
     const size_t seats = key(state, "fighters").as_array().size();
     std::optional<std::vector<Row::RespawnEntry>> rows = Row::respawn_rows(key(state, "respawn"), seats);
     if (!rows) return;
-    std::vector<int> lives = depot->lives();
-    std::vector<float> times = depot->respawn_times();
+    std::vector<int> lives = squad->lives();
+    std::vector<float> times = squad->respawn_times();
     lives.resize(std::max(lives.size(), seats), 0);
     times.resize(std::max(times.size(), seats), 0.0f);
     for (const Row::RespawnEntry& entry : *rows) {
         lives[entry.seat] = entry.lives;
         times[entry.seat] = entry.time;
     }
-    depot->set_lives(lives);
-    depot->set_respawn_times(times);
-    depot->update_respawn_status();
+    squad->set_lives(lives);
+    squad->set_respawn_times(times);
+    squad->update_respawn_status();
 }
 
 void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {

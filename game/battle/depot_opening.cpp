@@ -364,7 +364,7 @@ void depot_opening::start_opening(Battlefield& level) {
 }
 
 Vector2 depot_opening::tank_point() const {
-    Battlefield* l = level();
+    auto* l = role_of<BattleObjectives>(level());
     if (!l) return start_point_;
     if (tank_boss* t = l->tank()) return t->get_global_position();
     // A level without a tank: look at its farthest camp, else where the hero stands.
@@ -375,7 +375,7 @@ Vector2 depot_opening::tank_point() const {
 }
 
 Vector2 depot_opening::barracks_point(size_t index) const {
-    Battlefield* l = level();
+    auto* l = role_of<BattleObjectives>(level());
     if (!l) return start_point_;
     std::vector<destructible_barracks*> camps = l->barracks();
     if (index < camps.size() && camps[index]) return camps[index]->get_global_position();

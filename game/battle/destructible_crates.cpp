@@ -57,11 +57,10 @@ void destructible_crates::receive_blast(Vector2 center, Vector2 blast_scale, flo
     if (destroyed || std::isnan(radius) || std::isnan(core_radius)) return;
     auto* footprint = get_node_as<CollisionPolygon2D>("Footprint");
     if (!footprint) return;
-    // The outline's points as offsets from the stack's own position.
+    // The outline where it lies in the world: a scaled or turned stack is blasted by its own outline.
     std::vector<Vector2> outline;
-    const Vector2 at = get_global_position();
-    for (Vector2 p : footprint->get_polygon())
-        outline.push_back(at + footprint->get_position() + p);
+    const Transform2D to_world = footprint->get_global_transform();
+    for (Vector2 p : footprint->get_polygon()) outline.push_back(to_world.xform(p));
     BlastOutline where = BlastOutline::measure(outline, center, blast_scale);
     if (where.inside || (where.distance <= core_radius && where.distance <= radius)) {
         break_apart();

@@ -38,7 +38,8 @@ void MachineGun::tick(float delta) {
     if (!effects || !std::isfinite(delta) || delta < 0.0f) return;
     fire_delay -= delta;
     if (burst_left == 0) {
-        if (fire_delay > 0.0f) return;
+        // With the same tolerance as the burst's own wait: steps of 1/60 s leave float residue.
+        if (fire_delay > 0.00001f) return;
         Node2D* target = search_target();
         if (!target) return;
         warning_target = target->get_instance_id();

@@ -16,7 +16,7 @@ const std::shared_ptr<ShaderMaterial>& WirePixelMaterial::of(const Node& any) {
     WirePixelMaterial* held = game->service<WirePixelMaterial>();
     if (!held) {
         held = game->set_service(std::make_unique<WirePixelMaterial>());
-        if (std::shared_ptr<Shader> shader = combat::load_combat_shader(SHADER_ID)) {
+        if (std::shared_ptr<Shader> shader = combat::load_combat_shader(any, SHADER_ID)) {
             held->material = ShaderMaterial::create(shader);
             held->material->set_shader_parameter("pixel_size", double(DEFAULT_PIXEL_SIZE));
             held->material->set_shader_parameter("pixel_strength", double(DEFAULT_STRENGTH));

@@ -23,9 +23,12 @@ bool shows(const Sprite2D* sprite) {
     return sprite->get_modulate().a * sprite->get_self_modulate().a > 0.0f;
 }
 
+// A unit's art node: every soldier on foot names it so.
+constexpr std::string_view ART_NODE = "Artwork";
+
 // The first visible sprite with a picture among a unit's art children.
 Sprite2D* first_art_sprite(const Node2D& unit) {
-    const Node* art = unit.get_node_or_null("Art");
+    const Node* art = unit.get_node_or_null(ART_NODE);
     if (!art) return nullptr;
     for (int i = 0; i < art->get_child_count(); ++i) {
         auto* sprite = dynamic_cast<Sprite2D*>(art->get_child(i));
@@ -230,7 +233,7 @@ Sprite2D* BattleOcclusion::copy_for(Node2D* mask, ObjectId occluder, ObjectId un
     if (auto o = active_.find(occluder); o != active_.end())
         if (auto u = o->second.find(unit); u != o->second.end())
             if (auto* copy = ObjectDB::get_as<Sprite2D>(u->second); copy && copy->get_parent() == mask) return copy;
-    if (!shader_) shader_ = load_combat_shader(SHADER);
+    if (!shader_) shader_ = load_combat_shader(*mask, SHADER);
     auto copy = std::make_unique<Sprite2D>("Silhouette");
     copy->set_texture_filter(TextureFilterMode::NEAREST);
     auto material = ShaderMaterial::create(shader_);

@@ -4,7 +4,7 @@
 // the unit's current picture is drawn over the occluder, clipped to the occluder's own pixels. Units
 // come from "friendly_units" then "hostile_infantry"; a unit is drawn by its child "CampaignInfantry"
 // when it has one, else by its art: a zombie (group "zombies") by its child "Body", any other unit by
-// the first visible sprite under its child "Art". A battle root adds one; it needs no further calls.
+// the first visible sprite under its child "Artwork". A battle root adds one; it needs no further calls.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,16 +1,18 @@
 #pragma once
 // The combat kit's shaders ("scripts/occluded_silhouette", "dev/pixel_camera/compensate"), read
-// from the game's content folder by id. Each caller keeps what it loaded for its own life.
+// by id through the content of the game that holds the node (a node in no tree yet reads the
+// packaged folder). Each caller keeps what it loaded for its own life.
 #include <memory>
 #include <string_view>
 
 namespace qrv {
+class Node;
 class Shader;
-}
+}  // namespace qrv
 
 namespace qrv::combat {
 
-// Null, with a warning in the log, when the content or the shader cannot be read.
-std::shared_ptr<Shader> load_combat_shader(std::string_view id);
+// Null, with a warning in the log, when the shader cannot be read.
+std::shared_ptr<Shader> load_combat_shader(const Node& node, std::string_view id);
 
 }  // namespace qrv::combat

@@ -21,6 +21,7 @@
 #include "game/combat/medkit.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_pictures.h"
+#include "game/shell/game_content.h"
 
 namespace qrv::combat {
 
@@ -646,12 +647,10 @@ void GunEffects::set_sound(const std::string& path, std::shared_ptr<const AudioS
 std::shared_ptr<const AudioStream> GunEffects::sound(const std::string& path) {
     auto it = sounds_.find(path);
     if (it != sounds_.end()) return it->second;
-    if (!content_) {
-        content_ = std::make_unique<Content>();
-        FileStatus status = content_->mount_folder(Content::default_content_dir());
-        if (!status.ok()) log_warning("Battle sounds: content folder could not be opened: %s", status.message.c_str());
-    }
-    WavDecoder::Result loaded = WavDecoder::load(*content_, path);
+    // Out of a tree there is no game content to read from; the sound is looked for again later.
+    Content* content = shell::GameContent::of(*this);
+    if (!content) return nullptr;
+    WavDecoder::Result loaded = WavDecoder::load(*content, path);
     if (!loaded.ok()) log_warning("Battle sound %s could not be read: %s", path.c_str(), loaded.error.c_str());
     sounds_[path] = loaded.stream;
     return loaded.stream;

@@ -27,7 +27,6 @@
 
 namespace qrv {
 class AudioStreamPlayer2D;
-class Content;
 }  // namespace qrv
 
 namespace qrv::combat {
@@ -214,7 +213,6 @@ class GunEffects : public Node2D {
     Blast* blast_effects_ = nullptr;
     int active_sounds_ = 0;
     std::map<std::string, std::shared_ptr<const AudioStream>, std::less<>> sounds_;
-    std::unique_ptr<Content> content_;
     RandomNumberGenerator rng_{1916};
     std::vector<ObjectId> casing_art_;
     ObjectId casing_parent_;

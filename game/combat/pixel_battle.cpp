@@ -112,7 +112,7 @@ void pixel_battle::_ready() {
     world->set_size_2d_override_stretch(true);
     display->set_stretch(false);
     display->set_texture_filter(TextureFilterMode::NEAREST);
-    compensation_ = ShaderMaterial::create(load_combat_shader(COMPENSATE_SHADER));
+    compensation_ = ShaderMaterial::create(load_combat_shader(*this, COMPENSATE_SHADER));
     display->set_material(compensation_);
 
     // 2. Lay out now and whenever the window changes.

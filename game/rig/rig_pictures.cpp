@@ -5,15 +5,21 @@
 #include "engine/scene/game.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
+#include "game/shell/game_content.h"
 
 namespace qrv::rig {
 
 RigPictures::RigPictures(std::filesystem::path content_dir) : folder_(std::move(content_dir)) {}
 
+RigPictures::RigPictures(const Content& content) : source_(&content) {}
+
 RigPictures::~RigPictures() = default;
 
 RigPictures& RigPictures::of(SceneTree& tree) {
-    return tree.owned<RigPictures>();
+    if (RigPictures* found = tree.find_owned<RigPictures>()) return *found;
+    RigPictures& made = tree.owned<RigPictures>();
+    made.source_ = &shell::GameContent::of(tree);
+    return made;
 }
 
 RigPictures& RigPictures::of(Game& game) {
@@ -33,7 +39,8 @@ void RigPictures::show(Sprite2D& sprite, std::string_view path) {
     sprite.tree_entered.connect(&sprite, dress);
 }
 
-Content& RigPictures::mounted() {
+const Content& RigPictures::mounted() {
+    if (source_) return *source_;
     if (!content_) {
         content_.emplace();
         std::filesystem::path where = folder_.empty() ? Content::default_content_dir() : folder_;

@@ -2,7 +2,8 @@
 // The pictures the rig, its weapons and its clips are dressed with, read from the game's content
 // ("assets/qrv/uk/rifle/enfield_manual_parts.png") once per store, so every rig dressed from one
 // store shares one texture and identity tells which picture a sprite shows. Each scene tree owns one
-// store (RigPictures::of), so two games in one process share no picture.
+// store (RigPictures::of), reading through the game's content, so two games in one process share no
+// picture and a game pack's picture replaces the packaged one.
 //
 // A picture that is missing or cannot be decoded is reported once in the log and replaced by a
 // transparent placeholder of PLACEHOLDER_SIZE, so nothing that draws or measures it ever meets a
@@ -38,8 +39,11 @@ class RigPictures {
     // Pictures larger than this are refused like a broken file.
     static constexpr size_t MAX_FILE_BYTES = size_t(32) << 20;
 
-    // Reads from `content_dir`, or from the game's own content folder when it is empty.
+    // A store of its own, outside any game (tools, tests): reads from `content_dir`, or from the
+    // packaged content folder when it is empty.
     explicit RigPictures(std::filesystem::path content_dir = {});
+    // Reads through `content`, which outlives the store.
+    explicit RigPictures(const Content& content);
     ~RigPictures();
     RigPictures(const RigPictures&) = delete;
     RigPictures& operator=(const RigPictures&) = delete;
@@ -79,11 +83,12 @@ class RigPictures {
     using CutKey = std::tuple<std::string, int, int, int, int, bool, int, int>;
 
     Entry& get(std::string_view path);
-    Content& mounted();
+    const Content& mounted();
 
     std::mutex lock_;
     std::filesystem::path folder_;
-    std::optional<Content> content_;
+    const Content* source_ = nullptr;  // borrowed: the game's content
+    std::optional<Content> content_;   // a store's own, when it borrows none
     std::map<std::string, Entry, std::less<>> entries_;
     std::map<uint64_t, std::string> paths_;  // texture id → path
     std::map<CutKey, std::shared_ptr<Texture2D>> cuts_;

@@ -328,10 +328,10 @@ void Coop::start_room() {
     if (can_start_room()) send_control("start");
 }
 
-void Coop::send(int kind, const Variant& payload) {
+void Coop::send(PacketKind kind, const Variant& payload) {
     if (!socket_ || socket_->get_ready_state() != MessagePeer::State::OPEN) return;
     // The relay drops every other kind anyway.
-    if (kind < Relay::INPUT_PACKET || kind > Relay::ADVANCE_PACKET) return;
+    if (!packet_kind_of(uint8_t(kind))) return;
     bool may_drop = kind == Relay::INPUT_PACKET || kind == Relay::SNAPSHOT_PACKET;
     if (may_drop && socket_->get_outbound_buffered_amount() > Relay::MAX_BACKLOG) return;
     auto frame = std::make_shared<std::vector<uint8_t>>();
@@ -713,9 +713,11 @@ void Coop::handle_empty() {
 
 void Coop::handle_frame(std::span<const uint8_t> frame) {
     if (!online || frame.size() <= 2 || frame.size() > MAX_RECEIVED_FRAME) return;
+    std::optional<PacketKind> kind = packet_kind_of(frame[0]);
+    if (!kind) return;
     DecodeResult decoded = decode(frame.subspan(2));
     if (!decoded.ok()) return;
-    packet_received.emit(int(frame[0]), decoded.value, int(frame[1]));
+    packet_received.emit(*kind, decoded.value, int(frame[1]));
 }
 
 }  // namespace qrv::shell

@@ -171,7 +171,7 @@ class Coop : public Object, public CoopMatch {
     // ---- Signals ----
     Signal<const std::string&> status_changed;
     // One game frame from the relay: kind, payload, sender seat.
-    Signal<int, const Variant&, int> packet_received;
+    Signal<PacketKind, const Variant&, int> packet_received;
 
     // ---- Starts ----
     void start_solo(int loadout, std::string_view start_map = Relay::PORT_MAP);
@@ -189,7 +189,7 @@ class Coop : public Object, public CoopMatch {
     // ---- Other operations ----
     bool can_start_room() const;
     void start_room();
-    void send(int kind, const Variant& payload);
+    void send(PacketKind kind, const Variant& payload);
     void cancel();
     void leave_battle();
     void finish(std::string_view message);

@@ -54,7 +54,7 @@ int MatchSync::get_ready_count() const {
     return int(std::count(ready_.begin(), ready_.end(), true));
 }
 
-MatchSync::Received MatchSync::receive(int kind, const Variant& payload, int sender) {
+MatchSync::Received MatchSync::receive(PacketKind kind, const Variant& payload, int sender) {
     Received out;
     out.seat = sender;
     if (!coop_.online || ended_) return out;

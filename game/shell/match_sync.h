@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/variant.h"
+#include "game/shell/core/relay.h"
 
 namespace qrv::shell {
 
@@ -66,7 +67,7 @@ class MatchSync {
 
     // Classifies one frame from the session's packet_received; readiness, liveness and an accepted
     // advance's new round take effect here.
-    Received receive(int kind, const Variant& payload, int sender);
+    Received receive(PacketKind kind, const Variant& payload, int sender);
     // Runs the clocks by one frame: readiness, input or snapshots, the load time-out.
     void update(double delta);
 

@@ -111,8 +111,8 @@ std::unique_ptr<Node> PlaceholderScene::make_frame(Game& game, std::string_view 
 PlaceholderScene::PlaceholderScene(std::string scene_id, Kind kind)
     : Node(std::string(scene_ids::base_name(scene_id))), scene_id_(std::move(scene_id)), kind_(kind) {}
 
-int PlaceholderScene::get_received_count(int kind) const {
-    return kind >= 0 && kind < int(received_.size()) ? received_[size_t(kind)] : 0;
+int PlaceholderScene::get_received_count(PacketKind kind) const {
+    return size_t(kind) < received_.size() ? received_[size_t(kind)] : 0;
 }
 
 std::string PlaceholderScene::next_map() const {
@@ -149,10 +149,10 @@ void PlaceholderScene::_ready() {
         sync_->accepts_advance_argument = [](const Variant& trial) { return Rules::valid_scenario(trial); };
     }
     coop->packet_received.connect(
-        this, [this](int kind, const Variant& payload, int sender) { on_packet(kind, payload, sender); });
+        this, [this](PacketKind kind, const Variant& payload, int sender) { on_packet(kind, payload, sender); });
 }
 
-void PlaceholderScene::on_packet(int kind, const Variant& payload, int sender) {
+void PlaceholderScene::on_packet(PacketKind kind, const Variant& payload, int sender) {
     if (!sync_) return;
     MatchSync::Received r = sync_->receive(kind, payload, sender);
     if (r.event == MatchSync::Event::IGNORED) return;

@@ -49,7 +49,7 @@ class PlaceholderScene : public Node {
     // The online round's rules; null offline and on screens.
     MatchSync* get_sync() const { return sync_.get(); }
     // Frames of each kind (1 to 5) this round took.
-    int get_received_count(int kind) const;
+    int get_received_count(PacketKind kind) const;
 
     // What the Escape key does: the mode's way out.
     void leave();
@@ -65,7 +65,7 @@ class PlaceholderScene : public Node {
     void _unhandled_input(InputEvent& event) override;
 
   private:
-    void on_packet(int kind, const Variant& payload, int sender);
+    void on_packet(PacketKind kind, const Variant& payload, int sender);
 
     std::string scene_id_;
     Kind kind_;

@@ -23,6 +23,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/shell/android_game_files.h"
 #include "game/shell/coop.h"
+#include "game/shell/game_content.h"
 
 #ifndef QRV_RELEASE_HOST
 #define QRV_RELEASE_HOST "releases.quorvel.example"
@@ -69,16 +70,7 @@ std::string default_release_server() {
 }
 
 ReleaseInfo* ReleaseInfo::install(qrv::Game& game, ReleaseServicesOptions options) {
-    qrv::Content* content = game.service<qrv::Content>();
-    if (!content) {
-        content = game.set_service(std::make_unique<qrv::Content>());
-        fs::path folder =
-            options.content_dir.empty() ? qrv::Content::default_content_dir() : options.content_dir;
-        qrv::FileStatus mounted = content->mount_folder(folder);
-        if (!mounted.ok())
-            qrv::log_warning("Content folder %s could not be opened: %s", folder.string().c_str(),
-                             mounted.message.c_str());
-    }
+    qrv::Content* content = &GameContent::install(game, options.content_dir);
     ReleasePlatform& p = options.platform;
     if (!p.system) p.system = std::make_shared<qrv::DesktopSystemBridge>();
     if (!p.android) p.android = std::make_shared<qrv::DesktopAndroidBridge>();

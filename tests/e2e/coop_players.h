@@ -38,8 +38,8 @@ class Player {
         game = std::make_unique<qrv::Game>();
         PlaceholderScene::register_all(game->registry());
         coop = Coop::install(*game, std::move(options));
-        coop->packet_received.connect([this](int kind, const qrv::Variant&, int seat) {
-            if (kind >= 0 && kind < 6) received[size_t(kind)] += 1;
+        coop->packet_received.connect([this](qrv::shell::PacketKind kind, const qrv::Variant&, int seat) {
+            if (size_t(kind) < received.size()) received[size_t(kind)] += 1;
             last_sender = seat;
         });
         EXPECT_TRUE(game->start(Coop::MENU));

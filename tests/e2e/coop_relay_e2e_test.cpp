@@ -58,8 +58,8 @@ TEST(CoopThroughRelay, AHostAndTwoClientsPlayRoundsOfEveryFrameKind) {
     // Readiness, then snapshots one way and input the other.
     ASSERT_TRUE(loop.until([&] { return host.live() && first.live() && second.live(); }));
     ASSERT_TRUE(loop.until([&] {
-        return host.level()->get_received_count(1) >= 5 && first.level()->get_received_count(2) >= 5 &&
-               second.level()->get_received_count(2) >= 5;
+        return host.level()->get_received_count(Relay::INPUT_PACKET) >= 5 && first.level()->get_received_count(Relay::SNAPSHOT_PACKET) >= 5 &&
+               second.level()->get_received_count(Relay::SNAPSHOT_PACKET) >= 5;
     }));
     EXPECT_EQ(host.level()->get_sync()->get_ready_count(), 2);
 
@@ -77,10 +77,10 @@ TEST(CoopThroughRelay, AHostAndTwoClientsPlayRoundsOfEveryFrameKind) {
 
     // A readiness of the old round reaches the host but counts for nothing.
     int host_ready = host.received[3];
-    int counted = host.level()->get_received_count(3);
+    int counted = host.level()->get_received_count(Relay::READY_PACKET);
     second.coop->send(Relay::READY_PACKET, qrv::Variant(int64_t(1)));
     ASSERT_TRUE(loop.until([&] { return host.received[3] > host_ready; }));
-    EXPECT_EQ(host.level()->get_received_count(3), counted);
+    EXPECT_EQ(host.level()->get_received_count(Relay::READY_PACKET), counted);
 
     // Every kind travelled its own way.
     EXPECT_GT(host.received[1], 0);

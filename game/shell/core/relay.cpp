@@ -444,7 +444,9 @@ void Relay::forward(Connection& sender, qrv::PeerMessage&& message) {
     Room* room = sender.room;
     if (!room || !room->started || room->members.empty()) return;
     std::span<const uint8_t> frame = message.bytes();
-    uint8_t kind = frame[0];
+    const uint8_t kind_byte = frame[0];
+    std::optional<PacketKind> kind = packet_kind_of(kind_byte);
+    if (!kind) return;
     bool from_host = room->members[0] == &sender;
     if (from_host) {
         if (kind != SNAPSHOT_PACKET && kind != ADVANCE_PACKET) return;
@@ -460,10 +462,10 @@ void Relay::forward(Connection& sender, qrv::PeerMessage&& message) {
         out = std::move(message.storage);
         if (message.offset > 1) out.erase(out.begin(), out.begin() + std::ptrdiff_t(message.offset - 1));
         out.resize(size + 1);
-        out[0] = kind;
+        out[0] = kind_byte;
     } else {
         out.reserve(frame.size() + 1);
-        out.push_back(kind);
+        out.push_back(kind_byte);
         out.push_back(0);
         out.insert(out.end(), frame.begin() + 1, frame.end());
     }

@@ -32,6 +32,21 @@ class UDPSocket;
 
 namespace qrv::shell {
 
+// The kind byte that opens every game frame.
+enum class PacketKind : uint8_t {
+    INPUT = 1,
+    SNAPSHOT = 2,
+    READY = 3,
+    REQUEST = 4,
+    ADVANCE = 5,
+};
+
+// The kind a frame's first byte names; none for any other byte.
+constexpr std::optional<PacketKind> packet_kind_of(uint8_t byte) {
+    if (byte < uint8_t(PacketKind::INPUT) || byte > uint8_t(PacketKind::ADVANCE)) return std::nullopt;
+    return PacketKind(byte);
+}
+
 namespace relay_tables {
 inline constexpr std::array<int, 2> GUNNER_LOADOUTS = {0, 4};
 inline constexpr std::array<int, 8> RIFLEMAN_LOADOUTS = {1, 5, 6, 7, 8, 9, 10, 11};
@@ -81,11 +96,11 @@ class Relay {
     static constexpr size_t MAX_FRAME = 131072;
     static constexpr size_t MAX_BACKLOG = 196608;
     static constexpr uint16_t PORT = 9040;
-    static constexpr uint8_t INPUT_PACKET = 1;
-    static constexpr uint8_t SNAPSHOT_PACKET = 2;
-    static constexpr uint8_t READY_PACKET = 3;
-    static constexpr uint8_t REQUEST_PACKET = 4;
-    static constexpr uint8_t ADVANCE_PACKET = 5;
+    static constexpr PacketKind INPUT_PACKET = PacketKind::INPUT;
+    static constexpr PacketKind SNAPSHOT_PACKET = PacketKind::SNAPSHOT;
+    static constexpr PacketKind READY_PACKET = PacketKind::READY;
+    static constexpr PacketKind REQUEST_PACKET = PacketKind::REQUEST;
+    static constexpr PacketKind ADVANCE_PACKET = PacketKind::ADVANCE;
     // Socket sizes on both sides of the wire.
     static constexpr size_t RECEIVE_BUFFER = MAX_FRAME + 1024;
     static constexpr size_t SEND_BUFFER = MAX_BACKLOG + MAX_FRAME;
@@ -93,7 +108,9 @@ class Relay {
     // A queued game frame that may be dropped to make room for one that must arrive: input and
     // snapshots, which are resent anyway (readiness, requests and advances never are).
     static bool is_droppable_frame(const std::vector<uint8_t>& frame, bool text) {
-        return !text && !frame.empty() && (frame[0] == INPUT_PACKET || frame[0] == SNAPSHOT_PACKET);
+        if (text || frame.empty()) return false;
+        std::optional<PacketKind> kind = packet_kind_of(frame[0]);
+        return kind == INPUT_PACKET || kind == SNAPSHOT_PACKET;
     }
 
     // ---- Local-network discovery ----

@@ -49,3 +49,19 @@ TEST(StableMath, FrozenBits) {
     EXPECT_EQ(stable_cos_turns(1.0 / 3.0), -0x1.ffffffffffffdp-2);
     EXPECT_EQ(stable_sin_turns(0.1), 0x1.2cf2304755a5ep-1);
 }
+
+TEST(StableMath, ExpIsAccurateOverTheWholeRangeAndInvertsLog) {
+    for (double x : {-745.0, -700.0, -20.5, -1.0, -0.25, -1e-9, 1e-9, 0.125, 0.5, 0.6931, 1.0, 3.3, 50.0, 709.7}) {
+        double want = std::exp(x);
+        EXPECT_NEAR(stable_exp(x), want, want * 4e-16) << x;
+    }
+    EXPECT_EQ(stable_exp(0.0), 1.0);
+    EXPECT_NEAR(stable_exp(stable_log(12.5)), 12.5, 12.5 * 4e-16);
+    EXPECT_EQ(stable_exp(710.0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(stable_exp(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(stable_exp(-std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(stable_exp(-800.0), 0.0);
+    EXPECT_TRUE(std::isnan(stable_exp(std::nan(""))));
+    // Deep in the subnormals the result still rounds to the nearest step of denorm_min.
+    EXPECT_NEAR(stable_exp(-740.0), std::exp(-740.0), std::numeric_limits<double>::denorm_min());
+}

@@ -34,7 +34,7 @@ Rect2 layout_cover(Rect2 world) {
 
 // The battle root the bots read: the combat test world's battle node, its seat fighters, barracks
 // and troopers.
-class Field : public Battlefield {
+class Field : public Battlefield, public qrv::battle::BattleObjectives, public qrv::battle::Forces {
   public:
     BattleWorld& world;
     std::vector<Runner*> seats;
@@ -49,6 +49,7 @@ class Field : public Battlefield {
     Runner* local_fighter() override { return nullptr; }
     std::vector<Node2D*> fighters() override { return {seats.begin(), seats.end()}; }
     DepotCamera* camera() override { return nullptr; }
+    qrv::battle::tank_boss* tank() override { return nullptr; }
     std::vector<destructible_barracks*> barracks() override { return buildings; }
     std::vector<Node2D*> forces() override { return troopers; }
 };

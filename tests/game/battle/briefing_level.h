@@ -10,7 +10,7 @@
 
 namespace battle_test {
 
-class BriefingLevel : public qrv::Node2D, public qrv::battle::Battlefield {
+class BriefingLevel : public qrv::Node2D, public qrv::battle::Battlefield, public qrv::battle::BattleObjectives {
   public:
     bool held = false;
     int holds = 0;

@@ -29,7 +29,12 @@
 
 namespace battle_test {
 
-class CampaignFixture : public qrv::Node2D, public qrv::battle::Battlefield {
+class CampaignFixture : public qrv::Node2D,
+                        public qrv::battle::Battlefield,
+                        public qrv::battle::SnapshotSource,
+                        public qrv::battle::BattleObjectives,
+                        public qrv::battle::CampaignFront,
+                        public qrv::battle::SquadLives {
   public:
     bool hold = false;
     bool finished = false;

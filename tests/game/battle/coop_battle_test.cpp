@@ -3,6 +3,7 @@
 // input rate and the oversized snapshot. Frames reach the node directly; nothing goes on a wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -41,9 +42,14 @@ class RecordingBattle : public CoopBattle {
   public:
     std::vector<Array> inputs;
     std::vector<double> input_times;
+    std::vector<qrv::shell::PacketKind> sent;  // every frame's kind, in order
     size_t snapshot_bytes = 0;  // a snapshot of this many bytes of text, when set
     double* now = nullptr;
 
+    void send_packet(qrv::shell::PacketKind kind, const Variant& payload) override {
+        sent.push_back(kind);
+        CoopBattle::send_packet(kind, payload);
+    }
     void send_player_input(const Array& packet) override {
         inputs.push_back(packet);
         input_times.push_back(now ? *now : 0.0);
@@ -86,7 +92,7 @@ struct Match {
             game.iterate(step);
         }
     }
-    void frame(int kind, Variant payload, int sender) { coop->packet_received.emit(kind, payload, sender); }
+    void frame(qrv::shell::PacketKind kind, Variant payload, int sender) { coop->packet_received.emit(kind, payload, sender); }
     Variant input(int64_t epoch, Vector2 move, Vector2 aim, bool tap = false) {
         BattleInput row;
         row.epoch = epoch;
@@ -245,6 +251,28 @@ TEST(CoopBattle, QueuedShotsStayUnderTheRelaysRateAtAnyPhysicsRate) {
         EXPECT_EQ(last[2].get<Vector2>().y, 7.0f);
         EXPECT_EQ(last[4], Variant(true));
         EXPECT_EQ(last[6], Variant(false));
+    }
+}
+
+TEST(CoopBattle, SnapshotsGoOutTwentyTimesASecondAndReadinessEveryThirtyFiveHundredths) {
+    auto count = [](const RecordingBattle& sync, qrv::shell::PacketKind kind) {
+        return std::count(sync.sent.begin(), sync.sent.end(), kind);
+    };
+    for (int ticks : {60, 120}) {
+        SCOPED_TRACE(ticks);
+        Match host(true, 2);
+        host.game.tree().set_physics_ticks_per_second(ticks);
+        host.frame(Relay::READY_PACKET, Variant(int64_t(1)), 1);
+        ASSERT_TRUE(host.sync->is_live);
+        host.steps(ticks * 10);
+        EXPECT_EQ(count(*host.sync, Relay::SNAPSHOT_PACKET), 200);
+
+        // At once, then every 0.35 s: 22 by 7.7 s (the 23rd is due at 7.71 s).
+        Match client(false, 2);
+        client.game.tree().set_physics_ticks_per_second(ticks);
+        client.steps(ticks * 77 / 10);
+        EXPECT_EQ(count(*client.sync, Relay::READY_PACKET), 22);
+        EXPECT_EQ(count(*client.sync, Relay::SNAPSHOT_PACKET), 0);
     }
 }
 

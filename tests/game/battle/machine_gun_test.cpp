@@ -72,6 +72,24 @@ TEST(MachineGunBurst, WarningThenTwelveRoundsThenReload) {
     EXPECT_EQ(r.gun->burst_left, 12);  // the next wind-up
 }
 
+TEST(MachineGunBurst, TheNextWindUpStartsOnTheStepTheReloadRunsOut) {
+    for (float reload : {2.45f, 1.7f}) {
+        SCOPED_TRACE(reload);
+        GunRange r;
+        r.w.soldier({400, 300});
+        r.gun->reload_seconds = reload;
+        r.gun->tick(STEP);
+        while (r.gun->burst_left > 0) r.gun->tick(STEP);
+        int steps = 0;
+        while (r.gun->burst_left == 0 && steps < 1000) {
+            r.gun->tick(STEP);
+            ++steps;
+        }
+        // Float residue of the step must not cost one more.
+        EXPECT_EQ(steps, int(std::lround(reload / STEP)));
+    }
+}
+
 TEST(MachineGunBurst, SpreadWidensAndAlternatesAcrossTheBurst) {
     GunRange r;
     r.w.soldier({400, 300});

@@ -62,12 +62,16 @@ TEST(Crates, FourHitsBreakTheStackWhichFadesGreyBetweenHits) {
 }
 
 TEST(Crates, BlastsBreakInsideAndWithinTheCoreAndTakeTwoHitsBetween) {
-    // The footprint's right corner lies 30 px right of the stack (0 in blast space height).
+    // The footprint's right corner lies 30 px right of the stack (0 in blast space height), 60 px
+    // for a stack scaled twice.
+    const Vector2 TWICE{2.0f, 2.0f};
     struct Case {
         const char* what;
         Vector2 center;
         float radius, core;
         int hits_left;
+        Vector2 scale = {1.0f, 1.0f};
+        float rotation = 0.0f;
     };
     const Case cases[] = {
         {"centre inside, tiny radii", {5, 0}, 1, 1, 0},
@@ -76,10 +80,17 @@ TEST(Crates, BlastsBreakInsideAndWithinTheCoreAndTakeTwoHitsBetween) {
         {"no core: anywhere within the radius", {90, 0}, 80, INF, 0},
         {"beyond the radius", {200, 0}, 80, 80, 4},
         {"a core wider than the blast reaches no farther", {120, 0}, 80, 200, 4},
+        {"scaled twice: inside the larger outline", {45, 0}, 1, 1, 0, TWICE},
+        {"scaled twice: its edge within the core", {90, 0}, 80, 40, 0, TWICE},
+        {"scaled twice: beyond the radius of its edge", {150, 0}, 80, 80, 4, TWICE},
+        {"turned a quarter: the corner now below the stack", {0, 25}, 1, 1, 0, {1, 1}, 1.5707964f},
+        {"turned a quarter: no corner to the right any more", {25, 0}, 1, 1, 4, {1, 1}, 1.5707964f},
     };
     for (const Case& c : cases) {
         BattleWorld w;
         destructible_crates* crates = place(w, destructible_crates::make(), {400, 300});
+        crates->set_scale(c.scale);
+        crates->set_rotation(c.rotation);
         crates->receive_blast(Vector2{400, 300} + c.center, BLAST, c.radius, c.core);
         EXPECT_EQ(crates->hits_left, c.hits_left) << c.what;
         EXPECT_EQ(crates->destroyed, c.hits_left == 0) << c.what;

@@ -12,6 +12,10 @@
 #include "engine/render/polygon2d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/sprite2d.h"
+#include "game/combat/ally_rifleman.h"
+#include "game/combat/rifleman.h"
+#include "game/combat/runner.h"
+#include "game/rig/rig_art.h"
 #include "game/shell/coop.h"
 
 using namespace combat_test;
@@ -58,7 +62,7 @@ struct Field {
         auto* s = level->make_child<Soldier>();
         s->set_position(at);
         s->add_to_group(group);
-        auto* art = s->make_child<Node2D>("Art");
+        auto* art = s->make_child<Node2D>("Artwork");
         art->make_child<Sprite2D>("Hidden")->hide();
         auto* sprite = art->make_child<Sprite2D>("Body");
         sprite->set_texture(picture(32, 48));
@@ -111,7 +115,7 @@ TEST(BattleOcclusion, WhoIsHiddenAndInWhichTint) {
         ASSERT_EQ(copy != nullptr, c.copied) << c.name;
         if (!copy) continue;
         EXPECT_EQ(tint_of(copy), c.tint) << c.name;
-        EXPECT_EQ(copy->get_texture(), c.unit->get_node_as<Sprite2D>("Art/Body")->get_texture()) << c.name;
+        EXPECT_EQ(copy->get_texture(), c.unit->get_node_as<Sprite2D>("Artwork/Body")->get_texture()) << c.name;
     }
     EXPECT_EQ(f.occlusion->get_copy_count(), 3u);
 
@@ -132,7 +136,7 @@ TEST(BattleOcclusion, WhoIsHiddenAndInWhichTint) {
 
     // The copy follows the unit's picture and frame; a copy is reused while the unit stays hidden.
     Sprite2D* before = f.occlusion->get_copy(f.wall, enemy);
-    auto* body = enemy->get_node_as<Sprite2D>("Art/Body");
+    auto* body = enemy->get_node_as<Sprite2D>("Artwork/Body");
     body->set_hframes(4);
     body->set_frame(2);
     body->set_flip_h(true);
@@ -160,6 +164,40 @@ TEST(BattleOcclusion, WhoIsHiddenAndInWhichTint) {
     EXPECT_EQ(f.occlusion->get_child_count(), 0) << "copies and overlays are gone";
 }
 
+TEST(BattleOcclusion, TheRealSoldiersOnFootShowBehindAWall) {
+    Field f;
+    Node2D* fighter = f.level->add_child(Runner::make());
+    Rifleman* rifleman = f.level->add_child(Rifleman::make());
+    rifleman->stand_in_formation(-1.0f);  // shows its standing frame
+    AllyRifleman* squadmate = f.level->add_child(AllyRifleman::make());
+    squadmate->set_weapon(false);
+    AllyRifleman* gunner = f.level->add_child(AllyRifleman::make());
+    gunner->set_loadout(0);  // presents its rig art instead of the sheet
+    ASSERT_NE(gunner->rig_art, nullptr);
+    struct Case {
+        const char* name;
+        Node2D* unit;
+        const Sprite2D* source;
+        Color tint;
+    };
+    const Case cases[] = {
+        {"fighter", fighter, fighter->get_node_as<Sprite2D>("Artwork/Character"), BattleOcclusion::ALLIED},
+        {"rifleman", rifleman, rifleman->sprite, BattleOcclusion::HOSTILE},
+        {"squadmate", squadmate, squadmate->sprite, BattleOcclusion::ALLIED},
+        {"squadmate with rig art", gunner, gunner->rig_art, BattleOcclusion::ALLIED},
+    };
+    for (const Case& c : cases) c.unit->set_position({300, 190});
+    f.frame();
+    for (const Case& c : cases) {
+        ASSERT_NE(c.source, nullptr) << c.name;
+        ASSERT_NE(c.source->get_texture(), nullptr) << c.name;
+        Sprite2D* copy = f.occlusion->get_copy(f.wall, c.unit);
+        ASSERT_NE(copy, nullptr) << c.name << " behind the wall gets a silhouette";
+        EXPECT_EQ(copy->get_texture(), c.source->get_texture()) << c.name;
+        EXPECT_EQ(tint_of(copy), c.tint) << c.name;
+    }
+}
+
 TEST(BattleOcclusion, TheSourcePictureAndTheDrawnPosition) {
     Field f;
     Soldier* unit = f.unit({300, 190}, "hostile_infantry");
@@ -170,7 +208,7 @@ TEST(BattleOcclusion, TheSourcePictureAndTheDrawnPosition) {
     // A hidden or clear source falls back to the first visible art sprite.
     infantry->set_modulate(Color(1, 1, 1, 0));
     f.frame();
-    const TextureRef art = unit->get_node_as<Sprite2D>("Art/Body")->get_texture();
+    const TextureRef art = unit->get_node_as<Sprite2D>("Artwork/Body")->get_texture();
     EXPECT_EQ(f.occlusion->get_copy(f.wall, unit)->get_texture(), art);
     // A mode's own presentation comes first (but a visible CampaignInfantry replaces it).
     auto* presentation = f.level->make_child<Sprite2D>("Presentation");
@@ -181,17 +219,17 @@ TEST(BattleOcclusion, TheSourcePictureAndTheDrawnPosition) {
     EXPECT_EQ(f.occlusion->get_copy(f.wall, unit)->get_texture(), presentation->get_texture());
     // A unit with nothing to show gets nothing.
     presentation->hide();
-    unit->get_node_as<Sprite2D>("Art/Body")->hide();
+    unit->get_node_as<Sprite2D>("Artwork/Body")->hide();
     f.frame();
     EXPECT_EQ(f.occlusion->get_copy(f.wall, unit), nullptr);
-    unit->get_node_as<Sprite2D>("Art/Body")->show();
+    unit->get_node_as<Sprite2D>("Artwork/Body")->show();
 
     // Inside the frame the copy sits where the unit is drawn.
     f.occlusion->actor_visual_position = [](const Node2D& n) { return n.get_global_position() + Vector2{3, -2}; };
     f.frame();
     Sprite2D* copy = f.occlusion->get_copy(f.wall, unit);
     ASSERT_NE(copy, nullptr);
-    const Vector2 moved = unit->get_node_as<Sprite2D>("Art/Body")->get_global_transform().origin + Vector2(3, -2);
+    const Vector2 moved = unit->get_node_as<Sprite2D>("Artwork/Body")->get_global_transform().origin + Vector2(3, -2);
     EXPECT_EQ(copy->get_global_transform().origin, moved);
 }
 

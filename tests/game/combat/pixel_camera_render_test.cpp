@@ -73,7 +73,7 @@ Rifleman* add_rifleman(Node* level, const char* name, const std::string& picture
     unit->set_name(name);
     unit->set_position(at);
     unit->add_to_group(group);
-    auto* art = unit->make_child<Node2D>("Art");
+    auto* art = unit->make_child<Node2D>("Artwork");
     auto* sprite = art->make_child<Sprite2D>("Body");
     sprite->set_texture(content_picture(picture));
     sprite->set_hframes(frames);

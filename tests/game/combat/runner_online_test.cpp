@@ -42,8 +42,8 @@ class RunnerOnline : public coop_test::CoopFixture {
         made->remote_controlled = true;
         peer = battle->add_child(std::move(made));
         peer->weapon_fired.connect([this] { ++shots; });
-        coop->packet_received.connect([this](int kind, const Variant& payload, int seat) {
-            if (kind != INPUT_PACKET || seat != 1) return;
+        coop->packet_received.connect([this](qrv::shell::PacketKind kind, const Variant& payload, int seat) {
+            if (int(kind) != INPUT_PACKET || seat != 1) return;
             const Array& row = payload.as_array();
             if (row.size() < 6 || row[0].as_int(-1) != coop->epoch) return;
             peer->remote_time = PACKET_INPUT_TIME;

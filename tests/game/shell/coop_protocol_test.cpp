@@ -362,8 +362,8 @@ TEST_F(CoopFixture, GameFramesAreTakenOnlyWhileOnlineAndWhole) {
         int seat;
     };
     std::vector<Got> got;
-    coop->packet_received.connect([&](int kind, const Variant& payload, int seat) {
-        got.push_back({kind, payload, seat});
+    coop->packet_received.connect([&](qrv::shell::PacketKind kind, const Variant& payload, int seat) {
+        got.push_back({int(kind), payload, seat});
     });
     connected("join", 1);
     wire().push_binary(relayed(2, 0, Variant(int64_t(1))));

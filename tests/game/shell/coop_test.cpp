@@ -374,7 +374,7 @@ class SendFixture : public CoopFixture {
 
 TEST_F(SendFixture, AFrameIsTheKindByteAndTheEncodedPayload) {
     Variant payload = qrv::Array{int64_t(1), qrv::Dictionary{{"x", 2.5}}, "text"};
-    coop->send(2, payload);
+    coop->send(qrv::shell::PacketKind::SNAPSHOT, payload);
     std::vector<std::vector<uint8_t>> frames = wire().take_frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0][0], 2);
@@ -408,7 +408,7 @@ TEST_F(SendFixture, SendDropsWhatTheRelayCouldNotTake) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         wire().buffered = c.buffered;
-        coop->send(c.kind, payload_of_frame_size(c.frame_size));
+        coop->send(qrv::shell::PacketKind(c.kind), payload_of_frame_size(c.frame_size));
         std::vector<std::vector<uint8_t>> frames = wire().take_frames();
         ASSERT_EQ(frames.size(), c.sent ? 1u : 0u);
         if (c.sent) {
@@ -420,12 +420,12 @@ TEST_F(SendFixture, SendDropsWhatTheRelayCouldNotTake) {
 
 TEST_F(SendFixture, AFullFrameQueueDropsInputButEndsTheMatchForFramesThatMustArrive) {
     wire().accept_limit = wire().sent.size();
-    coop->send(1, Variant(qrv::Array{int64_t(1)}));
-    coop->send(2, Variant(qrv::Dictionary{{"epoch", 1}}));
+    coop->send(qrv::shell::PacketKind::INPUT, Variant(qrv::Array{int64_t(1)}));
+    coop->send(qrv::shell::PacketKind::SNAPSHOT, Variant(qrv::Dictionary{{"epoch", 1}}));
     EXPECT_TRUE(coop->online) << "input and snapshots are resent anyway";
     EXPECT_EQ(scene(), "dev/pixel_camera/depot_entry");
 
-    coop->send(5, Variant(int64_t(2)));
+    coop->send(qrv::shell::PacketKind::ADVANCE, Variant(int64_t(2)));
     EXPECT_FALSE(coop->online);
     EXPECT_EQ(coop->status, "Соединение прервалось.");
     EXPECT_TRUE(wire().closed_now);
@@ -442,27 +442,27 @@ TEST_F(SendFixture, AFullFrameQueueMakesRoomByTakingBackTheOldestInputOrSnapshot
     };
     // Room for three frames beside what is queued already.
     wire().accept_limit = wire().sent.size() + 3;
-    coop->send(1, Variant(qrv::Array{int64_t(1)}));
-    coop->send(2, Variant(qrv::Dictionary{{"epoch", 1}}));
-    coop->send(1, Variant(qrv::Array{int64_t(2)}));
-    coop->send(5, Variant(int64_t(2)));
+    coop->send(qrv::shell::PacketKind::INPUT, Variant(qrv::Array{int64_t(1)}));
+    coop->send(qrv::shell::PacketKind::SNAPSHOT, Variant(qrv::Dictionary{{"epoch", 1}}));
+    coop->send(qrv::shell::PacketKind::INPUT, Variant(qrv::Array{int64_t(2)}));
+    coop->send(qrv::shell::PacketKind::ADVANCE, Variant(int64_t(2)));
     EXPECT_EQ(kinds(), (std::vector<int>{2, 1, 5}));
-    coop->send(3, Variant(int64_t(1)));
-    coop->send(4, Variant(int64_t(1)));
+    coop->send(qrv::shell::PacketKind::READY, Variant(int64_t(1)));
+    coop->send(qrv::shell::PacketKind::REQUEST, Variant(int64_t(1)));
     EXPECT_EQ(kinds(), (std::vector<int>{5, 3, 4}));
     EXPECT_TRUE(coop->online);
     // Nothing that may be dropped is left: the match ends as before.
-    coop->send(3, Variant(int64_t(1)));
+    coop->send(qrv::shell::PacketKind::READY, Variant(int64_t(1)));
     EXPECT_FALSE(coop->online);
     EXPECT_EQ(coop->status, "Соединение прервалось.");
 }
 
 TEST_F(CoopFixture, SendWithoutAnOpenSocketDoesNothing) {
-    coop->send(3, Variant(int64_t(1)));
+    coop->send(qrv::shell::PacketKind::READY, Variant(int64_t(1)));
     EXPECT_TRUE(wires.empty());
     env["PELLIDOR_COOP_URL"] = "ws://relay.test:1/";
     coop->begin("host", 1);
-    coop->send(3, Variant(int64_t(1)));
+    coop->send(qrv::shell::PacketKind::READY, Variant(int64_t(1)));
     EXPECT_TRUE(wire().sent.empty()) << "still connecting";
 }
 

@@ -106,14 +106,14 @@ TEST_F(MatchSyncFixture, TheHostCountsOnlyClientsOfItsOwnRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MatchSync::Received r = sync.receive(c.kind, c.payload, c.sender);
+        MatchSync::Received r = sync.receive(qrv::shell::PacketKind(c.kind), c.payload, c.sender);
         EXPECT_EQ(r.event, c.event);
         EXPECT_EQ(sync.get_ready_count(), c.ready_after);
     }
     EXPECT_TRUE(sync.is_live());
     EXPECT_TRUE(sync.is_ready(1));
     EXPECT_FALSE(sync.is_ready(0));
-    EXPECT_EQ(sync.receive(4, Variant(Array{int64_t(3), "restart"}), 1).argument, Variant("restart"));
+    EXPECT_EQ(sync.receive(qrv::shell::PacketKind::REQUEST, Variant(Array{int64_t(3), "restart"}), 1).argument, Variant("restart"));
 }
 
 TEST_F(MatchSyncFixture, AClientTakesOnlyTheNextRoundFromTheHost) {
@@ -148,7 +148,7 @@ TEST_F(MatchSyncFixture, AClientTakesOnlyTheNextRoundFromTheHost) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MatchSync::Received r = sync.receive(c.kind, c.payload, c.sender);
+        MatchSync::Received r = sync.receive(qrv::shell::PacketKind(c.kind), c.payload, c.sender);
         EXPECT_EQ(r.event, c.event);
         EXPECT_EQ(coop->epoch, c.epoch_after);
         EXPECT_EQ(sync.is_live(), c.live_after);
@@ -168,7 +168,7 @@ TEST_F(MatchSyncFixture, AClientSendsReadinessUntilItsFirstSnapshotThenInput) {
     sync.update(5.0);
     EXPECT_EQ(sent().size(), 1u) << "a long frame sends once, not a burst";
 
-    sync.receive(2, Variant(Dictionary{{"epoch", int64_t(1)}}), 0);
+    sync.receive(qrv::shell::PacketKind::SNAPSHOT, Variant(Dictionary{{"epoch", int64_t(1)}}), 0);
     sync.make_input = [this] { return Variant(Array{coop->epoch, "left"}); };
     sync.update(0.01);
     EXPECT_EQ(sent(), (std::vector<Sent>{{1, Variant(Array{int64_t(1), "left"})}}));
@@ -185,7 +185,7 @@ TEST_F(MatchSyncFixture, TheHostSendsSnapshotsOnlyOnceEveryClientIsReady) {
     MatchSync sync(*coop, {});
     sync.update(1.0);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(sync.receive(3, Variant(int64_t(1)), 1).event, Event::LIVE);
+    EXPECT_EQ(sync.receive(qrv::shell::PacketKind::READY, Variant(int64_t(1)), 1).event, Event::LIVE);
     sync.update(0.001);
     EXPECT_EQ(sent(), (std::vector<Sent>{{2, Variant(Dictionary{{"epoch", int64_t(1)}})}}));
     sync.update(0.03);
@@ -205,13 +205,13 @@ TEST_F(MatchSyncFixture, AMemberNotLiveByTheLoadTimeOutEndsTheMatch) {
     sync.update(0.2);
     EXPECT_FALSE(coop->online);
     EXPECT_EQ(coop->status, "Не все игроки загрузили «Тыловую жизнь».");
-    EXPECT_EQ(sync.receive(2, Variant(Dictionary{{"epoch", int64_t(1)}}), 0).event, Event::IGNORED);
+    EXPECT_EQ(sync.receive(qrv::shell::PacketKind::SNAPSHOT, Variant(Dictionary{{"epoch", int64_t(1)}}), 0).event, Event::IGNORED);
 }
 
 TEST_F(MatchSyncFixture, RestartsAndAdvancesCarryTheRound) {
     playing(0, 2, 4);
     MatchSync host(*coop, {});
-    host.receive(3, Variant(int64_t(4)), 1);
+    host.receive(qrv::shell::PacketKind::READY, Variant(int64_t(4)), 1);
     ASSERT_TRUE(host.is_live());
     host.advance();
     EXPECT_EQ(coop->epoch, 5);

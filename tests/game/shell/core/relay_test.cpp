@@ -377,11 +377,11 @@ TEST_F(RelayFixture, BackloggedReceiversSkipInputAndSnapshotsButNeverReadiness) 
 }
 
 TEST_F(RelayFixture, AFullFrameQueueCountsAsBacklog) {
-    for (uint8_t kind : {Relay::INPUT_PACKET, Relay::READY_PACKET, Relay::REQUEST_PACKET}) {
+    for (qrv::shell::PacketKind kind : {Relay::INPUT_PACKET, Relay::READY_PACKET, Relay::REQUEST_PACKET}) {
         SCOPED_TRACE(int(kind));
         auto room = started_room(2);
         room[0]->accept_limit = 0;  // the host's queue takes nothing more
-        frame(room[1], {kind, 3});
+        frame(room[1], {uint8_t(kind), 3});
         bool removed = kind != Relay::INPUT_PACKET;
         EXPECT_EQ(room[0]->closed_now, removed);
         EXPECT_EQ(types(room[1]), removed ? std::vector<std::string>{"left"} : std::vector<std::string>{});
@@ -409,14 +409,14 @@ TEST_F(RelayFixture, ReadinessMakesRoomByTakingBackTheOldestQueuedInput) {
         auto room = started_room(2);
         Wire host = room[0];
         host->accept_limit = host->sent.size() + 2;
-        frame(room[1], {Relay::INPUT_PACKET, 1});
-        frame(room[1], {Relay::INPUT_PACKET, 2});
-        frame(room[1], {Relay::READY_PACKET, 3});
+        frame(room[1], {uint8_t(Relay::INPUT_PACKET), 1});
+        frame(room[1], {uint8_t(Relay::INPUT_PACKET), 2});
+        frame(room[1], {uint8_t(Relay::READY_PACKET), 3});
         EXPECT_EQ(kinds(host), (std::vector<int>{1, 3}));
-        frame(room[1], {Relay::REQUEST_PACKET, 4});
+        frame(room[1], {uint8_t(Relay::REQUEST_PACKET), 4});
         EXPECT_EQ(kinds(host), (std::vector<int>{3, 4}));
         EXPECT_FALSE(host->closed_now);
-        frame(room[1], {Relay::READY_PACKET, 5});
+        frame(room[1], {uint8_t(Relay::READY_PACKET), 5});
         EXPECT_TRUE(host->closed_now);
         relay.shutdown();
     }
@@ -424,10 +424,10 @@ TEST_F(RelayFixture, ReadinessMakesRoomByTakingBackTheOldestQueuedInput) {
         // A byte backlog: snapshots queued for a client go first, readiness still reaches it.
         auto room = started_room(2);
         Wire client = room[1];
-        frame(room[0], {Relay::SNAPSHOT_PACKET, 1});
-        frame(room[0], {Relay::SNAPSHOT_PACKET, 2});
+        frame(room[0], {uint8_t(Relay::SNAPSHOT_PACKET), 1});
+        frame(room[0], {uint8_t(Relay::SNAPSHOT_PACKET), 2});
         client->buffered = Relay::MAX_BACKLOG + 5;  // two three-byte snapshots above the limit
-        frame(room[0], {Relay::ADVANCE_PACKET, 2});
+        frame(room[0], {uint8_t(Relay::ADVANCE_PACKET), 2});
         EXPECT_FALSE(client->closed_now);
         EXPECT_EQ(kinds(client), (std::vector<int>{5}));
     }
@@ -552,7 +552,7 @@ TEST_F(RelayFixture, FrameSizeLimits) {
             }
         } else {
             std::vector<uint8_t> bytes(c.size, 0);
-            if (!bytes.empty()) bytes[0] = Relay::SNAPSHOT_PACKET;
+            if (!bytes.empty()) bytes[0] = uint8_t(Relay::SNAPSHOT_PACKET);
             frame(room[0], bytes);
             if (!c.removed) {
                 auto frames = room[1]->take_frames();
