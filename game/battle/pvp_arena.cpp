@@ -121,9 +121,9 @@ BattleRound::Settings pvp_round() {
 pvp_arena::pvp_arena() : round(*this, pvp_round()) {
     set_name("PvpArena");
     round.hooks.status_changed = [this] { refresh_hud(); };
-    round.hooks.freeze = [this] {
-        for (const Reserve& r : reserves)
-            if (Runner* soldier = ObjectDB::get_as<Runner>(r.soldier)) soldier->set_physics_process(false);
+    round.hooks.freeze = [this] { reserves.stop_all(); };
+    reserves.released = [this](ObjectId soldier) {
+        if (bot_controller) bot_controller->remove_fighter(soldier);
     };
 }
 
@@ -259,9 +259,7 @@ std::vector<destructible_barracks*> pvp_arena::barracks() {
 }
 
 std::vector<std::pair<std::string, combat::Runner*>> pvp_arena::reinforcements() {
-    std::vector<std::pair<std::string, Runner*>> out;
-    for (const Reserve& r : reserves) out.emplace_back(r.label, ObjectDB::get_as<Runner>(r.soldier));
-    return out;
+    return reserves.list();
 }
 
 destructible_barracks* pvp_arena::barracks_at(int index) const {
@@ -270,18 +268,11 @@ destructible_barracks* pvp_arena::barracks_at(int index) const {
 }
 
 combat::Runner* pvp_arena::reinforcement(std::string_view label) const {
-    for (const Reserve& r : reserves)
-        if (r.label == label) return ObjectDB::get_as<Runner>(r.soldier);
-    return nullptr;
+    return reserves.find(label);
 }
 
 int pvp_arena::living_reinforcements(int team) const {
-    int n = 0;
-    for (const Reserve& r : reserves) {
-        Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (soldier && !soldier->vitals.downed() && soldier->team == team) ++n;
-    }
-    return n;
+    return reserves.living(team);
 }
 
 Node2D* pvp_arena::medkit_drops() {
@@ -740,7 +731,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
         }
         BankedRunner::attach(*soldier, *bank);
     }
-    reserves.push_back({label, soldier->get_instance_id()});
+    reserves.add(label, *soldier);
     if (bot_controller)
         bot_controller->add_reinforcement(*soldier, mirrored_point(RESERVE_FALLBACK, team), objective);
     if (!simulates()) soldier->set_physics_process(false);  // a client's replica only shows the host's
@@ -748,30 +739,11 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
 }
 
 void pvp_arena::remove_reinforcement(const std::string& label) {
-    for (auto it = reserves.begin(); it != reserves.end(); ++it) {
-        if (it->label != label) continue;
-        if (bot_controller) bot_controller->remove_fighter(it->soldier);
-        if (Runner* soldier = ObjectDB::get_as<Runner>(it->soldier)) soldier->queue_free();
-        reserves.erase(it);
-        return;
-    }
+    (void)reserves.remove(label);
 }
 
 void pvp_arena::update_reinforcements(float dt) {
-    std::array<int, 2> living = {0, 0};
-    std::vector<std::string> cleared;
-    for (const Reserve& r : reserves) {
-        Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (!soldier) {
-            cleared.push_back(r.label);
-        } else if (soldier->vitals.downed()) {
-            if (soldier->down_age >= RESERVE_CLEAR_TIME) cleared.push_back(r.label);
-        } else if (soldier->team == 0 || soldier->team == 1) {
-            ++living[size_t(soldier->team)];
-        }
-    }
-    for (const std::string& label : cleared) remove_reinforcement(label);
-
+    std::array<int, 2> living = reserves.clear_fallen(RESERVE_CLEAR_TIME);
     reinforcement_delay -= dt;
     if (reinforcement_delay > 0.0f) return;
     reinforcement_delay = REINFORCEMENT_PERIOD;
@@ -779,7 +751,7 @@ void pvp_arena::update_reinforcements(float dt) {
         for (int lane = 0; lane < 3; ++lane) {
             destructible_barracks* own = barracks_at(team * 3 + lane);
             if (!own || own->destroyed || living[size_t(team)] >= REINFORCEMENTS_PER_TEAM) continue;
-            std::string label = "Reserve" + std::to_string(next_reinforcement++);
+            std::string label = reserves.next_label();
             Vector2 exit = mirrored_point(BARRACKS_ANCHORS[size_t(lane)] + RESERVE_EXIT, team);
             if (add_reinforcement(label, team, exit, barracks_at((1 - team) * 3 + lane))) ++living[size_t(team)];
         }

@@ -559,6 +559,11 @@ void GunEffects::eject_casing(Vector2 ground_point, Vector2 aim, float height, b
     sync_casing_art();
 }
 
+void GunEffects::clear_casings() {
+    fx_.cases.clear();
+    sync_casing_art();
+}
+
 Node* GunEffects::casing_parent() {
     Node* parent = get_parent();
     Node* casings = parent ? parent->get_node_or_null("Casings") : nullptr;

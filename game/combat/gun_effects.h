@@ -135,6 +135,8 @@ class GunEffects : public Node2D {
     bool local_casings = false;
     // Brings the pooled casing art in line with the casings.
     void sync_casing_art();
+    // Takes every casing away at once, flying or lying (the weapon lab's casings switched off).
+    void clear_casings();
     const std::vector<ObjectId>& get_casing_art() const { return casing_art_; }
 
     // --- throw preview ---

@@ -2,6 +2,7 @@
 // lives, the opening hold, the end freeze and screen, the restart, the numbered and bounded medkit
 // drops, the loot draws, the fallen barracks and the keys, each for the settings that change them.
 #include "game/battle/battle_round.h"
+#include "game/battle/battle_reserves.h"
 
 #include <gtest/gtest.h>
 
@@ -503,6 +504,50 @@ TEST(BattleRound, RRestartsOnlyAfterTheEndAndEscapeLeavesAsTheModeSays) {
         }
         EXPECT_EQ(session.coop->status, c.status) << c.name;
     }
+}
+
+TEST(BattleReserves, LabelsCountTheLivingBySideAndTheFallenGoAfterTheirTime) {
+    Session session(pvp());
+    RoundField* f = session.open();
+    ASSERT_NE(f, nullptr);
+    BattleReserves reserves;
+    std::vector<ObjectId> released;
+    reserves.released = [&released](ObjectId id) { released.push_back(id); };
+    std::vector<Runner*> soldiers;
+    for (int i = 0; i < 4; ++i) {
+        Runner* soldier = f->add_child(Runner::make());
+        soldier->configure_team(i % 2);
+        const std::string label = reserves.next_label();
+        EXPECT_EQ(label, "Reserve" + std::to_string(i));
+        reserves.add(label, *soldier);
+        soldiers.push_back(soldier);
+    }
+    EXPECT_EQ(reserves.find("Reserve2"), soldiers[2]);
+    EXPECT_EQ(reserves.find("Reserve9"), nullptr);
+    EXPECT_EQ(reserves.living(0), 2);
+    EXPECT_EQ(reserves.living(1), 2);
+
+    // One falls: it counts no more at once and goes once it has lain long enough.
+    soldiers[0]->receive_hit(1000.0f, false);
+    soldiers[0]->down_age = 1.0f;
+    EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
+    EXPECT_EQ(reserves.size(), 4u);
+    soldiers[0]->down_age = 2.2f;
+    EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
+    EXPECT_EQ(reserves.size(), 3u);
+    EXPECT_EQ(released, (std::vector<ObjectId>{soldiers[0]->get_instance_id()}));
+    EXPECT_TRUE(soldiers[0]->is_queued_for_deletion());
+
+    EXPECT_TRUE(reserves.remove("Reserve3"));
+    EXPECT_FALSE(reserves.remove("Reserve3"));
+    EXPECT_EQ(released.size(), 2u);
+    std::vector<std::string> labels;
+    for (const auto& [label, soldier] : reserves.list()) labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Reserve1", "Reserve2"})) << "in creation order";
+    EXPECT_EQ(reserves.next_label(), "Reserve4") << "a freed label is not given again";
+    reserves.stop_all();
+    EXPECT_FALSE(soldiers[1]->is_physics_processing());
+    EXPECT_FALSE(soldiers[2]->is_physics_processing());
 }
 
 }  // namespace

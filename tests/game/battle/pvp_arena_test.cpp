@@ -418,7 +418,7 @@ TEST(PvpArena, BotsPlayATrainingRoundToItsEnd) {
     }
     EXPECT_TRUE(a->battle_finished()) << "after " << elapsed << " s, bar at " << a->capture_progress;
     EXPECT_GT(fired, 0) << "the bots fired";
-    EXPECT_GT(a->next_reinforcement, 0) << "the barracks sent reinforcements";
+    EXPECT_GT(a->reserves.labels_given(), 0) << "the barracks sent reinforcements";
     const std::string title = a->death_title()->get_text();
     EXPECT_TRUE(title == pvp_arena::BRITISH_WIN_TEXT || title == pvp_arena::GERMAN_WIN_TEXT) << title;
 }
