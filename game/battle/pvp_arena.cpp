@@ -6,6 +6,7 @@
 
 #include "engine/core/geometry2d.h"
 #include "engine/core/log.h"
+#include "engine/io/integral_value.h"
 #include "engine/input/input.h"
 #include "engine/physics/collision_polygon2d.h"
 #include "engine/physics/static_body2d.h"
@@ -65,22 +66,6 @@ Color team_color(int team) {
 
 Color darkened(Color c, float f) {
     return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a);
-}
-
-// An integer, or an integral real (as peers may send either).
-std::optional<int64_t> whole_number(const Variant& v) {
-    if (v.is<int64_t>()) return v.get<int64_t>();
-    if (v.is<double>()) {
-        double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1.0e9) return int64_t(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> finite_real(const Variant& v) {
-    if (!v.is_number()) return std::nullopt;
-    double d = v.as_float();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 Label* make_label(Node& parent, std::string name, int size) {
@@ -890,7 +875,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     if (!value.is<Array>()) return;
     const Array& row = value.get<Array>();
     if (row.size() != 3) return;
-    std::optional<double> progress = finite_real(row[0]);
+    std::optional<double> progress = finite_number(row[0]);
     if (!progress || !row[1].is<Array>() || !row[2].is<Array>()) return;
     const Array& counts = row[1].get<Array>();
     const Array& times = row[2].get<Array>();
@@ -899,7 +884,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     capture_progress = std::clamp(*progress, 0.0, 1.0);
     bool changed = false;
     for (size_t side = 0; side < 2; ++side) {
-        std::optional<int64_t> n = whole_number(counts[side]);
+        std::optional<int64_t> n = integral_value(counts[side]);
         if (!n) continue;
         int count = int(std::clamp<int64_t>(*n, 0, 2));
         if (count != occupying[side]) {
@@ -911,7 +896,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     // A seat whose time is not a real keeps its own.
     std::vector<float> taken = round.respawn_times();
     for (size_t seat = 0; seat < times.size() && seat < taken.size(); ++seat) {
-        if (std::optional<double> t = finite_real(times[seat])) taken[seat] = float(*t);
+        if (std::optional<double> t = finite_number(times[seat])) taken[seat] = float(*t);
     }
     round.set_respawn_times(taken);
     round.set_held(false);
