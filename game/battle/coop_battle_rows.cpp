@@ -293,8 +293,8 @@ SnapshotRecord CoopBattle::write_snapshot() {
     Array tank_row;
     if (tank_boss* tank = !in_pvp && objectives ? objectives->tank() : nullptr) {
         Row::TankRow row;
-        row.health = tank->health;
-        row.destroyed = tank->destroyed;
+        row.health = tank->vitals.health();
+        row.destroyed = tank->vitals.downed();
         row.art_offset = tank->art ? tank->art->get_position() : Vector2();
         row.mirrored = tank->art && tank->art->is_flipped_h();
         row.art_tint = tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1);
@@ -502,9 +502,9 @@ void CoopBattle::apply_tank(const Array& row) {
     tank_boss* tank = objectives ? objectives->tank() : nullptr;
     std::optional<Row::TankRow> read = Row::TankRow::read(Variant(row));
     if (!tank || !read) return;
-    const bool fell_now = read->destroyed && !tank->destroyed;
-    tank->health = int(read->health);
-    tank->destroyed = read->destroyed;
+    const bool fell_now = read->destroyed && !tank->vitals.downed();
+    tank->vitals.set_health(float(read->health));
+    tank->vitals.set_downed(read->destroyed);
     if (tank->art) {
         if (read->art_offset) tank->art->set_position(*read->art_offset);
         tank->art->set_flip_h(read->mirrored);
@@ -677,22 +677,22 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (HitReceiver* body = kind.body;
         body && (row->health != double(body->get_health()) || row->downed != body->is_downed())) {
         double full = crew ? Defense::MAX_HEALTH
-                           : runner ? runner->max_health
+                           : runner ? runner->vitals.max_health()
                                     : (mate || actor->is_in_group(combat::groups::FRIENDLY)) ? 100.0
                                                                                         : body->get_max_health();
         auto health = float(std::clamp(row->health, 0.0, std::max(full, 0.0)));
         if (runner) {
-            runner->health = health;
-            runner->downed = row->downed;
+            runner->vitals.set_health(health);
+            runner->vitals.set_downed(row->downed);
         } else if (mate) {
-            mate->health = health;
-            mate->downed = row->downed;
+            mate->vitals.set_health(health);
+            mate->vitals.set_downed(row->downed);
         } else if (enemy) {
-            enemy->health = health;
-            enemy->downed = row->downed;
+            enemy->vitals.set_health(health);
+            enemy->vitals.set_downed(row->downed);
         } else if (crew) {
-            crew->health = health;
-            crew->downed = row->downed;
+            crew->vitals.set_health(health);
+            crew->vitals.set_downed(row->downed);
         }
         actor->queue_redraw();
     }
@@ -730,7 +730,7 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (crew) crew->sync_mortar_art();
     if (parts.shadow) {
         parts.shadow->set_modulate(row->shadow_tint);
-        if (crew && crew->downed && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
+        if (crew && crew->vitals.downed() && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
     }
 }
 
