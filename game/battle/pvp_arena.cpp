@@ -6,6 +6,7 @@
 
 #include "engine/core/geometry2d.h"
 #include "engine/core/log.h"
+#include "engine/io/integral_value.h"
 #include "engine/input/input.h"
 #include "engine/physics/collision_polygon2d.h"
 #include "engine/physics/static_body2d.h"
@@ -41,7 +42,7 @@
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/medkit.h"
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
@@ -65,22 +66,6 @@ Color team_color(int team) {
 
 Color darkened(Color c, float f) {
     return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a);
-}
-
-// An integer, or an integral real (as peers may send either).
-std::optional<int64_t> whole_number(const Variant& v) {
-    if (v.is<int64_t>()) return v.get<int64_t>();
-    if (v.is<double>()) {
-        double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1.0e9) return int64_t(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> finite_real(const Variant& v) {
-    if (!v.is_number()) return std::nullopt;
-    double d = v.as_float();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 Label* make_label(Node& parent, std::string name, int size) {
@@ -348,7 +333,7 @@ void pvp_arena::_ready() {
         cam->set_runner(local_fighter());
         cam->snap_to_runner();
     }
-    auto controls = std::make_unique<combat::MobileControls>();
+    auto controls = std::make_unique<shell::MobileControls>();
     controls->local_fighter = [this]() -> Node2D* { return local_fighter(); };
     add_child(std::move(controls));
 
@@ -684,7 +669,7 @@ bool pvp_arena::build_teams() {
             fighter->enable_rig_art();
         } else {
             const int role_class = entry >= 0 && entry <= 3 ? entry : Relay::role_class(entry);
-            fighter->set_weapon(role_class != 0);
+            fighter->set_weapon(role_class != 0 ? combat::FireKind::RIFLE : combat::FireKind::MACHINE_GUN);
             fighter->medic = role_class == Relay::MEDIC_ROLE;
         }
         fighter->remote_controlled = int(seat) != c->seat;
@@ -719,7 +704,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     if (team != 0 && team != 1) return nullptr;
     Runner* soldier = create_fighter(label, team, position, Runner::REINFORCEMENT_HEALTH);
     if (!soldier) return nullptr;
-    soldier->set_weapon(true);
+    soldier->set_weapon(combat::FireKind::RIFLE);
     soldier->remote_controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
@@ -803,7 +788,7 @@ std::array<int, 2> pvp_arena::living_members() const {
     std::array<int, 2> living = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (f && !f->downed && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
+        if (f && !f->vitals.downed() && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
     }
     return living;
 }
@@ -837,7 +822,7 @@ void pvp_arena::update_capture(float dt) {
     std::array<int, 2> inside = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (!f || f->downed || (f->team != 0 && f->team != 1)) continue;
+        if (!f || f->vitals.downed() || (f->team != 0 && f->team != 1)) continue;
         if (Arena::to_layout(f->get_global_position()).distance_to(LAYOUT_CENTER) <= CAPTURE_RADIUS)
             ++inside[size_t(f->team)];
     }
@@ -890,7 +875,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     if (!value.is<Array>()) return;
     const Array& row = value.get<Array>();
     if (row.size() != 3) return;
-    std::optional<double> progress = finite_real(row[0]);
+    std::optional<double> progress = finite_number(row[0]);
     if (!progress || !row[1].is<Array>() || !row[2].is<Array>()) return;
     const Array& counts = row[1].get<Array>();
     const Array& times = row[2].get<Array>();
@@ -899,7 +884,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     capture_progress = std::clamp(*progress, 0.0, 1.0);
     bool changed = false;
     for (size_t side = 0; side < 2; ++side) {
-        std::optional<int64_t> n = whole_number(counts[side]);
+        std::optional<int64_t> n = integral_value(counts[side]);
         if (!n) continue;
         int count = int(std::clamp<int64_t>(*n, 0, 2));
         if (count != occupying[side]) {
@@ -911,7 +896,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     // A seat whose time is not a real keeps its own.
     std::vector<float> taken = round.respawn_times();
     for (size_t seat = 0; seat < times.size() && seat < taken.size(); ++seat) {
-        if (std::optional<double> t = finite_real(times[seat])) taken[seat] = float(*t);
+        if (std::optional<double> t = finite_number(times[seat])) taken[seat] = float(*t);
     }
     round.set_respawn_times(taken);
     round.set_held(false);

@@ -635,6 +635,10 @@ Dictionary GunEffects::visual_snapshot() const {
     return EffectsRecord::write(fx_, blast_effects_ ? blast_effects_->snapshot() : Array{});
 }
 
+void GunEffects::write_visuals(EffectsRecord::Sink& out) const {
+    EffectsRecord::write(fx_, blast_effects_ ? blast_effects_->snapshot() : Array{}, out);
+}
+
 void GunEffects::apply_visual_snapshot(const Dictionary& record) {
     // New marks first: only those newer than ours are added, the rest stay as they are.
     if (blast_effects_) blast_effects_->apply_snapshot(record.get("blast_marks"));

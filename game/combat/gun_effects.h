@@ -154,6 +154,8 @@ class GunEffects : public Node2D {
     // --- effects record ---
     // The visible state of every effect as plain rows, for online clients.
     Dictionary visual_snapshot() const;
+    // The same record, written list by list into `out`.
+    void write_visuals(EffectsRecord::Sink& out) const;
     // Replaces every visible effect with a peer's record, checked and clamped entry by entry.
     void apply_visual_snapshot(const Dictionary& record);
     // The world a record's points may lie in (grown by EffectsRecord::POINT_MARGIN); modes with a

@@ -83,8 +83,8 @@ Rgb grass(const Pixel& p) {
     if (hash(p.k, p.l, 5) % 29u == 0u) return GRASS[2];
     if (hash(p.k, p.l, 7) % 71u == 0u) return MUD[2];  // bare earth between the stems
     const float s = swathe(p);
-    if (s > 0.55f + 0.4f * bayer(p)) return GRASS[2];
-    if (s < -0.9f + 0.3f * bayer(p)) return GRASS[0];
+    if (s > 0.95f + 0.4f * bayer(p)) return GRASS[2];
+    if (s < -1.4f + 0.3f * bayer(p)) return GRASS[0];
     return GRASS[1];
 }
 

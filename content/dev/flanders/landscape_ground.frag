@@ -156,8 +156,16 @@ vec3 lush(vec3 base, float density, vec2 pixel, vec2 c) {
     return step2(base, g, density, pixel);
 }
 
-// The field between the features: the tiles' grass, sunk here and there into wet, muddy hollows.
+bool same(vec3 a, vec3 b) {
+    return all(lessThan(abs(a - b), vec3(0.004)));
+}
+
+// The field between the features: the tiles' grass in broad lighter and darker swathes that ignore
+// the tile grid, sunk here and there into wet, muddy hollows.
 vec3 field(vec3 base, vec2 pixel, vec2 c) {
+    float tone = fbm(c * 0.23 + vec2(2.1, 8.4));
+    if (same(base, GRASS1) && tone > 0.55) base = step2(GRASS1, GRASS2, (tone - 0.55) * 2.2, pixel);
+    else if (same(base, GRASS2) && tone < 0.4) base = step2(GRASS2, GRASS1, (0.4 - tone) * 2.5, pixel);
     float wet = fbm(c * 0.32 + vec2(7.3, 1.1));
     if (wet < 0.6) return base;
     vec3 mud = step2(MUD2, MUD1, smoothstep(0.68, 0.8, wet), pixel);
@@ -218,10 +226,28 @@ vec3 river_bank(vec3 base, float d, vec2 pixel, float v) {
     return base;
 }
 
-vec3 churned(vec3 base, float amount, vec2 pixel) {
-    vec3 earth = hash(pixel) > 0.86 ? EARTH3 : (hash(pixel + 5.7) > 0.55 ? EARTH1 : EARTH2);
-    if (amount > 0.75) earth = step2(earth, EARTH0, (amount - 0.75) * 2.5, pixel);
-    return step2(base, earth, clamp(amount * 1.6, 0.0, 1.0), pixel);
+vec3 churned(vec3 base, float amount, vec2 pixel, vec2 c) {
+    // Shell-torn earth: broken clods lit on their upper left, dark wet hollows where it is worst.
+    vec3 earth = step2(EARTH2, EARTH1, smoothstep(0.35, 0.9, amount), pixel);
+    if (hash(pixel) > 0.88) earth = EARTH3;
+    else if (hash(pixel - vec2(1.0, 1.0)) > 0.88) earth = EARTH0;  // the clod's shade, down and right
+    if (amount > 0.8 && fbm(c * 3.0) > 0.55) earth = step2(EARTH0, MUD0, 0.5, pixel);
+    return step2(base, earth, smoothstep(0.0, 0.25, amount), pixel);
+}
+
+// The damage mask read by hand in four taps, so whatever sampling the range gives it, the churned
+// ground has round edges rather than the mask's square cells.
+float damage_at(vec2 uv) {
+    ivec2 size = textureSize(artillery_damage, 0);
+    vec2 t = uv * vec2(size) - 0.5;
+    ivec2 i = ivec2(floor(t));
+    vec2 f = fract(t);
+    ivec2 top = size - 1;
+    float a = texelFetch(artillery_damage, clamp(i, ivec2(0), top), 0).r;
+    float b = texelFetch(artillery_damage, clamp(i + ivec2(1, 0), ivec2(0), top), 0).r;
+    float d = texelFetch(artillery_damage, clamp(i + ivec2(0, 1), ivec2(0), top), 0).r;
+    float e = texelFetch(artillery_damage, clamp(i + ivec2(1, 1), ivec2(0), top), 0).r;
+    return mix(mix(a, b, f.x), mix(d, e, f.x), f.y);
 }
 
 void main() {
@@ -289,8 +315,9 @@ void main() {
     if (artillery_ground && artillery_bounds.z > 0.0 && artillery_bounds.w > 0.0) {
         vec2 uv = (world - artillery_bounds.xy) / artillery_bounds.zw;
         if (uv.x >= 0.0 && uv.y >= 0.0 && uv.x <= 1.0 && uv.y <= 1.0) {
-            float damage = texture(artillery_damage, uv).r;
-            if (damage > 0.04) col = churned(col, damage, pixel);
+            float damage = damage_at(uv);
+            damage = damage > 0.01 ? damage + (fbm(c * 2.2 + 5.0) - 0.5) * 0.5 : 0.0;
+            if (damage > 0.05) col = churned(col, damage, pixel, c);
         }
     }
 

@@ -38,7 +38,7 @@ struct FlandersView {
     Node2D* map = nullptr;
     TileMapLayer* ground = nullptr;
 
-    FlandersView(Vector2i size, bool campaign) {
+    FlandersView(Vector2i size, bool campaign, bool water = true) {
         Viewport* root = game.tree().get_root()->as_viewport();
         root->set_size({64, 48});
         view = root->make_child<SubViewport>("Flanders");
@@ -47,7 +47,7 @@ struct FlandersView {
         map = view->make_child<Node2D>("Map");
         map->set_y_sort_enabled(true);
         ground = Landscape::build_ground(*map, campaign);
-        for (int river = 0; river < (campaign ? 2 : 1); ++river) {
+        for (int river = 0; water && river < (campaign ? 2 : 1); ++river) {
             const LandscapeCurves curves = Landscape::curves(river, campaign);
             River::populate(*map, curves.river_center, curves.half_width);
             Bridge::populate(*map, Landscape::project(Landscape::crossing(river)), Landscape::bridge_half_span(river),
@@ -92,7 +92,20 @@ bool watery(const Color& c) { return c.b > c.r + 0.04f && c.g > c.r + 0.04f; }
 bool grassy(const Color& c) { return c.g > c.r + 0.05f && c.g > c.b + 0.08f; }
 bool muddy(const Color& c) { return std::fabs(c.r - c.g) < 0.035f && c.r > c.b + 0.05f; }
 bool timber(const Color& c) { return c.r > c.g + 0.06f && c.g > c.b + 0.04f && c.a > 0.99f; }
-bool earthy(const Color& c) { return c.r > c.g + 0.04f && c.g > c.b + 0.03f; }
+// The churned-earth ramp, which nothing else on this ground shows.
+bool earthy(const Color& c) {
+    for (uint32_t e : {0x2a2218u, 0x44382au, 0x5e4e38u, 0x7a6648u})
+        if (std::fabs(c.r - float(e >> 16) / 255.0f) < 0.006f && std::fabs(c.g - float((e >> 8) & 0xff) / 255.0f) < 0.006f &&
+            std::fabs(c.b - float(e & 0xff) / 255.0f) < 0.006f)
+            return true;
+    return false;
+}
+int earth_pixels(const Image& shot) {
+    int n = 0;
+    for (int y = 0; y < shot.get_height(); ++y)
+        for (int x = 0; x < shot.get_width(); ++x) n += earthy(shot.get_pixel(x, y));
+    return n;
+}
 
 // How many of the figure's pixels show something else drawn over it.
 int covered(const Image& shot, const FlandersView& v, const Rect2i& figure) {
@@ -160,7 +173,7 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     FlandersView plain({480, 270}, false);
     const Vector2 spot = Landscape::project({-12.0f, 8.0f});
     const Image before = plain.shoot(*renderer, spot, 1.0f, "range_unset_mask");
-    EXPECT_FALSE(earthy(plain.at(before, spot))) << "no churned earth without the range's parameters";
+    EXPECT_EQ(earth_pixels(before), 0) << "no churned earth without the range's parameters";
 
     FlandersView range({480, 270}, false);
     // A 64 × 64 mask over (-2010, -1110, 4020, 2220) with one blast at the spot.
@@ -179,7 +192,40 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx, ++probes) earth += earthy(range.at(churned, spot + Vector2(float(dx), float(dy))));
     EXPECT_GT(earth, probes / 3) << "churned earth in the blast";
-    EXPECT_FALSE(earthy(range.at(churned, spot + Vector2(200.0f, 0.0f)))) << "and not beyond it";
+    EXPECT_GT(earth_pixels(churned), 10000);
+    for (Vector2 away : {Vector2(220.0f, 0.0f), Vector2(-220.0f, 100.0f), Vector2(0.0f, 125.0f)})
+        EXPECT_EQ(range.at(churned, spot + away), plain.at(before, spot + away)) << "the ground beyond the blast is untouched";
+}
+
+TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
+    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
+    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    // The defense map's own cells: (depth, across) projected as the trials ground does.
+    auto defense = [](float d, float across) { return Vector2(40.0f * (d + across), 20.0f * (across - d)); };
+    FlandersView v({480, 270}, false, false);
+    auto material = v.ground->get_material();
+    material->set_shader_parameter("defense_map", true);
+    material->set_shader_parameter("road_verge", 1.38);
+    material->set_shader_parameter("wheat_field", Landscape::shader_rect(Rect2(-16.5f, 4.1f, 20.0f, 7.0f)));
+    material->set_shader_parameter("second_wheat_field", Landscape::shader_rect(Rect2(6.0f, -10.9f, 11.4f, 7.3f)));
+    const Image road = v.shoot(*renderer, defense(-4.0f, 4.0f), 1.0f, "defense_road");
+    for (float d : {-5.0f, -4.0f, -3.0f}) {
+        const float across = 0.54f * std::sin((d + 11.0f) * 0.25f) + 0.23f * std::sin(0.48f * d);
+        EXPECT_TRUE(muddy(v.at(road, defense(d, across)))) << "the defense road at depth " << d;
+    }
+    const Color wheat = v.at(road, defense(-6.0f, 7.5f));
+    EXPECT_GT(wheat.r, wheat.b + 0.15f) << "the defense wheat";
+
+    FlandersView rear({480, 270}, false);
+    const Rect2 clearing(-14.0f, 4.0f, 5.0f, 4.0f);
+    rear.ground->get_material()->set_shader_parameter("practice_start_cut", Landscape::shader_rect(clearing));
+    const Image cut = rear.shoot(*renderer, Landscape::project(clearing.get_center()), 1.0f, "rear_life_clearing");
+    int earth = 0;
+    const Vector2 middle = Landscape::project(clearing.get_center());
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) earth += earthy(rear.at(cut, middle + Vector2(float(dx), float(dy))));
+    EXPECT_GT(earth, 81 / 3) << "trodden earth in the clearing";
+    EXPECT_FALSE(earthy(rear.at(cut, Landscape::project(clearing.get_center() + Vector2(4.5f, 0.0f)))));
 }
 
 }  // namespace
