@@ -17,7 +17,8 @@ namespace {
 
 // Dug earth: the churned spoil beside the cut, the dark floor, the lit upper lip and the sandbags
 // of the parapet (mud and khaki ramps of the ground).
-const Color SPOIL = Color::html("#4a4630").lerp(Color(0, 0, 0, 0), 0.35f);
+const Color SPOIL = Color::html("#656344");
+const Color SPOIL_DARK = Color::html("#4a4630");
 const Color FLOOR = Color::html("#2b1d12");
 const Color FLOOR_SHADE = Color::html("#4a3220");
 const Color LIP_LIGHT = Color::html("#a89c63");
@@ -57,25 +58,37 @@ void GroundArt::draw_trench(const std::vector<Vector2>& line) {
         draw_polyline_styled(points, c, width, false, Joint::BEVEL, Cap::NONE, Cap::NONE, false);
     };
     // Spoil thrown up on both sides, heavier on the parapet (the upper, enemy-facing side).
-    stroke(offset_line(line, -5.0f), SPOIL, 17.0f);
-    stroke(offset_line(line, 4.0f), SPOIL, 11.0f);
+    stroke(offset_line(line, -6.0f), SPOIL, 22.0f);
+    stroke(offset_line(line, 5.0f), SPOIL, 14.0f);
+    stroke(offset_line(line, -9.0f), SPOIL_DARK, 5.0f);
     // The cut itself, its shaded wall and its dark floor (light from the upper left).
     stroke(line, Color::html(Ground::TRENCH_COLOR), Ground::TRENCH_WIDTH);
-    stroke(offset_line(line, 1.0f), FLOOR_SHADE, 8.0f);
-    stroke(offset_line(line, 2.0f), FLOOR, 4.0f);
-    // The lit lip of the near wall.
-    stroke(offset_line(line, -6.0f), LIP_LIGHT.lerp(Color(LIP_LIGHT.r, LIP_LIGHT.g, LIP_LIGHT.b, 0.0f), 0.35f), 1.0f);
-    // Sandbags along the parapet: small lumps with a lit top and a shaded foot.
+    stroke(offset_line(line, 1.0f), FLOOR_SHADE, 9.0f);
+    stroke(offset_line(line, 2.0f), FLOOR, 5.0f);
+    // The lit lip of the far wall, and the rear lip's clods.
+    stroke(offset_line(line, 7.0f), LIP_LIGHT, 1.0f);
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         const Vector2 a = line[i], b = line[i + 1];
-        const float length = a.distance_to(b);
-        const int bags = std::max(1, int(length / 9.0f));
+        const int clods = std::max(1, int(a.distance_to(b) / 13.0f));
+        for (int k = 0; k < clods; ++k) {
+            const Vector2 at = shifted(a.lerp(b, (float(k) + 0.3f) / float(clods)), float((k * 5 + int(i) * 3) % 7) - 3.0f,
+                                       9.0f + float((k + int(i)) % 3));
+            draw_rect(Rect2(at, {2.0f, 1.0f}), SPOIL_DARK);
+        }
+    }
+    // Sandbags along the parapet: two rows of small lumps with a lit top and a shaded foot.
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const Vector2 a = line[i], b = line[i + 1];
+        const int bags = std::max(1, int(a.distance_to(b) / 8.0f));
         for (int k = 0; k < bags; ++k) {
-            const Vector2 at = a.lerp(b, (float(k) + 0.5f) / float(bags));
-            const Vector2 top = shifted(at, -3.0f, -11.0f);
-            draw_rect(Rect2(top + Vector2{0.0f, 2.0f}, {7.0f, 2.0f}), BAG_SHADE);
-            draw_rect(Rect2(top, {7.0f, 2.0f}), BAG);
-            draw_rect(Rect2(top, {4.0f, 1.0f}), BAG_LIGHT);
+            for (int tier = 0; tier < 2; ++tier) {
+                const float stagger = tier == 0 ? 0.5f : 0.0f;
+                const Vector2 at = a.lerp(b, (float(k) + stagger) / float(bags));
+                const Vector2 top = shifted(at, -3.0f, tier == 0 ? -10.0f : -13.0f);
+                draw_rect(Rect2(top + Vector2{0.0f, 2.0f}, {7.0f, 1.0f}), BAG_SHADE);
+                draw_rect(Rect2(top, {7.0f, 2.0f}), BAG);
+                draw_rect(Rect2(top, {3.0f, 1.0f}), BAG_LIGHT);
+            }
         }
     }
 }
