@@ -186,11 +186,18 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
     }
     EXPECT_EQ(first.level()->tank()->health, qrv::battle::tank_boss::MAX_HEALTH - 30);
     EXPECT_EQ(first.level()->opponents()->get_child_count(), h.opponents()->get_child_count());
-    // While the fight goes on every record the clients receive matches their scene.
-    run_until(peers, [] { return false; }, 1500ms);
+    // While the fight goes on every record the clients receive matches their scene. The count is
+    // taken over 1.5 s of the host's battle (its physics steps), however slowly the machine runs it.
+    const uint64_t host_steps = host.game->tree().get_physics_frames();
+    const int step_rate = host.game->tree().get_physics_ticks_per_second();
+    std::map<Peer*, int> applied_before;
+    for (Peer* client : {&first, &second}) applied_before[client] = client->level()->coop_battle->get_snapshots_applied();
+    ASSERT_TRUE(run_until(peers, [&] {
+        return host.game->tree().get_physics_frames() >= host_steps + uint64_t(step_rate) * 3 / 2;
+    }));
     for (Peer* client : {&first, &second}) {
         const qrv::battle::CoopBattle& sync = *client->level()->coop_battle;
-        EXPECT_GT(sync.get_snapshots_applied(), 10);
+        EXPECT_GT(sync.get_snapshots_applied() - applied_before[client], 10);
         EXPECT_EQ(sync.get_snapshots_matched(), sync.get_snapshots_applied());
     }
 
