@@ -38,6 +38,7 @@
 #include "game/shell/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "gl_required.h"
 #include "offscreen_renderer.h"
 
 namespace {
@@ -201,6 +202,8 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
         EXPECT_EQ(sync.get_snapshots_matched(), sync.get_snapshots_applied());
     }
 
+    EXPECT_TRUE(first.renderer || !qrv::testing_support::gl_required())
+        << "QRV_REQUIRE_GL is set, and the first client could not draw";
     if (first.renderer) {
         // The client's view of the battle at the wave, drawn.
         qrv::combat::DepotCamera* camera = first.level()->camera();

@@ -20,6 +20,7 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/vbox_container.h"
 #include "ui_fixture.h"
+#include "gl_required.h"
 
 using namespace qrv;
 
@@ -139,7 +140,7 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     options.headless = true;
     options.window.size = SIZE;
     std::unique_ptr<Renderer> renderer = Renderer::create(options);
-    if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    if (renderer->is_null()) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     Form form;
     renderer->draw_frame(*form.ui.view);
     renderer->draw_frame(*form.ui.view);

@@ -22,6 +22,7 @@
 #include "game/shell/arena.h"
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class GridMarks : public Node2D {
 
 TEST(DepotPathsRender, ThePortsWalkGrid) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));

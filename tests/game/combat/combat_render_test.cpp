@@ -14,6 +14,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/mobile_controls.h"
 #include "game/rig/rig_pictures.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ struct Field {
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field(SIZE);
     SubViewport* view = field.view;
@@ -120,7 +121,7 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
 // smoke and dust, brass lying and tumbling, a grenade on its arc and a throw being aimed.
 TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field(SIZE);
     field.ground("Mud", {{0, 0}, {480, 0}, {480, 270}, {0, 270}}, "#4a4630");
@@ -184,7 +185,7 @@ TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
 // switch on, and the platform button row.
 TEST(CombatRender, TouchControlsOverTheField) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field({960, 540});
     field.ground("Grass", {{0, 0}, {960, 0}, {960, 540}, {0, 540}}, "#56682f");

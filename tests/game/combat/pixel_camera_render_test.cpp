@@ -27,6 +27,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/shell/scene_ids.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::combat;
@@ -127,7 +128,7 @@ bool same(Color a, Color b, float tolerance = 1.5f / 255.0f) {
 
 TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
     std::unique_ptr<Renderer> owned = gl_renderer();
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
@@ -185,7 +186,7 @@ TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
 
 TEST(PixelCameraRender, TheCompensationShowsTheCamerasSubPixelRest) {
     std::unique_ptr<Renderer> owned = gl_renderer();
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
