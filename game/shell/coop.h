@@ -228,7 +228,7 @@ class Coop : public Object, public CoopMatch {
     void join_lan();
     void read_discovery_answers();
     void poll_socket();
-    bool send_control(std::string_view type);
+    [[nodiscard]] bool send_control(std::string_view type);
     void handle_control(std::span<const uint8_t> bytes);
     void handle_waiting(const Relay::Reply& reply);
     void handle_matched(const Relay::Reply& reply);
