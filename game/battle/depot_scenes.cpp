@@ -28,7 +28,7 @@
 #include "game/combat/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/core/relay.h"
 
 namespace qrv::battle {

@@ -35,7 +35,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 #include "gl_required.h"

@@ -11,7 +11,7 @@
 #include "engine/scene/game.h"
 #include "game/battle/coastal_depot.h"
 #include "game/battle/coastal_water.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
 

@@ -19,7 +19,7 @@
 #include "game/battle/depot_scenes.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/depot_camera.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"

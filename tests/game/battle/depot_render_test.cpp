@@ -20,7 +20,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"

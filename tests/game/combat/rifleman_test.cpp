@@ -8,7 +8,7 @@
 #include "game/combat/combat_scenes.h"
 #include "engine/render/sprite2d.h"
 #include "game/combat/rifleman.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;

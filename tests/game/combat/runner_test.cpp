@@ -13,7 +13,7 @@
 #include "game/combat/mobile_controls.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 
