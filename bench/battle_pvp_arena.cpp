@@ -75,7 +75,7 @@ struct FullArena {
                 Vector2 exit = pvp_arena::mirrored_point(pvp_arena::BARRACKS_ANCHORS[size_t(lane)] +
                                                              pvp_arena::RESERVE_EXIT + Vector2{0, float(n / 3) * 30},
                                                          team);
-                arena->add_reinforcement("Reserve" + std::to_string(arena->next_reinforcement++), team, exit,
+                arena->add_reinforcement(arena->reserves.next_label(), team, exit,
                                          arena->barracks_at((1 - team) * 3 + lane));
             }
         }

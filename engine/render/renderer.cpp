@@ -65,6 +65,7 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
         if (Viewport* c = ObjectDB::get_as<Viewport>(id)) render_tree(*c, depth + 1);
     if (!vp.wants_render(frame_)) return;
     if (vp.get_size().x <= 0 || vp.get_size().y <= 0) return;
+    view_pre_draw.emit(vp);
     vp.pre_draw.emit();
     while (passes_.size() <= depth)
         passes_.push_back(std::make_unique<CanvasPass>());

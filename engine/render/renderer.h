@@ -70,6 +70,9 @@ class Renderer {
 
     Signal<> frame_pre_draw;
     Signal<> frame_post_draw;
+    // Just before any view draws (its own pre_draw comes next): work that fills textures a view
+    // samples, made after the offscreen views it reads, goes here.
+    Signal<Viewport&> view_pre_draw;
 
   private:
     void update_cameras(Viewport& vp);

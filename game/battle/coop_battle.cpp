@@ -116,7 +116,7 @@ void CoopBattle::_physics_process(double delta) {
             ready_clock -= delta;
             if (ready_clock <= CLOCK_TOLERANCE) {
                 ready_clock = READY_STEP;
-                send_packet(Relay::READY_PACKET, Variant(session->epoch));
+                send_value(Relay::READY_PACKET, Variant(session->epoch));
             }
         }
         return;
@@ -165,19 +165,23 @@ void CoopBattle::send_input() {
     queued_grenade = false;
 }
 
-void CoopBattle::send_packet(shell::PacketKind kind, const Variant& payload) {
-    if (Coop* session = coop()) session->send(kind, payload);
+void CoopBattle::send_packet(shell::PacketKind kind, std::span<const uint8_t> payload) {
+    if (Coop* session = coop()) session->send_encoded(kind, payload);
+}
+
+void CoopBattle::send_value(shell::PacketKind kind, const Variant& payload) {
+    send_packet(kind, encode(payload));
 }
 
 void CoopBattle::send_player_input(const Array& packet) {
-    send_packet(Relay::INPUT_PACKET, Variant(packet));
+    send_value(Relay::INPUT_PACKET, Variant(packet));
 }
 
 void CoopBattle::send_snapshot() {
     static_assert(SNAPSHOT_BUDGET + 1 == Relay::MAX_FRAME, "a snapshot frame is its kind byte and the payload");
     Coop* session = coop();
-    Dictionary record = snapshot();
-    BattleSnapshot::TrimReport report = BattleSnapshot::trim(record, SNAPSHOT_BUDGET);
+    SnapshotRecord record = write_snapshot();
+    BattleSnapshot::TrimReport report = record.trim(SNAPSHOT_BUDGET);
     if (!report.cuts.empty()) {
         // Said when what is cut changes and now and then while it lasts, not 20 times a second.
         std::string lists, detail;
@@ -200,9 +204,10 @@ void CoopBattle::send_snapshot() {
             log_warning("battle snapshot of %zu bytes exceeds the %zu-byte frame limit even trimmed; sent without its rows",
                         report.bytes_after, Relay::MAX_FRAME);
         ++snapshots_shrunk_;
-        record = Dictionary{{Variant("epoch"), Variant(session->epoch)}};
+        record = SnapshotRecord();
+        record.set("epoch", Variant(session->epoch));
     }
-    send_packet(Relay::SNAPSHOT_PACKET, Variant(std::move(record)));
+    send_packet(Relay::SNAPSHOT_PACKET, record.encode());
 }
 
 void CoopBattle::receive(shell::PacketKind kind, const Variant& data, int sender) {
@@ -298,9 +303,9 @@ bool CoopBattle::advance(std::string_view next_map) {
     ended_ = true;
     session->epoch += 1;
     if (next_map.empty()) {
-        send_packet(Relay::ADVANCE_PACKET, Variant(session->epoch));
+        send_value(Relay::ADVANCE_PACKET, Variant(session->epoch));
     } else {
-        send_packet(Relay::ADVANCE_PACKET, Variant(Array{Variant(session->epoch), Variant(std::string(next_map))}));
+        send_value(Relay::ADVANCE_PACKET, Variant(Array{Variant(session->epoch), Variant(std::string(next_map))}));
     }
     return true;
 }

@@ -105,9 +105,13 @@ void CoopBattle::record_audio(const std::string& path, Vector2 at, float gain_db
 }
 
 Array CoopBattle::pose(Node2D* actor) const {
-    if (!actor) return {};
-    Parts parts = parts_of(actor);
+    return actor ? pose_row(actor).to_array() : Array{};
+}
+
+Row::PoseRow CoopBattle::pose_row(Node2D* actor) const {
     Row::PoseRow row;
+    if (!actor) return row;
+    Parts parts = parts_of(actor);
     row.position = actor->get_global_position();
     if (HitReceiver* body = HitReceiver::of(actor)) {
         row.health = body->get_health();
@@ -127,7 +131,7 @@ Array CoopBattle::pose(Node2D* actor) const {
         row.sprite_offset = parts.sprite->get_position();
     }
     if (parts.shadow) row.shadow_tint = parts.shadow->get_modulate();
-    return row.to_array();
+    return row;
 }
 
 double CoopBattle::unarmed_stride(Node2D* fighter) const {
@@ -199,12 +203,12 @@ Dictionary CoopBattle::drops_snapshot() const {
     return rows;
 }
 
-Dictionary CoopBattle::snapshot() {
+SnapshotRecord CoopBattle::write_snapshot() {
     shell::Coop* session = coop();
     const bool in_pvp = pvp();
-    Dictionary out;
+    SnapshotRecord out;
+    out.set("epoch", Variant(session ? session->epoch : int64_t(1)));
     if (!depot) {
-        out.set(Variant("epoch"), Variant(session ? session->epoch : int64_t(1)));
         audio_events.clear();
         return out;
     }
@@ -213,33 +217,8 @@ Dictionary CoopBattle::snapshot() {
     auto* front = role_of<CampaignFront>(depot);
     auto* objectives = role_of<BattleObjectives>(depot);
 
-    Array crews;
-    for (Node* child : children_of(source ? source->emplacements() : nullptr)) {
-        auto* crew = dynamic_cast<Defense*>(child);
-        crews.push_back(Variant(Array{Variant(pose(dynamic_cast<Node2D*>(child))),
-                                      Variant(crew ? gun_pose(crew->machine_gun) : Array{}),
-                                      Variant(crew && crew->wreck && crew->wreck->is_visible())}));
-    }
-    Dictionary enemies;
-    Array tank_row;
-    if (!in_pvp) {
-        for (Node* child : children_of(front ? front->opponents() : nullptr)) {
-            if (enemies.size() >= Row::MAX_ENEMIES) break;
-            if (auto* enemy = dynamic_cast<Node2D*>(child)) enemies.set(Variant(enemy->get_name()), Variant(pose(enemy)));
-        }
-        if (tank_boss* tank = objectives ? objectives->tank() : nullptr) {
-            tank_row = Array{Variant(int64_t(tank->health)),
-                             Variant(tank->destroyed),
-                             Variant(tank->art ? tank->art->get_position() : Vector2()),
-                             Variant(tank->art && tank->art->is_flipped_h()),
-                             Variant(tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1)),
-                             Variant(gun_pose(tank->machine_gun)),
-                             Variant(double(tank->attack_progress)),
-                             Variant(tank->next_attack_is_salvo),
-                             Variant(tank->under_attack)};
-        }
-    }
-
+    out.set("stage", Variant(int64_t(in_pvp || !front ? 1 : front->stage_number())));
+    out.set("wave", Variant(int64_t(in_pvp || !front ? 0 : front->wave_index())));
     Array fighters, tracking, strides, cooldowns, throws;
     for (Node2D* fighter : seats) {
         fighters.push_back(Variant(pose(fighter)));
@@ -248,21 +227,78 @@ Dictionary CoopBattle::snapshot() {
         cooldowns.push_back(Variant(throw_cooldown(fighter)));
         throws.push_back(Variant(throw_pose(fighter)));
     }
-    Dictionary effects;
+    out.set("fighters", Variant(std::move(fighters)));
+
+    // The enemies' rows go straight to bytes: they are most of a large record and the first
+    // rows a trim measures.
+    SnapshotRecord::Rows& enemies = out.rows("enemies", true);
+    if (!in_pvp) {
+        for (Node* child : children_of(front ? front->opponents() : nullptr)) {
+            if (enemies.rows() >= Row::MAX_ENEMIES) break;
+            auto* enemy = dynamic_cast<Node2D*>(child);
+            if (!enemy) continue;
+            const Row::PoseRow row = pose_row(enemy);
+            enemies.add(
+                [&](std::vector<uint8_t>& bytes) {
+                    encode_into(Variant(enemy->get_name()), bytes);
+                    row.encode_into(bytes);
+                },
+                row.downed);
+        }
+    }
+
+    Array crews;
+    for (Node* child : children_of(source ? source->emplacements() : nullptr)) {
+        auto* crew = dynamic_cast<Defense*>(child);
+        crews.push_back(Variant(Array{Variant(pose(dynamic_cast<Node2D*>(child))),
+                                      Variant(crew ? gun_pose(crew->machine_gun) : Array{}),
+                                      Variant(crew && crew->wreck && crew->wreck->is_visible())}));
+    }
+    out.set("crews", Variant(std::move(crews)));
+    out.set("tracking", Variant(std::move(tracking)));
+    out.set("unarmed_strides", Variant(std::move(strides)));
+    out.set("throw_cooldowns", Variant(std::move(cooldowns)));
+    out.set("throw_poses", Variant(std::move(throws)));
+
+    Array tank_row;
+    if (tank_boss* tank = !in_pvp && objectives ? objectives->tank() : nullptr) {
+        Row::TankRow row;
+        row.health = tank->health;
+        row.destroyed = tank->destroyed;
+        row.art_offset = tank->art ? tank->art->get_position() : Vector2();
+        row.mirrored = tank->art && tank->art->is_flipped_h();
+        row.art_tint = tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1);
+        row.gun = Variant(gun_pose(tank->machine_gun));
+        row.attack_progress = double(tank->attack_progress);
+        row.next_attack_is_salvo = tank->next_attack_is_salvo;
+        row.under_attack = tank->under_attack;
+        tank_row = row.to_array();
+    }
+    out.set("tank", Variant(std::move(tank_row)));
+    out.set("terrain", Variant(terrain_snapshot()));
+    SnapshotRecord::Rows& drops = out.rows("drops", true);
+    const Dictionary pickups = drops_snapshot();
+    for (const auto& [name, at] : pickups.entries()) drops.add_entry(name, at);
+
     if (combat::GunEffects* fx = depot->gun_effects()) {
-        effects = fx->visual_snapshot();
-        Row::cap_effects(effects, combat::EffectsRecord::MAX_ROWS);
+        SnapshotRecord::EffectsSink sink(out.map("effects"));
+        fx->write_visuals(sink);
+        out.cap_effects(combat::EffectsRecord::MAX_ROWS);
+    } else {
+        out.set("effects", Variant(Dictionary{}));
     }
-    Array audio;
+    SnapshotRecord::Rows& audio = out.rows("audio");
     for (const AudioRow& row : audio_events) {
-        if (audio.size() >= Row::MAX_AUDIO) break;
-        audio.push_back(Variant(Array{Variant(row.path), Variant(row.at), Variant(double(row.gain_db))}));
+        if (audio.rows() >= Row::MAX_AUDIO) break;
+        audio.add([&](std::vector<uint8_t>& bytes) { AudioRow::LAYOUT.encode_into(row, bytes); });
     }
+
     Label* title = source ? source->death_title() : nullptr;
     Button* button = source ? source->restart_button() : nullptr;
     Array result{Variant(depot->battle_finished()), Variant(!in_pvp && front && front->stage_cleared()),
                  Variant(Row::cut_text(title ? title->get_text() : std::string(), Row::MAX_END_TEXT)),
                  Variant(Row::cut_text(button ? button->get_text() : std::string(), Row::MAX_END_TEXT))};
+    out.set("result", Variant(std::move(result)));
     Array respawn;
     if (auto* squad = role_of<SquadLives>(depot); squad && !in_pvp) {
         Array lives, times;
@@ -270,27 +306,10 @@ Dictionary CoopBattle::snapshot() {
         for (float time : squad->respawn_times()) times.push_back(Variant(double(time)));
         respawn = Array{Variant(std::move(lives)), Variant(std::move(times))};
     }
-
-    out.set(Variant("epoch"), Variant(session ? session->epoch : int64_t(1)));
-    out.set(Variant("stage"), Variant(int64_t(in_pvp || !front ? 1 : front->stage_number())));
-    out.set(Variant("wave"), Variant(int64_t(in_pvp || !front ? 0 : front->wave_index())));
-    out.set(Variant("fighters"), Variant(std::move(fighters)));
-    out.set(Variant("enemies"), Variant(std::move(enemies)));
-    out.set(Variant("crews"), Variant(std::move(crews)));
-    out.set(Variant("tracking"), Variant(std::move(tracking)));
-    out.set(Variant("unarmed_strides"), Variant(std::move(strides)));
-    out.set(Variant("throw_cooldowns"), Variant(std::move(cooldowns)));
-    out.set(Variant("throw_poses"), Variant(std::move(throws)));
-    out.set(Variant("tank"), Variant(std::move(tank_row)));
-    out.set(Variant("terrain"), Variant(terrain_snapshot()));
-    out.set(Variant("drops"), Variant(drops_snapshot()));
-    out.set(Variant("effects"), Variant(std::move(effects)));
-    out.set(Variant("audio"), Variant(std::move(audio)));
-    out.set(Variant("result"), Variant(std::move(result)));
-    out.set(Variant("respawn"), Variant(std::move(respawn)));
+    out.set("respawn", Variant(std::move(respawn)));
     if (in_pvp) {
         auto* capture = role_of<CaptureRound>(depot);
-        out.set(Variant("capture"), capture ? capture->capture_snapshot() : Variant());
+        out.set("capture", capture ? capture->capture_snapshot() : Variant());
         Dictionary reserves;
         auto* held = role_of<Reserves>(depot);
         for (const auto& [label, soldier] : held ? held->reinforcements() : Reinforcements{}) {
@@ -298,11 +317,12 @@ Dictionary CoopBattle::snapshot() {
             if (!soldier || label.size() > Row::MAX_RESERVE_LABEL) continue;
             reserves.set(Variant(label), Variant(Array{Variant(int64_t(soldier->team)), Variant(pose(soldier))}));
         }
-        out.set(Variant("reserves"), Variant(std::move(reserves)));
+        out.set("reserves", Variant(std::move(reserves)));
     } else if (auto* record = role_of<CampaignRecord>(depot)) {
-        out.set(Variant("campaign"), record->campaign_snapshot());
+        out.set("campaign", record->campaign_snapshot());
     }
     if (source && source->infantry_3d()) {
+        // Gathered first: a fighter and an enemy of the same name share one row.
         Dictionary infantry;
         auto add = [&](Node* unit) {
             if (!unit || infantry.size() >= Row::MAX_INFANTRY) return;
@@ -310,7 +330,8 @@ Dictionary CoopBattle::snapshot() {
         };
         for (Node2D* fighter : seats) add(fighter);
         for (Node* enemy : children_of(front ? front->opponents() : nullptr)) add(enemy);
-        out.set(Variant("infantry"), Variant(std::move(infantry)));
+        SnapshotRecord::Rows& rows = out.rows("infantry", true);
+        for (const auto& [name, row] : infantry.entries()) rows.add_entry(name, row);
     }
     audio_events.clear();
     return out;
@@ -390,7 +411,7 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
         // After the throw state, so the redrawn rig shows the throw.
         apply_pose(fighter, rows[seat]);
         if (runner && cooldowns)
-            if (std::optional<double> cooldown = Row::finite_real((*cooldowns)[seat]))
+            if (std::optional<double> cooldown = finite_real((*cooldowns)[seat]))
                 runner->grenade_cooldown = float(clamp_real(*cooldown, 0.0, runner->item_cooldown()));
         if (rig::RigArt* art = rig_art_of(fighter); art && tracking)
             if (std::optional<Vector2> angles = Row::tracking((*tracking)[seat]))

@@ -43,7 +43,7 @@
 #include "game/models/gear.h"
 #include "game/models/model_catalog.h"
 #include "game/models/port_sniper_art.h"
-#include "game/shell/core/arena.h"
+#include "game/shell/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "engine/input/input.h"
@@ -84,6 +84,19 @@ struct Member {
     }
 };
 
+BattleRound::Settings campaign_round() {
+    BattleRound::Settings s;
+    s.max_lives = depot::MAX_LIVES;
+    s.respawn_delay = depot::RESPAWN_DELAY;
+    s.lives_spent_title = depot::LIVES_SPENT_TEXT;
+    s.hold_spares_solo_player = true;
+    s.restart_text = depot::RESTART_TEXT;
+    s.next_level_text = depot::NEXT_LEVEL_TEXT;
+    s.escape = BattleRound::Escape::LEAVE_BATTLE;
+    s.crate_medkit_chance = depot::CRATE_MEDKIT_CHANCE;
+    return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- class-level progress
@@ -97,8 +110,11 @@ depot::Progress& depot::progress(Game& game) {
     return *game.set_service(std::make_unique<Progress>());
 }
 
-depot::depot() : Node2D("depot"), paths(*this) {
-    loot.randomize();
+depot::depot() : Node2D("depot"), round(*this, campaign_round()), paths(*this) {
+    round.set_seats(SEATS, 1);
+    round.hooks.status_changed = [this] { update_respawn_status(); };
+    round.hooks.freeze = [this] { freeze_opponents(); };
+    round.hooks.before_restart = [this] { advance_stage(); };
     paths.bounds_source = [this] { return path_bounds(); };
 }
 
@@ -138,22 +154,28 @@ std::vector<Node2D*> depot::fighters() {
     return out;
 }
 
+std::array<int, depot::SEATS> depot::seat_lives() const {
+    std::array<int, SEATS> out{};
+    for (size_t i = 0; i < out.size() && i < round.lives().size(); ++i) out[i] = round.lives()[i];
+    return out;
+}
+
+std::array<double, depot::SEATS> depot::seat_respawn_times() const {
+    std::array<double, SEATS> out{};
+    for (size_t i = 0; i < out.size() && i < round.respawn_clocks().size(); ++i) out[i] = round.respawn_clocks()[i];
+    return out;
+}
+
 void depot::set_lives(const std::vector<int>& lives) {
-    for (size_t i = 0; i < lives_.size() && i < lives.size(); ++i) lives_[i] = std::clamp(lives[i], 0, MAX_LIVES);
+    round.set_lives(lives);
 }
 
 std::vector<float> depot::respawn_times() const {
-    return {float(respawn_times_[0]), float(respawn_times_[1]), float(respawn_times_[2])};
+    return round.respawn_times();
 }
 
 void depot::set_respawn_times(const std::vector<float>& times) {
-    for (size_t i = 0; i < respawn_times_.size() && i < times.size(); ++i)
-        respawn_times_[i] = std::isfinite(times[i]) ? std::clamp(double(times[i]), 0.0, RESPAWN_DELAY) : 0.0;
-}
-
-bool depot::simulating() const {
-    Coop* coop = Coop::of(this);
-    return !coop || !coop->online || coop->authority;
+    round.set_respawn_times(times);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -174,8 +196,6 @@ void depot::find_contract_nodes() {
     tank_ = get_node_as<tank_boss>("Tank");
     opening = get_node_or_null("Opening");
     death_screen = get_node_as<CanvasLayer>("DeathScreen");
-    death_title_ = get_node_as<Label>("DeathScreen/Shade/Center/Panel/Content/Title");
-    restart_button_ = get_node_as<Button>("DeathScreen/Shade/Center/Panel/Content/Restart");
     respawn_status = get_node_as<CanvasLayer>("RespawnStatus");
     respawn_message = get_node_as<Label>("RespawnStatus/Top/Panel/Message");
     battle_camera = nullptr;
@@ -196,9 +216,9 @@ void depot::setup() {
     make_child<combat::BattleOcclusion>();
     // The squad.
     assemble_squad();
-    // The restart button.
-    if (restart_button_) restart_button_->pressed.connect(this, [this] { restart_battle(); });
-    if (death_screen) death_screen->hide();
+    // The end screen; its button restarts.
+    round.bind_end_screen(death_screen, get_node_as<Label>("DeathScreen/Shade/Center/Panel/Content/Title"),
+                          get_node_as<Button>("DeathScreen/Shade/Center/Panel/Content/Restart"));
     if (respawn_status) respawn_status->hide();
     // The tank.
     if (tank_) {
@@ -249,21 +269,19 @@ void depot::setup() {
             crates->broken.connect(this, [this](Vector2 c) { on_crates_broken(c); });
     // Thrown medkits.
     if (sim && effects)
-        effects->medkit_landed.connect(this, [this](Vector2 at, int team) { drop_medkit(at, team); });
+        effects->medkit_landed.connect(this, [this](Vector2 at, int team) { round.drop_medkit(at, {}, team); });
     // Barracks.
     barracks_.clear();
     if (Node* holder = get_node_or_null("Barracks"))
         for (Node* child : holder->get_children())
             if (auto* b = dynamic_cast<destructible_barracks*>(child)) {
                 barracks_.push_back(b);
-                b->demolished.connect(this, [this](Vector2 c) { on_barracks_demolished(c); });
+                round.watch_barracks(*b, [this](Vector2 c) { on_barracks_demolished(c); });
             }
     open_barracks = int(barracks_.size());
     // Online: the replication node holds the battle until every seat is ready.
     if (online) {
-        auto node = std::make_unique<CoopBattle>();
-        node->depot = this;
-        coop_battle = add_child(std::move(node));
+        coop_battle = round.join_online();
     } else if (play_opening) {
         if (auto* briefing = dynamic_cast<depot_opening*>(opening)) briefing->start_opening(*this);
     }
@@ -281,6 +299,7 @@ void depot::assemble_squad() {
         coop->fresh_campaign = false;
     }
     const int humans = coop ? std::clamp(coop->human_count, 1, SEATS) : 1;
+    round.set_seats(SEATS, humans);
     // The seat-1 spawn point; with two humans seat 1 is a new fighter there.
     Vector2 spawn = ally ? ally->get_position() : (runner ? runner->get_position() + Vector2{-60, 40} : Vector2{});
     Node2D* seat1 = ally;
@@ -344,8 +363,8 @@ void depot::equip_member(int seat) {
     std::vector<int> weapons = coop ? coop->squad_weapons : std::vector<int>{0, 0, 1};
     const int loadout = size_t(seat) < weapons.size() ? weapons[size_t(seat)] : 0;
     Member m(node);
-    if (m.fighter) m.fighter->died.connect(this, [this, seat] { on_member_died(seat); });
-    if (m.mate) m.mate->died.connect(this, [this, seat] { on_member_died(seat); });
+    if (m.fighter) m.fighter->died.connect(this, [this, seat] { round.on_member_died(seat); });
+    if (m.mate) m.mate->died.connect(this, [this, seat] { round.on_member_died(seat); });
     if (seat < humans && m.fighter) {
         Runner* f = m.fighter;
         f->set_campaign_role(loadout);
@@ -401,26 +420,17 @@ int depot::gear_weapon_for(std::string_view item) {
 // ---------------------------------------------------------------- hold, step, lives
 
 void depot::set_opening_hold(bool hold) {
-    opening_holds_battle = hold;
-    Coop* coop = Coop::of(this);
-    const bool online = coop && coop->online;
-    for (int seat = 0; seat < SEATS; ++seat) {
-        Node2D* node = squad_member(seat);
-        if (!node) continue;
-        Member(node).set_invulnerable(hold);
-        if (online || seat > 0) node->set_physics_process(!hold);
-    }
+    // The squad and the crews.
+    round.hold(hold);
     if (tank_) tank_->set_physics_process(!hold);
     if (opponents_)
         for (Node* enemy : opponents_->get_children()) enemy->set_physics_process(!hold);
-    if (emplacements_)
-        for (Node* crew : emplacements_->get_children()) crew->set_physics_process(!hold);
 }
 
 void depot::_physics_process(double delta) {
     paths.update_paths();
-    if (opening_holds_battle || finished_) return;
-    count_down_respawns(delta);
+    if (round.held() || round.finished()) return;
+    round.count_down(delta);
     update_battle(delta);
 }
 
@@ -456,59 +466,21 @@ std::vector<Node2D*> depot::living_members() const {
     return out;
 }
 
-void depot::on_member_died(int seat) {
-    if (finished_) return;
-    Coop* coop = Coop::of(this);
-    const int own_seat = coop ? coop->seat : 0;
-    const int humans = coop ? std::clamp(coop->human_count, 1, SEATS) : 1;
-    if (seat == own_seat)
-        if (Input* input = Input::of(get_tree())) input->action_release("fire");
-    lives_[size_t(seat)] = std::max(0, lives_[size_t(seat)] - 1);
-    bool humans_spent = true;
-    for (int h = 0; h < humans; ++h)
-        if (lives_[size_t(h)] > 0) humans_spent = false;
-    if (humans_spent) {
-        show_restart(std::string(LIVES_SPENT_TEXT));
-        return;
-    }
-    if (lives_[size_t(seat)] > 0) {
-        respawn_times_[size_t(seat)] = RESPAWN_DELAY;
-        update_respawn_status();
-    }
-}
-
-void depot::count_down_respawns(double delta) {
-    Coop* coop = Coop::of(this);
-    const int own_seat = coop ? coop->seat : 0;
-    bool counted = false;
-    for (int seat = 0; seat < SEATS; ++seat) {
-        double& t = respawn_times_[size_t(seat)];
-        if (t <= 0.0) continue;
-        counted = true;
-        t -= delta;
-        if (t > EPSILON) continue;
-        t = 0.0;
-        if (Node2D* node = squad_member(seat)) {
-            Member(node).respawn();
-            if (seat == own_seat && battle_camera) battle_camera->snap_to_runner();
-        }
-    }
-    if (counted) update_respawn_status();
-}
-
 void depot::update_respawn_status() {
     Coop* coop = Coop::of(this);
     const int own_seat = coop ? coop->seat : 0;
     std::string text;
-    for (int seat = 0; seat < SEATS; ++seat) {
-        const double t = respawn_times_[size_t(seat)];
+    const std::vector<int>& lives = round.lives();
+    const std::vector<double>& times = round.respawn_clocks();
+    for (int seat = 0; seat < round.seat_count(); ++seat) {
+        const double t = times[size_t(seat)];
         if (!(t > 0.0)) continue;
         std::string label =
             seat == own_seat ? std::string(OWN_RESPAWN_LABEL) : format_int(MATE_RESPAWN_LABEL, seat + 1);
         const int seconds = int(std::ceil(std::min(t, 1.0e6) - EPSILON));
         char line[200];
         std::snprintf(line, sizeof line, std::string(RESPAWN_LINE).c_str(), label.c_str(), seconds,
-                      lives_[size_t(seat)]);
+                      lives[size_t(seat)]);
         if (!text.empty()) text += "\n";
         text += line;
     }
@@ -519,8 +491,8 @@ void depot::update_respawn_status() {
 // ---------------------------------------------------------------- victory, result, restart
 
 void depot::check_victory() {
-    if (!tank_ || !tank_->destroyed || finished_) return;
-    stage_cleared_ = true;
+    if (!tank_ || !tank_->destroyed || round.finished()) return;
+    round.stage_cleared = true;
     for (int seat = 0; seat < SEATS; ++seat)
         if (Node2D* node = squad_member(seat)) {
             Member(node).set_invulnerable(true);
@@ -529,56 +501,29 @@ void depot::check_victory() {
     show_restart(format_int(STAGE_CLEARED_TEXT, stage_number()));
 }
 
-void depot::stop_node(Node* node) {
-    if (node) node->set_physics_process(false);
+void depot::show_restart(const std::string& title) {
+    round.finish(title);
 }
 
-void depot::show_restart(const std::string& title) {
-    finished_ = true;
+void depot::freeze_opponents() {
     if (respawn_status) respawn_status->hide();
     if (opponents_)
         for (Node* child : opponents_->get_children())
-            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->downed) stop_node(enemy);
-    if (emplacements_)
-        for (Node* child : emplacements_->get_children())
-            if (auto* crew = dynamic_cast<Defense*>(child); crew && !crew->downed) {
-                if (crew->machine_gun) crew->machine_gun->cancel();
-                stop_node(crew);
-            }
+            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->downed) enemy->set_physics_process(false);
     if (tank_ && !tank_->destroyed) {
         if (tank_->machine_gun) tank_->machine_gun->cancel();
-        stop_node(tank_);
+        tank_->set_physics_process(false);
     }
-    for (int seat = 0; seat < SEATS; ++seat)
-        if (Node2D* node = squad_member(seat); node && !Member(node).downed()) stop_node(node);
-    if (death_title_) death_title_->set_text(title);
-    if (restart_button_)
-        restart_button_->set_text(std::string(stage_cleared_ ? NEXT_LEVEL_TEXT : RESTART_TEXT));
-    if (death_screen) death_screen->show();
-    if (restart_button_) restart_button_->grab_focus();
 }
 
 void depot::restart_battle() {
-    if (restarting || !finished_) return;
-    Coop* coop = Coop::of(this);
-    if (coop && coop->online && !coop->authority) {
-        coop->send(shell::Relay::REQUEST_PACKET, Variant(coop->epoch));
-        return;
-    }
-    restarting = true;
-    if (stage_cleared_) {
-        set_stage_number(stage_number() + 1);
-        if (tank_) shuffle_emplacements();
-    }
-    if (Input* input = Input::of(get_tree())) input->action_release("fire");
-    if (coop && coop->online && coop_battle)
-        (void)coop_battle->advance(stage_cleared_ ? std::string_view(next_campaign_map_) : std::string_view());
-    SceneTree* tree = get_tree();
-    if (stage_cleared_) {
-        if (coop) coop->load_campaign_map(next_campaign_map_);
-    } else if (tree) {
-        call_deferred([tree] { tree->reload_current_scene(); });
-    }
+    round.restart();
+}
+
+void depot::advance_stage() {
+    if (!round.stage_cleared) return;
+    set_stage_number(stage_number() + 1);
+    if (tank_) shuffle_emplacements();
 }
 
 void depot::_unhandled_key_input(InputEvent& event) {
@@ -587,6 +532,8 @@ void depot::_unhandled_key_input(InputEvent& event) {
 }
 
 bool depot::handle_key(const InputEvent& event) {
+    // R after the end, Escape to the menu.
+    if (round.handle_key(event)) return true;
     const auto* key = dynamic_cast<const InputEventKey*>(&event);
     if (!key || !key->pressed || key->echo) return false;
     const Key code = key->physical_keycode != Key::NONE ? key->physical_keycode : key->keycode;
@@ -599,10 +546,6 @@ bool depot::handle_key(const InputEvent& event) {
             size = WIRE_PIXEL_SIZES[0];
             strength = 0.4f;
             break;
-        case Key::R:
-            if (!finished_) return false;
-            restart_battle();
-            return true;
         default:
             return false;
     }
@@ -625,35 +568,19 @@ void depot::on_crates_broken(Vector2 center) {
     if (!simulating()) return;
     if (effects) effects->add_puff(center + Vector2{0, -10}, {4, -28}, 0.5f, 21.0f, true);
     call_deferred([this] { invalidate_paths(); });
-    if (loot.randf() < float(CRATE_MEDKIT_CHANCE)) call_deferred([this, center] { drop_medkit(center, std::nullopt); });
-}
-
-void depot::drop_medkit(Vector2 at, std::optional<int> thrown_team) {
-    if (!medkit_drops_) return;
-    SceneTree* tree = get_tree();
-    Game* game = tree ? tree->game() : nullptr;
-    std::unique_ptr<Node> made = game ? game->registry().instantiate(MEDKIT_SCENE, *game) : nullptr;
-    if (!dynamic_cast<combat::Medkit*>(made.get())) made = combat::Medkit::make();
-    auto* kit = static_cast<combat::Medkit*>(made.get());
-    if (thrown_team) kit->configure_throw(*thrown_team);
-    kit->set_name("Medkit" + std::to_string(next_drop_id));
-    ++next_drop_id;
-    kit->set_position(medkit_drops_->to_local(at));
-    medkit_drops_->add_child(std::move(made));
+    if (round.roll_crate_medkit()) call_deferred([this, center] { round.drop_medkit(center); });
 }
 
 void depot::on_barracks_demolished(Vector2 center) {
     open_barracks = std::max(0, open_barracks - 1);
-    if (auto* radio = dynamic_cast<depot_opening*>(opening); radio && !finished_)
+    if (auto* radio = dynamic_cast<depot_opening*>(opening); radio && !round.finished())
         radio->announce_barracks_destroyed(open_barracks);
-    if (simulating()) {
-        if (effects) effects->explode_structure(center);
-        call_deferred([this] { invalidate_paths(); });
-    }
+    // The round has blasted the structure where this peer simulates.
+    if (simulating()) call_deferred([this] { invalidate_paths(); });
 }
 
 void depot::on_tank_attacked() {
-    if (finished_) return;
+    if (round.finished()) return;
     if (auto* radio = dynamic_cast<depot_opening*>(opening)) radio->announce_tank_attack();
     if (simulating()) alert_square_guards();
 }
@@ -697,12 +624,12 @@ combat::Rifleman* depot::register_opponent(std::unique_ptr<combat::Rifleman> rif
     rifleman->defeated.connect(this, [this] { check_victory(); });
     Node* parent = opponents_ ? static_cast<Node*>(opponents_) : static_cast<Node*>(this);
     Rifleman* added = parent->add_child(std::move(rifleman));
-    if (opening_holds_battle) added->set_physics_process(false);
+    if (round.held()) added->set_physics_process(false);
     return added;
 }
 
 void depot::start_combat() {
-    if (opening_holds_battle || finished_) return;
+    if (round.held() || round.finished()) return;
     combat_started = true;
 }
 
@@ -827,7 +754,7 @@ void depot::check_square_guard_range() {
 }
 
 void depot::alert_square_guards() {
-    if (square_guards_alerted || finished_) return;
+    if (square_guards_alerted || round.finished()) return;
     square_guards_alerted = true;
     for (ObjectId id : square_guards)
         if (auto* guard = ObjectDB::get_as<Rifleman>(id)) guard->holding_formation = false;

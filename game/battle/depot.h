@@ -22,6 +22,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/vector2.h"
 #include "engine/render/node2d.h"
+#include "game/battle/battle_round.h"
 #include "game/battle/battlefield.h"
 #include "game/battle/depot_paths.h"
 
@@ -116,12 +117,10 @@ class depot : public Node2D,
     void set_next_campaign_map(std::string map) { next_campaign_map_ = std::move(map); }
 
     // ---- Per-level state ----
-    bool restarting = false;
-    bool opening_holds_battle = false;
+    // Lives, respawns, the hold, the end and the restart, the medkit drops.
+    BattleRound round;
     bool combat_started = false;
     int open_barracks = 0;
-    int next_drop_id = 0;
-    RandomNumberGenerator loot;
     CoopBattle* coop_battle = nullptr;
 
     // Waves and guards.
@@ -147,14 +146,16 @@ class depot : public Node2D,
     Node2D* squad_member(int seat) const;
     const std::vector<int>& emplacement_order() const;
     // The seats' lives and respawn clocks as the level keeps them.
-    const std::array<int, SEATS>& seat_lives() const { return lives_; }
-    const std::array<double, SEATS>& seat_respawn_times() const { return respawn_times_; }
+    std::array<int, SEATS> seat_lives() const;
+    std::array<double, SEATS> seat_respawn_times() const;
+    // Whether the opening hold (the briefing, or online the wait for every seat) holds the battle.
+    bool opening_holds_battle() const { return round.held(); }
 
     // ---- Battlefield and its roles ----
     Node2D& battle_root() override { return *this; }
     void set_opening_hold(bool hold) override;
     combat::GunEffects* gun_effects() override { return effects; }
-    bool battle_finished() const override { return finished_; }
+    bool battle_finished() const override { return round.finished(); }
     combat::Runner* local_fighter() override;
     std::vector<Node2D*> fighters() override;
     combat::DepotCamera* camera() override { return battle_camera; }
@@ -169,15 +170,15 @@ class depot : public Node2D,
     void set_stage_number(int stage) override;
     int wave_index() const override { return wave_index_; }
     void set_wave_index(int wave) override { wave_index_ = std::max(0, wave); }
-    bool stage_cleared() const override { return stage_cleared_; }
-    void set_stage_cleared(bool cleared) override { stage_cleared_ = cleared; }
-    std::vector<int> lives() const override { return {lives_.begin(), lives_.end()}; }
+    bool stage_cleared() const override { return round.stage_cleared; }
+    void set_stage_cleared(bool cleared) override { round.stage_cleared = cleared; }
+    std::vector<int> lives() const override { return round.lives(); }
     void set_lives(const std::vector<int>& lives) override;
     std::vector<float> respawn_times() const override;
     void set_respawn_times(const std::vector<float>& times) override;
     void update_respawn_status() override;
-    Label* death_title() override { return death_title_; }
-    Button* restart_button() override { return restart_button_; }
+    Label* death_title() override { return round.end_title(); }
+    Button* restart_button() override { return round.end_button(); }
     void show_restart(const std::string& title) override;
     void on_tank_attacked() override;
     bool infantry_3d() const override { return infantry_3d_; }
@@ -233,36 +234,28 @@ class depot : public Node2D,
     Node2D* make_member(int seat, Vector2 at);
     void equip_member(int seat);
     void add_infantry_art(int seat);
-    void on_member_died(int seat);
-    void count_down_respawns(double delta);
     void on_tank_defeated();
     void on_barrel_detonated(Vector2 center);
     void on_crates_broken(Vector2 center);
-    void drop_medkit(Vector2 at, std::optional<int> thrown_team);
     void release_wave_tick();
-    void stop_node(Node* node);
-    bool simulating() const;
+    bool simulating() const { return round.simulating(); }
+    void freeze_opponents();
+    void advance_stage();
     Node2D* nearest_living_member(Vector2 to) const;
     std::vector<Node2D*> living_members() const;
     // A made enemy as the rifleman the waves and guards configure (null for anything else).
     std::unique_ptr<combat::Rifleman> new_rifleman();
 
-    bool finished_ = false;
     bool set_up_ = false;
     std::string next_campaign_map_ = "flanders";
     std::array<ObjectId, SEATS> members_;
     bool infantry_3d_ = false;
-    std::array<int, SEATS> lives_{MAX_LIVES, MAX_LIVES, MAX_LIVES};
-    std::array<double, SEATS> respawn_times_{};
-    bool stage_cleared_ = false;
     int wave_index_ = 0;
     std::vector<destructible_barracks*> barracks_;
     Node2D* opponents_ = nullptr;
     Node2D* medkit_drops_ = nullptr;
     Node2D* emplacements_ = nullptr;
     tank_boss* tank_ = nullptr;
-    Label* death_title_ = nullptr;
-    Button* restart_button_ = nullptr;
 };
 
 }  // namespace qrv::battle

@@ -6,6 +6,7 @@
 
 #include "engine/core/geometry2d.h"
 #include "engine/core/log.h"
+#include "engine/io/integral_value.h"
 #include "engine/input/input.h"
 #include "engine/physics/collision_polygon2d.h"
 #include "engine/physics/static_body2d.h"
@@ -67,22 +68,6 @@ Color darkened(Color c, float f) {
     return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a);
 }
 
-// An integer, or an integral real (as peers may send either).
-std::optional<int64_t> whole_number(const Variant& v) {
-    if (v.is<int64_t>()) return v.get<int64_t>();
-    if (v.is<double>()) {
-        double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1.0e9) return int64_t(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> finite_real(const Variant& v) {
-    if (!v.is_number()) return std::nullopt;
-    double d = v.as_float();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-}
-
 Label* make_label(Node& parent, std::string name, int size) {
     auto* label = parent.add_child(std::make_unique<Label>());
     label->set_name(std::move(name));
@@ -100,10 +85,31 @@ std::shared_ptr<StyleBoxFlat> panel_style() {
     return style;
 }
 
+BattleRound::Settings pvp_round() {
+    BattleRound::Settings s;
+    s.respawn_delay = pvp_arena::RESPAWN_DELAY;
+    s.starts_held = true;
+    s.end_guards_seats = true;
+    s.end_stops_fallen_crews = true;
+    s.end_stops_effects = true;
+    s.restart_text = pvp_arena::RESTART_TEXT;
+    s.next_level_text = pvp_arena::RESTART_TEXT;
+    s.escape = BattleRound::Escape::FINISH;
+    s.escape_text = pvp_arena::TRAINING_LEFT_TEXT;
+    s.crate_medkit_chance = pvp_arena::CRATE_MEDKIT_CHANCE;
+    s.loot_seed = 1917;
+    return s;
+}
+
 }  // namespace
 
-pvp_arena::pvp_arena() {
+pvp_arena::pvp_arena() : round(*this, pvp_round()) {
     set_name("PvpArena");
+    round.hooks.status_changed = [this] { refresh_hud(); };
+    round.hooks.freeze = [this] { reserves.stop_all(); };
+    reserves.released = [this](ObjectId soldier) {
+        if (bot_controller) bot_controller->remove_fighter(soldier);
+    };
 }
 
 pvp_arena::~pvp_arena() = default;
@@ -238,9 +244,7 @@ std::vector<destructible_barracks*> pvp_arena::barracks() {
 }
 
 std::vector<std::pair<std::string, combat::Runner*>> pvp_arena::reinforcements() {
-    std::vector<std::pair<std::string, Runner*>> out;
-    for (const Reserve& r : reserves) out.emplace_back(r.label, ObjectDB::get_as<Runner>(r.soldier));
-    return out;
+    return reserves.list();
 }
 
 destructible_barracks* pvp_arena::barracks_at(int index) const {
@@ -249,18 +253,11 @@ destructible_barracks* pvp_arena::barracks_at(int index) const {
 }
 
 combat::Runner* pvp_arena::reinforcement(std::string_view label) const {
-    for (const Reserve& r : reserves)
-        if (r.label == label) return ObjectDB::get_as<Runner>(r.soldier);
-    return nullptr;
+    return reserves.find(label);
 }
 
 int pvp_arena::living_reinforcements(int team) const {
-    int n = 0;
-    for (const Reserve& r : reserves) {
-        Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (soldier && !soldier->downed && soldier->team == team) ++n;
-    }
-    return n;
+    return reserves.living(team);
 }
 
 Node2D* pvp_arena::medkit_drops() {
@@ -341,16 +338,14 @@ void pvp_arena::_ready() {
     add_child(std::move(controls));
 
     set_process_unhandled_input(true);
-    if (Button* restart = restart_button()) restart->pressed.connect(this, [this] { restart_battle(); });
+    round.bind_end_screen(get_node_as<CanvasLayer>("DeathScreen"), death_title(), restart_button());
     refresh_hud();
 
     // The operator's trace of each round (and what the real-window check waits for).
     log_info("PvP round %lld started: %s, seat %d of %d humans", (long long)c->epoch,
              c->online ? "online" : "training", c->seat, c->human_count);
     if (c->online) {
-        auto sync = std::make_unique<CoopBattle>();
-        sync->depot = this;
-        coop_battle = add_child(std::move(sync))->get_instance_id();
+        if (CoopBattle* sync = round.join_online()) coop_battle = sync->get_instance_id();
     } else {
         set_opening_hold(false);
     }
@@ -579,7 +574,7 @@ void pvp_arena::build_cover() {
             if (building) {
                 building->team = team;
                 if (building->spawn_marker) building->spawn_marker->team_cloth = darkened(team_color(team), 0.37f);
-                building->demolished.connect(this, [this](Vector2 at) { on_barracks_demolished(at); });
+                round.watch_barracks(*building, [this](Vector2 at) { on_barracks_demolished(at); });
                 barracks_ids.push_back(building->get_instance_id());
             } else {
                 barracks_ids.push_back(ObjectId());
@@ -684,8 +679,8 @@ bool pvp_arena::build_teams() {
         const int index = int(seat);
         fighter->died.connect(this, [this, index] { on_fighter_died(index); });
         fighter_ids.push_back(fighter->get_instance_id());
-        seat_respawn.push_back(0.0f);
     }
+    round.set_seats(int(fighter_ids.size()), c->human_count);
     local_fighter_id = fighter_ids[size_t(c->seat)];
     if (Label* own = hud_label("Line/LocalTeam")) {
         const int team = sides[size_t(c->seat)];
@@ -721,7 +716,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
         }
         BankedRunner::attach(*soldier, *bank);
     }
-    reserves.push_back({label, soldier->get_instance_id()});
+    reserves.add(label, *soldier);
     if (bot_controller)
         bot_controller->add_reinforcement(*soldier, mirrored_point(RESERVE_FALLBACK, team), objective);
     if (!simulates()) soldier->set_physics_process(false);  // a client's replica only shows the host's
@@ -729,30 +724,11 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
 }
 
 void pvp_arena::remove_reinforcement(const std::string& label) {
-    for (auto it = reserves.begin(); it != reserves.end(); ++it) {
-        if (it->label != label) continue;
-        if (bot_controller) bot_controller->remove_fighter(it->soldier);
-        if (Runner* soldier = ObjectDB::get_as<Runner>(it->soldier)) soldier->queue_free();
-        reserves.erase(it);
-        return;
-    }
+    (void)reserves.remove(label);
 }
 
 void pvp_arena::update_reinforcements(float dt) {
-    std::array<int, 2> living = {0, 0};
-    std::vector<std::string> cleared;
-    for (const Reserve& r : reserves) {
-        Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (!soldier) {
-            cleared.push_back(r.label);
-        } else if (soldier->downed) {
-            if (soldier->down_age >= RESERVE_CLEAR_TIME) cleared.push_back(r.label);
-        } else if (soldier->team == 0 || soldier->team == 1) {
-            ++living[size_t(soldier->team)];
-        }
-    }
-    for (const std::string& label : cleared) remove_reinforcement(label);
-
+    std::array<int, 2> living = reserves.clear_fallen(RESERVE_CLEAR_TIME);
     reinforcement_delay -= dt;
     if (reinforcement_delay > 0.0f) return;
     reinforcement_delay = REINFORCEMENT_PERIOD;
@@ -760,7 +736,7 @@ void pvp_arena::update_reinforcements(float dt) {
         for (int lane = 0; lane < 3; ++lane) {
             destructible_barracks* own = barracks_at(team * 3 + lane);
             if (!own || own->destroyed || living[size_t(team)] >= REINFORCEMENTS_PER_TEAM) continue;
-            std::string label = "Reserve" + std::to_string(next_reinforcement++);
+            std::string label = reserves.next_label();
             Vector2 exit = mirrored_point(BARRACKS_ANCHORS[size_t(lane)] + RESERVE_EXIT, team);
             if (add_reinforcement(label, team, exit, barracks_at((1 - team) * 3 + lane))) ++living[size_t(team)];
         }
@@ -773,7 +749,7 @@ void pvp_arena::update_reinforcements(float dt) {
 void pvp_arena::on_crate_broken(Vector2 position) {
     on_bot_route_changed();
     if (!simulates()) return;
-    if (drop_random.randf() >= CRATE_MEDKIT_CHANCE) return;
+    if (!round.roll_crate_medkit()) return;
     ObjectId self = get_instance_id();
     call_deferred([self, position] {
         if (auto* arena = ObjectDB::get_as<pvp_arena>(self)) arena->drop_medkit(position, "", false, -1);
@@ -785,18 +761,7 @@ void pvp_arena::drop_thrown_medkit(Vector2 position, int team) {
 }
 
 combat::Medkit* pvp_arena::drop_medkit(Vector2 position, std::string_view label, bool thrown, int team) {
-    Node2D* holder = medkit_drops();
-    if (!holder) return nullptr;
-    std::unique_ptr<Node> made = instance(MEDKIT_SCENE);
-    auto* kit = dynamic_cast<combat::Medkit*>(made.get());
-    if (!kit) return nullptr;
-    if (thrown) kit->configure_throw(team);
-    std::string name(label);
-    if (name.empty()) name = "Medkit" + std::to_string(next_drop_id++);
-    kit->set_name(name);
-    kit->set_position(holder->to_local(position));
-    holder->add_child(std::move(made));
-    return kit;
+    return round.drop_medkit(position, label, thrown ? std::optional<int>(team) : std::nullopt);
 }
 
 void pvp_arena::update_base_medkits(float dt) {
@@ -811,10 +776,9 @@ void pvp_arena::update_base_medkits(float dt) {
     }
 }
 
-void pvp_arena::on_barracks_demolished(Vector2 position) {
+void pvp_arena::on_barracks_demolished(Vector2) {
+    // The round has blasted the structure where this peer simulates.
     on_bot_route_changed();
-    if (!simulates()) return;
-    if (combat::GunEffects* effects = gun_effects()) effects->explode_structure(position);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -829,47 +793,23 @@ std::array<int, 2> pvp_arena::living_members() const {
     return living;
 }
 
-void pvp_arena::release_fire() const {
-    if (Input* input = Input::of(get_tree())) input->action_release("fire");
-}
-
 void pvp_arena::on_fighter_died(int seat) {
-    if (finished || seat < 0 || size_t(seat) >= seat_respawn.size()) return;
-    seat_respawn[size_t(seat)] = RESPAWN_DELAY;
-    Coop* c = coop();
-    if (c && seat == c->seat) release_fire();
-    refresh_hud();
+    // The seat's clock starts (the HUD follows); no lives are kept.
+    round.on_member_died(seat);
 }
 
 void pvp_arena::set_opening_hold(bool hold) {
-    match_held = hold;
-    for (Runner* f : seat_fighters()) {
-        if (!f) continue;
-        f->invulnerable = hold;
-        f->set_physics_process(!hold);
-    }
-    if (Node* crews = emplacements())
-        for (Node* crew : crews->get_children()) crew->set_physics_process(!hold);
+    // The seat fighters and the crews.
+    round.hold(hold);
     refresh_hud();
 }
 
 void pvp_arena::_physics_process(double delta) {
-    if (!built_ || match_held || finished) return;
+    if (!built_ || round.held() || round.finished()) return;
     const float dt = float(delta);
     update_base_medkits(dt);
     update_reinforcements(dt);
-    Coop* c = coop();
-    for (size_t seat = 0; seat < seat_respawn.size(); ++seat) {
-        float& left = seat_respawn[seat];
-        if (left <= 0.0f) continue;
-        left = std::max(0.0f, left - dt);
-        if (left != 0.0f) continue;
-        Runner* f = ObjectDB::get_as<Runner>(fighter_ids[seat]);
-        if (!f) continue;
-        f->respawn();
-        if (c && int(seat) == c->seat)
-            if (combat::DepotCamera* cam = camera()) cam->snap_to_runner();
-    }
+    round.count_down(delta);
     if (bot_controller) bot_controller->tick(delta);
     update_capture(dt);
     refresh_hud();
@@ -925,7 +865,7 @@ void pvp_arena::_draw() {
 
 Variant pvp_arena::capture_snapshot() {
     Array times;
-    for (float t : seat_respawn) times.push_back(Variant(double(t)));
+    for (float t : round.respawn_times()) times.push_back(Variant(double(t)));
     return Variant(Array{Variant(capture_progress),
                          Variant(Array{Variant(int64_t(occupying[0])), Variant(int64_t(occupying[1]))}),
                          Variant(std::move(times))});
@@ -935,7 +875,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     if (!value.is<Array>()) return;
     const Array& row = value.get<Array>();
     if (row.size() != 3) return;
-    std::optional<double> progress = finite_real(row[0]);
+    std::optional<double> progress = finite_number(row[0]);
     if (!progress || !row[1].is<Array>() || !row[2].is<Array>()) return;
     const Array& counts = row[1].get<Array>();
     const Array& times = row[2].get<Array>();
@@ -944,7 +884,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     capture_progress = std::clamp(*progress, 0.0, 1.0);
     bool changed = false;
     for (size_t side = 0; side < 2; ++side) {
-        std::optional<int64_t> n = whole_number(counts[side]);
+        std::optional<int64_t> n = integral_value(counts[side]);
         if (!n) continue;
         int count = int(std::clamp<int64_t>(*n, 0, 2));
         if (count != occupying[side]) {
@@ -953,11 +893,13 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
         }
     }
     if (changed) redraw_ring();
-    for (size_t seat = 0; seat < times.size() && seat < seat_respawn.size(); ++seat) {
-        if (std::optional<double> t = finite_real(times[seat]))
-            seat_respawn[seat] = float(std::clamp(*t, 0.0, double(RESPAWN_DELAY)));
+    // A seat whose time is not a real keeps its own.
+    std::vector<float> taken = round.respawn_times();
+    for (size_t seat = 0; seat < times.size() && seat < taken.size(); ++seat) {
+        if (std::optional<double> t = finite_number(times[seat])) taken[seat] = float(*t);
     }
-    match_held = false;
+    round.set_respawn_times(taken);
+    round.set_held(false);
     refresh_hud();
 }
 
@@ -965,70 +907,18 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
 // End and restart
 
 void pvp_arena::show_restart(const std::string& title) {
-    finished = true;
-    for (Runner* f : seat_fighters()) {
-        if (!f) continue;
-        f->invulnerable = true;
-        f->throw_held = false;
-        if (!f->downed) f->set_physics_process(false);
-    }
-    for (const Reserve& r : reserves)
-        if (Runner* soldier = ObjectDB::get_as<Runner>(r.soldier)) soldier->set_physics_process(false);
-    if (Node* crews = emplacements()) {
-        for (Node* node : crews->get_children()) {
-            if (auto* crew = dynamic_cast<Defense*>(node); crew && crew->machine_gun) crew->machine_gun->cancel();
-            node->set_physics_process(false);
-        }
-    }
-    if (combat::GunEffects* effects = gun_effects()) {
-        effects->set_physics_process(false);
-        effects->set_process(false);
-    }
-    if (Label* label = death_title()) label->set_text(title);
-    if (Button* button = restart_button()) {
-        button->set_text(RESTART_TEXT);
-    }
-    if (auto* layer = get_node_as<CanvasLayer>("DeathScreen")) layer->show();
-    if (Button* button = restart_button()) button->grab_focus();
+    round.finish(title);
     refresh_hud();
 }
 
 void pvp_arena::_unhandled_input(InputEvent& event) {
-    const auto* key = event.as<InputEventKey>();
-    if (!key || !key->is_pressed() || key->is_echo()) return;
-    Coop* c = coop();
-    SceneTree* tree = get_tree();
-    if (key->keycode == Key::ESCAPE && c && c->training) {
-        if (tree) tree->set_input_as_handled();
-        c->finish(TRAINING_LEFT_TEXT);
-        return;
-    }
-    if (key->keycode == Key::R && finished) {
-        if (tree) tree->set_input_as_handled();
-        restart_battle();
-    }
+    // Escape leaves a training round; R restarts after the end.
+    if (round.handle_key(event))
+        if (SceneTree* tree = get_tree()) tree->set_input_as_handled();
 }
 
 void pvp_arena::restart_battle() {
-    if (!finished || restarting) return;
-    Coop* c = coop();
-    if (!c) return;
-    if (c->online && !c->authority) {
-        c->send(Relay::REQUEST_PACKET, Variant(c->epoch));
-        return;
-    }
-    restarting = true;
-    release_fire();
-    if (c->online) {
-        if (auto* sync = ObjectDB::get_as<CoopBattle>(coop_battle)) {
-            if (!sync->advance()) return;
-        } else {
-            c->epoch += 1;
-            c->send(Relay::ADVANCE_PACKET, Variant(c->epoch));
-        }
-    }
-    SceneTree* tree = get_tree();
-    if (tree) tree->call_deferred([tree] { tree->reload_current_scene(); });
+    round.restart();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -1049,7 +939,7 @@ void pvp_arena::refresh_hud() {
     }
     if (Label* message = hud_label("Message")) {
         std::string text;
-        if (match_held)
+        if (round.held())
             text = WAITING_TEXT;
         else if (occupying[0] == occupying[1])
             text = occupying[0] > 0 ? CONTESTED_TEXT : ZONE_FREE_TEXT;
@@ -1060,8 +950,9 @@ void pvp_arena::refresh_hud() {
     if (Label* respawn = hud_label("Respawn")) {
         Coop* c = coop();
         float left = 0.0f;
-        if (c && c->seat >= 0 && size_t(c->seat) < seat_respawn.size()) left = seat_respawn[size_t(c->seat)];
-        const bool shown = left > 0.0f && !finished;
+        std::vector<float> times = round.respawn_times();
+        if (c && c->seat >= 0 && size_t(c->seat) < times.size()) left = times[size_t(c->seat)];
+        const bool shown = left > 0.0f && !round.finished();
         if (shown) respawn->set_text("Возвращение через " + std::to_string(int(std::ceil(left))) + " с");
         respawn->set_visible(shown);
     }

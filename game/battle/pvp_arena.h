@@ -20,6 +20,8 @@
 #include "engine/core/random_number_generator.h"
 #include "engine/core/variant.h"
 #include "engine/render/node2d.h"
+#include "game/battle/battle_reserves.h"
+#include "game/battle/battle_round.h"
 #include "game/battle/battlefield.h"
 #include "game/battle/bots.h"
 #include "game/battle/defense.h"
@@ -125,11 +127,6 @@ class pvp_arena : public Node2D,
     static constexpr const char* CONTESTED_TEXT = "Танк оспаривается";
     static constexpr const char* ZONE_FREE_TEXT = "Танк · зона захвата свободна";
 
-    struct Reserve {
-        std::string label;
-        ObjectId soldier;
-    };
-
     pvp_arena();
     ~pvp_arena() override;
     std::string_view get_class() const override { return "pvp_arena"; }
@@ -149,28 +146,22 @@ class pvp_arena : public Node2D,
     // Only where this peer simulates.
     std::unique_ptr<Bots> bot_controller;
     ObjectId british_poses;
-    std::vector<float> seat_respawn;  // seconds until each seat's fighter respawns
 
     // ---- Fields (round) ----
-    bool finished = false;
-    bool restarting = false;
-    int next_drop_id = 0;
+    // Respawns, the hold, the end and the restart, the medkit drops (and the crates' loot draws).
+    BattleRound round;
     double capture_progress = 0.5;  // 1: captured by the British, 0: by the Germans
     std::array<int, 2> occupying = {0, 0};
-    bool match_held = true;
     std::array<ObjectId, 2> base_medkits;
     std::array<float, 2> base_medkit_clocks = {0.0f, 0.0f};
-    std::vector<Reserve> reserves;  // the living and fallen reinforcements, in creation order
+    BattleReserves reserves;  // the living and fallen reinforcements, in creation order
     float reinforcement_delay = FIRST_REINFORCEMENT_DELAY;
-    int next_reinforcement = 0;
-    // Draws the crates' medkit chance on the peer that simulates.
-    RandomNumberGenerator drop_random{1917};
 
     // ---- Battlefield and its roles ----
     Node2D& battle_root() override { return *this; }
     void set_opening_hold(bool hold) override;
     combat::GunEffects* gun_effects() override;
-    bool battle_finished() const override { return finished; }
+    bool battle_finished() const override { return round.finished(); }
     combat::Runner* local_fighter() override;
     std::vector<Node2D*> fighters() override;
     combat::DepotCamera* camera() override;
@@ -254,7 +245,6 @@ class pvp_arena : public Node2D,
   private:
     shell::Coop* coop() const;
     std::unique_ptr<Node> instance(std::string_view scene) const;
-    void release_fire() const;
     void redraw_ring();
 
     bool built_ = false;

@@ -135,6 +135,8 @@ class GunEffects : public Node2D {
     bool local_casings = false;
     // Brings the pooled casing art in line with the casings.
     void sync_casing_art();
+    // Takes every casing away at once, flying or lying (the weapon lab's casings switched off).
+    void clear_casings();
     const std::vector<ObjectId>& get_casing_art() const { return casing_art_; }
 
     // --- throw preview ---
@@ -152,6 +154,8 @@ class GunEffects : public Node2D {
     // --- effects record ---
     // The visible state of every effect as plain rows, for online clients.
     Dictionary visual_snapshot() const;
+    // The same record, written list by list into `out`.
+    void write_visuals(EffectsRecord::Sink& out) const;
     // Replaces every visible effect with a peer's record, checked and clamped entry by entry.
     void apply_visual_snapshot(const Dictionary& record);
     // The world a record's points may lie in (grown by EffectsRecord::POINT_MARGIN); modes with a

@@ -343,6 +343,7 @@ void campaign_infantry_art::set_water_depth(double height) {
     if (!pixel_material || !body || !std::isfinite(height)) return;
     pixel_material->set_shader_parameter("submerged", height > 0);
     pixel_material->set_shader_parameter("water_y", float(double(body->get_global_position().y) - height));
+    restyled();
 }
 
 bool campaign_infantry_art::eligible() const { return bound_ && unit() != nullptr; }

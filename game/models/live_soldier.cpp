@@ -19,6 +19,8 @@
 #include "engine/render3d/standard_material3d.h"
 #include "engine/render3d/viewport3d.h"
 #include "engine/render3d/world_environment.h"
+#include "engine/scene/scene_tree.h"
+#include "game/models/soldier_assets.h"
 #include "game/shell/coop.h"
 
 namespace qrv::models {
@@ -28,17 +30,6 @@ namespace {
 constexpr double TAU = 2.0 * std::numbers::pi;
 
 bool near_zero(double v) { return std::abs(v) < 1e-6; }
-
-std::shared_ptr<Shader> load_shader(std::string_view id) {
-    static std::map<std::string, std::shared_ptr<Shader>, std::less<>> cache;
-    if (auto it = cache.find(id); it != cache.end()) return it->second;
-    Content content;
-    std::shared_ptr<Shader> shader;
-    if (content.mount_folder(Content::default_content_dir()).ok()) shader = Shader::load_from_content(content, id);
-    if (!shader) log_warning("Model soldier: the shader %.*s could not be read", int(id.size()), id.data());
-    cache.emplace(std::string(id), shader);
-    return shader;
-}
 
 MeshInstance3D* find_mesh(Node* root, std::string_view name) {
     if (!root) return nullptr;
@@ -56,23 +47,25 @@ live_soldier::live_soldier() : live_soldier("live_soldier") {}
 live_soldier::live_soldier(std::string name) : Sprite2D(std::move(name)) {}
 live_soldier::~live_soldier() = default;
 
-ModelSceneRef live_soldier::load_model(std::string_view path) {
-    static std::map<std::string, ModelSceneRef, std::less<>> cache;
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+ModelSceneRef live_soldier::load_model(std::string_view path) const {
+    if (SoldierAssets* assets = SoldierAssets::of(*this)) return assets->model(path);
+    // Outside a tree there is no game to keep a cache: read it afresh.
     Content content;
-    ModelSceneRef scene;
     const FileStatus mounted = content.mount_folder(Content::default_content_dir());
-    if (mounted.ok()) {
-        GltfLoader::Result r = GltfLoader::load_from_content(content, path);
-        if (r.ok())
-            scene = r.scene;
-        else
-            log_warning("Model soldier: %.*s could not be read: %s", int(path.size()), path.data(), r.error.c_str());
-    } else {
+    if (!mounted.ok()) {
         log_warning("Model soldier: the content folder could not be opened: %s", mounted.message.c_str());
+        return nullptr;
     }
-    cache.emplace(std::string(path), scene);
-    return scene;
+    return SoldierAssets::read_model(content, path);
+}
+
+std::shared_ptr<Shader> live_soldier::load_shader(std::string_view id) const {
+    if (SoldierAssets* assets = SoldierAssets::of(*this)) return assets->shader(id);
+    Content content;
+    std::shared_ptr<Shader> shader;
+    if (content.mount_folder(Content::default_content_dir()).ok()) shader = Shader::load_from_content(content, id);
+    if (!shader) log_warning("Model soldier: the shader %.*s could not be read", int(id.size()), id.data());
+    return shader;
 }
 
 ModelSceneRef live_soldier::model_scene() { return load_model(MODEL); }
@@ -117,7 +110,6 @@ bool live_soldier::setup(Vector2i frame_size, double screen_scale, int profile, 
     if (stylized) {
         pixel_material = ShaderMaterial::create(load_shader(PIXEL_SHADER));
         pixel_material->set_shader_parameter("style", int32_t(profile));
-        set_material(pixel_material);
         material_shader_ = load_shader(QRV_MATERIAL);
     }
 
@@ -157,8 +149,11 @@ bool live_soldier::setup(Vector2i frame_size, double screen_scale, int profile, 
 
     if (!stylized) add_preview_lighting(profile == RAW_VIEW);
 
-    set_texture(render_view->get_texture());
     set_texture_filter(profile == RAW_VIEW ? TextureFilterMode::LINEAR : TextureFilterMode::NEAREST);
+    render_view->post_draw.connect(this, [this] {
+        if (baked_) queue_bake();
+    });
+    show_picture(stylized ? pixel_material : MaterialRef());
     set_centered(false);
     set_self_modulate(profile == BASE_VIEW ? Color(0.89f, 0.91f, 0.95f) : Color(1, 1, 1));
     set_z_index(2);
@@ -317,9 +312,75 @@ void live_soldier::set_style_controls(double palette, double smoothing, double p
     pixel_material->set_shader_parameter("pixel_grid", pixelated);
     pixel_material->set_shader_parameter("outline_strength", float(outline));
     pixel_material->set_shader_parameter("outline_width", float(outline_width));
-    set_material(pixelated || outline > 0 ? pixel_material : MaterialRef());
     set_texture_filter(pixelated ? TextureFilterMode::NEAREST : TextureFilterMode::LINEAR);
+    show_picture(pixelated || outline > 0 ? pixel_material : MaterialRef());
     request_render();
+}
+
+bool live_soldier::bakes_exactly(const MaterialRef& material) const {
+    if (!material || material != pixel_material || !ready_) return false;
+    auto flag = [&](const char* name) {
+        const ShaderMaterial::Parameter* p = material->get_shader_parameter(name);
+        return p && std::holds_alternative<bool>(*p) && std::get<bool>(*p);
+    };
+    auto number = [&](const char* name, float fallback) {
+        const ShaderMaterial::Parameter* p = material->get_shader_parameter(name);
+        return p && std::holds_alternative<float>(*p) ? std::get<float>(*p) : fallback;
+    };
+    // On the texel grid every screen pixel of a texel shows the same result, so it can be worked
+    // out once per texel. Read nearest, off the grid, that holds while every read lands a whole
+    // number of texels away: outlines one texel wide and no water line inside a texel.
+    if (flag("pixel_grid")) return true;
+    if (get_texture_filter() != TextureFilterMode::NEAREST || flag("submerged")) return false;
+    return number("outline_strength", 0.0f) <= 0.0f || number("outline_width", 1.0f) == 1.0f;
+}
+
+void live_soldier::show_picture(MaterialRef material) {
+    shown_material_ = std::move(material);
+    SoldierAtlas* atlas = bakes_exactly(shown_material_) ? SoldierAtlas::of(*this) : nullptr;
+    const Vector2i size = render_view ? render_view->get_size() : Vector2i{};
+    if (atlas && (!cell_.is_valid() || cell_.rect().size != size)) {
+        cell_.release();
+        cell_ = atlas->allocate(size);
+    }
+    baked_ = atlas && cell_.is_valid();
+    if (!baked_) {
+        cell_.release();
+        set_region_enabled(false);
+        set_texture(render_view ? render_view->get_texture() : nullptr);
+        set_material(shown_material_);
+        return;
+    }
+    set_material(nullptr);
+    set_texture(cell_.texture());
+    const Rect2i r = cell_.rect();
+    set_region_rect(Rect2(float(r.position.x), float(r.position.y), float(r.size.x), float(r.size.y)));
+    set_region_enabled(true);
+    bake_source_version_ = 0;
+    // The view keeps its last picture: bake that now, and again whenever it draws.
+    if (get_render_count() > 0) queue_bake();
+}
+
+void live_soldier::queue_bake() {
+    SoldierAtlas* atlas = SoldierAtlas::of(*this);
+    if (!atlas || !cell_.is_valid() || !pixel_material) return;
+    if (!bake_material_) {
+        bake_material_ = ShaderMaterial::create(pixel_material->get_shader());
+        bake_material_->set_blend_mode(BlendMode::DISABLED);
+    }
+    if (bake_source_version_ != pixel_material->version()) {
+        bake_source_version_ = pixel_material->version();
+        if (bake_material_->get_shader() != pixel_material->get_shader())
+            bake_material_->set_shader(pixel_material->get_shader());
+        for (const auto& [name, value] : pixel_material->get_parameters()) bake_material_->set_shader_parameter(name, value);
+    }
+    atlas->queue(cell_, render_view->get_texture(), bake_material_);
+}
+
+void live_soldier::restyled() {
+    if (!ready_) return;
+    show_picture(shown_material_);
+    if (baked_) queue_bake();
 }
 
 void live_soldier::set_scope(std::string_view item, bool enabled) {

@@ -20,6 +20,7 @@
 #include "engine/render3d/model_scene.h"
 #include "engine/render3d/shader_material3d.h"
 #include "game/models/model_catalog.h"
+#include "game/models/soldier_atlas.h"
 #include "game/shell/settings.h"
 
 namespace qrv {
@@ -96,6 +97,11 @@ class live_soldier : public Sprite2D {
     // Requests made and pictures drawn so far.
     uint64_t get_render_requests() const { return render_requests_; }
     uint64_t get_render_count() const;
+    // Whether the sprite shows its finished picture from the game's soldier atlas (the pixel and
+    // outline work done once per picture) rather than its own view through the material.
+    bool is_baked() const { return baked_; }
+    // The pixel material's values were changed from outside: the finished picture is made again.
+    void restyled();
 
     // Where settings come from; the Coop's store when left null.
     const shell::Settings* settings = nullptr;
@@ -112,6 +118,7 @@ class live_soldier : public Sprite2D {
     Node3D* scope = nullptr;
     bool spine_overridden = false;
     bool stylized = false;
+    // The pixel-and-outline look; whoever changes its values calls restyled() afterwards.
     MaterialRef pixel_material;
     struct PaletteSurface {
         MeshInstance3D* mesh = nullptr;
@@ -145,8 +152,9 @@ class live_soldier : public Sprite2D {
             if (T* found = find_type<T>(child)) return found;
         return nullptr;
     }
-    // Loads a model through the game's content, once per path.
-    static ModelSceneRef load_model(std::string_view path);
+    // Loads a model (or a shader) through the game's content, once per path and game.
+    ModelSceneRef load_model(std::string_view path) const;
+    std::shared_ptr<Shader> load_shader(std::string_view id) const;
     void restyle(Node* root, bool stable_shading);
     // An asset the art needs is missing or broken: logs it, hides the art for good, gives false.
     bool fail(const char* what);
@@ -155,6 +163,11 @@ class live_soldier : public Sprite2D {
     const shell::Settings* find_settings() const;
     [[nodiscard]] bool fit_body();
     void apply_render_size(int width);
+    // Shows the view's picture through `material` (none: plainly): baked into the atlas where the
+    // result is the same, else the view's own texture drawn through the material every frame.
+    void show_picture(MaterialRef material);
+    bool bakes_exactly(const MaterialRef& material) const;
+    void queue_bake();
 
     bool ready_ = false;
     uint64_t render_requests_ = 0;
@@ -166,6 +179,11 @@ class live_soldier : public Sprite2D {
     Material3DRef scope_plain_;
     std::shared_ptr<ShaderMaterial3D> scope_palette_;
     bool own_materials_ = false;
+    MaterialRef shown_material_;
+    bool baked_ = false;
+    SoldierAtlas::Cell cell_;
+    MaterialRef bake_material_;
+    uint64_t bake_source_version_ = 0;
 };
 
 }  // namespace qrv::models

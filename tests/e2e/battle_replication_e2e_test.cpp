@@ -149,9 +149,9 @@ TEST(BattleReplication, AHostAndTwoClientsPlayThroughTheInProcessRelay) {
 // leaving after the load time with a message that blames a player, and the host's log says why.
 class OversizedBattle : public CoopBattle {
   public:
-    qrv::Dictionary snapshot() override {
-        qrv::Dictionary d = CoopBattle::snapshot();
-        d.set(qrv::Variant("rows"), qrv::Variant(std::string(Relay::MAX_FRAME + 64, 'x')));
+    qrv::battle::SnapshotRecord write_snapshot() override {
+        qrv::battle::SnapshotRecord d = CoopBattle::write_snapshot();
+        d.set("rows", qrv::Variant(std::string(Relay::MAX_FRAME + 64, 'x')));
         return d;
     }
 };

@@ -71,14 +71,14 @@ TEST(PvpArenaOnline, AHostAndAGuestPlayARoundAndTheNextThroughTheRelayProcess) {
     ASSERT_TRUE(h && g);
     EXPECT_NE(h->bot_controller, nullptr) << "the host drives the bots";
     EXPECT_EQ(g->bot_controller, nullptr);
-    EXPECT_FALSE(h->match_held) << "released by the handshake";
+    EXPECT_FALSE(h->round.held()) << "released by the handshake";
     ASSERT_EQ(g->seat_fighters().size(), 4u);
     EXPECT_EQ(g->local_fighter()->team, 1);
     EXPECT_EQ(g->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Немцы");
 
     // The guest's bar and its reinforcements follow the host's.
     h->reinforcement_delay = 0.0f;
-    ASSERT_TRUE(loop.until([&] { return !g->match_held && g->reserves.size() == 6 && !h->reserves.empty(); }))
+    ASSERT_TRUE(loop.until([&] { return !g->round.held() && g->reserves.size() == 6 && !h->reserves.empty(); }))
         << g->reserves.size();
     EXPECT_EQ(g->reinforcement("Reserve0")->team, 0);
     EXPECT_EQ(g->reinforcement("Reserve5")->team, 1);

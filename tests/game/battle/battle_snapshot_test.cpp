@@ -500,6 +500,44 @@ TEST(BattleSnapshot, TheLargestBattleIsTrimmedToFitTheFrame) {
     EXPECT_EQ(client.battle->opponents_node->get_child_count(), int(BattleSnapshot::MAX_ENEMIES));
 }
 
+// The host measures rows as it writes them and trims by those sizes: at every budget the record it
+// sends is, byte for byte, the one trimming the whole record as a Dictionary gives, including the
+// enemies' cut (the fallen first, then the latest) and a record that cannot fit.
+TEST(BattleSnapshot, TrimmingByWrittenSizesSendsTheSameBytesAsTrimmingTheRecord) {
+    Peer host(true, BattleSnapshot::MAX_ENEMIES);
+    battle_test::fill_effects(*host.battle->effects, qrv::combat::EffectsRecord::MAX_ROWS);
+    for (int i = 0; i < 60; ++i) host.battle->effects->play_sound(Runner::RIFLE_REPORT, {320, 410}, -10.0f);
+    std::vector<qrv::Node*> enemies = host.battle->opponents_node->get_children();
+    for (size_t i = 0; i < enemies.size(); i += 7)
+        if (auto* enemy = dynamic_cast<Rifleman*>(enemies[i])) enemy->downed = true;
+
+    for (size_t budget : {CoopBattle::SNAPSHOT_BUDGET, size_t(60000), size_t(20000), size_t(900)}) {
+        SCOPED_TRACE(budget);
+        for (int i = 0; i < 40; ++i) host.sync().record_audio(Runner::RIFLE_REPORT, {float(i), 410.0f}, -10.0f);
+        qrv::battle::SnapshotRecord record = host.sync().write_snapshot();
+        Dictionary whole = record.to_dictionary();
+        ASSERT_EQ(qrv::encode(Variant(whole)), record.encode()) << "untrimmed, the record is its Dictionary";
+        ASSERT_GT(record.size(), Relay::MAX_FRAME);
+        BattleSnapshot::TrimReport expected = BattleSnapshot::trim(whole, budget);
+        BattleSnapshot::TrimReport got = record.trim(budget);
+        EXPECT_EQ(got.bytes_before, expected.bytes_before);
+        EXPECT_EQ(got.bytes_after, expected.bytes_after);
+        EXPECT_EQ(got.fits, expected.fits);
+        ASSERT_EQ(got.cuts.size(), expected.cuts.size());
+        for (size_t i = 0; i < got.cuts.size(); ++i) {
+            EXPECT_EQ(got.cuts[i].list, expected.cuts[i].list);
+            EXPECT_EQ(got.cuts[i].rows, expected.cuts[i].rows) << got.cuts[i].list;
+        }
+        const bool enemies_cut = std::any_of(got.cuts.begin(), got.cuts.end(),
+                                             [](const BattleSnapshot::Cut& c) { return c.list == "enemies"; });
+        EXPECT_EQ(enemies_cut, budget <= 60000);
+        EXPECT_EQ(got.fits, budget > 900);
+        const std::vector<uint8_t> sent = record.encode();
+        EXPECT_EQ(sent.size(), got.bytes_after);
+        EXPECT_EQ(sent, qrv::encode(Variant(whole)));
+    }
+}
+
 // The PvP arena online: the capture row and the reserves come across, and a reserve the host
 // no longer has goes on the client.
 // A battle scene opened as a match of the session would open it, host or client, without a relay.

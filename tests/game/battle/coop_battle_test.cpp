@@ -46,7 +46,7 @@ class RecordingBattle : public CoopBattle {
     size_t snapshot_bytes = 0;  // a snapshot of this many bytes of text, when set
     double* now = nullptr;
 
-    void send_packet(qrv::shell::PacketKind kind, const Variant& payload) override {
+    void send_packet(qrv::shell::PacketKind kind, std::span<const uint8_t> payload) override {
         sent.push_back(kind);
         CoopBattle::send_packet(kind, payload);
     }
@@ -54,9 +54,9 @@ class RecordingBattle : public CoopBattle {
         inputs.push_back(packet);
         input_times.push_back(now ? *now : 0.0);
     }
-    Dictionary snapshot() override {
-        Dictionary d = CoopBattle::snapshot();
-        if (snapshot_bytes) d.set(Variant("rows"), Variant(std::string(snapshot_bytes, 'x')));
+    qrv::battle::SnapshotRecord write_snapshot() override {
+        qrv::battle::SnapshotRecord d = CoopBattle::write_snapshot();
+        if (snapshot_bytes) d.set("rows", Variant(std::string(snapshot_bytes, 'x')));
         return d;
     }
 };

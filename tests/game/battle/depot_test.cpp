@@ -573,10 +573,10 @@ TEST(Depot, TheFirstSoloStartPlaysTheBriefingAndTheRadioReportsTheBattle) {
     auto* radio = dynamic_cast<depot_opening*>(d->get_node_or_null("Opening"));
     ASSERT_NE(radio, nullptr);
     EXPECT_EQ(radio->get_step(), depot_opening::Step::TANK);
-    EXPECT_TRUE(d->opening_holds_battle);
+    EXPECT_TRUE(d->opening_holds_battle());
     EXPECT_FALSE(d->tank()->is_physics_processing());
     c.game.tree().push_input(InputEventKey::make_physical(Key::ESCAPE));
-    EXPECT_FALSE(d->opening_holds_battle);
+    EXPECT_FALSE(d->opening_holds_battle());
     EXPECT_EQ(radio->get_step(), depot_opening::Step::SIGN_OFF);
     c.seconds(2.8);
     d->on_tank_attacked();
@@ -585,6 +585,32 @@ TEST(Depot, TheFirstSoloStartPlaysTheBriefingAndTheRadioReportsTheBattle) {
     // A new campaign in the same run goes straight into battle.
     d = c.solo(5);
     ASSERT_NE(d, nullptr);
-    EXPECT_FALSE(d->opening_holds_battle);
+    EXPECT_FALSE(d->opening_holds_battle());
     EXPECT_EQ(dynamic_cast<depot_opening*>(d->get_node_or_null("Opening"))->get_step(), depot_opening::Step::IDLE);
+}
+
+TEST(Depot, EscapeSkipsTheBriefingThenLeavesForTheMenuInBattleAndOnTheEndScreen) {
+    Campaign c(true);
+    depot* d = c.solo(5);
+    ASSERT_NE(d, nullptr);
+    const ObjectId level = d->get_instance_id();
+    c.game.tree().push_input(InputEventKey::make_physical(Key::ESCAPE));
+    c.steps(2);
+    ASSERT_EQ(c.level(), d) << "the first Escape only skips the briefing";
+    EXPECT_FALSE(d->opening_holds_battle());
+    c.game.tree().push_input(InputEventKey::make_physical(Key::ESCAPE));
+    c.steps(2);
+    EXPECT_EQ(ObjectDB::get(level), nullptr);
+    EXPECT_EQ(c.scene(), Coop::MENU);
+    EXPECT_EQ(c.coop->status, "");
+
+    // On the "Жизни закончились" panel, its button focused.
+    d = c.solo(5);
+    ASSERT_NE(d, nullptr);
+    d->show_restart(std::string(depot::LIVES_SPENT_TEXT));
+    ASSERT_TRUE(d->restart_button()->has_focus());
+    c.game.tree().push_input(InputEventKey::make_physical(Key::ESCAPE));
+    c.steps(2);
+    EXPECT_EQ(c.level(), nullptr);
+    EXPECT_EQ(c.scene(), Coop::MENU);
 }

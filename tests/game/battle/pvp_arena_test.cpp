@@ -122,7 +122,7 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     EXPECT_EQ(f[2]->spawn_position, pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[0], 1));
     EXPECT_TRUE(f[3]->use_rifle) << "German class 1 carries the rifle";
     EXPECT_FALSE(f[2]->use_rifle) << "German class 0 carries the machine gun";
-    EXPECT_FALSE(a->match_held) << "training starts at once";
+    EXPECT_FALSE(a->round.held()) << "training starts at once";
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Британцы");
 }
 
@@ -318,7 +318,7 @@ TEST(PvpArena, APeersCaptureRowIsCheckedWholeAndClamped) {
     for (const Variant& row : bad) {
         a->apply_capture_snapshot(row);
         EXPECT_EQ(a->capture_progress, 0.5) << row.to_string();
-        EXPECT_TRUE(a->match_held);
+        EXPECT_TRUE(a->round.held());
     }
     const double inf = std::numeric_limits<double>::infinity();
     a->apply_capture_snapshot(Variant(Array{
@@ -327,8 +327,8 @@ TEST(PvpArena, APeersCaptureRowIsCheckedWholeAndClamped) {
     EXPECT_EQ(a->capture_progress, 1.0);
     EXPECT_EQ(a->occupying[0], 2);
     EXPECT_EQ(a->occupying[1], 0);
-    EXPECT_EQ(a->seat_respawn, (std::vector<float>{5.0f, 0.0f, 0.0f, 2.5f}));
-    EXPECT_FALSE(a->match_held);
+    EXPECT_EQ(a->round.respawn_times(), (std::vector<float>{5.0f, 0.0f, 0.0f, 2.5f}));
+    EXPECT_FALSE(a->round.held());
     EXPECT_EQ(a->ring_color(), Color::html("#78c9ed"));
     // What the host writes, a client takes back unchanged.
     Variant row = a->capture_snapshot();
@@ -375,12 +375,12 @@ TEST(PvpArena, ATrainingRoundEndsRestartsOnceOnRAndEscapeLeaves) {
 
     t.key(Key::R);
     EXPECT_EQ(t.arena(), a) << "no restart before the end";
-    EXPECT_FALSE(a->restarting);
+    EXPECT_FALSE(a->round.restarting());
     a->show_restart(pvp_arena::BRITISH_WIN_TEXT);
     EXPECT_FALSE(a->seat_fighters()[1]->is_physics_processing());
     const ObjectId old = a->get_instance_id();
     t.game.tree().push_input(InputEventKey::make(Key::R, true));
-    EXPECT_TRUE(a->restarting);
+    EXPECT_TRUE(a->round.restarting());
     t.game.tree().push_input(InputEventKey::make(Key::R, true));  // again while the reload is pending
     a->restart_battle();
     t.steps(2);
@@ -418,7 +418,7 @@ TEST(PvpArena, BotsPlayATrainingRoundToItsEnd) {
     }
     EXPECT_TRUE(a->battle_finished()) << "after " << elapsed << " s, bar at " << a->capture_progress;
     EXPECT_GT(fired, 0) << "the bots fired";
-    EXPECT_GT(a->next_reinforcement, 0) << "the barracks sent reinforcements";
+    EXPECT_GT(a->reserves.labels_given(), 0) << "the barracks sent reinforcements";
     const std::string title = a->death_title()->get_text();
     EXPECT_TRUE(title == pvp_arena::BRITISH_WIN_TEXT || title == pvp_arena::GERMAN_WIN_TEXT) << title;
 }
