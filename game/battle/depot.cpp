@@ -43,7 +43,7 @@
 #include "game/models/gear.h"
 #include "game/models/model_catalog.h"
 #include "game/models/port_sniper_art.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "engine/input/input.h"
