@@ -124,15 +124,15 @@ Runner* AllyRifleman::get_hero() const {
 
 void AllyRifleman::_physics_process(double delta) {
     const float dt = float(delta);
-    if (downed) {
+    if (vitals.downed()) {
         down_age += dt;
         show_pose(Runner::FALL, 4, std::min(3, int(down_age * 11.0f)));
         return;
     }
     Runner* h = get_hero();
     if (!h) return;
-    if (h->downed != retreating) {
-        retreating = h->downed;
+    if (h->vitals.downed() != retreating) {
+        retreating = h->vitals.downed();
         next_path = 0.0f;
         if (retreating) {
             fire_pose = 0.0f;
@@ -397,7 +397,7 @@ void AllyRifleman::show_pose(const std::string& sheet, int frames, int frame) {
 
 void AllyRifleman::sync_rig_art() {
     if (!rig_art) return;
-    if (downed) {
+    if (vitals.downed()) {
         if (rig_art->start_fall()) {
             rig_art->set_visible(true);
             if (sprite) sprite->set_visible(false);
@@ -424,14 +424,11 @@ void AllyRifleman::sync_rig_art() {
 // Health
 
 void AllyRifleman::take_hit(float damage, bool use_cover) {
-    if (downed || invulnerable) return;
-    if (use_cover && cover_status) damage = cover_status->reduce_damage(damage);
-    if (!(damage > 0.0f)) return;
-    health = std::max(0.0f, health - damage);
+    const Health::Hit hit = vitals.take(damage, use_cover ? cover_status : nullptr);
+    if (hit == Health::Hit::IGNORED) return;
     hit_glow = HIT_GLOW_TIME;
     queue_redraw();
-    if (health > 0.0f) return;
-    downed = true;
+    if (hit != Health::Hit::DOWNED) return;
     medkit_elapsed = -1.0;
     set_velocity({});
     if (art) art->set_modulate(Color(1, 1, 1, 1));
@@ -444,8 +441,7 @@ void AllyRifleman::take_hit(float damage, bool use_cover) {
 }
 
 bool AllyRifleman::restore_health(float amount) {
-    if (downed || !std::isfinite(amount) || amount <= 0.0f || health >= max_health) return false;
-    health = std::min(health + amount, max_health);
+    if (!vitals.heal(amount)) return false;
     heal_glow = HEAL_GLOW_TIME;
     queue_redraw();
     return true;
@@ -453,8 +449,8 @@ bool AllyRifleman::restore_health(float amount) {
 
 void AllyRifleman::respawn() {
     set_global_position(spawn_position);
-    health = max_health = MAX_HEALTH;
-    downed = false;
+    vitals.set_max_health(MAX_HEALTH);
+    vitals.revive();
     down_age = stride = fire_pose = reload = hit_glow = heal_glow = medkit_cooldown = next_path = 0.0f;
     burst_left = 0;
     next_shot = 0.55f;
@@ -480,23 +476,23 @@ void AllyRifleman::respawn() {
 
 void AllyRifleman::refresh_overlay() {
     int level = cover_status ? cover_status->get_level() : 0;
-    std::array<float, 3> shown = {health, max_health, float(level)};
+    std::array<float, 3> shown = {vitals.health(), vitals.max_health(), float(level)};
     if (shown == overlay_shown_) return;
     overlay_shown_ = shown;
     queue_redraw();
 }
 
 void AllyRifleman::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     int level = cover_status ? cover_status->get_level() : 0;
-    if (health >= max_health && level <= 0) return;
+    if (vitals.full() && level <= 0) return;
     Rect2 bar = BAR;
     bar.position.y -= health_bar_lift;
     const Rect2 inner = bar.grow(-1.0f);
     draw_rect(bar, Color::html("#263129"));
     draw_rect(inner, Color::html("#3f5241"));
     Rect2 fill = inner;
-    fill.size.x = inner.size.x * (max_health > 0.0f ? std::clamp(health / max_health, 0.0f, 1.0f) : 0.0f);
+    fill.size.x = inner.size.x * vitals.fraction();
     draw_rect(fill, Color::html("#8fdac7"));
 }
 

@@ -85,7 +85,6 @@ class AnimationLab : public Control {
     static constexpr float FLASH_SCALE = 0.65f;
 
     static constexpr std::string_view HINT_SET_KEY = "Поставьте ключ, чтобы записать позу в клип.";
-    static constexpr std::string_view KEY_SET = "%s · ключ на %.2f с";
     static constexpr std::string_view KEEP_ONE_KEY = "Оставьте хотя бы один ключ у кости.";
     static constexpr std::string_view KEY_REMOVED = "Ключ удалён.";
     static constexpr std::string_view NO_KEY_HERE = "На этой отметке у кости нет ключа.";

@@ -55,9 +55,9 @@ TEST(RiflemanHealth, HitsToDownInTheOpenAndInCover) {
         r->defeated.connect([&] { ++defeated; });
         w.frames(1);
         for (int i = 0; i < c.hits - 1; ++i) r->receive_hit();
-        EXPECT_FALSE(r->downed) << "level " << c.cover_level;
+        EXPECT_FALSE(r->vitals.downed()) << "level " << c.cover_level;
         r->receive_hit();
-        EXPECT_TRUE(r->downed) << "level " << c.cover_level;
+        EXPECT_TRUE(r->vitals.downed()) << "level " << c.cover_level;
         r->receive_hit();  // a downed soldier takes nothing more
         EXPECT_EQ(wounded, c.hits);
         EXPECT_EQ(defeated, 1);
@@ -74,7 +74,7 @@ TEST(RiflemanHealth, OneFighterRifleShotDownsItInTheOpen) {
     w.frames(2);
     fighter->shoot(r->hit_area->get_global_position());
     w.frames(30);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
 }
 
 TEST(RiflemanHealth, BlastFallFromSixteenDamageUp) {
@@ -87,7 +87,7 @@ TEST(RiflemanHealth, BlastFallFromSixteenDamageUp) {
         Rifleman* r = rifleman(w, {300, 300});
         w.frames(1);
         r->receive_hit(c.damage);
-        ASSERT_TRUE(r->downed);
+        ASSERT_TRUE(r->vitals.downed());
         if (c.blast) {
             EXPECT_EQ(r->fall_sheet, Rifleman::BLAST_FALL) << c.damage;
         } else {
@@ -100,7 +100,7 @@ TEST(RiflemanHealth, BlastFallFromSixteenDamageUp) {
     Rifleman* r = rifleman(w, {300, 300});
     w.frames(1);
     w.effects->grenade_blast({300, 300});
-    ASSERT_TRUE(r->downed);
+    ASSERT_TRUE(r->vitals.downed());
     EXPECT_EQ(r->fall_sheet, Rifleman::BLAST_FALL);
 }
 
@@ -337,7 +337,7 @@ TEST(RiflemanBehaviour, ASentryHitFromAfarHuntsAndATargetSwitchGivesUpThePost) {
     sentry->receive_hit();  // from 500 px: out of its range
     EXPECT_FALSE(sentry->sentry);
     EXPECT_TRUE(post->available());
-    EXPECT_FALSE(sentry->downed);
+    EXPECT_FALSE(sentry->vitals.downed());
 
     // A wave soldier on its way to a post drops it when its target changes.
     Soldier* backup = w.soldier({700, 500});
