@@ -88,7 +88,7 @@ struct FullArena {
         // shots still fly and land, they only take no health.
         arena->capture_progress = 0.5;
         for (Node* node : game->tree().get_nodes_in_group("pvp_fighters"))
-            if (auto* f = dynamic_cast<combat::Runner*>(node)) f->invulnerable = true;
+            if (auto* f = dynamic_cast<combat::Runner*>(node)) f->vitals.invulnerable = true;
         game->iterate(STEP);
     }
 };

@@ -39,7 +39,7 @@ std::array<int, 2> BattleReserves::clear_fallen(float after) {
         Runner* soldier = ObjectDB::get_as<Runner>(e.soldier);
         if (!soldier) {
             cleared.push_back(e.label);
-        } else if (soldier->downed) {
+        } else if (soldier->vitals.downed()) {
             if (soldier->down_age >= after) cleared.push_back(e.label);
         } else if (soldier->team == 0 || soldier->team == 1) {
             ++living[size_t(soldier->team)];
@@ -53,7 +53,7 @@ int BattleReserves::living(int team) const {
     int n = 0;
     for (const Entry& e : entries_) {
         Runner* soldier = ObjectDB::get_as<Runner>(e.soldier);
-        if (soldier && !soldier->downed && soldier->team == team) ++n;
+        if (soldier && !soldier->vitals.downed() && soldier->team == team) ++n;
     }
     return n;
 }

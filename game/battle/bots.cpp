@@ -190,7 +190,7 @@ void Bots::tick(double delta) {
         Bot& bot = *bots[i];
         Runner* fighter = bot.driven();
         if (!fighter || !fighter->is_inside_tree()) continue;
-        if (fighter->downed) {
+        if (fighter->vitals.downed()) {
             reset_route(bot);
             bot.target = {};
             bot.firing = false;
@@ -264,7 +264,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
     bot.fire_clock -= dt;
     if (bot.fire_clock <= 0.0f) {
         bot.firing = !bot.firing;
-        bot.fire_clock = bot.firing ? (fighter.use_rifle ? RIFLE_BURST : BURST) : BURST_PAUSE;
+        bot.fire_clock = bot.firing ? (fighter.weapon.rifle() ? RIFLE_BURST : BURST) : BURST_PAUSE;
     }
     fighter.remote_aim = BattleTargets::aim_point(*target);
     fighter.remote_fire = bot.firing;

@@ -13,7 +13,7 @@
 #include "game/battle/battlefield.h"
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
@@ -145,7 +145,7 @@ void CoopBattle::send_input() {
     if (queued_fire || queued_grenade) {
         row.aim = last_aim;
     } else {
-        row.aim = combat::MobileControls::world_aim(depot->battle_root());
+        row.aim = shell::MobileControls::world_aim(depot->battle_root());
         if (Runner* local = depot->local_fighter()) {
             if (std::optional<Vector2> point = local->local_assist()) {
                 row.aim = *point;
@@ -275,7 +275,7 @@ void CoopBattle::receive_on_client(shell::PacketKind kind, const Variant& data, 
 void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     Coop* session = coop();
     if (!remote || !session) return;
-    if (session->pvp() && remote->downed) return;
+    if (session->pvp() && remote->vitals.downed()) return;
     Rect2 bounds = combat::DepotCamera::WORLD_BOUNDS;
     if (combat::DepotCamera* camera = depot->camera()) bounds = camera->world_bounds;
     std::optional<BattleInput> row = BattleInput::decode(data, session->epoch, bounds);
@@ -285,9 +285,9 @@ void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     remote->remote_aim = row->aim;
     remote->remote_fire = row->fire_held;
     remote->remote_auto_fire = row->assisted;
-    if (row->tap_shot && !remote->downed) {
-        remote->tap_pending = true;
-        remote->tap_target = row->aim;
+    if (row->tap_shot && !remote->vitals.downed()) {
+        remote->weapon.tap_pending = true;
+        remote->weapon.tap_target = row->aim;
     }
     if (row->throw_queued) {
         remote->remote_grenade = true;
@@ -338,7 +338,7 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
     }
     Runner* local = depot->local_fighter();
     if (session->authority || !is_live || depot->battle_finished()) return;
-    if (session->pvp() && local && local->downed) return;
+    if (session->pvp() && local && local->vitals.downed()) return;
     if (local && !local->weapons_enabled) return;
 
     if (event.is_action("throw_grenade")) {
@@ -347,14 +347,14 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
             if (local) local->throw_held = true;
         } else if (local && local->throw_held) {
             local->throw_held = false;
-            last_aim = combat::MobileControls::world_aim(depot->battle_root());
+            last_aim = shell::MobileControls::world_aim(depot->battle_root());
             queued_grenade = true;
         }
         if (tree) tree->set_input_as_handled();
         return;
     }
     if (event.is_action_pressed("fire")) {
-        last_aim = combat::MobileControls::world_aim(depot->battle_root());
+        last_aim = shell::MobileControls::world_aim(depot->battle_root());
         queued_fire = true;
     }
 }

@@ -56,13 +56,43 @@ struct Parts {
     Node2D* shadow = nullptr;
 };
 
-Parts parts_of(Node2D* actor) {
-    if (auto* r = dynamic_cast<Runner*>(actor)) return {r->art, r->sprite, r->shadow};
-    if (auto* a = dynamic_cast<AllyRifleman*>(actor)) return {a->art, a->sprite, a->get_node_as<Node2D>("Shadow")};
-    if (auto* e = dynamic_cast<Rifleman*>(actor)) return {e->art, e->sprite, e->shadow};
-    if (auto* d = dynamic_cast<Defense*>(actor)) return {d->art, d->sprite, d->get_node_as<Node2D>("Shadow")};
+// What kind of actor a pose row shows, found once per row: a battle's rows are mostly its enemies',
+// so a rifleman is tried first.
+struct Actor {
+    Runner* runner = nullptr;
+    AllyRifleman* mate = nullptr;
+    Rifleman* enemy = nullptr;
+    Defense* crew = nullptr;
+    HitReceiver* body = nullptr;
+};
+
+Actor actor_of(Node2D* node) {
+    Actor a;
+    if ((a.enemy = dynamic_cast<Rifleman*>(node))) {
+        a.body = a.enemy;
+    } else if ((a.runner = dynamic_cast<Runner*>(node))) {
+        a.body = a.runner;
+    } else if ((a.mate = dynamic_cast<AllyRifleman*>(node))) {
+        a.body = a.mate;
+    } else if ((a.crew = dynamic_cast<Defense*>(node))) {
+        a.body = a.crew;
+    } else {
+        a.body = HitReceiver::of(node);
+    }
+    return a;
+}
+
+Parts parts_of(Node2D* actor, const Actor& a) {
+    if (a.runner) return {a.runner->art, a.runner->sprite, a.runner->shadow};
+    if (a.mate) return {a.mate->art, a.mate->sprite, a.mate->get_node_as<Node2D>("Shadow")};
+    if (a.enemy) return {a.enemy->art, a.enemy->sprite, a.enemy->shadow};
+    if (a.crew) return {a.crew->art, a.crew->sprite, a.crew->get_node_as<Node2D>("Shadow")};
     return {actor->get_node_as<Node2D>("Artwork"), actor->get_node_as<Sprite2D>("Artwork/Character"),
             actor->get_node_as<Node2D>("Shadow")};
+}
+
+Parts parts_of(Node2D* actor) {
+    return parts_of(actor, actor_of(actor));
 }
 
 rig::RigArt* rig_art_of(Node2D* fighter) {
@@ -263,8 +293,8 @@ SnapshotRecord CoopBattle::write_snapshot() {
     Array tank_row;
     if (tank_boss* tank = !in_pvp && objectives ? objectives->tank() : nullptr) {
         Row::TankRow row;
-        row.health = tank->health;
-        row.destroyed = tank->destroyed;
+        row.health = tank->vitals.health();
+        row.destroyed = tank->vitals.downed();
         row.art_offset = tank->art ? tank->art->get_position() : Vector2();
         row.mirrored = tank->art && tank->art->is_flipped_h();
         row.art_tint = tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1);
@@ -439,26 +469,32 @@ void CoopBattle::apply_enemies(const Dictionary& rows) {
     if (!opponents) return;
     std::optional<std::vector<std::pair<std::string, const Variant*>>> named = Row::enemy_rows(rows);
     if (!named) return;
-    std::unordered_map<std::string, Node2D*> present;
-    for (Node* child : opponents->get_children())
-        if (auto* unit = dynamic_cast<Node2D*>(child)) present.emplace(unit->get_name(), unit);
-    std::unordered_set<std::string> keep;
+    // By the units' own names, which live as long as the units; each marked once its row is seen.
+    struct Present {
+        Node2D* unit;
+        bool kept;
+    };
+    std::vector<Node*> children = opponents->get_children();
+    std::unordered_map<std::string_view, Present> present;
+    present.reserve(children.size() + named->size());
+    for (Node* child : children)
+        if (auto* unit = dynamic_cast<Node2D*>(child)) present.emplace(unit->get_name(), Present{unit, false});
     for (const auto& [name, row] : *named) {
-        keep.insert(name);
-        Node2D* unit = present.count(name) ? present[name] : nullptr;
-        if (!unit) {
+        auto it = present.find(name);
+        if (it == present.end()) {
             std::unique_ptr<Node2D> made = front->create_rifleman();
             if (!made) made = Rifleman::make();
             made->set_name(name);
-            unit = opponents->add_child(std::move(made));
+            Node2D* unit = opponents->add_child(std::move(made));
             // A replica never simulates: the host's rows move it.
             unit->set_physics_process(false);
-            present.emplace(name, unit);
+            it = present.emplace(unit->get_name(), Present{unit, false}).first;
         }
-        apply_pose(unit, *row);
+        it->second.kept = true;
+        apply_pose(it->second.unit, *row);
     }
-    for (auto& [name, unit] : present)
-        if (!keep.count(name)) unit->queue_free();
+    for (auto& [name, entry] : present)
+        if (!entry.kept) entry.unit->queue_free();
 }
 
 void CoopBattle::apply_tank(const Array& row) {
@@ -466,9 +502,9 @@ void CoopBattle::apply_tank(const Array& row) {
     tank_boss* tank = objectives ? objectives->tank() : nullptr;
     std::optional<Row::TankRow> read = Row::TankRow::read(Variant(row));
     if (!tank || !read) return;
-    const bool fell_now = read->destroyed && !tank->destroyed;
-    tank->health = int(read->health);
-    tank->destroyed = read->destroyed;
+    const bool fell_now = read->destroyed && !tank->vitals.downed();
+    tank->vitals.set_health(float(read->health));
+    tank->vitals.set_downed(read->destroyed);
     if (tank->art) {
         if (read->art_offset) tank->art->set_position(*read->art_offset);
         tank->art->set_flip_h(read->mirrored);
@@ -633,34 +669,35 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (!is_live || actor->get_global_position().distance_to(row->position) > Row::SNAP_DISTANCE)
         actor->set_global_position(row->position);
 
-    auto* runner = dynamic_cast<Runner*>(actor);
-    auto* mate = dynamic_cast<AllyRifleman*>(actor);
-    auto* enemy = dynamic_cast<Rifleman*>(actor);
-    auto* crew = dynamic_cast<Defense*>(actor);
-    if (HitReceiver* body = HitReceiver::of(actor);
+    const Actor kind = actor_of(actor);
+    Runner* runner = kind.runner;
+    AllyRifleman* mate = kind.mate;
+    Rifleman* enemy = kind.enemy;
+    Defense* crew = kind.crew;
+    if (HitReceiver* body = kind.body;
         body && (row->health != double(body->get_health()) || row->downed != body->is_downed())) {
         double full = crew ? Defense::MAX_HEALTH
-                           : runner ? runner->max_health
+                           : runner ? runner->vitals.max_health()
                                     : (mate || actor->is_in_group(combat::groups::FRIENDLY)) ? 100.0
                                                                                         : body->get_max_health();
         auto health = float(std::clamp(row->health, 0.0, std::max(full, 0.0)));
         if (runner) {
-            runner->health = health;
-            runner->downed = row->downed;
+            runner->vitals.set_health(health);
+            runner->vitals.set_downed(row->downed);
         } else if (mate) {
-            mate->health = health;
-            mate->downed = row->downed;
+            mate->vitals.set_health(health);
+            mate->vitals.set_downed(row->downed);
         } else if (enemy) {
-            enemy->health = health;
-            enemy->downed = row->downed;
+            enemy->vitals.set_health(health);
+            enemy->vitals.set_downed(row->downed);
         } else if (crew) {
-            crew->health = health;
-            crew->downed = row->downed;
+            crew->vitals.set_health(health);
+            crew->vitals.set_downed(row->downed);
         }
         actor->queue_redraw();
     }
 
-    Parts parts = parts_of(actor);
+    Parts parts = parts_of(actor, kind);
     if (parts.art) {
         parts.art->set_scale(row->art_scale);
         parts.art->set_modulate(row->art_tint);
@@ -693,7 +730,7 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (crew) crew->sync_mortar_art();
     if (parts.shadow) {
         parts.shadow->set_modulate(row->shadow_tint);
-        if (crew && crew->downed && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
+        if (crew && crew->vitals.downed() && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
     }
 }
 

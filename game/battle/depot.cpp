@@ -73,10 +73,10 @@ struct Member {
 
     explicit Member(Node2D* n)
         : node(n), fighter(dynamic_cast<Runner*>(n)), mate(dynamic_cast<AllyRifleman*>(n)) {}
-    bool downed() const { return fighter ? fighter->downed : mate ? mate->downed : true; }
+    bool downed() const { return fighter ? fighter->vitals.downed() : mate ? mate->vitals.downed() : true; }
     void set_invulnerable(bool on) const {
-        if (fighter) fighter->invulnerable = on;
-        if (mate) mate->invulnerable = on;
+        if (fighter) fighter->vitals.invulnerable = on;
+        if (mate) mate->vitals.invulnerable = on;
     }
     void respawn() const {
         if (fighter) fighter->respawn();
@@ -373,8 +373,8 @@ void depot::equip_member(int seat) {
         f->weapon_fired.connect(this, [this] { start_combat(); });
         if (!f->medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
         const bool solo = !coop || !coop->online;
-        if (solo && experimental_sniper_art && seat == own_seat && f->use_rifle && f->art &&
-            models::port_sniper_art::accepts(f->campaign_weapon)) {
+        if (solo && experimental_sniper_art && seat == own_seat && f->weapon.rifle() && f->art &&
+            models::port_sniper_art::accepts(f->weapon.campaign_weapon)) {
             auto sniper = std::make_unique<models::port_sniper_art>();
             sniper->set_name("PortSniper3D");
             f->art->add_child(std::move(sniper))->configure(f);
@@ -399,7 +399,7 @@ void depot::add_infantry_art(int seat) {
     auto* body = dynamic_cast<CharacterBody2D*>(node);
     if (!body) return;
     Member m(node);
-    const std::string item = m.fighter ? m.fighter->campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
+    const std::string item = m.fighter ? m.fighter->weapon.campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
     Coop* coop = Coop::of(this);
     const int64_t headgear = coop ? coop->game_settings.value("british_headgear").as_int() : 0;
     auto art = std::make_unique<models::campaign_infantry_art>();
@@ -436,12 +436,12 @@ void depot::_physics_process(double delta) {
 
 void depot::update_battle(double delta) {
     check_square_guard_range();
-    if (tank_ && !tank_->destroyed) {
+    if (tank_ && !tank_->vitals.downed()) {
         if (Node2D* nearest = nearest_living_member(tank_->get_global_position()))
             tank_->target = nearest->get_instance_id();
     }
     // A level without a tank runs its waves for as long as a barracks stands.
-    if (combat_started && (!tank_ || !tank_->destroyed) && open_barracks > 0) tick_waves(delta);
+    if (combat_started && (!tank_ || !tank_->vitals.downed()) && open_barracks > 0) tick_waves(delta);
 }
 
 Node2D* depot::nearest_living_member(Vector2 to) const {
@@ -491,7 +491,7 @@ void depot::update_respawn_status() {
 // ---------------------------------------------------------------- victory, result, restart
 
 void depot::check_victory() {
-    if (!tank_ || !tank_->destroyed || round.finished()) return;
+    if (!tank_ || !tank_->vitals.downed() || round.finished()) return;
     round.stage_cleared = true;
     for (int seat = 0; seat < SEATS; ++seat)
         if (Node2D* node = squad_member(seat)) {
@@ -509,8 +509,8 @@ void depot::freeze_opponents() {
     if (respawn_status) respawn_status->hide();
     if (opponents_)
         for (Node* child : opponents_->get_children())
-            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->downed) enemy->set_physics_process(false);
-    if (tank_ && !tank_->destroyed) {
+            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->vitals.downed()) enemy->set_physics_process(false);
+    if (tank_ && !tank_->vitals.downed()) {
         if (tank_->machine_gun) tank_->machine_gun->cancel();
         tank_->set_physics_process(false);
     }
@@ -743,7 +743,7 @@ void depot::check_square_guard_range() {
     std::vector<Node2D*> squad = living_members();
     for (ObjectId id : square_guards) {
         auto* guard = ObjectDB::get_as<Rifleman>(id);
-        if (!guard || guard->downed) continue;
+        if (!guard || guard->vitals.downed()) continue;
         const Vector2 at = guard->get_global_position();
         for (Node2D* member : squad)
             if (member->get_global_position().distance_squared_to(at) <= reach) {

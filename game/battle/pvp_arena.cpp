@@ -42,7 +42,7 @@
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/medkit.h"
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
@@ -333,7 +333,7 @@ void pvp_arena::_ready() {
         cam->set_runner(local_fighter());
         cam->snap_to_runner();
     }
-    auto controls = std::make_unique<combat::MobileControls>();
+    auto controls = std::make_unique<shell::MobileControls>();
     controls->local_fighter = [this]() -> Node2D* { return local_fighter(); };
     add_child(std::move(controls));
 
@@ -669,7 +669,7 @@ bool pvp_arena::build_teams() {
             fighter->enable_rig_art();
         } else {
             const int role_class = entry >= 0 && entry <= 3 ? entry : Relay::role_class(entry);
-            fighter->set_weapon(role_class != 0);
+            fighter->set_weapon(role_class != 0 ? combat::FireKind::RIFLE : combat::FireKind::MACHINE_GUN);
             fighter->medic = role_class == Relay::MEDIC_ROLE;
         }
         fighter->remote_controlled = int(seat) != c->seat;
@@ -704,7 +704,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     if (team != 0 && team != 1) return nullptr;
     Runner* soldier = create_fighter(label, team, position, Runner::REINFORCEMENT_HEALTH);
     if (!soldier) return nullptr;
-    soldier->set_weapon(true);
+    soldier->set_weapon(combat::FireKind::RIFLE);
     soldier->remote_controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
@@ -788,7 +788,7 @@ std::array<int, 2> pvp_arena::living_members() const {
     std::array<int, 2> living = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (f && !f->downed && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
+        if (f && !f->vitals.downed() && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
     }
     return living;
 }
@@ -822,7 +822,7 @@ void pvp_arena::update_capture(float dt) {
     std::array<int, 2> inside = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (!f || f->downed || (f->team != 0 && f->team != 1)) continue;
+        if (!f || f->vitals.downed() || (f->team != 0 && f->team != 1)) continue;
         if (Arena::to_layout(f->get_global_position()).distance_to(LAYOUT_CENTER) <= CAPTURE_RADIUS)
             ++inside[size_t(f->team)];
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/io/integral_value.h"
 
 namespace qrv::combat {
 
@@ -35,8 +36,7 @@ class RowReader {
         return {std::clamp(v->x, -limit, limit), std::clamp(v->y, -limit, limit)};
     }
     float number(size_t i, float low, float high, float fallback = 0.0f) const {
-        const double* v = row_[i].get_if<double>();
-        double taken = v && std::isfinite(*v) ? *v : double(fallback);
+        double taken = finite_real(row_[i]).value_or(double(fallback));
         return float(std::clamp(taken, double(low), double(high)));
     }
     bool flag(size_t i) const {

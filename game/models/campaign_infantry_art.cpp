@@ -69,7 +69,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
 
     proxy = std::make_unique<combat::Runner>();
     proxy->run_speed = fighter_ ? fighter_->run_speed : PROXY_RUN_SPEED;
-    proxy->sidearm_interval = PROXY_SIDEARM_INTERVAL;
+    proxy->weapon.sidearm_interval = PROXY_SIDEARM_INTERVAL;
     proxy->set_position(body_unit->get_global_position());
     sidearm = true;
     configure(proxy.get(), true);
@@ -198,7 +198,7 @@ void campaign_infantry_art::select_weapon(int64_t stage, std::string_view item) 
     weapon_name = InfantryRow::cut_text(item, InfantryRow::ITEM_LENGTH);
     unarmed = weapon_name == "unarmed";
     lewis = weapon_name == "lewis" && lewis_loaded_;
-    if (proxy) proxy->campaign_weapon = weapon_name;
+    if (proxy) proxy->weapon.campaign_weapon = weapon_name;
     weapon_stage = -1;
     equip(stage);
     shot_age = std::numeric_limits<double>::infinity();
@@ -209,9 +209,9 @@ void campaign_infantry_art::select_weapon(int64_t stage, std::string_view item) 
 
 bool campaign_infantry_art::unit_downed() const {
     if (!unit()) return false;
-    if (fighter_) return fighter_->downed;
-    if (squadmate_) return squadmate_->downed;
-    return enemy_->downed;
+    if (fighter_) return fighter_->vitals.downed();
+    if (squadmate_) return squadmate_->vitals.downed();
+    return enemy_->vitals.downed();
 }
 
 void campaign_infantry_art::hide_unit_art() {

@@ -53,7 +53,7 @@ void zombie_player_art::configure(combat::Runner* fighter, bool directional) {
         (void)fail(why);
     };
 
-    colt_interval = double(fighter->sidearm_interval);
+    colt_interval = double(fighter->weapon.sidearm_interval);
     // The support finger is the pistol's left finger, found when the pistol was mounted.
     throw_finger = skeleton->find_bone(THROW_FINGER);
     if (throw_finger < 0 || arms.size() != 6) return refuse("the arsenal lacks a hand bone");
@@ -236,7 +236,7 @@ void zombie_player_art::weapon_pose(bool moving) {
         // The fire clip lasts exactly one fire interval.
         const double length = action_lengths[fam + "_fire"];
         const combat::Runner* fighter = runner();
-        const double interval = fighter && fighter->sidearm_interval > 0 ? double(fighter->sidearm_interval) : 1.0;
+        const double interval = fighter && fighter->weapon.sidearm_interval > 0 ? double(fighter->weapon.sidearm_interval) : 1.0;
         const double recoil = shot_age / interval * length;
         if (recoil < length)
             sample_pose(fam + "_fire", recoil);

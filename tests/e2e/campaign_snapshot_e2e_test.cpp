@@ -133,9 +133,9 @@ std::string mismatch(depot& host, depot& client) {
     for (int i = 0; i < host.emplacements()->get_child_count(); ++i) {
         auto* a = dynamic_cast<qrv::battle::Defense*>(host.emplacements()->get_child(i));
         auto* b = dynamic_cast<qrv::battle::Defense*>(client.emplacements()->get_child(i));
-        if (!a || !b || a->health != b->health || a->downed != b->downed) return "crew " + std::to_string(i);
+        if (!a || !b || a->vitals.health() != b->vitals.health() || a->vitals.downed() != b->vitals.downed()) return "crew " + std::to_string(i);
     }
-    if (host.tank()->health != client.tank()->health || host.tank()->under_attack != client.tank()->under_attack)
+    if (host.tank()->vitals.health() != client.tank()->vitals.health() || host.tank()->under_attack != client.tank()->under_attack)
         return "tank";
     for (size_t i = 0; i < host.barracks().size(); ++i)
         if (host.barracks()[i]->health != client.barracks()[i]->health) return "barracks " + std::to_string(i);
@@ -176,7 +176,7 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
     kit->set_position(h.medkit_drops()->to_local(qrv::shell::Arena::to_world({1900, 260})));
     h.medkit_drops()->add_child(std::move(kit));
     for (int seat = 0; seat < 3; ++seat)
-        if (auto* fighter = dynamic_cast<qrv::combat::Runner*>(h.squad_member(seat))) fighter->invulnerable = true;
+        if (auto* fighter = dynamic_cast<qrv::combat::Runner*>(h.squad_member(seat))) fighter->vitals.invulnerable = true;
 
     for (Peer* client : {&first, &second}) {
         std::string last;
@@ -185,7 +185,7 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
             return last.empty();
         })) << "a client differs in " << last;
     }
-    EXPECT_EQ(first.level()->tank()->health, qrv::battle::tank_boss::MAX_HEALTH - 30);
+    EXPECT_EQ(first.level()->tank()->vitals.health(), qrv::battle::tank_boss::MAX_HEALTH - 30);
     EXPECT_EQ(first.level()->opponents()->get_child_count(), h.opponents()->get_child_count());
     // While the fight goes on every record the clients receive matches their scene. The count is
     // taken over 1.5 s of the host's battle (its physics steps), however slowly the machine runs it.

@@ -173,8 +173,8 @@ void kill(Node2D* member) {
 }
 
 bool downed(Node2D* member) {
-    if (auto* r = dynamic_cast<Runner*>(member)) return r->downed;
-    if (auto* a = dynamic_cast<AllyRifleman*>(member)) return a->downed;
+    if (auto* r = dynamic_cast<Runner*>(member)) return r->vitals.downed();
+    if (auto* a = dynamic_cast<AllyRifleman*>(member)) return a->vitals.downed();
     return false;
 }
 
@@ -264,8 +264,8 @@ TEST(BattleRound, TheHoldStopsTheSeatsAndCrewsAndSparesTheSoloPlayerOnlyWhereSet
         EXPECT_FALSE(f->seats[1]->is_physics_processing()) << c.name;
         EXPECT_FALSE(f->seats[2]->is_physics_processing()) << c.name;
         EXPECT_FALSE(f->crew->is_physics_processing()) << c.name;
-        EXPECT_TRUE(f->fighter(0)->invulnerable) << c.name;
-        EXPECT_TRUE(dynamic_cast<AllyRifleman*>(f->seats[2])->invulnerable) << c.name;
+        EXPECT_TRUE(f->fighter(0)->vitals.invulnerable) << c.name;
+        EXPECT_TRUE(dynamic_cast<AllyRifleman*>(f->seats[2])->vitals.invulnerable) << c.name;
         // A held seat takes no hit, and a held round runs no clock.
         kill(f->seats[1]);
         EXPECT_FALSE(downed(f->seats[1])) << c.name;
@@ -274,7 +274,7 @@ TEST(BattleRound, TheHoldStopsTheSeatsAndCrewsAndSparesTheSoloPlayerOnlyWhereSet
         EXPECT_DOUBLE_EQ(f->round.respawn_clocks()[1], 5.0) << c.name;
 
         f->set_opening_hold(false);
-        EXPECT_FALSE(f->fighter(0)->invulnerable) << c.name;
+        EXPECT_FALSE(f->fighter(0)->vitals.invulnerable) << c.name;
         EXPECT_TRUE(f->seats[0]->is_physics_processing()) << c.name;
         EXPECT_TRUE(f->crew->is_physics_processing()) << c.name;
     }
@@ -308,7 +308,7 @@ TEST(BattleRound, TheEndFreezesWhatTheSettingsSayAndShowsTheScreenWithTheRightBu
         f->set_opening_hold(false);
         kill(f->seats[1]);
         f->fighter(0)->throw_held = true;
-        f->crew->downed = true;
+        f->crew->vitals.set_downed(true);
         f->round.stage_cleared = c.cleared;
         EXPECT_FALSE(f->screen->is_visible()) << c.name;
         f->show_restart("Конец");
@@ -317,7 +317,7 @@ TEST(BattleRound, TheEndFreezesWhatTheSettingsSayAndShowsTheScreenWithTheRightBu
         EXPECT_FALSE(f->seats[0]->is_physics_processing()) << c.name << ": a standing seat stops";
         EXPECT_FALSE(f->seats[2]->is_physics_processing()) << c.name;
         EXPECT_TRUE(f->seats[1]->is_physics_processing()) << c.name << ": a fallen one finishes its fall";
-        EXPECT_EQ(f->fighter(0)->invulnerable, c.seats_guarded) << c.name;
+        EXPECT_EQ(f->fighter(0)->vitals.invulnerable, c.seats_guarded) << c.name;
         EXPECT_EQ(f->fighter(0)->throw_held, !c.seats_guarded) << c.name;
         EXPECT_EQ(f->crew->is_physics_processing(), !c.fallen_crew_stops) << c.name;
         EXPECT_EQ(f->effects->is_physics_processing(), !c.effects_stop) << c.name;

@@ -140,8 +140,8 @@ TEST(CoopBattle, TheHostTakesInputOnlyFromLiveClientSeatsOfThisRoundAndBoundsIt)
     const qrv::Rect2 bounds = qrv::combat::DepotCamera::WORLD_BOUNDS;
     EXPECT_EQ(remote->remote_aim, (Vector2{bounds.end().x, bounds.position.y}));
     EXPECT_EQ(remote->remote_direction, (Vector2{1, 0}));
-    EXPECT_TRUE(remote->tap_pending);
-    EXPECT_EQ(remote->tap_target, remote->remote_aim);
+    EXPECT_TRUE(remote->weapon.tap_pending);
+    EXPECT_EQ(remote->weapon.tap_target, remote->remote_aim);
 
     // With input stopped the fighter keeps walking for 0.45 s, then stands.
     m.steps(2);

@@ -70,7 +70,7 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     ASSERT_NE(level, nullptr);
     level->gun_effects()->silent = true;
     for (int seat = 0; seat < 3; ++seat)
-        if (auto* r = dynamic_cast<combat::Runner*>(level->squad_member(seat))) r->invulnerable = true;
+        if (auto* r = dynamic_cast<combat::Runner*>(level->squad_member(seat))) r->vitals.invulnerable = true;
 
     auto shoot = [&](const std::string& name) {
         for (int i = 0; i < 2; ++i) game.iterate(1.0 / 60.0);

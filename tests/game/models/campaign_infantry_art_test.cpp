@@ -51,7 +51,7 @@ TEST_F(CampaignInfantryTest, BindsToTheUnit) {
     EXPECT_TRUE(unit->visual_weapon_anchor && unit->visual_shot_started);
     EXPECT_EQ(unit->get_node_as<Node2D>("AimTarget")->get_position().y, campaign_infantry_art::AIM_TARGET_Y);
     // The weapon's figures go to the proxy, never to the unit.
-    EXPECT_FLOAT_EQ(art->proxy->sidearm_interval, 0.132f);
+    EXPECT_FLOAT_EQ(art->proxy->weapon.sidearm_interval, 0.132f);
     EXPECT_EQ(art->weapon_stage, Gear::MP18);
     EXPECT_LT(std::abs(std::remainder(art->visual_yaw() - art->actor->get_rotation().y, 2 * M_PI)), 1e-5) << "faces its spawn look";
     // A shot gives a muzzle on the drawn weapon and raises it at once.
@@ -108,8 +108,8 @@ TEST_F(CampaignInfantryTest, UnitsOfOneNameFallAlike) {
     campaign_infantry_art* a = enemy("Wave5_2");
     campaign_infantry_art* b = enemy("Wave5_2");
     ASSERT_EQ(a->fall_variant, b->fall_variant);
-    unit_of(a)->downed = true;
-    unit_of(b)->downed = true;
+    unit_of(a)->vitals.set_downed(true);
+    unit_of(b)->vitals.set_downed(true);
     run(1.3);
     ASSERT_GT(a->death_time, campaign_infantry_art::FALL_TIME);
     for (int bone = 0; bone < a->skeleton->get_bone_count(); ++bone) {
@@ -131,8 +131,8 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
 
     campaign_infantry_art* german = enemy("Wave7_1");
     campaign_infantry_art* british = enemy("Wave7_2", ModelCatalog::BRITISH);
-    unit_of(german)->downed = true;
-    unit_of(british)->downed = true;
+    unit_of(german)->vitals.set_downed(true);
+    unit_of(british)->vitals.set_downed(true);
     run(5.4);
     EXPECT_NEAR(german->get_modulate().a, 0.5f, 0.02f);
     EXPECT_EQ(british->get_modulate().a, 1.0f);
@@ -146,7 +146,7 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
         campaign_infantry_art* art = enemy("Rate" + std::to_string(rate));
         art->animation_fps = rate;
         art->pose_interval = 1.0 / 30;
-        unit_of(art)->downed = true;
+        unit_of(art)->vitals.set_downed(true);
         const uint64_t start = art->get_render_requests();
         run(0.5);
         const uint64_t falling = art->get_render_requests() - start;

@@ -54,10 +54,10 @@ class RifleArtGlTest : public ::testing::Test {
             world.frames(1);
         };
         for (int i = 0; i < 3; ++i) step();
-        r->tap_pending = true;
-        r->tap_target = target;
-        for (int i = 0; i < 60 && r->tap_pending; ++i) step();
-        ASSERT_FALSE(r->tap_pending) << "the fighter fired";
+        r->weapon.tap_pending = true;
+        r->weapon.tap_target = target;
+        for (int i = 0; i < 60 && r->weapon.tap_pending; ++i) step();
+        ASSERT_FALSE(r->weapon.tap_pending) << "the fighter fired";
         while (art->shot_age < after) step();
         ASSERT_LT(art->shot_age, after + 0.05) << "the shot reached the art";
     }
