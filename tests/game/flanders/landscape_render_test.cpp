@@ -4,8 +4,10 @@
 // its mask says. The pictures are kept under build/flanders_render/.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "engine/render/image_texture.h"
 #include "engine/render/mesh_instance2d.h"
@@ -148,6 +150,21 @@ TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
         const Vector2 centre = Landscape::project({float(Landscape::river_center(v_cell)), v_cell});
         EXPECT_TRUE(watery(v.at(bridge, centre))) << "water on the centre line at v " << v_cell;
     }
+
+    // The water flows: a moment later only pixels inside the river have changed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Image later = v.shoot(*renderer, Landscape::project(c0), 1.0f, "one_river_bridge_later");
+    int moved = 0, elsewhere = 0;
+    const Transform2D to_world = v.to_view.affine_inverse();
+    for (int y = 0; y < later.get_height(); ++y)
+        for (int x = 0; x < later.get_width(); ++x) {
+            if (later.get_pixel(x, y) == bridge.get_pixel(x, y)) continue;
+            const Vector2 cell =
+                Landscape::cell_at(to_world.xform(Vector2(float(x) + 0.5f, float(y) + 0.5f)));
+            (Landscape::bank_distance(cell, false) < 0.05 ? moved : elsewhere) += 1;
+        }
+    EXPECT_GT(moved, 200) << "the current moves the water's streaks and foam";
+    EXPECT_EQ(elsewhere, 0) << "the ground, the bridge and the figures stay still";
 
     const Image road = v.shoot(*renderer, Landscape::project({-10.0f, 0.0f}), 1.0f, "one_river_road");
     for (float u : {-14.0f, -10.0f, -6.0f}) {
