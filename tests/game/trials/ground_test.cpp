@@ -6,7 +6,7 @@
 #include "engine/physics/collision_shape2d.h"
 #include "engine/physics/static_body2d.h"
 #include "game/battle/barbed_wire.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/trials/field_battle.h"
 #include "trials_fixture.h"
 
