@@ -14,7 +14,7 @@
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/sprite_mount.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 

@@ -10,6 +10,7 @@
 
 #include "engine/render/image_texture.h"
 #include "game/flanders/foliage.h"
+#include "offscreen_renderer.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ TEST(PlantFrames, EveryCallPaintsTheSameEighteenFramesIntoOnePicture) {
             }
         EXPECT_GT(painted, 20) << "frame " << f;
     }
+    // Kept for looking at: build/flanders_render/plant_frames.png (and 3× larger).
+    testing_support::save_picture(sheet->get_image(), "flanders_render", "plant_frames");
     for (size_t f = 0; f < a.size(); ++f)
         EXPECT_EQ(a[f].label, f >= 15 ? "Wildflowers" : f >= 12 ? "Poppies" : "") << f;
     // The frames differ from each other.

@@ -4,8 +4,10 @@
 // its mask says. The pictures are kept under build/flanders_render/.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "engine/render/image_texture.h"
 #include "engine/render/mesh_instance2d.h"
@@ -20,6 +22,7 @@
 #include "game/flanders/landscape.h"
 #include "game/flanders/river.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -131,7 +134,7 @@ int covered(const Image& shot, const FlandersView& v, const Rect2i& figure) {
 
 TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView v({640, 360}, false);
     ASSERT_NE(v.ground->get_material()->get_shader(), nullptr);
     const Vector2 c0 = Landscape::crossing(0);
@@ -148,6 +151,21 @@ TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
         EXPECT_TRUE(watery(v.at(bridge, centre))) << "water on the centre line at v " << v_cell;
     }
 
+    // The water flows: a moment later only pixels inside the river have changed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Image later = v.shoot(*renderer, Landscape::project(c0), 1.0f, "one_river_bridge_later");
+    int moved = 0, elsewhere = 0;
+    const Transform2D to_world = v.to_view.affine_inverse();
+    for (int y = 0; y < later.get_height(); ++y)
+        for (int x = 0; x < later.get_width(); ++x) {
+            if (later.get_pixel(x, y) == bridge.get_pixel(x, y)) continue;
+            const Vector2 cell =
+                Landscape::cell_at(to_world.xform(Vector2(float(x) + 0.5f, float(y) + 0.5f)));
+            (Landscape::bank_distance(cell, false) < 0.05 ? moved : elsewhere) += 1;
+        }
+    EXPECT_GT(moved, 200) << "the current moves the water's streaks and foam";
+    EXPECT_EQ(elsewhere, 0) << "the ground, the bridge and the figures stay still";
+
     const Image road = v.shoot(*renderer, Landscape::project({-10.0f, 0.0f}), 1.0f, "one_river_road");
     for (float u : {-14.0f, -10.0f, -6.0f}) {
         const Color c = v.at(road, Landscape::project({u, float(Landscape::trail_center(u))}));
@@ -163,7 +181,7 @@ TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
 
 TEST(LandscapeRender, CampaignRiversBridgesAndTheRoadBetween) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView v({960, 540}, true);
     for (int river : {0, 1}) {
         const Vector2 c = Landscape::crossing(river);
@@ -184,7 +202,7 @@ TEST(LandscapeRender, CampaignRiversBridgesAndTheRoadBetween) {
 
 TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView plain({480, 270}, false);
     const Vector2 spot = Landscape::project({-12.0f, 8.0f});
     const Image before = plain.shoot(*renderer, spot, 1.0f, "range_unset_mask");
@@ -218,7 +236,7 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
 
 TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     // The defense map's own cells: (depth, across) projected as the trials ground does.
     auto defense = [](float d, float across) { return Vector2(40.0f * (d + across), 20.0f * (across - d)); };
     FlandersView v({480, 270}, false, false);

@@ -152,7 +152,9 @@ TEST_F(WeaponLabTest, ListsTheCatalogWithItsPickersDetailsAndButtons) {
         std::vector<std::string> labels;
         for (int32_t i = 0; i < lab->modification_picker()->get_item_count(); ++i)
             labels.push_back(lab->modification_picker()->get_item_text(i));
-        if (!c.configurations.empty()) EXPECT_EQ(labels, c.configurations);
+        if (!c.configurations.empty()) {
+            EXPECT_EQ(labels, c.configurations);
+        }
         EXPECT_EQ(size_t(lab->point_picker()->get_item_count()), c.points);
         EXPECT_EQ(lab->point_picker()->get_item_text(0), "Основной хват");
         EXPECT_EQ(lab->details_label()->get_text(), c.details);
@@ -161,7 +163,9 @@ TEST_F(WeaponLabTest, ListsTheCatalogWithItsPickersDetailsAndButtons) {
         EXPECT_EQ(lab->listen_button()->is_visible(), c.fires);
         EXPECT_EQ(lab->casings_box()->is_visible(), c.fires);
         EXPECT_EQ(lab->unload_button()->is_visible(), c.unload);
-        if (!c.size.empty()) EXPECT_EQ(lab->size_label()->get_text(), c.size);
+        if (!c.size.empty()) {
+            EXPECT_EQ(lab->size_label()->get_text(), c.size);
+        }
         EXPECT_TRUE(lab->picture_shown());
     }
 
