@@ -27,8 +27,8 @@ void build_campaign(Node2D& map) {
     for (int river = 0; river < 2; ++river) {
         const LandscapeCurves curves = Landscape::curves(river, true);
         River::populate(map, curves.river_center, curves.half_width);
-        Bridge::populate(map, Landscape::project(Landscape::crossing(river)), Landscape::bridge_half_span(river),
-                         Landscape::HALF_DECK);
+        Bridge::populate(map, Landscape::project(Landscape::crossing(river)),
+                         Landscape::bridge_half_span(river), Landscape::HALF_DECK);
     }
 }
 
@@ -57,7 +57,8 @@ void frame(benchmark::State& state, Renderer& renderer) {
     auto* camera = root->make_child<Camera2D>();
     camera->set_position(Landscape::project(Landscape::crossing(0)));
     renderer.draw_frame(*root);  // the first frame records the layer and uploads the pictures
-    for (auto _ : state) renderer.draw_frame(*root);
+    for (auto _ : state)
+        renderer.draw_frame(*root);
     state.counters["draw_calls"] = double(renderer.get_frame_stats().draw_calls);
     state.counters["triangles"] = double(renderer.get_frame_stats().primitives);
 }

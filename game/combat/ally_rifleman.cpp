@@ -41,14 +41,9 @@ bool finite(Vector2 v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-uint64_t next_seed() {
-    static uint64_t counter = 4106;
-    return counter++;
-}
-
 }  // namespace
 
-AllyRifleman::AllyRifleman() : rng_(next_seed()) {
+AllyRifleman::AllyRifleman() {
     set_name("AllyRifleman");
 }
 
@@ -69,6 +64,7 @@ void AllyRifleman::_enter_tree() {
     sprite = get_node_as<Sprite2D>("Artwork/Character");
     if (art) art->set_show_behind_parent(true);
     if (!effects) effects = get_node_as<GunEffects>("../GunEffects");
+    seed_from_battle();
     ensure_mounts();
     if (entered_) return;
     entered_ = true;
@@ -77,6 +73,11 @@ void AllyRifleman::_enter_tree() {
     alive_mask = get_collision_mask();
     cover_status = add_child(std::make_unique<InfantryCover>(this, BAR));
     set_weapon(use_lewis);
+}
+
+void AllyRifleman::seed_from_battle() {
+    if (seeded_ || !effects) return;
+    set_seed(effects->next_unit_seed());
 }
 
 void AllyRifleman::ensure_mounts() {
@@ -110,6 +111,7 @@ void AllyRifleman::configure(Runner* player, GunEffects* gun_effects,
                              std::function<Vector2(Vector2, Vector2, Vector2, bool)> path, float side) {
     hero = player ? player->get_instance_id() : ObjectId();
     effects = gun_effects;
+    seed_from_battle();
     rear_path = std::move(path);
     wing = side < 0.0f ? -1.0f : 1.0f;
 }
@@ -229,7 +231,7 @@ bool AllyRifleman::try_fire() {
     Vector2 aim = end != muzzle ? (end - muzzle).normalized() : Vector2{facing, 0.0f};
     Node* victim = target;
     if (use_lewis) {
-        aim = aim.rotated(Runner::sample_lewis_spread());
+        aim = aim.rotated(Runner::sample_lewis_spread(rng_));
         Vector2 limit = muzzle + aim * (muzzle.distance_to(end) + LEWIS_OVERSHOOT);
         victim = nullptr;
         end = limit;

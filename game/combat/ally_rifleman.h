@@ -19,7 +19,7 @@
 #include "game/combat/hit_receiver.h"
 #include "game/combat/soldier_parts.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class Sprite2D;
@@ -149,7 +149,11 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
     float get_health() const override { return vitals.health(); }
     float get_max_health() const override { return vitals.max_health(); }
 
-    void set_seed(uint64_t seed) { rng_.set_seed(seed); }
+    void set_seed(uint64_t seed) {
+        rng_.set_seed(seed);
+        seeded_ = true;
+    }
+    const RandomNumberGenerator& random() const { return rng_; }
 
   protected:
     void _enter_tree() override;
@@ -163,7 +167,11 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
     void ensure_mounts();
 
     bool entered_ = false;
-    RandomNumberGenerator rng_;
+    void seed_from_battle();
+
+    // Outside a battle (no effects node to seed it) a fixed sequence.
+    RandomNumberGenerator rng_{4106};
+    bool seeded_ = false;
     SoldierParts::SheetPose pose_;
     std::string idle_sheet_ = FIRE;
     std::array<float, 3> overlay_shown_{};

@@ -53,15 +53,9 @@ Node2D* live_node(ObjectId id) {
     return node;
 }
 
-uint64_t next_seed() {
-    // Each soldier draws its own sequence, repeatable from run to run.
-    static uint64_t counter = 4105;
-    return counter++;
-}
-
 }  // namespace
 
-Rifleman::Rifleman() : rng_(next_seed()) {
+Rifleman::Rifleman() {
     set_name("Rifleman");
 }
 
@@ -96,6 +90,7 @@ void Rifleman::_enter_tree() {
     if (art) art->set_show_behind_parent(true);
     if (shadow) shadow->set_show_behind_parent(true);
     if (!effects) effects = get_node_as<GunEffects>("../GunEffects");
+    seed_from_battle();
     if (entered_) return;
     entered_ = true;
     cover_status = add_child(std::make_unique<InfantryCover>(this, HEALTH_BAR));
@@ -107,10 +102,16 @@ void Rifleman::_enter_tree() {
 // ------------------------------------------------------------------------------------------------
 // Configuration
 
+void Rifleman::seed_from_battle() {
+    if (seeded_ || !effects) return;
+    set_seed(effects->next_unit_seed());
+}
+
 void Rifleman::configure(Node2D* hero, GunEffects* gun_effects, int index, std::function<Vector2(Vector2, Vector2)> path,
                          Vector2 rally, std::function<SandbagCover*(Vector2, Vector2)> find_cover) {
     target = primary_target = hero ? hero->get_instance_id() : ObjectId();
     effects = gun_effects;
+    seed_from_battle();
     configure_movement(index, std::move(path), std::move(find_cover));
     rally_point = rally;
     exit_time = 0.85f;
@@ -123,6 +124,7 @@ void Rifleman::configure_sentry(Node2D* hero, GunEffects* gun_effects, int index
                                 std::function<SandbagCover*(Vector2, Vector2)> find_cover) {
     target = primary_target = hero ? hero->get_instance_id() : ObjectId();
     effects = gun_effects;
+    seed_from_battle();
     configure_movement(index, std::move(path), std::move(find_cover));
     sentry = true;
     cover = post ? post->get_instance_id() : ObjectId();
@@ -542,7 +544,7 @@ bool Rifleman::shoot() {
         RoundOptions o;
         o.victim = struck;
         o.rifle = !automatic_weapon;
-        o.report = visual_report.empty() ? std::string(GunEffects::RIFLE_REPORT) : visual_report;
+        o.report = visual_report;  // none: the effects' own report for the kind
         o.casing_height = here.y - ejection.y;
         o.eject_on_fire = automatic_weapon;  // a bolt throws its case out later
         Vector2 aim = landing != muzzle ? (landing - muzzle).normalized() : Vector2{facing, 0.0f};

@@ -62,6 +62,8 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     static constexpr float SEPARATION_RADIUS = 34.0f;
     static constexpr float FADE_END = 6.0f;
     static constexpr float NEAR_HIT_CHANCE = 0.82f;
+    // The draws of a soldier outside a battle (no effects node to seed it).
+    static constexpr uint64_t FALLBACK_SEED = 4105;
     static constexpr float FAR_HIT_CHANCE = 0.22f;
 
     static constexpr const char* WALK = "assets/qrv/ger/ger_sold_walking.png";
@@ -174,7 +176,11 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     float get_max_health() const override { return vitals.max_health(); }
 
     // Seeds the soldier's own draws (hit rolls, reload pauses, falls).
-    void set_seed(uint64_t seed) { rng_.set_seed(seed); }
+    void set_seed(uint64_t seed) {
+        rng_.set_seed(seed);
+        seeded_ = true;
+    }
+    const RandomNumberGenerator& random() const { return rng_; }
 
   protected:
     void _enter_tree() override;
@@ -189,7 +195,10 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     std::vector<const CollisionObject2D*> sight_exclusions() const;
 
     bool entered_ = false;
-    RandomNumberGenerator rng_;
+    void seed_from_battle();
+
+    RandomNumberGenerator rng_{FALLBACK_SEED};
+    bool seeded_ = false;
     std::string shown_sheet_;
     std::array<float, 3> overlay_shown_{};
 };

@@ -100,6 +100,7 @@ void Runner::_enter_tree() {
     }
     if (entered_) return;
     entered_ = true;
+    if (gun_effects) random_.set_seed(gun_effects->next_unit_seed());
     spawn_position = get_position();
     alive_layer = get_collision_layer();
     alive_mask = get_collision_mask();
@@ -527,10 +528,11 @@ void Runner::sync_rig_art() {
     if (shadow) shadow->set_position(shadow_origin);
     std::optional<rig::RigArt::Pose> pose;
     int last_frame = 2;
-    if (pose_.sheet == STAND) {
+    // A rifle fighter stands and runs on its own sheets; it fires running on the common one.
+    if (pose_.sheet == STAND || pose_.sheet == RIFLE_STAND) {
         pose = rig::RigArt::Pose::STAND;
         last_frame = 3;
-    } else if (pose_.sheet == RUN) {
+    } else if (pose_.sheet == RUN || pose_.sheet == RIFLE_RUN) {
         pose = rig::RigArt::Pose::RUN;
     } else if (pose_.sheet == RUN_FIRE) {
         pose = rig::RigArt::Pose::RUN_FIRE;
@@ -738,12 +740,10 @@ void Runner::_draw() {
 // ------------------------------------------------------------------------------------------------
 // Shooting
 
-float Runner::sample_lewis_spread() {
-    // Host-side only: peers see the tracer the host drew, so this needs no shared seed.
-    static RandomNumberGenerator rng(4102);
+float Runner::sample_lewis_spread(RandomNumberGenerator& random) {
     float degrees = 1.6f;
-    float a = rng.randf_range(-degrees, degrees);
-    float b = rng.randf_range(-degrees, degrees);
+    float a = random.randf_range(-degrees, degrees);
+    float b = random.randf_range(-degrees, degrees);
     return (a + b) * 0.5f * 0.017453292f;
 }
 
@@ -799,7 +799,7 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
         if (rig_art_visible()) rig_art->aim_for_shot(to_art(*rig_art, target));
     }
     Vector2 muzzle = weapon_point("muzzle", facing);
-    float spread = weapon.figures().spread && team != 1 ? sample_lewis_spread() : 0.0f;
+    float spread = weapon.figures().spread && team != 1 ? sample_lewis_spread(random_) : 0.0f;
     auto aim_from = [&](Vector2 from, float turn) {
         Vector2 to = target - from;
         if (to.length() < 0.1f) return Vector2{facing, 0.17f}.normalized();

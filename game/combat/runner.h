@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/color.h"
+#include "engine/core/random_number_generator.h"
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
@@ -238,8 +239,8 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     void shoot_round(Vector2 target, bool moving, bool pellet_only = false, bool assisted = false);
     Vector2 weapon_point(std::string_view id, float side, int frame = 0) const;
     Vector2 effect_weapon_point(std::string_view id, float side, int frame = 0) const;
-    // Triangular machine-gun spread in radians, most shots near the centre.
-    static float sample_lewis_spread();
+    // Triangular machine-gun spread in radians, most shots near the centre, drawn from `random`.
+    static float sample_lewis_spread(RandomNumberGenerator& random);
     // The weapon fires again while the trigger stays held (every weapon but a plain sidearm).
     bool trigger_repeats(bool assisted_point) const;
 
@@ -289,6 +290,8 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     Vector2 ground_below(Vector2 point) const;
 
     bool entered_ = false;
+    // The fighter's own draws (the machine-gun spread), seeded by its battle when it joins one.
+    RandomNumberGenerator random_{4102};
     PhysicsShapeQueryParameters2D wire_query_;
     Vector2 last_remote_aim_{std::numeric_limits<float>::quiet_NaN(), 0.0f};
     SoldierParts::SheetPose pose_;

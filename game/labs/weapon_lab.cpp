@@ -167,21 +167,28 @@ void WeaponLab::build() {
     auto* page = add_box(*margin, true, "Page", 10);
 
     // Title row.
-    auto* title_row = add_box(*page, false, "TitleRow", 8);
-    Label* title = add_label(*title_row, "Оружие", "Title", "TitleLabel");
+    title_row_ = page->add_child(std::make_unique<GridContainer>("TitleRow"));
+    title_row_->set_columns(2);
+    title_row_->add_theme_constant_override("v_separation", 6);
+    Label* title = add_label(*title_row_, "Оружие", "Title", "TitleLabel");
     title->add_theme_font_size_override("font_size", 26);
     title->set_h_size_flags(SIZE_EXPAND_FILL);
-    save_ = add_button(*title_row, "Сохранить", "Save", true);
-    storage_ = add_button(*title_row, in_browser() ? "Скачать JSON" : "Папка настроек", "Storage");
-    exit_ = add_button(*title_row, "К разделам", "Exit");
+    auto* title_buttons = add_box(*title_row_, false, "TitleButtons", 8);
+    save_ = add_button(*title_buttons, "Сохранить", "Save", true);
+    storage_ = add_button(*title_buttons, in_browser() ? "Скачать JSON" : "Папка настроек", "Storage");
+    exit_ = add_button(*title_buttons, "К разделам", "Exit");
     for (Button* b : {save_, storage_, exit_})
         b->set_custom_minimum_size({110, 36});
     save_->pressed.connect(this, [this] { (void)save_points(); });
     storage_->pressed.connect(this, [this] { show_storage(); });
     exit_->pressed.connect(this, [this] { request_exit(); });
 
-    auto* columns = add_box(*page, false, "Columns", 10);
-    columns->set_v_size_flags(SIZE_EXPAND_FILL);
+    columns_ = page->add_child(std::make_unique<GridContainer>("Columns"));
+    columns_->set_columns(3);
+    columns_->add_theme_constant_override("h_separation", 10);
+    columns_->add_theme_constant_override("v_separation", 10);
+    columns_->set_v_size_flags(SIZE_EXPAND_FILL);
+    GridContainer* columns = columns_;
 
     // The list.
     BoxContainer* list_column = add_column(*columns, "ListColumn", 220);
@@ -289,6 +296,9 @@ void WeaponLab::build() {
     Label* hint = add_label(*inspector, "Перетащите точку на спрайте или задайте X и Y.", "Hint", "MutedLabel");
     hint->set_autowrap_mode(AutowrapMode::WORD);
 
+    resized.connect(this, [this] { arrange_columns(); });
+    arrange_columns();
+
     feedback_ = add_label(*page, "", "Feedback");
     feedback_->add_theme_color_override("font_color", ProjectTheme::GOLD);
     feedback_->set_text_overrun_behavior(TextOverrunBehavior::TRIM_ELLIPSIS);
@@ -299,6 +309,19 @@ void WeaponLab::build() {
     confirm_->set_ok_button_text("Вернуться");
     confirm_->set_cancel_button_text("Остаться");
     confirm_->confirmed.connect(this, [this] { back_to_sections(); });
+}
+
+void WeaponLab::arrange_columns() {
+    if (!columns_ || !title_row_) return;
+    // A narrow window stacks the list, the preview and the inspector, each at a usable height.
+    const bool narrow = get_size().x < NARROW_WIDTH;
+    columns_->set_columns(narrow ? 1 : 3);
+    title_row_->set_columns(narrow ? 1 : 2);
+    if (auto* list_panel = list_->get_parent_control()->get_parent_control()->get_parent_control())
+        list_panel->set_custom_minimum_size({narrow ? 0.0f : 220.0f, narrow ? 240.0f : 0.0f});
+    if (auto* inspector = name_->get_parent_control()->get_parent_control()->get_parent_control())
+        inspector->set_custom_minimum_size({narrow ? 0.0f : 220.0f, 0.0f});
+    preview_->set_custom_minimum_size({240.0f, narrow ? 260.0f : 160.0f});
 }
 
 void WeaponLab::fill_list() {

@@ -20,6 +20,7 @@
 namespace qrv {
 class Button;
 class CheckBox;
+class GridContainer;
 class ConfirmationDialog;
 class HSlider;
 class ItemList;
@@ -47,6 +48,8 @@ class WeaponLab : public Control {
     static constexpr int ANCHOR_LIMIT = rig::Catalog::ANCHOR_LIMIT;
     static constexpr float MIN_ZOOM = 1.0f;
     static constexpr float MAX_ZOOM = 48.0f;
+    // Below this width the three columns stand one under another.
+    static constexpr float NARROW_WIDTH = 760.0f;
     static constexpr std::string_view DOWNLOAD_NAME = "weapon_anchors.json";
     static constexpr std::string_view CONFIRM_TEXT = "Вернуться к разделам? Несохранённые правки будут потеряны.";
 
@@ -139,6 +142,7 @@ class WeaponLab : public Control {
   private:
     void build();
     void fill_list();
+    void arrange_columns();
     void refresh_fields();
     void refresh_preview();
     void zoom_changed();
@@ -156,6 +160,8 @@ class WeaponLab : public Control {
     std::vector<const rig::CatalogItem*> configurations_;
     std::vector<std::string> picker_kinds_;
 
+    GridContainer* title_row_ = nullptr;
+    GridContainer* columns_ = nullptr;
     ItemList* list_ = nullptr;
     OptionButton* mod_picker_ = nullptr;
     OptionButton* point_picker_ = nullptr;

@@ -48,16 +48,22 @@ Pixel at(int x, int y) {
     return p;
 }
 
-bool inside(const Pixel& p) { return std::fabs(p.a) <= 20.0f && std::fabs(p.b) <= 20.0f; }
+bool inside(const Pixel& p) {
+    return std::fabs(p.a) <= 20.0f && std::fabs(p.b) <= 20.0f;
+}
 
 // The pixel one row up, on the lattice.
-Pixel above(const Pixel& p) { return {wrap(p.k + 2, 80), wrap(p.l - 2, 80), p.a + 1.0f, p.b - 1.0f}; }
+Pixel above(const Pixel& p) {
+    return {wrap(p.k + 2, 80), wrap(p.l - 2, 80), p.a + 1.0f, p.b - 1.0f};
+}
 
 uint32_t hash(int a, int b, int c = 0, int d = 0) {
     return hash_ints32({int64_t(a), int64_t(b), int64_t(c), int64_t(d)});
 }
 
-float unit(uint32_t h) { return float(h & 0xffffu) / 65535.0f; }
+float unit(uint32_t h) {
+    return float(h & 0xffffu) / 65535.0f;
+}
 
 // Slow waves that repeat every tile: the meadow's lighter and darker swathes.
 float swathe(const Pixel& p) {
@@ -74,7 +80,9 @@ float bayer(const Pixel& p) {
 }
 
 // Blade tops: a lit tip, its body one pixel down, a dark root under it.
-bool blade_tip(const Pixel& p, int seed) { return hash(p.k, p.l, seed) % 19u == 0u; }
+bool blade_tip(const Pixel& p, int seed) {
+    return hash(p.k, p.l, seed) % 19u == 0u;
+}
 
 Rgb grass(const Pixel& p) {
     if (blade_tip(p, 3)) return GRASS[3];
@@ -112,7 +120,8 @@ Rgb meadow_tile(const Pixel& p, int variant) {
             for (int i = 0; i < 5; ++i) {
                 const uint32_t h = hash(i, variant, 13);
                 const float ca = float(int(h % 26u)) - 13.0f, cb = float(int((h >> 8) % 26u)) - 13.0f;
-                if (std::fabs(p.a - ca) + std::fabs(p.b - cb) < 1.1f) return i % 2 ? FLOWER_YELLOW : FLOWER_WHITE;
+                if (std::fabs(p.a - ca) + std::fabs(p.b - cb) < 1.1f)
+                    return i % 2 ? FLOWER_YELLOW : FLOWER_WHITE;
             }
             break;
         case 5: {  // a worn bare spot
@@ -125,7 +134,8 @@ Rgb meadow_tile(const Pixel& p, int variant) {
             if (d < 0.0f && hash(p.k, p.l, 19) % 3u != 0u) return d < -3.0f ? GRASS[3] : GRASS[2];
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return c;
 }
@@ -164,7 +174,8 @@ Image FlandersTileArt::atlas() {
                 for (int x = 0; x < W; ++x) {
                     const Pixel p = at(x, y);
                     if (!inside(p)) continue;
-                    const Rgb c = row == Landscape::ROUGH_ROW ? rough_tile(p, variant) : meadow_tile(p, variant);
+                    const Rgb c =
+                        row == Landscape::ROUGH_ROW ? rough_tile(p, variant) : meadow_tile(p, variant);
                     img.set_pixel(variant * W + x, row * H + y, to_color(c));
                 }
     return img;

@@ -10,7 +10,7 @@
 #include "game/battle/destructible_barracks.h"
 #include "game/combat/battle_targets.h"
 #include "game/combat/battle_world.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::battle::Battlefield;

@@ -13,7 +13,8 @@
 #include "game/combat/touch_aim.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
-#include "game/shell/arena.h"
+#include "game/rig/sprite_mount.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 
@@ -654,6 +655,56 @@ TEST(Runner, RigArtFallsAndStandsAgainAfterRespawn) {
     EXPECT_FALSE(r->rig_art->falling);
     EXPECT_TRUE(r->rig_art->is_visible());
     EXPECT_EQ(r->get_collision_layer(), r->alive_layer);
+}
+
+TEST(Runner, EveryBritishLoadoutShowsItsSheetsOnTheRigAndShootsFromTheAimedRig) {
+    struct Loadout {
+        const char* name;
+        int id;
+        bool rifle;
+    };
+    const Loadout loadouts[] = {
+        {"lewis", LEWIS, false}, {"enfield", ENFIELD, true}, {"enfield_scoped", SCOPED_ENFIELD, true},
+        {"webley", WEBLEY, false}};
+    for (const Loadout& l : loadouts) {
+        SCOPED_TRACE(l.name);
+        BattleWorld w;
+        Runner* r = w.runner({300, 300}, l.id);
+        r->enable_rig_art();
+        w.frames(1);
+        ASSERT_NE(r->rig_art, nullptr);
+        EXPECT_EQ(r->stand_sheet, l.rifle ? Runner::RIFLE_STAND : Runner::STAND);
+
+        // The weapon's own sheets show as rig poses; any other sheet shows flat.
+        struct Sheet {
+            std::string path;
+            int frames;
+            bool rig;
+        };
+        for (const Sheet& sheet : {Sheet{r->stand_sheet, 4, true}, Sheet{r->run_sheet, 3, true},
+                                   Sheet{r->run_fire_sheet, 1, true}, Sheet{Runner::FALL, 4, false}}) {
+            SCOPED_TRACE(sheet.path);
+            r->set_pose(sheet.path, sheet.frames, 1);
+            EXPECT_EQ(r->rig_art->is_visible(), sheet.rig);
+            EXPECT_EQ(r->sprite->is_visible(), !sheet.rig);
+        }
+        r->set_pose(r->stand_sheet, 4, 0);
+        ASSERT_TRUE(r->rig_art->is_visible());
+
+        // A shot above the line aims the rig's weapon first: the tracer starts at the aimed rig's
+        // muzzle, not at the flat sheet's.
+        const float before = r->rig_art->aim_angle;
+        r->shoot({700, 150});
+        auto round = last_round(w);
+        ASSERT_NE(round, nullptr);
+        EXPECT_NE(r->rig_art->aim_angle, before);
+        const Vector2 rig_muzzle = r->rig_art->get_global_transform().xform(r->rig_art->point_in_art("muzzle"));
+        EXPECT_LT(round->origin.distance_to(rig_muzzle), 0.01f);
+        ASSERT_NE(r->weapon_mount, nullptr);
+        const Vector2 sheet_muzzle = r->weapon_mount->point("muzzle", 0, r->get_global_position(), 1.0f,
+                                                            Runner::ART_SCALE);
+        EXPECT_GT(round->origin.distance_to(sheet_muzzle), 0.5f);
+    }
 }
 
 TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {

@@ -4,8 +4,10 @@
 // its mask says. The pictures are kept under build/flanders_render/.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "engine/render/image_texture.h"
 #include "engine/render/mesh_instance2d.h"
@@ -20,6 +22,7 @@
 #include "game/flanders/landscape.h"
 #include "game/flanders/river.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -50,8 +53,8 @@ struct FlandersView {
         for (int river = 0; water && river < (campaign ? 2 : 1); ++river) {
             const LandscapeCurves curves = Landscape::curves(river, campaign);
             River::populate(*map, curves.river_center, curves.half_width);
-            Bridge::populate(*map, Landscape::project(Landscape::crossing(river)), Landscape::bridge_half_span(river),
-                             Landscape::HALF_DECK);
+            Bridge::populate(*map, Landscape::project(Landscape::crossing(river)),
+                             Landscape::bridge_half_span(river), Landscape::HALF_DECK);
         }
         game.iterate(1.0 / 60.0);
     }
@@ -75,7 +78,8 @@ struct FlandersView {
         const Vector2 half = Vector2(view->get_size()) * 0.5f;
         to_view = Transform2D({zoom, 0.0f}, {0.0f, zoom}, (half - center * zoom).round());
         view->set_canvas_transform(to_view);
-        for (int i = 0; i < 2; ++i) renderer.draw_frame(*game.tree().get_root()->as_viewport());
+        for (int i = 0; i < 2; ++i)
+            renderer.draw_frame(*game.tree().get_root()->as_viewport());
         Image shot = view->get_image();
         shot.convert(Image::Format::RGBA8);
         testing_support::save_picture(shot, "flanders_render", name);
@@ -88,14 +92,23 @@ struct FlandersView {
     Transform2D to_view;
 };
 
-bool watery(const Color& c) { return c.b > c.r + 0.04f && c.g > c.r + 0.04f; }
-bool grassy(const Color& c) { return c.g > c.r + 0.05f && c.g > c.b + 0.08f; }
-bool muddy(const Color& c) { return std::fabs(c.r - c.g) < 0.035f && c.r > c.b + 0.05f; }
-bool timber(const Color& c) { return c.r > c.g + 0.06f && c.g > c.b + 0.04f && c.a > 0.99f; }
+bool watery(const Color& c) {
+    return c.b > c.r + 0.04f && c.g > c.r + 0.04f;
+}
+bool grassy(const Color& c) {
+    return c.g > c.r + 0.05f && c.g > c.b + 0.08f;
+}
+bool muddy(const Color& c) {
+    return std::fabs(c.r - c.g) < 0.035f && c.r > c.b + 0.05f;
+}
+bool timber(const Color& c) {
+    return c.r > c.g + 0.06f && c.g > c.b + 0.04f && c.a > 0.99f;
+}
 // The churned-earth ramp, which nothing else on this ground shows.
 bool earthy(const Color& c) {
     for (uint32_t e : {0x2a2218u, 0x44382au, 0x5e4e38u, 0x7a6648u})
-        if (std::fabs(c.r - float(e >> 16) / 255.0f) < 0.006f && std::fabs(c.g - float((e >> 8) & 0xff) / 255.0f) < 0.006f &&
+        if (std::fabs(c.r - float(e >> 16) / 255.0f) < 0.006f &&
+            std::fabs(c.g - float((e >> 8) & 0xff) / 255.0f) < 0.006f &&
             std::fabs(c.b - float(e & 0xff) / 255.0f) < 0.006f)
             return true;
     return false;
@@ -103,7 +116,8 @@ bool earthy(const Color& c) {
 int earth_pixels(const Image& shot) {
     int n = 0;
     for (int y = 0; y < shot.get_height(); ++y)
-        for (int x = 0; x < shot.get_width(); ++x) n += earthy(shot.get_pixel(x, y));
+        for (int x = 0; x < shot.get_width(); ++x)
+            n += earthy(shot.get_pixel(x, y));
     return n;
 }
 
@@ -120,7 +134,7 @@ int covered(const Image& shot, const FlandersView& v, const Rect2i& figure) {
 
 TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView v({640, 360}, false);
     ASSERT_NE(v.ground->get_material()->get_shader(), nullptr);
     const Vector2 c0 = Landscape::crossing(0);
@@ -137,10 +151,26 @@ TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
         EXPECT_TRUE(watery(v.at(bridge, centre))) << "water on the centre line at v " << v_cell;
     }
 
+    // The water flows: a moment later only pixels inside the river have changed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Image later = v.shoot(*renderer, Landscape::project(c0), 1.0f, "one_river_bridge_later");
+    int moved = 0, elsewhere = 0;
+    const Transform2D to_world = v.to_view.affine_inverse();
+    for (int y = 0; y < later.get_height(); ++y)
+        for (int x = 0; x < later.get_width(); ++x) {
+            if (later.get_pixel(x, y) == bridge.get_pixel(x, y)) continue;
+            const Vector2 cell =
+                Landscape::cell_at(to_world.xform(Vector2(float(x) + 0.5f, float(y) + 0.5f)));
+            (Landscape::bank_distance(cell, false) < 0.05 ? moved : elsewhere) += 1;
+        }
+    EXPECT_GT(moved, 200) << "the current moves the water's streaks and foam";
+    EXPECT_EQ(elsewhere, 0) << "the ground, the bridge and the figures stay still";
+
     const Image road = v.shoot(*renderer, Landscape::project({-10.0f, 0.0f}), 1.0f, "one_river_road");
     for (float u : {-14.0f, -10.0f, -6.0f}) {
         const Color c = v.at(road, Landscape::project({u, float(Landscape::trail_center(u))}));
-        EXPECT_TRUE(muddy(c)) << "road colour on the road at u " << u << ": " << c.r << " " << c.g << " " << c.b;
+        EXPECT_TRUE(muddy(c)) << "road colour on the road at u " << u << ": " << c.r << " " << c.g << " "
+                              << c.b;
     }
     EXPECT_TRUE(grassy(v.at(road, Landscape::project({-10.0f, -4.0f})))) << "meadow beside the road";
     const Image wheat = v.shoot(*renderer, Landscape::project({14.0f, -5.0f}), 1.0f, "one_river_wheat");
@@ -151,25 +181,28 @@ TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
 
 TEST(LandscapeRender, CampaignRiversBridgesAndTheRoadBetween) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView v({960, 540}, true);
     for (int river : {0, 1}) {
         const Vector2 c = Landscape::crossing(river);
-        const Image shot = v.shoot(*renderer, Landscape::project(c), 1.0f, "campaign_bridge_" + std::to_string(river));
+        const Image shot =
+            v.shoot(*renderer, Landscape::project(c), 1.0f, "campaign_bridge_" + std::to_string(river));
         EXPECT_TRUE(timber(v.at(shot, Landscape::project({c.x + 0.5f, 0.3f})))) << "deck of bridge " << river;
         const Vector2 centre = Landscape::project({float(Landscape::river_center(-6.0, river)), -6.0f});
         EXPECT_TRUE(watery(v.at(shot, centre))) << "river " << river;
-        const Vector2 road = Landscape::project({c.x - 5.0f, float(Landscape::trail_center(c.x - 5.0f, true))});
+        const Vector2 road =
+            Landscape::project({c.x - 5.0f, float(Landscape::trail_center(c.x - 5.0f, true))});
         EXPECT_TRUE(muddy(v.at(shot, road))) << "road before bridge " << river;
     }
     const Image between = v.shoot(*renderer, Landscape::project({17.5f, 0.0f}), 1.0f, "campaign_blend");
-    EXPECT_TRUE(muddy(v.at(between, Landscape::project({17.5f, float(Landscape::trail_center(17.5, true))}))));
+    EXPECT_TRUE(
+        muddy(v.at(between, Landscape::project({17.5f, float(Landscape::trail_center(17.5, true))}))));
     v.shoot(*renderer, Landscape::project({20.0f, 0.0f}), 0.2f, "campaign_overview");
 }
 
 TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView plain({480, 270}, false);
     const Vector2 spot = Landscape::project({-12.0f, 8.0f});
     const Image before = plain.shoot(*renderer, spot, 1.0f, "range_unset_mask");
@@ -182,24 +215,28 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     const Vector2 at = (spot - bounds.position) / bounds.size * 64.0f;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            if (Vector2(float(x) + 0.5f, float(y) + 0.5f).distance_to(at) < 2.5f) mask.set_pixel(x, y, Color(1, 1, 1, 1));
+            if (Vector2(float(x) + 0.5f, float(y) + 0.5f).distance_to(at) < 2.5f)
+                mask.set_pixel(x, y, Color(1, 1, 1, 1));
     auto material = range.ground->get_material();
     material->set_shader_parameter("artillery_ground", true);
     material->set_shader_parameter("artillery_damage", ImageTexture::create_from_image(std::move(mask)));
-    material->set_shader_parameter("artillery_bounds", std::array<float, 4>{-2010.0f, -1110.0f, 4020.0f, 2220.0f});
+    material->set_shader_parameter("artillery_bounds",
+                                   std::array<float, 4>{-2010.0f, -1110.0f, 4020.0f, 2220.0f});
     const Image churned = range.shoot(*renderer, spot, 1.0f, "range_churned");
     int earth = 0, probes = 0;
     for (int dy = -4; dy <= 4; ++dy)
-        for (int dx = -4; dx <= 4; ++dx, ++probes) earth += earthy(range.at(churned, spot + Vector2(float(dx), float(dy))));
+        for (int dx = -4; dx <= 4; ++dx, ++probes)
+            earth += earthy(range.at(churned, spot + Vector2(float(dx), float(dy))));
     EXPECT_GT(earth, probes / 3) << "churned earth in the blast";
     EXPECT_GT(earth_pixels(churned), 10000);
     for (Vector2 away : {Vector2(220.0f, 0.0f), Vector2(-220.0f, 100.0f), Vector2(0.0f, 125.0f)})
-        EXPECT_EQ(range.at(churned, spot + away), plain.at(before, spot + away)) << "the ground beyond the blast is untouched";
+        EXPECT_EQ(range.at(churned, spot + away), plain.at(before, spot + away))
+            << "the ground beyond the blast is untouched";
 }
 
 TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     // The defense map's own cells: (depth, across) projected as the trials ground does.
     auto defense = [](float d, float across) { return Vector2(40.0f * (d + across), 20.0f * (across - d)); };
     FlandersView v({480, 270}, false, false);
@@ -207,7 +244,8 @@ TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
     material->set_shader_parameter("defense_map", true);
     material->set_shader_parameter("road_verge", 1.38);
     material->set_shader_parameter("wheat_field", Landscape::shader_rect(Rect2(-16.5f, 4.1f, 20.0f, 7.0f)));
-    material->set_shader_parameter("second_wheat_field", Landscape::shader_rect(Rect2(6.0f, -10.9f, 11.4f, 7.3f)));
+    material->set_shader_parameter("second_wheat_field",
+                                   Landscape::shader_rect(Rect2(6.0f, -10.9f, 11.4f, 7.3f)));
     const Image road = v.shoot(*renderer, defense(-4.0f, 4.0f), 1.0f, "defense_road");
     for (float d : {-5.0f, -4.0f, -3.0f}) {
         const float across = 0.54f * std::sin((d + 11.0f) * 0.25f) + 0.23f * std::sin(0.48f * d);
@@ -219,11 +257,13 @@ TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
     FlandersView rear({480, 270}, false);
     const Rect2 clearing(-14.0f, 4.0f, 5.0f, 4.0f);
     rear.ground->get_material()->set_shader_parameter("practice_start_cut", Landscape::shader_rect(clearing));
-    const Image cut = rear.shoot(*renderer, Landscape::project(clearing.get_center()), 1.0f, "rear_life_clearing");
+    const Image cut =
+        rear.shoot(*renderer, Landscape::project(clearing.get_center()), 1.0f, "rear_life_clearing");
     int earth = 0;
     const Vector2 middle = Landscape::project(clearing.get_center());
     for (int dy = -4; dy <= 4; ++dy)
-        for (int dx = -4; dx <= 4; ++dx) earth += earthy(rear.at(cut, middle + Vector2(float(dx), float(dy))));
+        for (int dx = -4; dx <= 4; ++dx)
+            earth += earthy(rear.at(cut, middle + Vector2(float(dx), float(dy))));
     EXPECT_GT(earth, 81 / 3) << "trodden earth in the clearing";
     EXPECT_FALSE(earthy(rear.at(cut, Landscape::project(clearing.get_center() + Vector2(4.5f, 0.0f)))));
 }

@@ -17,7 +17,9 @@
 #include "game/rig/attachment.h"
 #include "game/rig/catalog.h"
 #include "game/rig/prone_mg.h"
+#include "game/rig/manual.h"
 #include "game/rig/rig_art.h"
+#include "game/rig/stances.h"
 
 using namespace qrv;
 using namespace qrv::labs;
@@ -266,6 +268,77 @@ TEST(AnimationLabPreview, AHiddenPartStaysHiddenAcrossClips) {
     EXPECT_EQ(weapon->get_modulate().a, 0.0f);
     EXPECT_TRUE(weapon->is_visible());
     EXPECT_FALSE(lab.parts_menu->get_popup()->is_item_checked(menu_index(Lab::WEAPON_PART)));
+}
+
+}  // namespace
+
+namespace {
+
+// Where the hold puts the weapon, by clip and held item: no layer on the clips that bring their own
+// hands, a rifle kept as authored elsewhere, the grip kept in the near hand on the class clips and
+// throws, the thrown item flying after its release.
+TEST(AnimationLabPreview, TheGripLayerFollowsTheClipAndTheHold) {
+    enum class Expect { AUTHORED, IN_HAND, AWAY };
+    struct Case {
+        const char* clip;
+        const char* weapon;
+        double t;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"qrv_fire_standing", "webley", 0.2, Expect::AUTHORED},
+        {"reload", "webley", 0.5, Expect::AUTHORED},
+        {"idle", "enfield", 0.5, Expect::AUTHORED},
+        {"idle", "webley", 0.5, Expect::IN_HAND},
+        {"reload_hip", "enfield", 0.7, Expect::IN_HAND},
+        {"reload_sidearm", "webley", 0.7, Expect::IN_HAND},
+        {"throw_overhand", "enfield", 1.0, Expect::IN_HAND},
+        {"throw_overhand", "grenade", 0.2, Expect::IN_HAND},
+        {"throw_overhand", "grenade", 1.0, Expect::AWAY},
+    };
+    LabStage stage;
+    Lab& lab = *stage.lab;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.clip << " with " << c.weapon << " at " << c.t);
+        lab.select_clip(c.clip);
+        lab.select_weapon(entry_of(lab, c.weapon));
+        lab.seek(c.t);
+        // The authored pose of the grip joints, as the clip has it.
+        auto authored = std::make_unique<rig::Rig>();
+        authored->assemble(rig::Rig::MANUAL_ENFIELD);
+        rig::Clips::sample_pose(*authored, *lab.motion, c.t);
+        const Vector2 hand = lab.rig->rig_transform(rig::FOREARM).xform(rig::Stances::TRIGGER_WRIST);
+        const Vector2 grip = lab.rig->rig_transform(rig::WEAPON).xform(rig::Manual::RIFLE_GRIP);
+        EXPECT_EQ(lab.authored_grip_pose.empty(), c.expect == Expect::AUTHORED);
+        for (int j : Lab::GRIP_JOINTS) {
+            EXPECT_TRUE(lab.editable_pose(j).position.is_equal_approx(authored->joint(j)->get_position(), 1e-4f)) << j;
+            EXPECT_NEAR(lab.editable_angle(j), authored->joint(j)->get_rotation_degrees(), 1e-3f) << j;
+        }
+        if (c.expect == Expect::IN_HAND) EXPECT_LT(grip.distance_to(hand), 0.01f);
+        if (c.expect == Expect::AWAY) EXPECT_GT(grip.distance_to(hand), 10.0f);
+    }
+    // Off the parts-atlas skin nothing is laid over the clip.
+    lab.select_skin(2);
+    lab.select_clip("reload");
+    lab.seek(0.5);
+    EXPECT_TRUE(lab.authored_grip_pose.empty());
+}
+
+TEST(AnimationLabPreview, TheLyingSupportHandComesForwardWhileItWorksTheMagazine) {
+    LabStage stage;
+    Lab& lab = *stage.lab;
+    lab.select_clip("reload_hip_prone");
+    auto* forearm = ObjectDB::get_as<Sprite2D>(lab.prone_forearm);
+    ASSERT_NE(forearm, nullptr);
+    EXPECT_EQ(forearm->get_name(), "ProneSupportForearm");
+    for (auto [progress, depth] : {std::pair{0.1, 4}, {0.16, 8}, {0.5, 8}, {0.71, 8}, {0.73, 4}, {1.0, 4}}) {
+        lab.seek(progress * lab.motion->length);
+        EXPECT_EQ(forearm->get_z_index(), depth) << progress;
+    }
+    // Another clip takes the replacement away and gives the far forearm its own sprites back.
+    lab.select_clip("idle");
+    EXPECT_EQ(ObjectDB::get_as<Sprite2D>(lab.prone_forearm), nullptr);
+    EXPECT_EQ(lab.rig->find_child("ProneSupportForearm"), nullptr);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "game/labs/sandbox.h"
 #include "game/labs/test_fire.h"
 #include "game/labs/weapon_preview.h"
+#include "game/rig/attachment.h"
+#include "game/rig/rig.h"
 #include "game/rig/rig_pictures.h"
 #include "lab_fixture.h"
 
@@ -150,7 +152,9 @@ TEST_F(WeaponLabTest, ListsTheCatalogWithItsPickersDetailsAndButtons) {
         std::vector<std::string> labels;
         for (int32_t i = 0; i < lab->modification_picker()->get_item_count(); ++i)
             labels.push_back(lab->modification_picker()->get_item_text(i));
-        if (!c.configurations.empty()) EXPECT_EQ(labels, c.configurations);
+        if (!c.configurations.empty()) {
+            EXPECT_EQ(labels, c.configurations);
+        }
         EXPECT_EQ(size_t(lab->point_picker()->get_item_count()), c.points);
         EXPECT_EQ(lab->point_picker()->get_item_text(0), "Основной хват");
         EXPECT_EQ(lab->details_label()->get_text(), c.details);
@@ -159,7 +163,9 @@ TEST_F(WeaponLabTest, ListsTheCatalogWithItsPickersDetailsAndButtons) {
         EXPECT_EQ(lab->listen_button()->is_visible(), c.fires);
         EXPECT_EQ(lab->casings_box()->is_visible(), c.fires);
         EXPECT_EQ(lab->unload_button()->is_visible(), c.unload);
-        if (!c.size.empty()) EXPECT_EQ(lab->size_label()->get_text(), c.size);
+        if (!c.size.empty()) {
+            EXPECT_EQ(lab->size_label()->get_text(), c.size);
+        }
         EXPECT_TRUE(lab->picture_shown());
     }
 
@@ -189,6 +195,29 @@ TEST_F(WeaponLabTest, ListsTheCatalogWithItsPickersDetailsAndButtons) {
     EXPECT_DOUBLE_EQ(lab->x_field()->get_value(), 15.0);
     lab->select_item(row_of(*lab, "webley"));
     EXPECT_EQ(lab->size_label()->get_tooltip_text(), "");
+}
+
+TEST_F(WeaponLabTest, EveryControlFitsTheWidthOfEveryWindowOfTheLayoutTable) {
+    for (Vector2i size : {Vector2i{1920, 1080}, Vector2i{1280, 720}, Vector2i{960, 540}, Vector2i{640, 360},
+                          Vector2i{500, 900}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        start(size);
+        WeaponLab* lab = open_lab();
+        ASSERT_NE(lab, nullptr);
+        frames(2);
+        const float width = lab->get_size().x;
+        EXPECT_FLOAT_EQ(width, float(size.x)) << "the lab leaves the scaling as it finds it";
+        for (qrv::Control* c : std::initializer_list<qrv::Control*>{
+                 lab->save_button(), lab->storage_button(), lab->exit_button(), lab->list(), lab->preview(),
+                 lab->shoot_button(), lab->listen_button(), lab->x_field(), lab->y_field(), lab->point_picker(),
+                 lab->zoom_slider(), lab->details_label()}) {
+            const qrv::Rect2 r = c->get_global_rect();
+            EXPECT_GE(r.position.x, 0.0f) << c->get_name();
+            EXPECT_LE(r.position.x + r.size.x, width + 0.5f) << c->get_name();
+            EXPECT_GT(r.size.x, 0.0f) << c->get_name();
+        }
+        EXPECT_GE(lab->preview()->get_size().y, 160.0f);
+    }
 }
 
 TEST(PreviewGeometryTest, TexelsAndPreviewPixelsRoundTripMirroredOrNotAndStayBounded) {
@@ -360,6 +389,18 @@ TEST_F(WeaponLabTest, SavedPointsReadBackAndReachTheCatalog) {
     EXPECT_EQ(points.get("grip"), Vector2(14, 9));
     EXPECT_EQ(points.get("ejection"), Vector2(17, 1));
     EXPECT_EQ(points.get("muzzle"), Vector2(41, 3));
+    // And a fighter's rig holding the Enfield finds the ejection port where the lab put it: one
+    // texel right of and one above its default.
+    auto* rig = game->tree().get_root()->add_child(std::make_unique<qrv::rig::Rig>());
+    ASSERT_TRUE(rig->assemble(qrv::rig::Rig::MANUAL_ENFIELD));
+    ASSERT_TRUE(qrv::rig::Attachment::equip(*rig, "enfield"));
+    const qrv::rig::AnchorPoints held = qrv::rig::Attachment::points_in_weapon(*rig, "enfield");
+    const fs::path none = data.path() / "no_such_anchors.json";
+    const qrv::rig::AnchorPoints plain = qrv::rig::Attachment::points_in_weapon(*rig, "enfield", none);
+    ASSERT_TRUE(held.has("ejection") && plain.has("ejection"));
+    EXPECT_NEAR(held.get("ejection")->x - plain.get("ejection")->x, 1.0f, 1e-4);  // 17 against 16
+    EXPECT_NEAR(held.get("ejection")->y - plain.get("ejection")->y, -1.0f, 1e-4);  // 1 against 2
+    rig->queue_free();
 
     // A new lab reads them back.
     tree().change_scene_to("dev/sandbox");

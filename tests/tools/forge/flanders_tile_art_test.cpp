@@ -22,10 +22,13 @@ Offset offset(int x, int y) {
     const float dx = float(x) + 0.5f - 40.0f, dy = float(y) + 0.5f - 20.0f;
     return {dx * 0.5f - dy, dx * 0.5f + dy};
 }
-bool inside(Offset o) { return std::fabs(o.a) <= 20.0f && std::fabs(o.b) <= 20.0f; }
+bool inside(Offset o) {
+    return std::fabs(o.a) <= 20.0f && std::fabs(o.b) <= 20.0f;
+}
 
 uint32_t rgb(const Color& c) {
-    return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 | uint32_t(std::lround(c.b * 255));
+    return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+           uint32_t(std::lround(c.b * 255));
 }
 
 }  // namespace
@@ -56,6 +59,7 @@ TEST(ForgeFlandersTiles, WholeDiamondsSharedEdgesGroundRampsAndARougherRow) {
                             << "tile " << column << "," << row << " pixel " << x << "," << y;
                     }
                 }
-    EXPECT_GT(mud_pixels[Landscape::ROUGH_ROW], 4 * mud_pixels[Landscape::PLAIN_ROW]) << "the rare row is rougher";
+    EXPECT_GT(mud_pixels[Landscape::ROUGH_ROW], 4 * mud_pixels[Landscape::PLAIN_ROW])
+        << "the rare row is rougher";
     EXPECT_GT(mud_pixels[Landscape::PLAIN_ROW], 0);
 }
