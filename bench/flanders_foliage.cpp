@@ -53,8 +53,8 @@ struct Scene {
         for (int river = 0; river < (campaign ? 2 : 1); ++river) {
             const LandscapeCurves curves = Landscape::curves(river, campaign);
             River::populate(*map, curves.river_center, curves.half_width);
-            Bridge::populate(*map, Landscape::project(Landscape::crossing(river)), Landscape::bridge_half_span(river),
-                             Landscape::HALF_DECK);
+            Bridge::populate(*map, Landscape::project(Landscape::crossing(river)),
+                             Landscape::bridge_half_span(river), Landscape::HALF_DECK);
         }
         foliage = map->make_child<Foliage>();
         foliage->campaign = campaign;
@@ -106,14 +106,16 @@ BENCHMARK(BM_ClearBlast)->Unit(benchmark::kMicrosecond);
 void unshare_frames(Foliage& foliage) {
     const std::vector<PlantFrame> frames = Foliage::_grass_frames();
     std::vector<TextureRef> own;
-    for (const PlantFrame& f : frames) own.push_back(ImageTexture::create_from_image(f.image));
+    for (const PlantFrame& f : frames)
+        own.push_back(ImageTexture::create_from_image(f.image));
     // Every clump shows a region of the shared picture; its place there names the frame.
     for (const auto& [key, chunk] : foliage.get_chunks())
         for (Node* n : chunk->get_children()) {
             auto* s = static_cast<Sprite2D*>(n);
             const auto* region = static_cast<const RegionTexture*>(s->get_texture().get());
             const int f = int((region->get_region().position.x - float(Foliage::FRAME_GAP)) /
-                              float(Foliage::GRASS_SIZE.x + Foliage::FRAME_GAP) + 0.5f);
+                                  float(Foliage::GRASS_SIZE.x + Foliage::FRAME_GAP) +
+                              0.5f);
             s->set_texture(own[size_t(std::clamp(f, 0, Foliage::GRASS_FRAMES - 1))]);
         }
 }

@@ -11,7 +11,9 @@ namespace qrv::flanders {
 
 namespace {
 
-std::pair<int32_t, int32_t> pair_of(Vector2i k) { return {k.x, k.y}; }
+std::pair<int32_t, int32_t> pair_of(Vector2i k) {
+    return {k.x, k.y};
+}
 
 Vector2i tile_size(int chunk_size) {
     return {(chunk_size + 2 * ArtilleryPlantLOD::PADDING.x) / ArtilleryPlantLOD::DOWNSAMPLE,
@@ -20,21 +22,26 @@ Vector2i tile_size(int chunk_size) {
 
 Image image_of(const Texture2D* texture) {
     if (!texture) return {};
-    if (texture->kind() == Texture2D::Kind::REGION) return static_cast<const RegionTexture*>(texture)->get_image();
-    if (texture->kind() == Texture2D::Kind::IMAGE) return static_cast<const ImageTexture*>(texture)->get_image();
+    if (texture->kind() == Texture2D::Kind::REGION)
+        return static_cast<const RegionTexture*>(texture)->get_image();
+    if (texture->kind() == Texture2D::Kind::IMAGE)
+        return static_cast<const ImageTexture*>(texture)->get_image();
     return {};
 }
 
 }  // namespace
 
-ArtilleryPlantLOD::ArtilleryPlantLOD() { set_name("ArtilleryPlantLOD"); }
+ArtilleryPlantLOD::ArtilleryPlantLOD() {
+    set_name("ArtilleryPlantLOD");
+}
 
-void ArtilleryPlantLOD::update_view(const std::vector<std::pair<Vector2i, Node2D*>>& chunks, const ChunkRect& cells,
-                                    float zoom) {
+void ArtilleryPlantLOD::update_view(const std::vector<std::pair<Vector2i, Node2D*>>& chunks,
+                                    const ChunkRect& cells, float zoom) {
     const float size = float(std::max(1, chunk_size));
     const Vector2i a(int32_t(std::floor(actor.x / size)), int32_t(std::floor(actor.y / size)));
     const bool want_distant = distant ? zoom < ZOOM_EXIT : zoom < ZOOM_ENTER;
-    if (!pending && last_cells && *last_cells == cells && want_distant == distant && (!distant || a == last_actor_cell))
+    if (!pending && last_cells && *last_cells == cells && want_distant == distant &&
+        (!distant || a == last_actor_cell))
         return;
     last_cells = cells;
     last_actor_cell = a;
@@ -80,7 +87,8 @@ std::shared_ptr<const Image> ArtilleryPlantLOD::get_brush(const Sprite2D& plant)
     const int brightness = int(std::lround(12.0f * plant.get_modulate().g));
     const bool mirrored = plant.is_flipped_h();
     std::string key = std::to_string(texture ? texture->rid() : 0);
-    key += ':' + std::to_string(w) + ':' + std::to_string(h) + ':' + (mirrored ? "1" : "0") + ':' + std::to_string(brightness);
+    key += ':' + std::to_string(w) + ':' + std::to_string(h) + ':' + (mirrored ? "1" : "0") + ':' +
+           std::to_string(brightness);
     if (auto it = brushes.find(key); it != brushes.end()) return it->second;
     Image image = image_of(texture.get());
     if (image.is_empty()) {
@@ -102,13 +110,16 @@ void ArtilleryPlantLOD::bake(Vector2i key, Node2D& chunk) {
     Image image(size.x, size.y, Image::Format::RGBA8);
     std::vector<const Sprite2D*> plants;
     for (Node* child : chunk.get_children())
-        if (auto* s = dynamic_cast<const Sprite2D*>(child); s && !s->is_queued_for_deletion()) plants.push_back(s);
-    std::stable_sort(plants.begin(), plants.end(),
-                     [](const Sprite2D* a, const Sprite2D* b) { return a->get_position().y < b->get_position().y; });
+        if (auto* s = dynamic_cast<const Sprite2D*>(child); s && !s->is_queued_for_deletion())
+            plants.push_back(s);
+    std::stable_sort(plants.begin(), plants.end(), [](const Sprite2D* a, const Sprite2D* b) {
+        return a->get_position().y < b->get_position().y;
+    });
     for (const Sprite2D* plant : plants) {
         const std::shared_ptr<const Image> brush = get_brush(*plant);
         const Vector2 top_left = plant->get_position() + plant->get_offset() * plant->get_scale() - origin;
-        const Vector2i at(int(std::lround(top_left.x / float(DOWNSAMPLE))), int(std::lround(top_left.y / float(DOWNSAMPLE))));
+        const Vector2i at(int(std::lround(top_left.x / float(DOWNSAMPLE))),
+                          int(std::lround(top_left.y / float(DOWNSAMPLE))));
         image.blend_rect(*brush, Rect2i({0, 0}, brush->get_size()), at);
     }
     auto found = tiles.find(pair_of(key));

@@ -44,7 +44,8 @@ class ArtilleryPlantLOD : public Node2D {
     Vector2i last_actor_cell;
     bool pending = false;
 
-    void update_view(const std::vector<std::pair<Vector2i, Node2D*>>& chunks, const ChunkRect& cells, float zoom);
+    void update_view(const std::vector<std::pair<Vector2i, Node2D*>>& chunks, const ChunkRect& cells,
+                     float zoom);
     void invalidate(Vector2i key);
     void bake(Vector2i key, Node2D& chunk);
     std::shared_ptr<const Image> get_brush(const Sprite2D& plant);

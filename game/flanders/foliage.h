@@ -55,7 +55,9 @@ struct ChunkRect {
     Vector2i from;
     Vector2i to;
     bool operator==(const ChunkRect&) const = default;
-    bool has(Vector2i key) const { return key.x >= from.x && key.y >= from.y && key.x <= to.x && key.y <= to.y; }
+    bool has(Vector2i key) const {
+        return key.x >= from.x && key.y >= from.y && key.x <= to.x && key.y <= to.y;
+    }
 };
 
 using MaterialPtr = std::shared_ptr<ShaderMaterial>;
@@ -88,8 +90,8 @@ class Foliage : public Node2D {
 
     // Trees.
     static constexpr std::array<const char*, 4> TREES = {
-        "dev/flanders/foliage_tree_0.png", "dev/flanders/foliage_tree_1.png", "dev/flanders/foliage_tree_2.png",
-        "dev/flanders/foliage_tree_3.png"};
+        "dev/flanders/foliage_tree_0.png", "dev/flanders/foliage_tree_1.png",
+        "dev/flanders/foliage_tree_2.png", "dev/flanders/foliage_tree_3.png"};
     static constexpr Vector2 TREE_FOOT{176.0f, 308.0f};
     static constexpr std::array<float, 4> TRUNK_CORRECTION = {3.0f, 0.0f, 12.0f, -7.0f};
     static constexpr float CHUNK_SIZE = 120.0f;
@@ -105,25 +107,25 @@ class Foliage : public Node2D {
         {{-1.8f, 6.05f, 0.82f}, {0.47f, -6.9f, 0.86f}, {-1.7f, -10.4f, 0.82f}, {0.62f, 12.6f, 0.84f}}};
     // Poplars: (u, v, size).
     static constexpr std::array<std::array<float, 3>, 14> POPLAR_SITES = {{{-9.4f, -3.9f, 0.78f},
-                                                                          {-11.2f, -5.3f, 0.79f},
-                                                                          {-10.7f, -6.6f, 0.65f},
-                                                                          {7.8f, -12.0f, 0.76f},
-                                                                          {10.9f, 2.35f, 0.68f},
-                                                                          {13.5f, 2.45f, 0.71f},
-                                                                          {-14.7f, 9.6f, 0.89f},
-                                                                          {-16.1f, 10.2f, 0.68f},
-                                                                          {-16.7f, 8.8f, 0.82f},
-                                                                          {11.4f, -12.6f, 0.68f},
-                                                                          {13.9f, -13.2f, 0.82f},
-                                                                          {16.2f, -12.8f, 0.76f},
-                                                                          {17.0f, 15.0f, 0.82f},
-                                                                          {19.2f, 15.6f, 0.78f}}};
+                                                                           {-11.2f, -5.3f, 0.79f},
+                                                                           {-10.7f, -6.6f, 0.65f},
+                                                                           {7.8f, -12.0f, 0.76f},
+                                                                           {10.9f, 2.35f, 0.68f},
+                                                                           {13.5f, 2.45f, 0.71f},
+                                                                           {-14.7f, 9.6f, 0.89f},
+                                                                           {-16.1f, 10.2f, 0.68f},
+                                                                           {-16.7f, 8.8f, 0.82f},
+                                                                           {11.4f, -12.6f, 0.68f},
+                                                                           {13.9f, -13.2f, 0.82f},
+                                                                           {16.2f, -12.8f, 0.76f},
+                                                                           {17.0f, 15.0f, 0.82f},
+                                                                           {19.2f, 15.6f, 0.78f}}};
     static constexpr std::array<std::array<float, 3>, 6> CAMPAIGN_POPLARS = {{{25.4f, -5.1f, 0.77f},
-                                                                             {27.0f, 7.8f, 0.72f},
-                                                                             {33.3f, -9.9f, 0.88f},
-                                                                             {39.9f, 8.9f, 0.71f},
-                                                                             {55.2f, -9.0f, 0.71f},
-                                                                             {60.0f, 7.1f, 0.83f}}};
+                                                                              {27.0f, 7.8f, 0.72f},
+                                                                              {33.3f, -9.9f, 0.88f},
+                                                                              {39.9f, 8.9f, 0.71f},
+                                                                              {55.2f, -9.0f, 0.71f},
+                                                                              {60.0f, 7.1f, 0.83f}}};
 
     // Options, read only by the populate operations.
     std::vector<Rect2> clearings;
@@ -147,9 +149,10 @@ class Foliage : public Node2D {
     void populate_open_meadow(const Rect2& area, double track_edge = 0.0, double first_river_scale = 1.0);
     void populate_defense(const Rect2& area, const std::vector<Rect2>& wheat_fields, const Rect2& poppies,
                           const Rect2& flowers, const std::vector<Vector3>& tree_sites,
-                          const std::function<Vector2(Vector2)>& project, const std::function<double(double)>& road_center,
-                          double road_half);
-    std::vector<HarvestTree*> populate_artillery_range(const Rect2& wheat, const Rect2& meadow, double belt_length);
+                          const std::function<Vector2(Vector2)>& project,
+                          const std::function<double(double)>& road_center, double road_half);
+    std::vector<HarvestTree*> populate_artillery_range(const Rect2& wheat, const Rect2& meadow,
+                                                       double belt_length);
 
     // --- running ---
     void update_actor(Vector2 actor_position, Vector2 wake_position);
@@ -159,7 +162,8 @@ class Foliage : public Node2D {
     void cull(const Rect2& view, float zoom);
 
     // --- builders ---
-    Node2D* _add_tree(int variant, const TextureRef& shadow_texture, Vector2 foot, float size, bool collidable = true);
+    Node2D* _add_tree(int variant, const TextureRef& shadow_texture, Vector2 foot, float size,
+                      bool collidable = true);
     void _add_clump(Vector2 point, const TextureRef& art, const MaterialPtr& material, float size,
                     RandomNumberGenerator& generator, const Color& tint = Color(1, 1, 1, 1));
     MaterialPtr _field_material(double wind, double interaction) const;
@@ -175,14 +179,16 @@ class Foliage : public Node2D {
     static double wheat_fringe(Vector2 cell, const Rect2& area);
 
     // --- sowing passes ---
-    void plant_border_trees(RandomNumberGenerator& generator, const TextureRef& shadow, std::vector<Vector2>& feet);
-    void _seed_grass(RandomNumberGenerator& generator, const std::vector<PlantFrame>& frames, const MaterialPtr& material,
-                     const std::vector<Vector2>& feet);
+    void plant_border_trees(RandomNumberGenerator& generator, const TextureRef& shadow,
+                            std::vector<Vector2>& feet);
+    void _seed_grass(RandomNumberGenerator& generator, const std::vector<PlantFrame>& frames,
+                     const MaterialPtr& material, const std::vector<Vector2>& feet);
     enum class FieldKind { WHEAT, ROADSIDE_MEADOW, MEADOW };
-    void _seed_field(const Rect2& area, RandomNumberGenerator& generator, const std::vector<PlantFrame>& frames,
-                     const MaterialPtr& material, FieldKind kind, const std::vector<Vector2>& feet);
-    void _seed_flowers(const Rect2& area, RandomNumberGenerator& generator, const std::vector<PlantFrame>& frames,
-                       const std::vector<Vector2>& feet, bool poppies);
+    void _seed_field(const Rect2& area, RandomNumberGenerator& generator,
+                     const std::vector<PlantFrame>& frames, const MaterialPtr& material, FieldKind kind,
+                     const std::vector<Vector2>& feet);
+    void _seed_flowers(const Rect2& area, RandomNumberGenerator& generator,
+                       const std::vector<PlantFrame>& frames, const std::vector<Vector2>& feet, bool poppies);
 
     // --- state ---
     // Chunks in creation order.

@@ -16,7 +16,9 @@ namespace qrv::flanders {
 
 namespace {
 
-double smooth(double a, double b, double x) { return Landscape::smoothstep(a, b, x); }
+double smooth(double a, double b, double x) {
+    return Landscape::smoothstep(a, b, x);
+}
 
 Noise2D noise_of(double frequency) {
     Noise2D noise(int32_t(Foliage::SOWING_SEED));
@@ -25,8 +27,8 @@ Noise2D noise_of(double frequency) {
 }
 
 double edge_distance(Vector2 cell, const Rect2& area) {
-    return std::min({double(cell.x) - area.position.x, double(area.end().x) - cell.x, double(cell.y) - area.position.y,
-                     double(area.end().y) - cell.y});
+    return std::min({double(cell.x) - area.position.x, double(area.end().x) - cell.x,
+                     double(cell.y) - area.position.y, double(area.end().y) - cell.y});
 }
 
 double rect_radius(Vector2 cell, const Rect2& area) {
@@ -56,7 +58,8 @@ void Foliage::populate_open_meadow(const Rect2& area, double track_edge, double 
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             const float du = random.randf_range(-0.24f, 0.24f), dv = random.randf_range(-0.24f, 0.24f);
-            const Vector2 cell = area.position + Vector2(float(column) + 0.5f, float(row) + 0.5f) * STEP + Vector2(du, dv);
+            const Vector2 cell =
+                area.position + Vector2(float(column) + 0.5f, float(row) + 0.5f) * STEP + Vector2(du, dv);
             bool inside = false;
             if (track) {
                 if (std::fabs(double(cell.y) - Landscape::trail_center(cell.x, true)) < 1.02) continue;
@@ -102,7 +105,8 @@ void Foliage::populate_defense(const Rect2& area, const std::vector<Rect2>& fiel
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             const float du = random.randf_range(-0.16f, 0.16f), dv = random.randf_range(-0.16f, 0.16f);
-            const Vector2 cell = area.position + Vector2(float(column) + 0.5f, float(row) + 0.5f) * STEP + Vector2(du, dv);
+            const Vector2 cell =
+                area.position + Vector2(float(column) + 0.5f, float(row) + 0.5f) * STEP + Vector2(du, dv);
             const double r = std::fabs(double(cell.y) - road_center(cell.x));
             const Vector2 point = project(cell);
             if (r < road_half + double(random.randf_range(-0.08f, 0.25f))) continue;
@@ -124,11 +128,13 @@ void Foliage::populate_defense(const Rect2& area, const std::vector<Rect2>& fiel
                 break;
             }
             if (material == meadow_material_) {
-                const double poppy_edge = rect_radius(cell, poppies), flower_edge = rect_radius(cell, flowers);
+                const double poppy_edge = rect_radius(cell, poppies),
+                             flower_edge = rect_radius(cell, flowers);
                 if (random.randf_range(0.0f, 1.0f) < float(0.53 * (1.0 - smooth(0.45, 1.0, poppy_edge)))) {
                     frame = 12 + random.randi_range(0, 2);
                     density = std::max(density, 0.76);
-                } else if (random.randf_range(0.0f, 1.0f) < float(0.31 * (1.0 - smooth(0.48, 1.0, flower_edge)))) {
+                } else if (random.randf_range(0.0f, 1.0f) <
+                           float(0.31 * (1.0 - smooth(0.48, 1.0, flower_edge)))) {
                     frame = 15 + random.randi_range(0, 2);
                     density = std::max(density, 0.61);
                 }
@@ -138,7 +144,8 @@ void Foliage::populate_defense(const Rect2& area, const std::vector<Rect2>& fiel
         }
 }
 
-std::vector<HarvestTree*> Foliage::populate_artillery_range(const Rect2& wheat, const Rect2& meadow, double belt_length) {
+std::vector<HarvestTree*> Foliage::populate_artillery_range(const Rect2& wheat, const Rect2& meadow,
+                                                            double belt_length) {
     artillery_range = true;
     harvestable = true;
     wheat_fields = {wheat};
@@ -155,16 +162,19 @@ std::vector<HarvestTree*> Foliage::populate_artillery_range(const Rect2& wheat, 
             if (k % 2 == 1) v += 0.48f;
             const float size = random.randf_range(0.57f, 0.86f);
             const Vector2 foot = Landscape::project({u, v});
-            if (auto* tree = dynamic_cast<HarvestTree*>(_add_tree(2 + j % 2, shadow, foot, size, true))) trees.push_back(tree);
+            if (auto* tree = dynamic_cast<HarvestTree*>(_add_tree(2 + j % 2, shadow, foot, size, true)))
+                trees.push_back(tree);
             feet.push_back(foot);
         }
     const std::vector<PlantFrame> frames = _grass_frames();
     make_materials({{{0.85, 0.88}, {1.05, 1.18}, {0.76, 1.26}}});
     _seed_field(wheat, random, frames, wheat_material_, FieldKind::WHEAT, feet);
     _seed_field(meadow, random, frames, meadow_material_, FieldKind::ROADSIDE_MEADOW, feet);
-    for (const Rect2& patch : {Rect2(5, -15, 5.5f, 6), Rect2(11, -5, 7, 5), Rect2(7, 8, 6, 6), Rect2(17, 10, 6.5f, 5)})
+    for (const Rect2& patch :
+         {Rect2(5, -15, 5.5f, 6), Rect2(11, -5, 7, 5), Rect2(7, 8, 6, 6), Rect2(17, 10, 6.5f, 5)})
         _seed_flowers(patch, random, frames, feet, false);
-    for (const Rect2& patch : {Rect2(6, -7.5f, 4, 4.5f), Rect2(15, 4, 5.5f, 5)}) _seed_flowers(patch, random, frames, feet, true);
+    for (const Rect2& patch : {Rect2(6, -7.5f, 4, 4.5f), Rect2(15, 4, 5.5f, 5)})
+        _seed_flowers(patch, random, frames, feet, true);
     auto lod = std::make_unique<ArtilleryPlantLOD>();
     lod->chunk_size = int(CHUNK_SIZE);
     artillery_lod_ = add_child(std::move(lod));

@@ -23,7 +23,9 @@ namespace qrv::flanders {
 
 namespace {
 
-Color darkened(const Color& c, float f) { return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a); }
+Color darkened(const Color& c, float f) {
+    return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a);
+}
 
 int32_t floor_key(float v) {
     const double k = std::floor(double(v) / double(Foliage::CHUNK_SIZE));
@@ -98,7 +100,8 @@ bool Foliage::_near_tree_base(Vector2 point, const std::vector<Vector2>& feet) {
 
 double Foliage::wheat_fringe(Vector2 cell, const Rect2& area) {
     const double u = cell.x, v = cell.y;
-    const double e = std::min({u - area.position.x, double(area.end().x) - u, v - area.position.y, double(area.end().y) - v});
+    const double e = std::min(
+        {u - area.position.x, double(area.end().x) - u, v - area.position.y, double(area.end().y) - v});
     const double grain = 0.41 * std::sin(1.64 * u + 0.88 * v) + 0.22 * std::sin(2.52 * v);
     return Landscape::smoothstep(-1.02, 1.15, e + grain);
 }
@@ -123,7 +126,8 @@ TextureRef Foliage::_shadow_texture() {
     return ImageTexture::create_from_image(std::move(image));
 }
 
-Node2D* Foliage::_add_tree(int variant, const TextureRef& shadow_texture, Vector2 foot, float size, bool collidable) {
+Node2D* Foliage::_add_tree(int variant, const TextureRef& shadow_texture, Vector2 foot, float size,
+                           bool collidable) {
     if (is_cleared(foot)) return nullptr;
     variant = std::clamp(variant, 0, 3);
     const bool willow = variant < 2;
@@ -221,7 +225,8 @@ void Foliage::_process(double) {
     const Transform2D to_local = get_global_transform_with_canvas().affine_inverse();
     const Rect2 shown = get_viewport_rect();
     Rect2 view(to_local.xform(shown.position), {});
-    for (Vector2 corner : {shown.position + Vector2(shown.size.x, 0), shown.end(), shown.position + Vector2(0, shown.size.y)})
+    for (Vector2 corner :
+         {shown.position + Vector2(shown.size.x, 0), shown.end(), shown.position + Vector2(0, shown.size.y)})
         view = view.expand(to_local.xform(corner));
     cull(view, get_canvas_transform().get_scale().x);
 }
@@ -233,7 +238,8 @@ void Foliage::cull(const Rect2& view, float zoom) {
         return;
     }
     if (previous_cells_ && *previous_cells_ == cells) return;
-    for (auto& [key, chunk] : chunks_) chunk->set_visible(cells.has(key));
+    for (auto& [key, chunk] : chunks_)
+        chunk->set_visible(cells.has(key));
     previous_cells_ = cells;
 }
 
@@ -261,7 +267,8 @@ void Foliage::clear_blast(Vector2 center, double size) {
             const Vector2 p = clump->get_position();
             const double dx = double(p.x) - c.x, dy = (double(p.y) - c.y) / double(BLAST_SCALE.y);
             const double d = std::sqrt(dx * dx + dy * dy) / r;
-            const uint64_t h = hash_ints({int64_t(std::bit_cast<int32_t>(p.x)), int64_t(std::bit_cast<int32_t>(p.y))});
+            const uint64_t h =
+                hash_ints({int64_t(std::bit_cast<int32_t>(p.x)), int64_t(std::bit_cast<int32_t>(p.y))});
             const double edge = 0.74 + 0.26 * double(h % 100) / 99.0;
             if (d < edge) {
                 clump->hide();
@@ -279,8 +286,8 @@ void Foliage::make_materials(std::array<std::pair<double, double>, 3> strengths)
     wheat_material_ = _field_material(strengths[2].first, strengths[2].second);
 }
 
-void Foliage::plant_tree_site(int variant, const TextureRef& shadow, Vector2 cell, float size, bool collidable,
-                              std::vector<Vector2>& feet) {
+void Foliage::plant_tree_site(int variant, const TextureRef& shadow, Vector2 cell, float size,
+                              bool collidable, std::vector<Vector2>& feet) {
     const Vector2 foot = Landscape::project(cell);
     _add_tree(variant, shadow, foot, size, collidable);
     feet.push_back(foot);

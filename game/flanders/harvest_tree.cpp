@@ -26,21 +26,30 @@ class HealthBar : public Node2D {
         const Vector2 a(-22.0f, -43.0f * tree_.tree_scale);
         draw_rect(Rect2(a - Vector2(1, 1), Vector2(46, 8)), Color::html("#192324"));
         draw_rect(Rect2(a, Vector2(44, 6)), Color::html("#4b3e31"));
-        draw_rect(Rect2(a, Vector2(44.0f * float(health) / float(HarvestTree::MAX_HEALTH), 6)), Color::html("#e4b770"));
+        draw_rect(Rect2(a, Vector2(44.0f * float(health) / float(HarvestTree::MAX_HEALTH), 6)),
+                  Color::html("#e4b770"));
     }
 
   private:
     const HarvestTree& tree_;
 };
 
-float sign_of(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
+float sign_of(float x) {
+    return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f;
+}
 
 }  // namespace
 
-HarvestTree::HarvestTree() { set_name("HarvestTree"); }
+HarvestTree::HarvestTree() {
+    set_name("HarvestTree");
+}
 
-Sprite2D* HarvestTree::get_canopy() const { return ObjectDB::get_as<Sprite2D>(canopy); }
-WoodArt* HarvestTree::get_stump() const { return ObjectDB::get_as<WoodArt>(stump_); }
+Sprite2D* HarvestTree::get_canopy() const {
+    return ObjectDB::get_as<Sprite2D>(canopy);
+}
+WoodArt* HarvestTree::get_stump() const {
+    return ObjectDB::get_as<WoodArt>(stump_);
+}
 
 void HarvestTree::_enter_tree() {
     add_to_group(GROUP);
@@ -107,7 +116,8 @@ void HarvestTree::_physics_process(double delta) {
     if (phase < 1.0) return;
     if (Sprite2D* crown = get_canopy()) crown->queue_free();
     if (shadow) shadow->queue_free();
-    if (auto* contact = ObjectDB::get_as<Sprite2D>(contact_shadow)) contact->set_modulate(contact->get_modulate().with_alpha(0.5f));
+    if (auto* contact = ObjectDB::get_as<Sprite2D>(contact_shadow))
+        contact->set_modulate(contact->get_modulate().with_alpha(0.5f));
     set_deferred_after_physics([this] { set_collision_layer(0); });
     felled_ = true;
     set_physics_process(false);

@@ -11,19 +11,29 @@ namespace qrv::flanders {
 
 namespace {
 
-int clamp_variant(int v) { return v >= 0 && v < 4 ? v : 0; }
+int clamp_variant(int v) {
+    return v >= 0 && v < 4 ? v : 0;
+}
 
-Color darkened(const Color& c, float f) { return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a); }
+Color darkened(const Color& c, float f) {
+    return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a);
+}
 Color lightened(const Color& c, float f) {
     return Color(c.r + (1.0f - c.r) * f, c.g + (1.0f - c.g) * f, c.b + (1.0f - c.b) * f, c.a);
 }
 
 }  // namespace
 
-WoodArt::WoodArt() { set_name("WoodArt"); }
+WoodArt::WoodArt() {
+    set_name("WoodArt");
+}
 
-Color WoodArt::bark(int variant) { return Color::html(BARK[size_t(clamp_variant(variant))]); }
-Color WoodArt::wood(int variant) { return Color::html(WOOD[size_t(clamp_variant(variant))]); }
+Color WoodArt::bark(int variant) {
+    return Color::html(BARK[size_t(clamp_variant(variant))]);
+}
+Color WoodArt::wood(int variant) {
+    return Color::html(WOOD[size_t(clamp_variant(variant))]);
+}
 
 void WoodArt::draw_cut_face(Vector2 centre, Vector2 radii, const Color& c) {
     const float rx = radii.x, ry = radii.y;
@@ -52,11 +62,14 @@ void WoodArt::_draw() {
         draw_set_transform_matrix(Transform2D({1.0f, 0.0f}, {0.0f, 0.42f}, {0.0f, 0.0f}));
         draw_circle({0.0f, 4.0f / 0.42f}, w + 6.0f, Color::html("#342e2259"));
         draw_set_transform_matrix(Transform2D());
-        const std::vector<Vector2> outer = {{-w - 5, 3}, {-w, -5}, {-w + 2, -15}, {w - 2, -15}, {w, -7}, {w + 4, 2}, {1, 7}};
+        const std::vector<Vector2> outer = {{-w - 5, 3}, {-w, -5},   {-w + 2, -15}, {w - 2, -15},
+                                            {w, -7},     {w + 4, 2}, {1, 7}};
         draw_colored_polygon(outer, darkened(b, 0.35f));
-        const std::vector<Vector2> inner = {{-w + 1, -13}, {-w + 4, -9}, {w - 3, -9}, {w - 2, -1}, {0, 4}, {-w - 1, 1}};
+        const std::vector<Vector2> inner = {{-w + 1, -13}, {-w + 4, -9}, {w - 3, -9},
+                                            {w - 2, -1},   {0, 4},       {-w - 1, 1}};
         draw_colored_polygon(inner, b);
-        for (float x : {-4.0f, 1.0f, 5.0f}) draw_line({x, -10.0f}, {x - 1.0f, 2.0f}, darkened(b, 0.25f), 2.0f);
+        for (float x : {-4.0f, 1.0f, 5.0f})
+            draw_line({x, -10.0f}, {x - 1.0f, 2.0f}, darkened(b, 0.25f), 2.0f);
         draw_cut_face({0.0f, -14.0f}, {w - 1.0f, 4.0f}, c);
         return;
     }

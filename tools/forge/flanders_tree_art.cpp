@@ -19,8 +19,10 @@ constexpr int H = FlandersTreeArt::TREE_SIZE.y;
 
 // Reddish-brown bark and two leaf ramps, darkest first; index 0 is the outline.
 constexpr Rgb BARK[5] = {hex(0x24170f), hex(0x3f291b), hex(0x5f3d27), hex(0x7e5436), hex(0x9c6c45)};
-constexpr Rgb WILLOW[6] = {hex(0x1f2a16), hex(0x32421f), hex(0x4a5e2a), hex(0x65793a), hex(0x849746), hex(0xa3b05a)};
-constexpr Rgb POPLAR[6] = {hex(0x1a2717), hex(0x2b3d22), hex(0x3f562d), hex(0x58703a), hex(0x738a47), hex(0x90a355)};
+constexpr Rgb WILLOW[6] = {hex(0x1f2a16), hex(0x32421f), hex(0x4a5e2a),
+                           hex(0x65793a), hex(0x849746), hex(0xa3b05a)};
+constexpr Rgb POPLAR[6] = {hex(0x1a2717), hex(0x2b3d22), hex(0x3f562d),
+                           hex(0x58703a), hex(0x738a47), hex(0x90a355)};
 
 enum class Stuff : uint8_t { NONE, BARK, LEAF };
 
@@ -37,8 +39,12 @@ struct Painting {
     }
 };
 
-uint32_t hash(int a, int b, int c) { return hash_ints32({int64_t(a), int64_t(b), int64_t(c)}); }
-float unit(uint32_t h) { return float(h & 0xffffu) / 65535.0f; }
+uint32_t hash(int a, int b, int c) {
+    return hash_ints32({int64_t(a), int64_t(b), int64_t(c)});
+}
+float unit(uint32_t h) {
+    return float(h & 0xffffu) / 65535.0f;
+}
 
 const Vector2 LIGHT = Vector2(-0.52f, -0.85f).normalized();
 
@@ -79,10 +85,11 @@ struct Cluster {
 
 // The crown: a shaded underlayer over every cluster's area, then each cluster lit from the upper left
 // toward its own centre and the crown's, with leaf speckles; the gaps between clusters stay dark.
-void paint_crown(Painting& p, std::vector<Cluster> clusters, const Rgb* ramp, Vector2 crown_centre, Vector2 crown_radius,
-                 int seed) {
+void paint_crown(Painting& p, std::vector<Cluster> clusters, const Rgb* ramp, Vector2 crown_centre,
+                 Vector2 crown_radius, int seed) {
     auto ragged = [&](const Cluster& c, int x, int y, float grow) {
-        const Vector2 n = (Vector2(float(x) + 0.5f, float(y) + 0.5f) - c.centre) / (c.radius + Vector2(grow, grow));
+        const Vector2 n =
+            (Vector2(float(x) + 0.5f, float(y) + 0.5f) - c.centre) / (c.radius + Vector2(grow, grow));
         const float angle = std::atan2(n.y, n.x);
         const float edge = 1.0f - 0.12f * unit(hash(int(std::floor(angle * 9.0f)), int(c.centre.x), seed));
         return n.length_squared() < edge * edge;
@@ -124,7 +131,8 @@ void outline(Painting& p, const Rgb* leaf) {
                 if (Stuff n = p.at(x + dx, y + dy); n != Stuff::NONE) s = s == Stuff::LEAF ? s : n;
             if (s != Stuff::NONE) add.push_back({y * W + x, s});
         }
-    for (auto [i, s] : add) p.set(i % W, i / W, s == Stuff::LEAF ? leaf[0] : BARK[0], s);
+    for (auto [i, s] : add)
+        p.set(i % W, i / W, s == Stuff::LEAF ? leaf[0] : BARK[0], s);
 }
 
 // Willow fringe: short strands hanging from the crown's lower edge.
@@ -139,7 +147,8 @@ void paint_fringe(Painting& p, const Rgb* ramp, int seed) {
         if (bottom < 0 || x % 2 != 0) continue;
         const int length = int(unit(hash(x, 3, seed)) * 14.0f);
         for (int k = 1; k <= length; ++k)
-            if (p.at(x, bottom + k) == Stuff::NONE) p.set(x, bottom + k, ramp[k < length / 2 ? 2 : 1], Stuff::LEAF);
+            if (p.at(x, bottom + k) == Stuff::NONE)
+                p.set(x, bottom + k, ramp[k < length / 2 ? 2 : 1], Stuff::LEAF);
     }
 }
 
@@ -159,22 +168,30 @@ Image poplar(int variant) {
     paint_limb(p, {{foot + Vector2(11, 1), foot + Vector2(3, -9)}, {2.2f, 3.5f}}, seed);
     const float side = lean ? -1.0f : 1.0f;
     paint_limb(p, {{fork, fork + Vector2(-24, -24), fork + Vector2(-46, -44)}, {4.0f, 2.4f, 1.2f}}, seed);
-    paint_limb(p, {{fork + Vector2(0, -13), fork + Vector2(18, -22), fork + Vector2(39, -50)}, {3.4f, 2.0f, 0.9f}}, seed);
-    paint_limb(p, {{upper, upper + Vector2(19 * side, -13), upper + Vector2(29 * side, -42)}, {3.0f, 1.8f, 0.8f}}, seed);
+    paint_limb(
+        p, {{fork + Vector2(0, -13), fork + Vector2(18, -22), fork + Vector2(39, -50)}, {3.4f, 2.0f, 0.9f}},
+        seed);
+    paint_limb(
+        p, {{upper, upper + Vector2(19 * side, -13), upper + Vector2(29 * side, -42)}, {3.0f, 1.8f, 0.8f}},
+        seed);
 
     // The crown: a tall flame along the upper trunk, over the four leaf clusters the leaf-loss art keeps.
     std::vector<Cluster> clusters;
     if (lean)
-        clusters = {{{131, 111}, {27, 29}}, {{182, 136}, {20, 29}}, {{117, 181}, {24, 25}}, {{155, 201}, {22, 15}}};
+        clusters = {
+            {{131, 111}, {27, 29}}, {{182, 136}, {20, 29}}, {{117, 181}, {24, 25}}, {{155, 201}, {22, 15}}};
     else
-        clusters = {{{197, 124}, {26, 28}}, {{164, 159}, {19, 22}}, {{208, 188}, {20, 28}}, {{151, 215}, {18, 16}}};
+        clusters = {
+            {{197, 124}, {26, 28}}, {{164, 159}, {19, 22}}, {{208, 188}, {20, 28}}, {{151, 215}, {18, 16}}};
     RandomNumberGenerator random(uint64_t(7100 + variant));
     const Vector2 top = tip + Vector2(lean ? -8.0f : 0.0f, -44.0f);
     for (int k = 0; k < 30; ++k) {
         const float t = float(k) / 29.0f;  // 0 at the top, 1 at the crown's foot
-        const Vector2 spine = t < 0.5f ? top + (upper - top) * (t / 0.5f) : upper + (fork + Vector2(0, 16) - upper) * ((t - 0.5f) / 0.5f);
+        const Vector2 spine = t < 0.5f ? top + (upper - top) * (t / 0.5f)
+                                       : upper + (fork + Vector2(0, 16) - upper) * ((t - 0.5f) / 0.5f);
         const float half = 12.0f + 44.0f * std::sin(std::min(1.0f, t * 1.25f) * 1.45f);
-        const Vector2 at = spine + Vector2(random.randf_range(-half, half) * 0.75f, random.randf_range(-6.0f, 6.0f));
+        const Vector2 at =
+            spine + Vector2(random.randf_range(-half, half) * 0.75f, random.randf_range(-6.0f, 6.0f));
         const float r = 9.0f + 9.0f * t + random.randf_range(-2.0f, 3.0f);
         clusters.push_back({at, {r, r * random.randf_range(1.05f, 1.3f)}});
     }
@@ -197,7 +214,8 @@ Image willow(int variant) {
     paint_limb(p, {{foot + Vector2(-16, 1), foot + Vector2(-5, -12)}, {2.6f, 4.5f}}, seed);
     paint_limb(p, {{foot + Vector2(15, 1), foot + Vector2(5, -12)}, {2.6f, 4.5f}}, seed);
     paint_limb(p, {{knee, knee + Vector2(-30, -42), knee + Vector2(-58, -66)}, {6.5f, 4.0f, 1.5f}}, seed);
-    paint_limb(p, {{knee, knee + Vector2(6 * side, -50), knee + Vector2(2 * side, -96)}, {7.0f, 4.4f, 1.6f}}, seed);
+    paint_limb(p, {{knee, knee + Vector2(6 * side, -50), knee + Vector2(2 * side, -96)}, {7.0f, 4.4f, 1.6f}},
+               seed);
     paint_limb(p, {{knee, knee + Vector2(34, -38), knee + Vector2(64, -58)}, {6.0f, 3.6f, 1.4f}}, seed);
 
     RandomNumberGenerator random(uint64_t(7000 + variant));
@@ -215,8 +233,9 @@ Image willow(int variant) {
     paint_crown(p, clusters, WILLOW, centre, radius, seed);
     paint_fringe(p, WILLOW, seed);
     // The trunk shows under the crown again where the head is thin.
-    paint_limb(p, {{foot + Vector2(0, 1), foot + Vector2(1 * side, -26), foot + Vector2(2 * side, -40)},
-                   {12.0f, 10.0f, 9.5f}},
+    paint_limb(p,
+               {{foot + Vector2(0, 1), foot + Vector2(1 * side, -26), foot + Vector2(2 * side, -40)},
+                {12.0f, 10.0f, 9.5f}},
                seed);
     outline(p, WILLOW);
     return std::move(p.image);
@@ -230,7 +249,8 @@ Image FlandersTreeArt::tree(int variant) {
 
 std::map<std::string, Image> FlandersTreeArt::all() {
     std::map<std::string, Image> out;
-    for (int v = 0; v < 4; ++v) out["dev/flanders/foliage_tree_" + std::to_string(v) + ".png"] = tree(v);
+    for (int v = 0; v < 4; ++v)
+        out["dev/flanders/foliage_tree_" + std::to_string(v) + ".png"] = tree(v);
     return out;
 }
 

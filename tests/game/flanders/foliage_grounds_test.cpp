@@ -42,7 +42,8 @@ int frame_of(const Sprite2D& s) {
 std::vector<Sprite2D*> plants(const Foliage& layer) {
     std::vector<Sprite2D*> out;
     for (const auto& [key, chunk] : layer.get_chunks())
-        for (Node* n : chunk->get_children()) out.push_back(static_cast<Sprite2D*>(n));
+        for (Node* n : chunk->get_children())
+            out.push_back(static_cast<Sprite2D*>(n));
     return out;
 }
 
@@ -96,7 +97,8 @@ TEST(FoliageGrounds, TheDefenseMapPlantsVariantsInTurnWithoutCollidersAndRampsIt
     Map m;
     const LandscapeCurves curves = Landscape::curves(0);
     auto road = [](double) { return 0.0; };
-    const std::vector<Vector3> sites = {{-10, 8, 0.8f}, {-6, 9, 0.7f}, {-2, 8, 0.8f}, {2, 9, 0.7f}, {6, 8, 0.8f}, {10, 9, 0.7f}};
+    const std::vector<Vector3> sites = {{-10, 8, 0.8f}, {-6, 9, 0.7f}, {-2, 8, 0.8f},
+                                        {2, 9, 0.7f},   {6, 8, 0.8f},  {10, 9, 0.7f}};
     const Rect2 field{{2.0f, -12.0f}, {10.0f, 8.0f}};
     m->populate_defense({{-16.0f, -14.0f}, {32.0f, 28.0f}}, {field}, {{-12.0f, -12.0f}, {6.0f, 5.0f}},
                         {{-12.0f, 2.0f}, {6.0f, 5.0f}}, sites, curves.project, road, 1.38);
@@ -128,7 +130,8 @@ TEST(FoliageGrounds, TheDefenseMapPlantsVariantsInTurnWithoutCollidersAndRampsIt
 TEST(FoliageGrounds, TheRangeBeltHasFiveRowsOfChoppablePoplars) {
     for (double belt : {17.86, 1.0}) {
         Map m;
-        const auto trees = m->populate_artillery_range({{4.0f, -14.0f}, {16.0f, 28.0f}}, {{-2.0f, -20.0f}, {26.0f, 40.0f}}, belt);
+        const auto trees = m->populate_artillery_range({{4.0f, -14.0f}, {16.0f, 28.0f}},
+                                                       {{-2.0f, -20.0f}, {26.0f, 40.0f}}, belt);
         const size_t n = belt > 2 ? 26 : 2;
         ASSERT_EQ(trees.size(), 5 * n) << belt;
         EXPECT_TRUE(m->artillery_range);
@@ -153,7 +156,8 @@ struct Range {
     ArtilleryPlantLOD* lod = nullptr;
     ChunkRect all;
     Range() {
-        m->populate_artillery_range({{4.0f, -14.0f}, {16.0f, 28.0f}}, {{-2.0f, -20.0f}, {26.0f, 40.0f}}, 17.86);
+        m->populate_artillery_range({{4.0f, -14.0f}, {16.0f, 28.0f}}, {{-2.0f, -20.0f}, {26.0f, 40.0f}},
+                                    17.86);
         lod = m->get_artillery_lod();
         all = {{-100, -100}, {100, 100}};
     }
@@ -187,11 +191,13 @@ TEST(FoliageLevelOfDetail, TheBudgetBakesNineAFrameAndTheNearChunksStayLive) {
     EXPECT_EQ(r.lod->get_bake_count(), 9);
     EXPECT_EQ(r.tiled(), 9);
     int live = 0;
-    for (const auto& [key, chunk] : r.m->get_chunks()) live += chunk->is_visible();
+    for (const auto& [key, chunk] : r.m->get_chunks())
+        live += chunk->is_visible();
     EXPECT_EQ(live, chunks - 9) << "waiting chunks keep their live plants";
     EXPECT_TRUE(r.lod->pending);
     const int frames = (chunks + 8) / 9;
-    for (int i = 1; i < frames; ++i) r.view(r.all, 0.3f);
+    for (int i = 1; i < frames; ++i)
+        r.view(r.all, 0.3f);
     EXPECT_EQ(r.tiled(), chunks) << "all tiled after " << frames << " frames of a still view";
     EXPECT_FALSE(r.lod->pending);
     const int bakes = r.lod->get_bake_count();
@@ -209,13 +215,15 @@ TEST(FoliageLevelOfDetail, TheBudgetBakesNineAFrameAndTheNearChunksStayLive) {
     // Zoomed back in, every chunk is live and no tile shows.
     r.view(r.all, 0.8f);
     EXPECT_EQ(r.tiled(), 0);
-    for (const auto& [key, chunk] : r.m->get_chunks()) EXPECT_TRUE(chunk->is_visible());
+    for (const auto& [key, chunk] : r.m->get_chunks())
+        EXPECT_TRUE(chunk->is_visible());
 }
 
 TEST(FoliageLevelOfDetail, ABlastedTileShowsLivePlantsUntilItsRebake) {
     Range r;
     r.lod->actor = {100000.0f, 100000.0f};
-    for (int i = 0; i < 10; ++i) r.view(r.all, 0.3f);
+    for (int i = 0; i < 10; ++i)
+        r.view(r.all, 0.3f);
     // A chunk with plants near the middle of the field.
     const auto& [key, chunk] = r.m->get_chunks()[r.m->get_chunks().size() / 2];
     const Vector2 centre = static_cast<Sprite2D*>(chunk->get_child(0))->get_position();

@@ -54,8 +54,8 @@ struct FieldView {
         for (int river = 0; river < (campaign ? 2 : 1); ++river) {
             const LandscapeCurves curves = Landscape::curves(river, campaign);
             River::populate(*map, curves.river_center, curves.half_width);
-            Bridge::populate(*map, Landscape::project(Landscape::crossing(river)), Landscape::bridge_half_span(river),
-                             Landscape::HALF_DECK);
+            Bridge::populate(*map, Landscape::project(Landscape::crossing(river)),
+                             Landscape::bridge_half_span(river), Landscape::HALF_DECK);
         }
         foliage = map->make_child<Foliage>();
         foliage->campaign = campaign;
@@ -79,7 +79,8 @@ struct FieldView {
         to_view = Transform2D({zoom, 0.0f}, {0.0f, zoom}, (half - center * zoom).round());
         view->set_canvas_transform(to_view);
         game.iterate(1.0 / 60.0);  // the layer culls for this view
-        for (int i = 0; i < 2; ++i) renderer.draw_frame(*game.tree().get_root()->as_viewport());
+        for (int i = 0; i < 2; ++i)
+            renderer.draw_frame(*game.tree().get_root()->as_viewport());
         Image shot = view->get_image();
         shot.convert(Image::Format::RGBA8);
         if (!name.empty()) testing_support::save_picture(shot, "foliage_render", name);
@@ -99,13 +100,18 @@ struct FieldView {
         return n;
     }
     void still_wind() {
-        for (const MaterialPtr& m : {foliage->get_verge_material(), foliage->get_meadow_material(), foliage->get_wheat_material()})
+        for (const MaterialPtr& m :
+             {foliage->get_verge_material(), foliage->get_meadow_material(), foliage->get_wheat_material()})
             if (m) m->set_shader_parameter("wind_strength", 0.0);
     }
 };
 
-bool bark(const Color& c) { return c.a > 0.99f && c.r > 1.08f * c.g && c.r > c.b; }
-bool leafy(const Color& c) { return c.a > 0.99f && c.g >= 0.97f * c.r && c.g > c.b; }
+bool bark(const Color& c) {
+    return c.a > 0.99f && c.r > 1.08f * c.g && c.r > c.b;
+}
+bool leafy(const Color& c) {
+    return c.a > 0.99f && c.g >= 0.97f * c.r && c.g > c.b;
+}
 
 TEST(FoliageRender, TheSownCampaignFieldStandsItsTreesOnTheirFeetAndHidesAFigureBehindACrown) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
@@ -137,7 +143,8 @@ TEST(FoliageRender, TheSownCampaignFieldStandsItsTreesOnTheirFeetAndHidesAFigure
     const Image bank = v.shoot(*renderer, willow + Vector2(0, -100), 1.0f, "campaign_willow");
     EXPECT_TRUE(trunk_above(bank, willow, 24.0f)) << "the willow's trunk on its foot";
     EXPECT_TRUE(leafy(v.at(bank, willow + Vector2(0.0f, -150.0f * 0.82f)))) << "its head above";
-    v.shoot(*renderer, Landscape::project(Landscape::crossing(0)) + Vector2(-200, 0), 1.0f, "campaign_bridge");
+    v.shoot(*renderer, Landscape::project(Landscape::crossing(0)) + Vector2(-200, 0), 1.0f,
+            "campaign_bridge");
     v.shoot(*renderer, Landscape::project({-12.0f, -2.0f}), 1.0f, "campaign_meadow");
     v.shoot(*renderer, Landscape::project({14.0f, -4.0f}), 1.0f, "campaign_wheat");
     v.shoot(*renderer, Landscape::project({8.0f, 0.0f}), 0.35f, "campaign_overview");
@@ -155,8 +162,10 @@ TEST(FoliageRender, AFiguresDrawsOverTheStumpItStandsInFrontOf) {
     ASSERT_GT(trees.size(), 18u + 20u);
     auto* felled = dynamic_cast<HarvestTree*>(trees[20]);
     ASSERT_NE(felled, nullptr);
-    for (int i = 0; i < 5; ++i) felled->chop(felled->get_position() + Vector2(-30, 0), {1, 0});
-    for (int i = 0; i < 70; ++i) v.game.iterate(1.0 / 60.0);
+    for (int i = 0; i < 5; ++i)
+        felled->chop(felled->get_position() + Vector2(-30, 0), {1, 0});
+    for (int i = 0; i < 70; ++i)
+        v.game.iterate(1.0 / 60.0);
     ASSERT_TRUE(felled->is_felled());
     const Vector2 stump = felled->get_position();
     const Rect2i in_front = v.figure(stump + Vector2(3.0f, 5.0f));
@@ -203,7 +212,8 @@ TEST(FoliageRender, TheRangeBeltNearAndFarOverItsBakedTiles) {
     ArtilleryPlantLOD* lod = v.foliage->get_artillery_lod();
     v.shoot(*renderer, Landscape::project({8.0f, 0.0f}), 0.3f, "range_far_baking");
     EXPECT_TRUE(lod->pending) << "more chunks than one frame's budget";
-    for (int i = 0; i < 60 && lod->pending; ++i) v.game.iterate(1.0 / 60.0);
+    for (int i = 0; i < 60 && lod->pending; ++i)
+        v.game.iterate(1.0 / 60.0);
     const Image far = v.shoot(*renderer, Landscape::project({8.0f, 0.0f}), 0.3f, "range_far");
     ASSERT_TRUE(lod->distant);
     EXPECT_GT(lod->tiles.size(), 30u);

@@ -58,7 +58,8 @@ std::vector<Clump> clumps(const Foliage& layer) {
     for (const auto& [key, chunk] : layer.get_chunks())
         for (Node* n : chunk->get_children())
             if (auto* s = dynamic_cast<Sprite2D*>(n); s && !s->is_queued_for_deletion())
-                out.push_back({s->get_position(), s->get_scale(), s->is_flipped_h(), s->get_modulate(), frame_of(*s)});
+                out.push_back(
+                    {s->get_position(), s->get_scale(), s->is_flipped_h(), s->get_modulate(), frame_of(*s)});
     return out;
 }
 
@@ -89,13 +90,15 @@ TEST(FoliageSowing, TwoLayersSownAlikeAreIdentical) {
         EXPECT_TRUE(ca == cb) << "campaign " << campaign;
         const auto ta = trees(*a), tb = trees(*b);
         ASSERT_EQ(ta.size(), tb.size());
-        for (size_t i = 0; i < ta.size(); ++i) EXPECT_EQ(ta[i].foot, tb[i].foot);
+        for (size_t i = 0; i < ta.size(); ++i)
+            EXPECT_EQ(ta[i].foot, tb[i].foot);
         // Every clump shares one of the layer's three materials and the one frame picture.
         for (const auto& [key, chunk] : a->get_chunks())
             for (Node* n : chunk->get_children()) {
                 auto* s = static_cast<Sprite2D*>(n);
                 const auto& m = s->get_material();
-                ASSERT_TRUE(m == a->get_verge_material() || m == a->get_meadow_material() || m == a->get_wheat_material());
+                ASSERT_TRUE(m == a->get_verge_material() || m == a->get_meadow_material() ||
+                            m == a->get_wheat_material());
             }
     }
 }
@@ -118,7 +121,11 @@ TEST(FoliageSowing, TreesByOptionSet) {
          3, 13, 16},
         // A custom field over the poplars at (7.8, −12.0) and (11.4, −12.6), far beyond the wheat verge;
         // the default fields hold poplar sites too, and keep them.
-        {"custom wheat", [](Foliage& f) { f.wheat_fields = {{{7.0f, -13.5f}, {6.0f, 3.0f}}}; }, 4, 12, 16},
+        {"custom wheat",
+         [](Foliage& f) {
+             f.wheat_fields = {{{7.0f, -13.5f}, {6.0f, 3.0f}}};
+         },
+         4, 12, 16},
         {"border rows", [](Foliage& f) { f.border_tree_rows = {-18.8}; }, 4, -1, 18},
     };
     for (const Case& k : cases) {
@@ -157,7 +164,8 @@ TEST(FoliageSowing, AClearedTreeStillKeepsClumpsFromItsFoot) {
     const Vector2 site = {-9.4f, -3.9f};
     m->clearings = {{site - Vector2(0.2f, 0.2f), {0.4f, 0.4f}}};
     m->populate();
-    for (const Tree& t : trees(*m)) EXPECT_NE(t.foot, Landscape::project(site));
+    for (const Tree& t : trees(*m))
+        EXPECT_NE(t.foot, Landscape::project(site));
     const Vector2 foot = Landscape::project(site);
     for (const auto& [key, chunk] : m->get_chunks())
         for (Node* n : chunk->get_children())
@@ -257,7 +265,8 @@ TEST(FoliageLayer, CullingRewritesVisibilityOnlyOnANewRectangleAndNeverHidesTree
     EXPECT_TRUE(far->is_visible());
     m->cull({{2000.0f, 400.0f}, {400.0f, 200.0f}}, 1.0f);
     EXPECT_NE(*m->get_previous_cells(), cells);
-    for (Node2D* t : m->get_trees()) EXPECT_TRUE(t->is_visible());
+    for (Node2D* t : m->get_trees())
+        EXPECT_TRUE(t->is_visible());
     // In a real frame the layer takes its view from the canvas.
     m.game.iterate(1.0 / 60.0);
     const Rect2 screen = m->get_viewport_rect();
@@ -314,8 +323,10 @@ TEST(FoliageLayer, UpdateActorMovesOnlyTheMaterialsThatExist) {
     EXPECT_EQ(m->get_verge_material(), nullptr);
     EXPECT_EQ(m->get_wheat_material(), nullptr);
     m->update_actor({10, 20}, {30, 40});
-    EXPECT_EQ(std::get<Vector2>(*m->get_meadow_material()->get_shader_parameter("actor_position")), Vector2(10, 20));
-    EXPECT_EQ(std::get<Vector2>(*m->get_meadow_material()->get_shader_parameter("wake_position")), Vector2(30, 40));
+    EXPECT_EQ(std::get<Vector2>(*m->get_meadow_material()->get_shader_parameter("actor_position")),
+              Vector2(10, 20));
+    EXPECT_EQ(std::get<Vector2>(*m->get_meadow_material()->get_shader_parameter("wake_position")),
+              Vector2(30, 40));
     EXPECT_EQ(std::get<float>(*m->get_meadow_material()->get_shader_parameter("wind_strength")), 1.05f);
     EXPECT_EQ(std::get<float>(*m->get_meadow_material()->get_shader_parameter("interaction_strength")), 0.9f);
 }

@@ -40,7 +40,8 @@ struct Grove {
     explicit Grove(int variant = 2, float size = 0.8f) {
         layer = game.tree().get_root()->make_child<Foliage>();
         layer->harvestable = true;
-        tree = dynamic_cast<HarvestTree*>(layer->_add_tree(variant, Foliage::_shadow_texture(), {200, 100}, size));
+        tree = dynamic_cast<HarvestTree*>(
+            layer->_add_tree(variant, Foliage::_shadow_texture(), {200, 100}, size));
         canopy = tree->get_canopy();
         long_shadow = ObjectDB::get_as<Sprite2D>(tree->long_shadow);
         contact_shadow = ObjectDB::get_as<Sprite2D>(tree->contact_shadow);
@@ -53,14 +54,16 @@ struct Grove {
         step();
     }
     void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) game.iterate(1.0 / 60.0);
+        for (int i = 0; i < frames; ++i)
+            game.iterate(1.0 / 60.0);
     }
     // The bar's fill width as drawn, or 0 when nothing is drawn.
     float bar_fill() {
         const CanvasDrawList& list = tree->get_health_indicator()->get_draw_list();
         Rect2 fill;
         int rects = 0;
-        for (const CanvasDrawList::Command& c : list.commands()) rects += int(c.index_count / 6);
+        for (const CanvasDrawList::Command& c : list.commands())
+            rects += int(c.index_count / 6);
         if (rects == 0) return 0.0f;
         // The fill is the last quad drawn.
         const auto& v = list.vertices();
@@ -136,7 +139,8 @@ TEST(HarvestTree, FiveHitsShakeFillTheBarFellOnceAndLeaveAStumpUnderTheCrown) {
 
 TEST(HarvestTree, AFallWithNoSidewaysDirectionShrinksAndFadesWithoutTurning) {
     Grove g(0, 1.0f);
-    for (int i = 0; i < 5; ++i) g.tree->chop({150, 100}, {0.0f, 1.0f});
+    for (int i = 0; i < 5; ++i)
+        g.tree->chop({150, 100}, {0.0f, 1.0f});
     g.step(30);
     ASSERT_TRUE(g.tree->is_falling());
     EXPECT_EQ(g.canopy->get_rotation(), 0.0f);
@@ -149,7 +153,8 @@ TEST(HarvestTree, AFallWithNoSidewaysDirectionShrinksAndFadesWithoutTurning) {
 TEST(HarvestTree, ChopsBackToBackInOneFrameEachStopThePreviousShake) {
     Grove g(1, 0.9f);
     // A client catching up: three hits and then the felling blow, all before a frame runs.
-    for (int i = 0; i < 3; ++i) g.tree->chop({250, 100}, {});
+    for (int i = 0; i < 3; ++i)
+        g.tree->chop({250, 100}, {});
     EXPECT_EQ(g.tree->get_health(), 2);
     EXPECT_FLOAT_EQ(g.canopy->get_position().x, 0.0f);
     g.step(3);
@@ -165,7 +170,8 @@ TEST(HarvestTree, ChopsBackToBackInOneFrameEachStopThePreviousShake) {
 
 TEST(HarvestTree, FallTurnsTheCrownTowardTheFallsSide) {
     Grove g(2, 0.7f);
-    for (int i = 0; i < 5; ++i) g.tree->chop({150, 100}, {-0.5f, 0.5f});
+    for (int i = 0; i < 5; ++i)
+        g.tree->chop({150, 100}, {-0.5f, 0.5f});
     g.step(50);  // phase just under 1
     ASSERT_TRUE(g.tree->is_falling());
     const double phase = std::min(1.0, g.tree->get_fall_age() / HarvestTree::FALL_TIME);
@@ -178,8 +184,8 @@ std::set<std::string> colours_of(WoodArt& art) {
     std::set<std::string> out;
     for (const CanvasVertex& v : art.get_draw_list().vertices()) {
         char text[8];
-        std::snprintf(text, sizeof text, "%02x%02x%02x", int(std::lround(v.r * 255)), int(std::lround(v.g * 255)),
-                      int(std::lround(v.b * 255)));
+        std::snprintf(text, sizeof text, "%02x%02x%02x", int(std::lround(v.r * 255)),
+                      int(std::lround(v.g * 255)), int(std::lround(v.b * 255)));
         out.insert(text);
     }
     return out;
