@@ -65,6 +65,8 @@ void paint_limb(Painting& p, const Limb& limb, int seed) {
         const float len2 = std::max(1e-6f, d.length_squared());
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
+                // Trunks stand flat on the ground: nothing below the foot's row.
+                if (y > FlandersTreeArt::FOOT.y + 1) continue;
                 const Vector2 q(float(x) + 0.5f, float(y) + 0.5f);
                 const float t = std::clamp((q - a).dot(d) / len2, 0.0f, 1.0f);
                 const Vector2 off = q - (a + d * t);
@@ -144,11 +146,17 @@ void paint_fringe(Painting& p, const Rgb* ramp, int seed) {
                 bottom = y;
                 break;
             }
-        if (bottom < 0 || x % 2 != 0) continue;
-        const int length = int(unit(hash(x, 3, seed)) * 14.0f);
+        if (bottom < 0) continue;
+        // Weeping streaks down the lower crown, catching the light on every third column.
+        const int streak = 10 + int(unit(hash(x, 5, seed)) * 16.0f);
+        for (int y = bottom - streak; y <= bottom; ++y)
+            if (p.at(x, y) == Stuff::LEAF && x % 3 == 0)
+                p.set(x, y, ramp[(y + x) % 7 < 3 ? 3 : 2], Stuff::LEAF);
+        if (x % 2 != 0) continue;
+        const int length = 4 + int(unit(hash(x, 3, seed)) * 20.0f);
         for (int k = 1; k <= length; ++k)
             if (p.at(x, bottom + k) == Stuff::NONE)
-                p.set(x, bottom + k, ramp[k < length / 2 ? 2 : 1], Stuff::LEAF);
+                p.set(x, bottom + k, ramp[k < length / 2 ? 3 : 2], Stuff::LEAF);
     }
 }
 
@@ -181,8 +189,9 @@ Image poplar(int variant) {
         clusters = {
             {{131, 111}, {27, 29}}, {{182, 136}, {20, 29}}, {{117, 181}, {24, 25}}, {{155, 201}, {22, 15}}};
     else
-        clusters = {
-            {{197, 124}, {26, 28}}, {{164, 159}, {19, 22}}, {{208, 188}, {20, 28}}, {{151, 215}, {18, 16}}};
+        // The last two fill the crown's left flank, where the crown debris is cut from.
+        clusters = {{{197, 124}, {26, 28}}, {{164, 159}, {19, 22}}, {{208, 188}, {20, 28}},
+                    {{151, 215}, {18, 16}}, {{140, 140}, {24, 26}}, {{138, 168}, {22, 18}}};
     RandomNumberGenerator random(uint64_t(7100 + variant));
     const Vector2 top = tip + Vector2(lean ? -8.0f : 0.0f, -44.0f);
     for (int k = 0; k < 30; ++k) {
@@ -219,15 +228,16 @@ Image willow(int variant) {
     paint_limb(p, {{knee, knee + Vector2(34, -38), knee + Vector2(64, -58)}, {6.0f, 3.6f, 1.4f}}, seed);
 
     RandomNumberGenerator random(uint64_t(7000 + variant));
-    const Vector2 centre = foot + Vector2(4 * side, -150);
-    const Vector2 radius(variant == 0 ? 112.0f : 98.0f, variant == 0 ? 76.0f : 82.0f);
+    const Vector2 centre = foot + Vector2(4 * side, -146);
+    const Vector2 radius(variant == 0 ? 106.0f : 94.0f, variant == 0 ? 74.0f : 80.0f);
     std::vector<Cluster> clusters;
-    for (int k = 0; k < 46; ++k) {
-        const float a = random.randf_range(-3.1416f, 0.25f);  // mostly the upper dome
+    // A round head: clusters over the whole ellipse, its underside flattened a little.
+    for (int k = 0; k < 54; ++k) {
+        const float a = random.randf_range(-3.1416f, 3.1416f);
         const float d = std::sqrt(random.randf());
-        Vector2 at = centre + Vector2(std::cos(a) * radius.x * 0.78f, std::sin(a) * radius.y * 0.8f) * d;
-        at.y = std::min(at.y, centre.y + radius.y * 0.35f);
-        const float r = random.randf_range(15.0f, 25.0f);
+        Vector2 at = centre + Vector2(std::cos(a) * radius.x * 0.8f, std::sin(a) * radius.y * 0.78f) * d;
+        at.y = std::min(at.y, centre.y + radius.y * 0.5f);
+        const float r = random.randf_range(14.0f, 24.0f) * (at.y > centre.y ? 0.85f : 1.0f);
         clusters.push_back({at, {r * 1.15f, r}});
     }
     paint_crown(p, clusters, WILLOW, centre, radius, seed);

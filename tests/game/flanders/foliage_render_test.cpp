@@ -160,7 +160,17 @@ TEST(FoliageRender, AFiguresDrawsOverTheStumpItStandsInFrontOf) {
     v.foliage->add_woodland();
     auto trees = v.foliage->get_trees();
     ASSERT_GT(trees.size(), 18u + 20u);
-    auto* felled = dynamic_cast<HarvestTree*>(trees[20]);
+    // A grove tree with no other crown standing in front of it.
+    HarvestTree* felled = nullptr;
+    for (size_t i = 18; i < trees.size() && !felled; ++i) {
+        const Vector2 f = trees[i]->get_position();
+        bool clear = true;
+        for (Node2D* other : trees) {
+            const Vector2 d = other->get_position() - f;
+            if (other != trees[i] && d.y > 0.0f && d.y < 260.0f && std::fabs(d.x) < 90.0f) clear = false;
+        }
+        if (clear) felled = dynamic_cast<HarvestTree*>(trees[i]);
+    }
     ASSERT_NE(felled, nullptr);
     for (int i = 0; i < 5; ++i)
         felled->chop(felled->get_position() + Vector2(-30, 0), {1, 0});
