@@ -26,6 +26,8 @@ struct LabStage {
         auto made = std::make_unique<AnimationLab>();
         // No saved anchor points of the user's own reach the tests.
         made->anchors_path = std::filesystem::path(QRV_BINARY_DIR) / "labs_no_anchors" / "anchors.json";
+        // Nor clip libraries: unless a test gives a folder of its own, the lab reads none.
+        made->storage_directory = std::filesystem::path(QRV_BINARY_DIR) / "labs_no_clips";
         lab = tree.get_root()->add_child(std::move(made));
         tree.process_frame(0);
     }

@@ -82,8 +82,12 @@ TEST(AnimationLabRender, ThePreviewShowsTheGridTheGuidesAndTheSheetCell) {
     // The rig stands left of the middle and the sheet's cell as large half a preview to its right.
     const Vector2 feet = to_window.xform(lab.rig->get_position());
     const float cell = rig::Rifle::FRAME_SIZE * lab.rig->get_scale().y;
-    const Rect2 rig_area(feet - Vector2(cell * 0.5f, cell * 0.6f), {cell, cell * 0.6f});
-    const Rect2 sheet_area(rig_area.position + Vector2(std::round(size.x * 0.5f), 0), rig_area.size);
+    // Both within the preview, whatever the panels beside it show.
+    const Rect2 shown(to_window.origin, size);
+    const Rect2 rig_area =
+        Rect2(feet - Vector2(cell * 0.5f, cell * 0.6f), {cell, cell * 0.6f}).intersection(shown);
+    const Rect2 sheet_area =
+        Rect2(rig_area.position + Vector2(std::round(size.x * 0.5f), 0), rig_area.size).intersection(shown);
     const int rig_pixels = drawn_in(shot, rig_area), sheet_pixels = drawn_in(shot, sheet_area);
     EXPECT_GT(rig_pixels, 500);
     EXPECT_GT(sheet_pixels, 500);
