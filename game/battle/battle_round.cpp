@@ -195,7 +195,7 @@ void BattleRound::finish(const std::string& title) {
         Member m(node);
         if (settings.end_guards_seats) {
             m.set_invulnerable(true);
-            if (m.fighter) m.fighter->throw_held = false;
+            if (m.fighter) m.fighter->throws.throw_held = false;
         }
         if (!m.downed()) node->set_physics_process(false);
     }
