@@ -18,7 +18,7 @@
 #include "game/battle/bots.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::battle {
 namespace {

@@ -28,7 +28,7 @@
 #include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/core/relay.h"
 
 namespace qrv::battle {

@@ -25,7 +25,7 @@
 #include "game/battle/battlefield.h"
 #include "game/battle/bots.h"
 #include "game/battle/defense.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class Button;

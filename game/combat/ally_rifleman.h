@@ -19,7 +19,7 @@
 #include "game/combat/hit_receiver.h"
 #include "game/combat/soldier_parts.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class Sprite2D;

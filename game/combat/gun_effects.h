@@ -23,7 +23,7 @@
 #include "game/combat/effect_parts.h"
 #include "game/combat/effects_record.h"
 #include "game/combat/round.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class AudioStreamPlayer2D;

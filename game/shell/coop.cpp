@@ -325,7 +325,9 @@ bool Coop::can_start_room() const {
 }
 
 void Coop::start_room() {
-    if (can_start_room()) send_control("start");
+    // A start that could not go out leaves the room waiting, open to another try.
+    if (can_start_room() && !send_control("start"))
+        log_warning("The start of the room could not be sent to the relay; the room still waits");
 }
 
 void Coop::send(PacketKind kind, const Variant& payload) {
@@ -545,10 +547,8 @@ void Coop::poll_socket() {
             }
             connection_.request_sent(t + CONNECT_SECONDS);
         }
-        if (t >= next_ping_) {
-            send_control("ping");
-            next_ping_ = t + PING_SECONDS;
-        }
+        // A ping that could not go out is tried again on the next frame.
+        if (t >= next_ping_ && send_control("ping")) next_ping_ = t + PING_SECONDS;
     }
     PeerMessage message;
     while (generation == generation_ && socket_ && socket_->take_message(message)) {

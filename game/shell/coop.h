@@ -230,7 +230,7 @@ class Coop : public Object, public CoopMatch {
     void join_lan();
     void read_discovery_answers();
     void poll_socket();
-    bool send_control(std::string_view type);
+    [[nodiscard]] bool send_control(std::string_view type);
     void send_frame(PacketKind kind, const std::function<void(std::vector<uint8_t>&)>& write_payload);
     void handle_control(std::span<const uint8_t> bytes);
     void handle_waiting(const Relay::Reply& reply);

@@ -6,7 +6,7 @@
 #include "engine/render/sprite2d.h"
 #include "game/battle/machine_gun.h"
 #include "game/combat/battle_world.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::battle::Defense;

@@ -38,7 +38,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 
@@ -315,7 +315,7 @@ TEST(Depot, TheFirstHumanShotStartsCombatNotAMedicsThrowAndAnUnarmedSquadsMateSt
     depot* d = c.solo(2);  // the medic
     ASSERT_NE(d, nullptr);
     auto* own = static_cast<Runner*>(d->squad_member(0));
-    ASSERT_TRUE(own->medic);
+    ASSERT_TRUE(own->throws.medic);
     own->grenade_thrown.emit();
     c.steps(2);
     EXPECT_FALSE(d->combat_started);

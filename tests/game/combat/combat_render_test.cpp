@@ -13,6 +13,7 @@
 #include "engine/render/sub_viewport.h"
 #include "game/combat/medkit.h"
 #include "game/rig/rig_pictures.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -66,7 +67,7 @@ struct Field {
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field(SIZE);
     SubViewport* view = field.view;
@@ -119,7 +120,7 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
 // smoke and dust, brass lying and tumbling, a grenade on its arc and a throw being aimed.
 TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field(SIZE);
     field.ground("Mud", {{0, 0}, {480, 0}, {480, 270}, {0, 270}}, "#4a4630");

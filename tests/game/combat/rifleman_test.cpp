@@ -9,7 +9,7 @@
 #include "engine/render/sprite2d.h"
 #include "game/combat/ally_rifleman.h"
 #include "game/combat/rifleman.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;

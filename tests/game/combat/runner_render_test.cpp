@@ -14,6 +14,7 @@
 #include "game/rig/rig_pictures.h"
 #include "offscreen_renderer.h"
 #include "render_checks.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ Color at(const Image& img, Vector2 p) {
 
 TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();

@@ -15,6 +15,7 @@
 #include "game/rig/rig_art.h"
 #include "offscreen_renderer.h"
 #include "render_checks.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ void ground(SubViewport* view, const char* name, std::vector<Vector2> outline, c
 
 TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();

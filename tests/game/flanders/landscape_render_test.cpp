@@ -22,6 +22,7 @@
 #include "game/flanders/landscape.h"
 #include "game/flanders/river.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int covered(const Image& shot, const FlandersView& v, const Rect2i& figure) {
 
 TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView v({640, 360}, false);
     ASSERT_NE(v.ground->get_material()->get_shader(), nullptr);
     const Vector2 c0 = Landscape::crossing(0);
@@ -180,7 +181,7 @@ TEST(LandscapeRender, OneRiverFieldWithWaterBridgeRoadAndFiguresByTheRail) {
 
 TEST(LandscapeRender, CampaignRiversBridgesAndTheRoadBetween) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView v({960, 540}, true);
     for (int river : {0, 1}) {
         const Vector2 c = Landscape::crossing(river);
@@ -201,7 +202,7 @@ TEST(LandscapeRender, CampaignRiversBridgesAndTheRoadBetween) {
 
 TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     FlandersView plain({480, 270}, false);
     const Vector2 spot = Landscape::project({-12.0f, 8.0f});
     const Image before = plain.shoot(*renderer, spot, 1.0f, "range_unset_mask");
@@ -235,7 +236,7 @@ TEST(LandscapeRender, ChurnedEarthOnlyWhereTheRangeMaskSaysSo) {
 
 TEST(LandscapeRender, DefenseRoadAndTheRearLifeClearing) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     // The defense map's own cells: (depth, across) projected as the trials ground does.
     auto defense = [](float d, float across) { return Vector2(40.0f * (d + across), 20.0f * (across - d)); };
     FlandersView v({480, 270}, false, false);

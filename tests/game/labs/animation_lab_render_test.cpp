@@ -11,6 +11,7 @@
 #include "game/labs/direction_guides.h"
 #include "game/rig/rifle.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::labs;
@@ -55,7 +56,7 @@ Image shoot(Renderer& renderer, LabStage& stage, const std::string& name) {
 
 TEST(AnimationLabRender, ThePreviewShowsTheGridTheGuidesAndTheSheetCell) {
     auto renderer = testing_support::offscreen_renderer(SCREEN);
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     LabStage stage(SCREEN);
     AnimationLab& lab = *stage.lab;
     lab.select_clip("qrv_fire_standing");
@@ -95,7 +96,7 @@ TEST(AnimationLabRender, ThePreviewShowsTheGridTheGuidesAndTheSheetCell) {
 
 TEST(AnimationLabRender, TheProneLewisFlashesAtTheMuzzle) {
     auto renderer = testing_support::offscreen_renderer(SCREEN);
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     LabStage stage(SCREEN);
     AnimationLab& lab = *stage.lab;
     lab.select_clip("fire_hip_prone");

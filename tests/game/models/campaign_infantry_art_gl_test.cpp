@@ -17,6 +17,7 @@
 #include "game/models/campaign_infantry_art.h"
 #include "game/models/figure_measure.h"
 #include "game/models/model_fixture.h"  // IWYU pragma: keep
+#include "gl_required.h"
 
 namespace qrv::models {
 namespace {
@@ -27,7 +28,7 @@ class CampaignInfantryGlTest : public test::ModelSoldierTest {
   protected:
     void SetUp() override {
         test::ModelSoldierTest::SetUp();
-        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        if (!test::GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << test::GlContext::get().error;
         renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
         screen_ = tree_->get_root()->make_child<SubViewport>("Screen");
         screen_->set_size({SIZE.x, SIZE.y});
@@ -204,8 +205,8 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
             const bool thrower = i == std::size(weapons);
             art->equip(thrower ? Gear::ENFIELD : weapons[i]);
             if (thrower) {
-                fighter->throw_elapsed = 0.3;
-                fighter->throw_target = fighter->get_position() + ahead;
+                fighter->throws.throw_elapsed = 0.3;
+                fighter->throws.throw_target = fighter->get_position() + ahead;
             } else {
                 art->set_trigger(1.0, true, fighter->get_position() + ahead);
                 art->begin_shot(fighter->get_position() + ahead, false);

@@ -11,6 +11,7 @@
 #include "game/models/flanders_rifle_art.h"
 #include "game/models/port_sniper_art.h"
 #include "game/models/rifle_art_world.h"
+#include "gl_required.h"
 
 namespace qrv::models {
 namespace {
@@ -25,7 +26,7 @@ Figure figure(const Image& image, Rect2 window) {
 class RifleArtGlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        if (!test::GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << test::GlContext::get().error;
         renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
     }
     Image draw(test::RifleArtWorld& world, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/shell/screens/mobile_controls.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using qrv::shell::MobileControls;
@@ -62,7 +63,7 @@ struct Field {
 // switch on, and the platform button row.
 TEST(CombatRender, TouchControlsOverTheField) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field({960, 540});
     field.ground("Grass", {{0, 0}, {960, 0}, {960, 540}, {0, 540}}, "#56682f");
