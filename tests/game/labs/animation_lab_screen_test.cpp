@@ -12,7 +12,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/confirmation_dialog.h"
+#include "engine/ui/item_list.h"
 #include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/spin_box.h"
 #include "game/labs/animation_lab.h"
 #include "lab_fixture.h"
 
@@ -92,6 +95,18 @@ TEST_F(AnimationLabScreen, EscapeLeavesAtOnceWithoutEditsAndAsksWithThem) {
     lab->confirm_dialog->get_ok_button()->pressed.emit();
     frames(2);
     EXPECT_EQ(scene(), "dev/classic_animations");
+}
+
+TEST_F(AnimationLabScreen, EscapeLeavesWhereverTheKeyboardFocusIs) {
+    for (int focus = 0; focus < 3; ++focus) {
+        AnimationLab* lab = open();
+        ASSERT_NE(lab, nullptr);
+        if (focus == 0) lab->angle_field->get_line_edit()->grab_focus();
+        if (focus == 1) lab->joints_list->grab_focus();
+        if (focus == 2) lab->save_button->grab_focus();
+        press(Key::ESCAPE);
+        EXPECT_EQ(scene(), "dev/classic_animations") << "focus " << focus;
+    }
 }
 
 TEST_F(AnimationLabScreen, WithTheRagdollOnEscapeStillLeaves) {
