@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -35,7 +36,12 @@ namespace qrv::battle {
 namespace {
 
 constexpr double STEP = 1.0 / 60.0;
-constexpr int FRAMES = 3600;
+// A minute of play; QRV_PLAYED_FRAMES asks for another length (a quick look, a profile).
+const int FRAMES = [] {
+    const char* n = std::getenv("QRV_PLAYED_FRAMES");
+    const int asked = n ? std::atoi(n) : 0;
+    return asked > 0 ? asked : 3600;
+}();
 
 // One 1280 x 720 window for the program; null when no GL context can be made.
 Renderer* window_renderer() {
@@ -70,8 +76,11 @@ struct Session {
         // The briefing counts as seen: the battle starts at once.
         depot_opening::run_flags(game).seen_this_run = true;
         shell::CoopOptions options;
+        // A store of its own for every session (the one-thread run shares the process id).
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         options.settings_file = std::filesystem::temp_directory_path() /
-                                ("qrv_bench_played_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
+                                ("qrv_bench_played_" + std::to_string(getpid()) + "_" + std::to_string(stamp)) /
+                                "absent" / "game_settings.cfg";
         coop = shell::Coop::install(game, std::move(options));
         (void)game.start(shell::Coop::MENU);
     }
