@@ -371,7 +371,7 @@ void depot::equip_member(int seat) {
         f->remote_controlled = seat != own_seat;
         f->enable_rig_art();
         f->weapon_fired.connect(this, [this] { start_combat(); });
-        if (!f->medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
+        if (!f->throws.medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
         const bool solo = !coop || !coop->online;
         if (solo && experimental_sniper_art && seat == own_seat && f->weapon.rifle() && f->art &&
             models::port_sniper_art::accepts(f->weapon.campaign_weapon)) {

@@ -131,11 +131,11 @@ void Runner::_unhandled_input(InputEvent& event) {
     if (!weapons_enabled || weapon_input_blocked || remote_controlled || vitals.downed() || !is_physics_processing()) return;
     SceneTree* tree = get_tree();
     if (event.is_action("throw_grenade")) {
-        if (!grenade_unlocked) return;
+        if (!throws.grenade_unlocked) return;
         if (event.is_pressed()) {
-            throw_held = true;
-        } else if (throw_held) {
-            throw_held = false;
+            throws.throw_held = true;
+        } else if (throws.throw_held) {
+            throws.throw_held = false;
             try_throw_grenade(local_aim());
         }
         if (tree) tree->set_input_as_handled();
@@ -178,13 +178,13 @@ void Runner::_process(double delta) {
         return;
     }
     if (vitals.downed()) {
-        throw_held = false;
+        throws.throw_held = false;
         if (rig_art && shadow && art)
             shadow->set_position({shadow_origin.x + rig_art->fall_offset_x() * art->get_scale().x, shadow_origin.y});
     } else if (rig_art && held_prop != "axe") {
         rig_art->look_toward(to_art(*rig_art, local_aim()), delta);
     }
-    if (throw_held && weapons_enabled && grenade_unlocked && !vitals.downed())
+    if (throws.throw_held && weapons_enabled && throws.grenade_unlocked && !vitals.downed())
         update_throw_preview(local_aim());
     else if (gun_effects)
         gun_effects->hide_throw_preview();
@@ -273,7 +273,7 @@ void Runner::_physics_process(double delta) {
     if (is_throwing()) {
         trigger = false;
         weapon.tap_pending = false;
-        if (team == 1 && throw_elapsed < rig::BattleThrow::release_time(throw_underfoot)) move = {};
+        if (team == 1 && throws.throw_elapsed < rig::BattleThrow::release_time(throws.throw_underfoot)) move = {};
     }
     if (!trigger) weapon.fire_suppressed = false;
 
@@ -309,7 +309,7 @@ void Runner::_physics_process(double delta) {
 
     const float cooldown_before = weapon.cooldown;
     weapon.cooldown = std::max(0.0f, weapon.cooldown - dt);
-    grenade_cooldown = std::max(0.0f, grenade_cooldown - dt);
+    throws.cool(dt);
     fire_pose = std::max(0.0f, fire_pose - dt);
     hit_glow = std::max(0.0f, hit_glow - dt);
     heal_glow = std::max(0.0f, heal_glow - dt);
@@ -325,7 +325,7 @@ void Runner::_physics_process(double delta) {
         stride = std::fmod(stride + moved * rate, 3.0f);
     }
     if (is_throwing()) {
-        throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
+        throws.throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
         advance_throw(delta);
     }
 
@@ -437,52 +437,43 @@ Vector2 Runner::throw_start(float side, bool underfoot) const {
 
 void Runner::update_throw_preview(Vector2 target) {
     if (!gun_effects || !finite(target)) return;
-    Vector2 origin = throw_start(throw_side(target), medic);
-    Vector2 landing = rig::BattleThrow::landing(get_global_position(), target, medic);
-    float left = grenade_cooldown <= GRENADE_READY_EPSILON ? 0.0f : grenade_cooldown;
-    gun_effects->show_throw_preview(origin, landing, medic, left, medic);
+    Vector2 origin = throw_start(throw_side(target), throws.medic);
+    Vector2 landing = rig::BattleThrow::landing(get_global_position(), target, throws.medic);
+    gun_effects->show_throw_preview(origin, landing, throws.medic, throws.cooldown_left(), throws.medic);
 }
 
 void Runner::try_throw_grenade(Vector2 landing) {
-    if (!grenade_unlocked || !weapons_enabled || weapon_input_blocked || vitals.downed() || !is_physics_processing() ||
-        is_throwing() || grenade_cooldown > GRENADE_READY_EPSILON || !finite(landing))
+    if (!throws.grenade_unlocked || !weapons_enabled || weapon_input_blocked || vitals.downed() || !is_physics_processing() ||
+        is_throwing() || !throws.ready() || !finite(landing))
         return;
-    throw_underfoot = medic;
-    throw_facing = throw_side(landing);
-    throw_target = landing;
-    throw_stride = team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? stride / 3.0f : -1.0f;
-    throw_elapsed = 0.0;
-    facing = throw_facing;
+    throws.start(landing, throw_side(landing),
+                 team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? stride / 3.0f : -1.0f);
+    facing = throws.throw_facing;
     recoil = {};
     if (art) {
         art->set_position({});
         art->set_scale({facing * ART_SCALE, ART_SCALE});
     }
     weapon.tap_pending = false;
-    grenade_cooldown = item_cooldown();
     sync_rig_art();
 }
 
 void Runner::advance_throw(double delta) {
-    if (!is_throwing()) return;
-    double before = throw_elapsed;
-    throw_elapsed = rig::BattleThrow::advance(throw_elapsed, delta);
-    if (rig::BattleThrow::releases(before, throw_elapsed, throw_underfoot)) {
-        Vector2 origin = throw_start(throw_facing, throw_underfoot);
+    if (throws.advance(delta)) {
+        Vector2 origin = throw_start(throws.throw_facing, throws.throw_underfoot);
         if (external_throw_origin) {
-            std::optional<Vector2> from = external_throw_origin(rig::BattleThrow::release_time(throw_underfoot));
+            std::optional<Vector2> from = external_throw_origin(rig::BattleThrow::release_time(throws.throw_underfoot));
             if (from && finite(*from)) origin = *from;
         }
-        Vector2 destination = rig::BattleThrow::landing(get_global_position(), throw_target, throw_underfoot);
+        Vector2 destination = rig::BattleThrow::landing(get_global_position(), throws.throw_target, throws.throw_underfoot);
         if (gun_effects) {
-            if (medic)
-                gun_effects->throw_medkit(origin, destination, throw_underfoot, throw_facing, team);
+            if (throws.medic)
+                gun_effects->throw_medkit(origin, destination, throws.throw_underfoot, throws.throw_facing, team);
             else
-                gun_effects->throw_grenade(origin, destination, team, throw_underfoot, throw_facing);
+                gun_effects->throw_grenade(origin, destination, team, throws.throw_underfoot, throws.throw_facing);
         }
         grenade_thrown.emit();
     }
-    if (rig::BattleThrow::recovered(throw_elapsed, throw_underfoot)) throw_elapsed = -1.0;
 }
 
 Color Runner::body_tint(float hit, float healed) {
@@ -563,7 +554,7 @@ bool Runner::sync_throw_art() {
         display = temporary_throw_art;
     }
     display->set_visible(true);
-    display->present_item_throw(throw_underfoot, throw_elapsed, medic, throw_stride);
+    display->present_item_throw(throws.throw_underfoot, throws.throw_elapsed, throws.medic, throws.throw_stride);
     if (sprite) sprite->set_visible(false);
     return true;
 }
@@ -579,8 +570,7 @@ void Runner::hold_tea(bool enabled) {
 void Runner::set_held_item(const std::string& id, bool update_rig) {
     held_prop = id;
     weapons_enabled = id.empty() && weapon.campaign_weapon != "unarmed";
-    throw_held = false;
-    throw_elapsed = -1.0;
+    throws.cancel();
     weapon.tap_pending = false;
     fire_pose = 0.0f;
     if (!weapons_enabled) weapon.cooldown = 0.0f;
@@ -590,10 +580,10 @@ void Runner::set_held_item(const std::string& id, bool update_rig) {
 void Runner::set_campaign_role(int role) {
     if (role < 0 || role >= int(shell::Relay::BRITISH_WEAPONS.size())) return;
     int role_class = shell::Relay::role_class(role);
-    medic = role_class == shell::Relay::MEDIC_ROLE;
+    throws.medic = role_class == shell::Relay::MEDIC_ROLE;
     weapon.campaign_weapon = std::string(shell::Relay::BRITISH_WEAPONS[size_t(role)]);
     set_held_item("", false);
-    set_weapon(role_class == 1 ? FireKind::RIFLE : medic ? FireKind::SIDEARM : FireKind::MACHINE_GUN);
+    set_weapon(role_class == 1 ? FireKind::RIFLE : throws.medic ? FireKind::SIDEARM : FireKind::MACHINE_GUN);
 }
 
 void Runner::set_weapon(FireKind kind) {
@@ -653,8 +643,7 @@ void Runner::take_hit(float damage, bool use_cover) {
     hit_glow = HIT_GLOW_TIME;
     queue_redraw();
     if (hit != Health::Hit::DOWNED) return;
-    throw_elapsed = -1.0;
-    throw_held = false;
+    throws.cancel();
     set_velocity({});
     weapon.tap_pending = false;
     sync_rig_art();
@@ -683,11 +672,11 @@ void Runner::respawn() {
     set_global_position(spawn_position);
     vitals.revive();
     vitals.invulnerable = false;
-    down_age = stride = weapon.cooldown = grenade_cooldown = stumble_left = wire_damage_cooldown = 0.0f;
+    down_age = stride = weapon.cooldown = stumble_left = wire_damage_cooldown = 0.0f;
+    throws.reset();
     hit_glow = heal_glow = fire_pose = remote_time = 0.0f;
     facing = team == 1 ? -1.0f : 1.0f;
-    throw_held = weapon.tap_pending = remote_fire = remote_auto_fire = remote_grenade = false;
-    throw_elapsed = -1.0;
+    weapon.tap_pending = remote_fire = remote_auto_fire = remote_grenade = false;
     remote_direction = recoil = {};
     set_velocity({});
     if (art) {

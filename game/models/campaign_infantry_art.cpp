@@ -224,14 +224,14 @@ void campaign_infantry_art::keep_proxy_in_step() {
     CharacterBody2D* body = unit();
     if (!body || !proxy) return;
     proxy->set_position(body->get_global_position());
-    proxy->throw_elapsed = -1.0;
+    proxy->throws.throw_elapsed = -1.0;
     if (fighter_) {
-        proxy->throw_elapsed = fighter_->throw_elapsed;
-        proxy->throw_target = fighter_->throw_target;
+        proxy->throws.throw_elapsed = fighter_->throws.throw_elapsed;
+        proxy->throws.throw_target = fighter_->throws.throw_target;
     } else if (squadmate_ && squadmate_->medkit_elapsed >= 0.0) {
         // A squadmate's medkit throw is drawn with the grenade throw.
-        proxy->throw_elapsed = squadmate_->medkit_elapsed;
-        proxy->throw_target = squadmate_->medkit_target;
+        proxy->throws.throw_elapsed = squadmate_->medkit_elapsed;
+        proxy->throws.throw_target = squadmate_->medkit_target;
     }
     if (!replica) {
         moving_velocity = body->is_physics_processing() ? body->get_real_velocity() : Vector2{};

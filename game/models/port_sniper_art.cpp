@@ -112,7 +112,7 @@ std::span<const std::string_view> port_sniper_art::clips() const { return RIFLE_
 bool port_sniper_art::eligible() const {
     const combat::Runner* fighter = runner();
     return fighter && accepts(fighter->weapon.campaign_weapon) && fighter->held_prop.empty() && !fighter->vitals.downed() &&
-           fighter->stumble_left <= 0.0f && fighter->throw_elapsed < 0.0;
+           fighter->stumble_left <= 0.0f && fighter->throws.throw_elapsed < 0.0;
 }
 
 void port_sniper_art::set_fighter_art_alpha(float alpha) {

@@ -180,8 +180,8 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
         const Vector2 target{620, 360};
         r->try_throw_grenade(target);
         EXPECT_TRUE(r->is_throwing());
-        EXPECT_EQ(r->throw_underfoot, c.medkit);
-        EXPECT_FLOAT_EQ(r->grenade_cooldown, c.cooldown);
+        EXPECT_EQ(r->throws.throw_underfoot, c.medkit);
+        EXPECT_FLOAT_EQ(r->throws.grenade_cooldown, c.cooldown);
         for (int i = 0; i < 40 && thrown == 0; ++i) w.frames(1);
         ASSERT_EQ(thrown, 1);
         const auto& flying = c.medkit ? w.effects->get_medkit_throws() : w.effects->get_grenades();
@@ -199,7 +199,7 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
         // The next throw waits for the cooldown; a request a hair before its end counts.
         r->try_throw_grenade(target);
         EXPECT_FALSE(r->is_throwing());
-        r->grenade_cooldown = Runner::GRENADE_READY_EPSILON;
+        r->throws.grenade_cooldown = Runner::GRENADE_READY_EPSILON;
         r->try_throw_grenade(target);
         EXPECT_TRUE(r->is_throwing());
     }
@@ -223,7 +223,7 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
             EXPECT_EQ(r->get_real_velocity(), Vector2());
         else
             EXPECT_NEAR(r->get_real_velocity().y, r->run_speed, 0.5f);
-        EXPECT_EQ(r->throw_stride >= 0.0f, side == 0);
+        EXPECT_EQ(r->throws.throw_stride >= 0.0f, side == 0);
     }
 }
 
@@ -521,19 +521,19 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     EXPECT_EQ(r->get_real_velocity(), Vector2());
 
     // Throws locked: the button does nothing; unlocked: press, release, a throw.
-    r->grenade_unlocked = false;
+    r->throws.grenade_unlocked = false;
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
     EXPECT_FALSE(r->is_throwing());
-    r->grenade_unlocked = true;
+    r->throws.grenade_unlocked = true;
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     w.frames(1);
-    EXPECT_TRUE(r->throw_held);
+    EXPECT_TRUE(r->throws.throw_held);
     EXPECT_TRUE(w.effects->is_preview_visible());
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
-    EXPECT_FALSE(r->throw_held);
+    EXPECT_FALSE(r->throws.throw_held);
     EXPECT_TRUE(r->is_throwing());
     EXPECT_FALSE(w.effects->is_preview_visible());
     // No shot while the throw runs; the tap is dropped.
@@ -568,14 +568,14 @@ TEST(Runner, TheTouchLayerReadsAndWritesTheFighterThroughItsInterface) {
 
     r->facing = -1.0f;
     EXPECT_EQ(touch->facing_side(), -1.0f);
-    r->throw_held = true;
+    r->throws.throw_held = true;
     EXPECT_TRUE(touch->throw_in_hand());
     touch->drop_throw();
-    EXPECT_FALSE(r->throw_held);
+    EXPECT_FALSE(r->throws.throw_held);
     EXPECT_FALSE(touch->throw_in_hand());
-    r->throw_elapsed = 0.1;  // a throw running
+    r->throws.throw_elapsed = 0.1;  // a throw running
     EXPECT_TRUE(touch->throw_in_hand());
-    r->throw_elapsed = -1.0;
+    r->throws.throw_elapsed = -1.0;
 
     r->weapon.tap_pending = true;
     touch->suppress_fire();

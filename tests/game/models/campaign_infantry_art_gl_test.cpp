@@ -205,8 +205,8 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
             const bool thrower = i == std::size(weapons);
             art->equip(thrower ? Gear::ENFIELD : weapons[i]);
             if (thrower) {
-                fighter->throw_elapsed = 0.3;
-                fighter->throw_target = fighter->get_position() + ahead;
+                fighter->throws.throw_elapsed = 0.3;
+                fighter->throws.throw_target = fighter->get_position() + ahead;
             } else {
                 art->set_trigger(1.0, true, fighter->get_position() + ahead);
                 art->begin_shot(fighter->get_position() + ahead, false);

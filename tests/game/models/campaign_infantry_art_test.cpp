@@ -172,8 +172,8 @@ TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     ASSERT_TRUE(fighter->external_throw_origin);
     EXPECT_FALSE(fighter->external_throw_origin(0.48)) << "no throw under way";
 
-    fighter->throw_elapsed = 0.3;
-    fighter->throw_target = {400, 180};
+    fighter->throws.throw_elapsed = 0.3;
+    fighter->throws.throw_target = {400, 180};
     const std::optional<Vector2> release = fighter->external_throw_origin(0.48);
     ASSERT_TRUE(release);
     EXPECT_TRUE(std::isfinite(release->x) && std::isfinite(release->y));
