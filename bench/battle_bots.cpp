@@ -18,7 +18,7 @@
 #include "game/battle/bots.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::battle {
 namespace {
@@ -96,7 +96,7 @@ struct Arena16 : bench::BattleWorld {
             int team = i % 2;
             int lane = (i / 2) % 3;
             Runner* r = fighter(mirrored(lanes[lane] + Vector2{82, 95}, team), team, 5);
-            r->max_health = r->health = Runner::REINFORCEMENT_HEALTH;
+            r->vitals.set_max_health(Runner::REINFORCEMENT_HEALTH);
             r->reinforcement = true;
             bots.add_reinforcement(*r, mirrored({-190, -70}, team), root.buildings[size_t((1 - team) * 3 + lane)]);
         }
@@ -118,7 +118,7 @@ struct Arena16 : bench::BattleWorld {
         made->bot_controlled = true;
         Runner* r = battle->add_child(std::move(made));
         r->configure_team(team);
-        r->set_weapon(r->use_rifle);
+        r->set_weapon(r->weapon.kind);
         // The fallen get up at once, so the field stays full.
         r->died.connect([r] { r->call_deferred([r] { r->respawn(); }); });
         return r;

@@ -75,7 +75,7 @@ struct FullArena {
                 Vector2 exit = pvp_arena::mirrored_point(pvp_arena::BARRACKS_ANCHORS[size_t(lane)] +
                                                              pvp_arena::RESERVE_EXIT + Vector2{0, float(n / 3) * 30},
                                                          team);
-                arena->add_reinforcement("Reserve" + std::to_string(arena->next_reinforcement++), team, exit,
+                arena->add_reinforcement(arena->reserves.next_label(), team, exit,
                                          arena->barracks_at((1 - team) * 3 + lane));
             }
         }
@@ -88,7 +88,7 @@ struct FullArena {
         // shots still fly and land, they only take no health.
         arena->capture_progress = 0.5;
         for (Node* node : game->tree().get_nodes_in_group("pvp_fighters"))
-            if (auto* f = dynamic_cast<combat::Runner*>(node)) f->invulnerable = true;
+            if (auto* f = dynamic_cast<combat::Runner*>(node)) f->vitals.invulnerable = true;
         game->iterate(STEP);
     }
 };

@@ -17,7 +17,7 @@
 #include "game/battle/depot_paths.h"
 #include "game/battle/depot_scenes.h"
 #include "game/combat/combat_scenes.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/placeholder_scene.h"
 
 namespace qrv::battle {

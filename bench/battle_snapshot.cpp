@@ -54,9 +54,9 @@ void BM_SnapshotWrite(benchmark::State& state) {
     size_t before = 0, after = 0;
     for (auto _ : state) {
         host.sounds();
-        qrv::Dictionary record = host.battle->sync->snapshot();
-        BattleSnapshot::TrimReport trim = BattleSnapshot::trim(record, CoopBattle::SNAPSHOT_BUDGET);
-        std::vector<uint8_t> bytes = qrv::encode(qrv::Variant(record));
+        qrv::battle::SnapshotRecord record = host.battle->sync->write_snapshot();
+        BattleSnapshot::TrimReport trim = record.trim(CoopBattle::SNAPSHOT_BUDGET);
+        std::vector<uint8_t> bytes = record.encode();
         benchmark::DoNotOptimize(bytes.data());
         before = trim.bytes_before;
         after = bytes.size();
@@ -69,9 +69,9 @@ BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
 void BM_SnapshotApply(benchmark::State& state) {
     Peer host(true, BattleSnapshot::MAX_ENEMIES), client(false, 0);
     host.sounds();
-    qrv::Dictionary record = host.battle->sync->snapshot();
-    (void)BattleSnapshot::trim(record, CoopBattle::SNAPSHOT_BUDGET);
-    const std::vector<uint8_t> bytes = qrv::encode(qrv::Variant(record));
+    qrv::battle::SnapshotRecord record = host.battle->sync->write_snapshot();
+    (void)record.trim(CoopBattle::SNAPSHOT_BUDGET);
+    const std::vector<uint8_t> bytes = record.encode();
     qrv::shell::Coop* coop = qrv::shell::Coop::of(client.battle);
     for (auto _ : state) {
         qrv::DecodeResult decoded = qrv::decode(bytes);

@@ -31,12 +31,12 @@ struct Field : bench::BattleWorld {
         made->set_position({160, 360});
         made->set_campaign_role(5);
         made->remote_controlled = true;
-        made->invulnerable = true;
+        made->vitals.invulnerable = true;
         hero = battle->add_child(std::move(made));
         for (int i = 0; i < SQUADMATES; ++i) {
             std::unique_ptr<AllyRifleman> mate = AllyRifleman::make();
             mate->set_position({100.0f, 300.0f + float(i) * 40.0f});
-            mate->invulnerable = true;
+            mate->vitals.invulnerable = true;
             AllyRifleman* m = battle->add_child(std::move(mate));
             m->set_loadout(i == 3 ? 0 : i);
             m->configure(hero, effects, {}, i % 2 == 0 ? 1.0f : -1.0f);
@@ -50,7 +50,7 @@ struct Field : bench::BattleWorld {
             r->configure(hero, effects, i, {}, at);
             for (AllyRifleman* m : squad) r->backup_targets.push_back(m->get_instance_id());
             // Never falls: the field keeps its size for the whole run.
-            r->health = 1e9f;
+            r->vitals.set_max_health(1e9f);
             riflemen.push_back(r);
         }
         game.iterate(STEP);

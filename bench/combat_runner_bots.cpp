@@ -55,7 +55,7 @@ struct Battle : bench::BattleWorld {
             made->bot_controlled = true;
             Runner* r = battle->add_child(std::move(made));
             r->configure_team(side);
-            r->set_weapon(r->use_rifle);
+            r->set_weapon(r->weapon.kind);
             r->weapon_fired.connect([this] { ++shots; });
             if (rig_art) r->enable_rig_art();
             fighters.push_back(r);
@@ -82,7 +82,7 @@ struct Battle : bench::BattleWorld {
     void step() {
         for (size_t i = 0; i < fighters.size(); ++i) {
             Runner& r = *fighters[i];
-            if (r.downed) r.respawn();
+            if (r.vitals.downed()) r.respawn();
             // The bots' decisions are spread over the steps, as a real bot controller's are.
             if ((step_count + i) % DECISION_STEPS == 0) decide(r);
         }

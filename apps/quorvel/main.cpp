@@ -30,7 +30,8 @@
 #include "engine/scene/main_loop.h"
 #include "game/battle/battle_scenes.h"
 #include "game/combat/combat_scenes.h"
-#include "game/labs/qrv_march_demo.h"
+#include "game/labs/lab_scenes.h"
+#include "game/trials/trials_scenes.h"
 #include "game/shell/screens/boot.h"
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
@@ -79,7 +80,8 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     qrv::shell::register_shell_scenes(game.registry());
     qrv::combat::register_combat_scenes(game.registry());
     qrv::battle::register_battle_scenes(game.registry());
-    qrv::labs::qrv_march_demo::register_scene(game.registry());
+    qrv::trials::register_trials_scenes(game.registry());
+    qrv::labs::register_lab_scenes(game.registry());
     // The window exists before the session, which fits it to the screen when it starts.
     const bool windowed = !options->headless && options->screenshot.empty();
     qrv::Renderer::Options renderer_options;

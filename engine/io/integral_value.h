@@ -2,7 +2,7 @@
 // The one reader of a whole number from outside data (JSON files, relay messages, peer values).
 // JSON numbers and peer values may arrive as reals, so an integer is accepted as an integer or as a
 // real with an integral value, both within ±2^53; a real is range-checked before it becomes an
-// integer. Booleans and texts are never numbers.
+// integer. Booleans and texts are never numbers. Beside it, the readers of a finite real.
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -58,6 +58,19 @@ std::optional<int64_t> integral_value(const V& value, int64_t lo, int64_t hi) {
     std::optional<int64_t> i = integral_value(value);
     if (!i || *i < lo || *i > hi) return std::nullopt;
     return i;
+}
+
+// A finite real from a peer value; an integer is no real here.
+inline std::optional<double> finite_real(const Variant& value) {
+    const double* d = value.get_if<double>();
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return *d;
+}
+
+// An integer or a finite real, as a real.
+inline std::optional<double> finite_number(const Variant& value) {
+    if (const int64_t* i = value.get_if<int64_t>()) return double(*i);
+    return finite_real(value);
 }
 
 // The member `key` of an object, or null when absent (or when `object` is no object).

@@ -462,6 +462,16 @@ void encode_into(const Variant& value, std::vector<uint8_t>& out) {
     pack_value(pk, out, value);
 }
 
+void encode_array_header(size_t count, std::vector<uint8_t>& out) {
+    VectorStream stream{out};
+    Packer(stream).pack_array(uint32_t(count));
+}
+
+void encode_map_header(size_t count, std::vector<uint8_t>& out) {
+    VectorStream stream{out};
+    Packer(stream).pack_map(uint32_t(count));
+}
+
 std::vector<uint8_t> encode(const Variant& value) {
     std::vector<uint8_t> out;
     encode_into(value, out);

@@ -71,6 +71,10 @@ struct [[nodiscard]] DecodeResult {
 // Every value the engine can build encodes (texts and containers are far below msgpack's 2^32 limits).
 std::vector<uint8_t> encode(const Variant& value);
 void encode_into(const Variant& value, std::vector<uint8_t>& out);  // appends
+// The header of an Array or Dictionary of `count` entries, as encode writes it; the entries follow
+// (a Dictionary's as key, value, key, value...). For writers that encode rows as they make them.
+void encode_array_header(size_t count, std::vector<uint8_t>& out);
+void encode_map_header(size_t count, std::vector<uint8_t>& out);
 
 // Exactly one value must fill the buffer: bytes after it are an error.
 DecodeResult decode(std::span<const uint8_t> bytes, const DecodeLimits& limits = {});

@@ -74,11 +74,11 @@ class Image {
 
     // PNG through stb. Loading accepts any PNG colour type and stores RGBA8 (or L8 for grey without
     // alpha); false leaves the image untouched.
-    bool load_png_from_buffer(std::span<const uint8_t> bytes);
-    bool load(const std::string& path);
+    [[nodiscard]] bool load_png_from_buffer(std::span<const uint8_t> bytes);
+    [[nodiscard]] bool load(const std::string& path);
     // RF images are written as 8-bit grey of the clamped value.
     std::vector<uint8_t> save_png_to_buffer() const;
-    bool save_png(const std::string& path) const;
+    [[nodiscard]] bool save_png(const std::string& path) const;
 
     bool operator==(const Image& o) const {
         return width_ == o.width_ && height_ == o.height_ && format_ == o.format_ && data_ == o.data_;

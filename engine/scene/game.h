@@ -40,7 +40,7 @@ class Game {
     bool has_arg(std::string_view arg) const;
 
     // Opens the first scene right away (outside any frame). False for an unknown id or a failed build.
-    bool start(std::string_view scene_id);
+    [[nodiscard]] bool start(std::string_view scene_id);
     // One frame of the tree.
     void iterate(double frame_delta) { tree_->process_frame(frame_delta); }
     bool is_quit_requested() const { return tree_->is_quit_requested(); }

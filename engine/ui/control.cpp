@@ -845,7 +845,14 @@ Color Control::get_theme_color(std::string_view name, std::string_view type) con
     const Color* c = lookup<Color>(
         name, type, overrides_.colors,
         [](const Theme& th, std::string_view t, std::string_view n) { return th.find_color(t, n); });
-    return c ? *c : Color(0, 0, 0, 1);
+    if (c) return *c;
+    // Black is drawn, which looks like a choice: say once per tree that the theme lacks the colour.
+    const std::string_view asked = !type.empty() ? type : !type_variation_.empty() ? type_variation_ : get_class();
+    const std::string item = std::string(asked) + "/" + std::string(name);
+    if (Gui* gui = get_gui(); gui && gui->first_missing_theme_item(item))
+        log_warning("No theme holds the colour \"%s\" for %s (control \"%s\"); it is drawn black", std::string(name).c_str(),
+                    std::string(asked).c_str(), get_name().c_str());
+    return Color(0, 0, 0, 1);
 }
 
 bool Control::has_theme_color(std::string_view name, std::string_view type) const {

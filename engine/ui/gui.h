@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ class Gui : public std::enable_shared_from_this<Gui> {
     // The theme every control falls back to (the project theme by default).
     void set_theme(ThemeRef theme);
     const ThemeRef& get_theme() const { return theme_; }
+    // True the first time this tree meets a control asking for `item` that no theme holds, so the
+    // warning about it is logged once.
+    bool first_missing_theme_item(const std::string& item) { return missing_theme_items_.insert(item).second; }
 
     // --- called by controls ---
     void control_entered(Control* control);
@@ -149,6 +153,7 @@ class Gui : public std::enable_shared_from_this<Gui> {
     SceneTree& tree_;
     ThemeRef project_theme_;  // this tree's own copy
     ThemeRef theme_;
+    std::set<std::string> missing_theme_items_;
     std::vector<ObjectId> roots_;
     ObjectId focus_;
     ObjectId hovered_;

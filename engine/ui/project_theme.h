@@ -1,7 +1,7 @@
 #pragma once
 // Quorvel's own look for every control: dark green-black panels with olive borders, paper text,
-// gold for what is chosen or primary, PT Sans. Screens start from it and override what a Part
-// fixes (sizes, colours of a HUD line).
+// gold for what is chosen or primary, PT Sans. Screens start from it and set their own sizes and
+// colours over it (a HUD line's colour, a title's size).
 #include <memory>
 
 #include "engine/core/color.h"

@@ -44,12 +44,12 @@ Sprite2D* BankedRunner::sprite() {
 
 std::string_view BankedRunner::campaign_weapon() const {
     combat::Runner* f = fighter();
-    return f ? std::string_view(f->campaign_weapon) : std::string_view();
+    return f ? std::string_view(f->weapon.campaign_weapon) : std::string_view();
 }
 
 bool BankedRunner::use_rifle() const {
     combat::Runner* f = fighter();
-    return f && f->use_rifle;
+    return f && f->weapon.rifle();
 }
 
 rig::RigArt* BankedRunner::rig_art() const {
@@ -64,7 +64,7 @@ rig::RigArt* BankedRunner::temporary_throw_art() const {
 
 bool BankedRunner::downed() const {
     combat::Runner* f = fighter();
-    return f && f->downed;
+    return f && f->vitals.downed();
 }
 
 const Texture2D* BankedRunner::sheet(std::string_view path) const {

@@ -8,7 +8,7 @@
 #include "game/battle/blast_outline.h"
 #include "game/battle/prop_parts.h"
 #include "game/rig/rig_pictures.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::battle {
 

@@ -8,6 +8,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/variant.h"
 #include "engine/core/vector2.h"
+#include "game/shell/core/row_fields.h"
 
 namespace qrv::battle {
 
@@ -24,6 +25,8 @@ struct BattleInput {
     bool throw_queued = false;
     bool assisted = false;
 
+    // The entries in wire order (battle_input.cpp).
+    static const shell::RowLayout<BattleInput> LAYOUT;
     Variant to_variant() const;
 
     // Reads a peer's row: an array of 6 or 7 entries of this round whose vectors are finite, the

@@ -40,10 +40,10 @@ struct Member {
     AllyRifleman* mate = nullptr;
 
     explicit Member(Node2D* n) : fighter(dynamic_cast<Runner*>(n)), mate(dynamic_cast<AllyRifleman*>(n)) {}
-    bool downed() const { return fighter ? fighter->downed : mate ? mate->downed : true; }
+    bool downed() const { return fighter ? fighter->vitals.downed() : mate ? mate->vitals.downed() : true; }
     void set_invulnerable(bool on) const {
-        if (fighter) fighter->invulnerable = on;
-        if (mate) mate->invulnerable = on;
+        if (fighter) fighter->vitals.invulnerable = on;
+        if (mate) mate->vitals.invulnerable = on;
     }
     void respawn() const {
         if (fighter) fighter->respawn();
@@ -123,6 +123,10 @@ void BattleRound::on_member_died(int seat) {
         // A seat whose lives are spent stays down.
         if (lives_[at] == 0) return;
     }
+    if (!settings.seats_return) {
+        if (hooks.status_changed) hooks.status_changed();
+        return;
+    }
     respawn_times_[at] = settings.respawn_delay;
     if (hooks.status_changed) hooks.status_changed();
 }
@@ -195,14 +199,14 @@ void BattleRound::finish(const std::string& title) {
         Member m(node);
         if (settings.end_guards_seats) {
             m.set_invulnerable(true);
-            if (m.fighter) m.fighter->throw_held = false;
+            if (m.fighter) m.fighter->throws.throw_held = false;
         }
         if (!m.downed()) node->set_physics_process(false);
     }
     if (Node* crews = crews_of(field_))
         for (Node* node : crews->get_children()) {
             auto* crew = dynamic_cast<Defense*>(node);
-            if (crew && crew->downed && !settings.end_stops_fallen_crews) continue;
+            if (crew && crew->vitals.downed() && !settings.end_stops_fallen_crews) continue;
             if (crew && crew->machine_gun) crew->machine_gun->cancel();
             node->set_physics_process(false);
         }

@@ -9,6 +9,12 @@
 // reads the squad through the root's `Battlefield` members (`fighters` by seat, `camera`,
 // `gun_effects`, `medkit_drops`, `next_campaign_map`) and its crews through the `SnapshotSource`
 // role when the root has it.
+//
+// A mode plugs in by owning one and forwarding to it: `set_seats` once its seats stand and
+// `on_member_died` from each seat's `died`; `count_down` in its physics step while neither held nor
+// finished; `bind_end_screen` for its result screen; `join_online` when the session is online; its
+// `set_opening_hold`, `show_restart`, `restart_battle` and key handler to `hold`, `finish`,
+// `restart` and `handle_key`; its drops to `drop_medkit`.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -64,6 +70,8 @@ class BattleRound {
         // Lives per seat; 0 keeps none and every fallen seat comes back.
         int max_lives = 0;
         double respawn_delay = RESPAWN_DELAY;
+        // False: a fallen seat stays down and no respawn clock starts (the trials).
+        bool seats_return = true;
         // The end title when every human seat has spent its lives.
         std::string lives_spent_title;
         // The round waits from entry until the hold is released (online, the handshake).

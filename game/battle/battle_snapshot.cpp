@@ -20,29 +20,6 @@ std::optional<Vector2> point(const Variant& v, float limit) {
     return *p;
 }
 
-std::optional<Color> tint(const Variant& v) {
-    const Color* c = v.get_if<Color>();
-    if (!c || !c->is_finite()) return std::nullopt;
-    auto clamp = [](float x) { return std::clamp(x, 0.0f, BattleSnapshot::MAX_TINT); };
-    return Color(clamp(c->r), clamp(c->g), clamp(c->b), std::clamp(c->a, 0.0f, 1.0f));
-}
-
-bool scale_ok(Vector2 s) {
-    auto ok = [](float x) {
-        float a = std::abs(x);
-        return std::isfinite(x) && a >= BattleSnapshot::MIN_ART_SCALE && a <= BattleSnapshot::MAX_ART_SCALE;
-    };
-    return ok(s.x) && ok(s.y);
-}
-
-std::optional<double> number(const Variant& v) {
-    if (const int64_t* i = v.get_if<int64_t>()) return double(*i);
-    if (const double* d = v.get_if<double>()) {
-        if (std::isfinite(*d)) return *d;
-    }
-    return std::nullopt;
-}
-
 bool exactly_true(const Variant& v) {
     const bool* b = v.get_if<bool>();
     return b && *b;
@@ -58,82 +35,99 @@ std::string text_of(const Variant& v) {
 
 // ---- Pose, gun and tank rows ----
 
+namespace {
+
+using PoseField = shell::RowField<BattleSnapshot::PoseRow>;
+using GunField = shell::RowField<BattleSnapshot::GunRow>;
+using TankField = shell::RowField<BattleSnapshot::TankRow>;
+using AudioField = shell::RowField<BattleSnapshot::AudioRow>;
+using TerrainField = shell::RowField<BattleSnapshot::TerrainRow>;
+using S = BattleSnapshot;
+
+constexpr PoseField POSE_FIELDS[] = {
+    PoseField::point("position", &S::PoseRow::position, S::MAX_WORLD),
+    PoseField::number("health", &S::PoseRow::health),
+    PoseField::flag_field("downed", &S::PoseRow::downed),
+    PoseField::scale("art_scale", &S::PoseRow::art_scale, S::MIN_ART_SCALE, S::MAX_ART_SCALE),
+    PoseField::tint("art_tint", &S::PoseRow::art_tint, S::MAX_TINT),
+    PoseField::point("art_offset", &S::PoseRow::art_offset, S::MAX_ART_OFFSET),
+    PoseField::text_field("texture", &S::PoseRow::texture, double(S::MAX_ASSET_PATH)),
+    PoseField::integer_field("frame_count", &S::PoseRow::frame_count, 1, S::MAX_SPRITE_FRAMES),
+    PoseField::integer_field("frame", &S::PoseRow::frame),  // then kept within the sheet
+    PoseField::tint("sprite_tint", &S::PoseRow::sprite_tint, S::MAX_TINT),
+    PoseField::point("sprite_offset", &S::PoseRow::sprite_offset, S::MAX_ART_OFFSET),
+    PoseField::tint("shadow_tint", &S::PoseRow::shadow_tint, S::MAX_TINT),
+};
+static_assert(std::size(POSE_FIELDS) == S::POSE_ENTRIES);
+
+constexpr GunField GUN_FIELDS[] = {
+    GunField::integer_field("burst_left", &S::GunRow::burst_left),
+    GunField::real_field("fire_delay", &S::GunRow::fire_delay),
+    GunField::real_field("aim_angle", &S::GunRow::aim_angle),
+    GunField::point("zone_origin", &S::GunRow::zone_origin, S::MAX_WORLD),
+};
+
+constexpr TankField TANK_FIELDS[] = {
+    TankField::integer_field("health", &S::TankRow::health, 0, S::TANK_HEALTH),
+    TankField::flag_field("destroyed", &S::TankRow::destroyed),
+    TankField::optional_point("art_offset", &S::TankRow::art_offset, S::MAX_ART_OFFSET),
+    TankField::flag_field("mirrored", &S::TankRow::mirrored),
+    TankField::optional_tint("art_tint", &S::TankRow::art_tint, S::MAX_TINT),
+    TankField::raw_field("gun", &S::TankRow::gun),
+    TankField::optional_real("attack_progress", &S::TankRow::attack_progress, 0.0, 1.0),
+    TankField::flag_field("next_attack_is_salvo", &S::TankRow::next_attack_is_salvo),
+    TankField::flag_field("under_attack", &S::TankRow::under_attack),
+};
+
+constexpr AudioField AUDIO_FIELDS[] = {
+    AudioField::text_field("path", &S::AudioRow::path),
+    AudioField::point("at", &S::AudioRow::at, S::MAX_WORLD),
+    AudioField::real_field("gain_db", &S::AudioRow::gain_db, S::MIN_GAIN_DB, S::MAX_GAIN_DB),
+};
+
+constexpr TerrainField TERRAIN_FIELDS[] = {
+    TerrainField::integer_field("index", &S::TerrainRow::index),
+    TerrainField::integer_field("value", &S::TerrainRow::value),
+};
+
+}  // namespace
+
+const shell::RowLayout<BattleSnapshot::PoseRow> BattleSnapshot::PoseRow::LAYOUT{POSE_FIELDS};
+const shell::RowLayout<BattleSnapshot::GunRow> BattleSnapshot::GunRow::LAYOUT{GUN_FIELDS};
+const shell::RowLayout<BattleSnapshot::TankRow> BattleSnapshot::TankRow::LAYOUT{TANK_FIELDS, 6};
+const shell::RowLayout<BattleSnapshot::AudioRow> BattleSnapshot::AudioRow::LAYOUT{AUDIO_FIELDS};
+const shell::RowLayout<BattleSnapshot::TerrainRow> BattleSnapshot::TerrainRow::LAYOUT{TERRAIN_FIELDS};
+
 Array BattleSnapshot::PoseRow::to_array() const {
-    return Array{Variant(position),    Variant(health),      Variant(downed),    Variant(art_scale),
-                 Variant(art_tint),    Variant(art_offset),  Variant(texture),   Variant(frame_count),
-                 Variant(frame),       Variant(sprite_tint), Variant(sprite_offset), Variant(shadow_tint)};
+    return LAYOUT.to_array(*this);
+}
+
+void BattleSnapshot::PoseRow::encode_into(std::vector<uint8_t>& out) const {
+    LAYOUT.encode_into(*this, out);
 }
 
 std::optional<BattleSnapshot::PoseRow> BattleSnapshot::PoseRow::read(const Variant& value) {
-    const Array* row = value.get_if<Array>();
-    if (!row || row->size() != POSE_ENTRIES) return std::nullopt;
-    const Array& r = *row;
-    PoseRow out;
-    std::optional<Vector2> at = point(r[0], MAX_WORLD);
-    std::optional<double> health = number(r[1]);
-    const Vector2* scale = r[3].get_if<Vector2>();
-    std::optional<Vector2> art_offset = point(r[5], MAX_ART_OFFSET);
-    std::optional<Vector2> sprite_offset = point(r[10], MAX_ART_OFFSET);
-    std::optional<Color> art_tint = tint(r[4]);
-    std::optional<Color> sprite_tint = tint(r[9]);
-    std::optional<Color> shadow_tint = tint(r[11]);
-    const std::string* texture = r[6].get_if<std::string>();
-    const int64_t* frames = r[7].get_if<int64_t>();
-    const int64_t* frame = r[8].get_if<int64_t>();
-    if (!at || !health || !scale || !scale_ok(*scale) || !art_offset || !sprite_offset || !art_tint ||
-        !sprite_tint || !shadow_tint || !texture || !frames || !frame)
-        return std::nullopt;
-    out.position = *at;
-    out.health = *health;
-    out.downed = exactly_true(r[2]);
-    out.art_scale = *scale;
-    out.art_tint = *art_tint;
-    out.art_offset = *art_offset;
-    out.texture = texture->size() <= MAX_ASSET_PATH ? *texture : std::string();
-    out.frame_count = std::clamp<int64_t>(*frames, 1, MAX_SPRITE_FRAMES);
-    out.frame = std::clamp<int64_t>(*frame, 0, out.frame_count - 1);
-    out.sprite_tint = *sprite_tint;
-    out.sprite_offset = *sprite_offset;
-    out.shadow_tint = *shadow_tint;
-    return out;
+    std::optional<PoseRow> row = LAYOUT.read(value);
+    if (row) row->frame = std::clamp<int64_t>(row->frame, 0, row->frame_count - 1);
+    return row;
 }
 
 Array BattleSnapshot::GunRow::to_array() const {
-    return Array{Variant(burst_left), Variant(fire_delay), Variant(aim_angle), Variant(zone_origin)};
+    return LAYOUT.to_array(*this);
 }
 
 std::optional<BattleSnapshot::GunRow> BattleSnapshot::GunRow::read(const Variant& value) {
-    const Array* row = value.get_if<Array>();
-    if (!row || row->size() != 4) return std::nullopt;
-    const int64_t* burst = (*row)[0].get_if<int64_t>();
-    const double* delay = (*row)[1].get_if<double>();
-    const double* angle = (*row)[2].get_if<double>();
-    std::optional<Vector2> zone = point((*row)[3], MAX_WORLD);
-    if (!burst || !delay || !angle || !zone || !std::isfinite(*delay) || !std::isfinite(*angle)) return std::nullopt;
-    return GunRow{*burst, *delay, *angle, *zone};
+    return LAYOUT.read(value);
+}
+
+Array BattleSnapshot::TankRow::to_array() const {
+    return LAYOUT.to_array(*this);
 }
 
 std::optional<BattleSnapshot::TankRow> BattleSnapshot::TankRow::read(const Variant& value) {
-    const Array* row = value.get_if<Array>();
-    if (!row || (row->size() != 6 && row->size() != 9)) return std::nullopt;
-    const Array& r = *row;
-    const int64_t* health = r[0].get_if<int64_t>();
-    if (!health) return std::nullopt;
-    TankRow out;
-    out.health = std::clamp<int64_t>(*health, 0, TANK_HEALTH);
-    out.destroyed = exactly_true(r[1]);
-    out.art_offset = point(r[2], MAX_ART_OFFSET);
-    out.mirrored = exactly_true(r[3]);
-    out.art_tint = tint(r[4]);
-    out.gun = r[5];
-    if (r.size() == 9) {
-        out.full = true;
-        if (const double* progress = r[6].get_if<double>(); progress && std::isfinite(*progress))
-            out.attack_progress = std::clamp(*progress, 0.0, 1.0);
-        out.next_attack_is_salvo = exactly_true(r[7]);
-        out.under_attack = exactly_true(r[8]);
-    }
-    return out;
+    std::optional<TankRow> row = LAYOUT.read(value);
+    if (row) row->full = value.get<Array>().size() == LAYOUT.size();
+    return row;
 }
 
 // ---- The whole record ----
@@ -166,12 +160,6 @@ std::vector<std::optional<BattleSnapshot::ThrowRow>> BattleSnapshot::throw_rows(
     return rows;
 }
 
-std::optional<double> BattleSnapshot::finite_real(const Variant& value) {
-    const double* d = value.get_if<double>();
-    if (!d || !std::isfinite(*d)) return std::nullopt;
-    return *d;
-}
-
 std::optional<double> BattleSnapshot::unarmed_stride(const Variant& value) {
     std::optional<double> stride = finite_real(value);
     if (!stride || *stride < 0.0 || *stride >= 3.0) return std::nullopt;
@@ -188,15 +176,8 @@ std::vector<BattleSnapshot::AudioRow> BattleSnapshot::audio_rows(const Variant& 
     std::vector<AudioRow> rows;
     const Array* list = value.get_if<Array>();
     if (!list) return rows;
-    for (size_t i = 0; i < list->size() && i < MAX_AUDIO; ++i) {
-        const Array* row = (*list)[i].get_if<Array>();
-        if (!row || row->size() != 3) continue;
-        const std::string* path = (*row)[0].get_if<std::string>();
-        std::optional<Vector2> at = point((*row)[1], MAX_WORLD);
-        const double* gain = (*row)[2].get_if<double>();
-        if (!path || !at || !gain || !std::isfinite(*gain)) continue;
-        rows.push_back({*path, *at, float(std::clamp(*gain, double(MIN_GAIN_DB), double(MAX_GAIN_DB)))});
-    }
+    for (size_t i = 0; i < list->size() && i < MAX_AUDIO; ++i)
+        if (std::optional<AudioRow> row = AudioRow::LAYOUT.read((*list)[i])) rows.push_back(std::move(*row));
     return rows;
 }
 
@@ -206,12 +187,8 @@ std::optional<std::vector<BattleSnapshot::TerrainRow>> BattleSnapshot::terrain_r
     if (!list || list->size() > props) return std::nullopt;
     std::vector<TerrainRow> rows;
     for (const Variant& entry : *list) {
-        const Array* row = entry.get_if<Array>();
-        if (!row || row->size() != 2) continue;
-        const int64_t* index = (*row)[0].get_if<int64_t>();
-        const int64_t* amount = (*row)[1].get_if<int64_t>();
-        if (!index || !amount || *index < 0 || uint64_t(*index) >= props) continue;
-        rows.push_back({*index, *amount});
+        std::optional<TerrainRow> row = TerrainRow::LAYOUT.read(entry);
+        if (row && row->index >= 0 && uint64_t(row->index) < props) rows.push_back(*row);
     }
     return rows;
 }

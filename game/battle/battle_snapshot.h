@@ -18,6 +18,7 @@
 #include "engine/core/variant.h"
 #include "engine/core/vector2.h"
 #include "engine/core/vector3.h"
+#include "game/shell/core/row_fields.h"
 
 namespace qrv::battle {
 
@@ -58,6 +59,8 @@ class BattleSnapshot {
     static constexpr size_t POSE_ENTRIES = 12;
 
     // ---- Rows ----
+    // Each row's entries, in wire order, are its LAYOUT (battle_snapshot.cpp): the writer and the
+    // checked reader both follow it.
     struct PoseRow {
         Vector2 position;
         double health = 0.0;
@@ -72,7 +75,9 @@ class BattleSnapshot {
         Vector2 sprite_offset;
         Color shadow_tint{1, 1, 1, 1};
 
+        static const shell::RowLayout<PoseRow> LAYOUT;
         Array to_array() const;
+        void encode_into(std::vector<uint8_t>& out) const;
         // Nothing unless an array of 12 of the right kinds, every number finite, the scale not
         // degenerate, tints and offsets within bounds.
         static std::optional<PoseRow> read(const Variant& value);
@@ -84,6 +89,7 @@ class BattleSnapshot {
         double aim_angle = 0.0;
         Vector2 zone_origin;
 
+        static const shell::RowLayout<GunRow> LAYOUT;
         Array to_array() const;
         static std::optional<GunRow> read(const Variant& value);
     };
@@ -102,11 +108,14 @@ class BattleSnapshot {
         bool mirrored = false;
         std::optional<Color> art_tint;
         Variant gun;  // read by the gun's own reader
-        bool full = false;  // 9 entries: the attack state below
         std::optional<double> attack_progress;
         bool next_attack_is_salvo = false;
         bool under_attack = false;
+        bool full = false;  // read from 9 entries: the attack state above came across
 
+        // Hosts of old sent only the first 6 entries.
+        static const shell::RowLayout<TankRow> LAYOUT;
+        Array to_array() const;
         // Nothing unless an array of 6 or 9 whose first entry is an integer.
         static std::optional<TankRow> read(const Variant& value);
     };
@@ -114,12 +123,16 @@ class BattleSnapshot {
     struct AudioRow {
         std::string path;
         Vector2 at;
-        float gain_db = 0.0f;
+        double gain_db = 0.0;  // clamped into [MIN_GAIN_DB, MAX_GAIN_DB] as read
+
+        static const shell::RowLayout<AudioRow> LAYOUT;
     };
 
     struct TerrainRow {
         int64_t index = 0;
         int64_t value = 0;
+
+        static const shell::RowLayout<TerrainRow> LAYOUT;
     };
 
     struct ResultRow {
@@ -157,7 +170,6 @@ class BattleSnapshot {
     // The throw row of each seat: when the list is not as long as the seats, every seat's is
     // (-1, 0), which ends a shown throw; an entry that is not a finite 2D or 3D vector gives none.
     static std::vector<std::optional<ThrowRow>> throw_rows(const Variant& value, size_t seats);
-    static std::optional<double> finite_real(const Variant& value);
     // The stride of an unarmed fighter: a finite real with 0 ≤ stride < 3.
     static std::optional<double> unarmed_stride(const Variant& value);
     static std::optional<Vector2> tracking(const Variant& value);
@@ -206,7 +218,8 @@ class BattleSnapshot {
     // Keeps the newest `max_rows` rows of every effects list (and of the lists beside them).
     static void cap_effects(Dictionary& effects, size_t max_rows);
     // Drops rows (oldest first; for enemies, fallen ones first) from the lists of `trim_order` until
-    // the encoded record is at most `budget` bytes. `fits` is false when it still is not.
+    // the encoded record is at most `budget` bytes. `fits` is false when it still is not. The host
+    // trims its SnapshotRecord by this rule from the sizes it wrote; this form works on any record.
     static TrimReport trim(Dictionary& state, size_t budget);
 };
 

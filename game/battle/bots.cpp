@@ -13,6 +13,7 @@
 #include "game/combat/battle_targets.h"
 #include "game/combat/hit_receiver.h"
 #include "game/combat/runner.h"
+#include "game/shell/arena_walk.h"
 
 namespace qrv::battle {
 
@@ -20,6 +21,7 @@ using combat::BattleTargets;
 using combat::HitReceiver;
 using combat::Runner;
 using shell::Arena;
+using shell::ArenaWalk;
 
 namespace {
 
@@ -86,7 +88,7 @@ PhysicsWorld2D* Bots::space() const {
 
 void Bots::rebuild_grid() {
     if (PhysicsWorld2D* world = space()) {
-        Arena::build_walk_grid(grid, *world, bounds.position, bounds.end(), STEP, FOOT_RADIUS, WALK_MASK);
+        ArenaWalk::build_walk_grid(grid, *world, bounds.position, bounds.end(), STEP, FOOT_RADIUS, WALK_MASK);
     } else {
         grid.clear();
     }
@@ -94,7 +96,7 @@ void Bots::rebuild_grid() {
 
 bool Bots::segment_clear(Vector2 from, Vector2 to, float clearance) const {
     PhysicsWorld2D* world = space();
-    return !world || Arena::walk_segment_clear(*world, from, to, clearance, WALK_MASK);
+    return !world || ArenaWalk::walk_segment_clear(*world, from, to, clearance, WALK_MASK);
 }
 
 Vector2 Bots::cell_world(Vector2i cell) const {
@@ -188,7 +190,7 @@ void Bots::tick(double delta) {
         Bot& bot = *bots[i];
         Runner* fighter = bot.driven();
         if (!fighter || !fighter->is_inside_tree()) continue;
-        if (fighter->downed) {
+        if (fighter->vitals.downed()) {
             reset_route(bot);
             bot.target = {};
             bot.firing = false;
@@ -250,7 +252,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
                 bot.target = objective->get_instance_id();
         }
         bot.aim_clock = AIM_CHECK;
-        if (fighter.medic && fighter.grenade_cooldown <= 0.0f) heal(fighter);
+        if (fighter.throws.medic && fighter.throws.grenade_cooldown <= 0.0f) heal(fighter);
     }
     Node2D* target = bot.target_node();
     if (target_gone(target)) {
@@ -262,7 +264,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
     bot.fire_clock -= dt;
     if (bot.fire_clock <= 0.0f) {
         bot.firing = !bot.firing;
-        bot.fire_clock = bot.firing ? (fighter.use_rifle ? RIFLE_BURST : BURST) : BURST_PAUSE;
+        bot.fire_clock = bot.firing ? (fighter.weapon.rifle() ? RIFLE_BURST : BURST) : BURST_PAUSE;
     }
     fighter.remote_aim = BattleTargets::aim_point(*target);
     fighter.remote_fire = bot.firing;

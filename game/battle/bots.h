@@ -16,7 +16,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/vector2.h"
 #include "game/battle/bot.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class CollisionObject2D;

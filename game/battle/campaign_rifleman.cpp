@@ -52,7 +52,7 @@ void campaign_rifleman::_enter_tree() {
     visual_report = std::string(a.report);
     auto* art = make_child<models::campaign_infantry_art>();
     art->spawn_look = {formation_look_ ? formation_direction_ : -1.0f, 0.0f};
-    if (art->configure_unit(this, models::ModelCatalog::GERMAN, a.weapon, headgear_of(loadout, get_name())))
+    if (art->configure_unit(this, int64_t(models::ModelCatalog::GERMAN), a.weapon, headgear_of(loadout, get_name())))
         presentation = art;
 }
 
@@ -79,7 +79,7 @@ bool campaign_rifleman::shoot() {
 
 void campaign_rifleman::_physics_process(double delta) {
     combat::Rifleman::_physics_process(delta);
-    if (downed || holding_formation || automatic_burst <= 0) return;
+    if (vitals.downed() || holding_formation || automatic_burst <= 0) return;
     burst_delay -= float(delta);
     if (burst_delay > 0.0f) return;
     // A follow-up picks its target and rolls its hit anew, and never starts a burst of its own.
@@ -103,10 +103,10 @@ void campaign_rifleman::update_reload(float delta) {
 }
 
 void campaign_rifleman::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     const int level = cover_status ? cover_status->get_level() : 0;
-    if (health >= float(max_health) && level <= 0) return;
-    draw_enemy_health(*this, NEW_BAR, health, max_health);
+    if (vitals.full() && level <= 0) return;
+    draw_enemy_health(*this, NEW_BAR, vitals);
 }
 
 }  // namespace qrv::battle

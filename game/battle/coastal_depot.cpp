@@ -13,7 +13,7 @@
 #include "game/battle/coastal_water.h"
 #include "game/battle/port_scenery.h"
 #include "game/rig/rig_pictures.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::battle {
 

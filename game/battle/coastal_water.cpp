@@ -16,7 +16,7 @@
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "game/combat/combat_shaders.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::battle {
 

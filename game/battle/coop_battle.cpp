@@ -13,7 +13,7 @@
 #include "game/battle/battlefield.h"
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
@@ -116,7 +116,7 @@ void CoopBattle::_physics_process(double delta) {
             ready_clock -= delta;
             if (ready_clock <= CLOCK_TOLERANCE) {
                 ready_clock = READY_STEP;
-                send_packet(Relay::READY_PACKET, Variant(session->epoch));
+                send_value(Relay::READY_PACKET, Variant(session->epoch));
             }
         }
         return;
@@ -145,7 +145,7 @@ void CoopBattle::send_input() {
     if (queued_fire || queued_grenade) {
         row.aim = last_aim;
     } else {
-        row.aim = combat::MobileControls::world_aim(depot->battle_root());
+        row.aim = shell::MobileControls::world_aim(depot->battle_root());
         if (Runner* local = depot->local_fighter()) {
             if (std::optional<Vector2> point = local->local_assist()) {
                 row.aim = *point;
@@ -165,19 +165,23 @@ void CoopBattle::send_input() {
     queued_grenade = false;
 }
 
-void CoopBattle::send_packet(shell::PacketKind kind, const Variant& payload) {
-    if (Coop* session = coop()) session->send(kind, payload);
+void CoopBattle::send_packet(shell::PacketKind kind, std::span<const uint8_t> payload) {
+    if (Coop* session = coop()) session->send_encoded(kind, payload);
+}
+
+void CoopBattle::send_value(shell::PacketKind kind, const Variant& payload) {
+    send_packet(kind, encode(payload));
 }
 
 void CoopBattle::send_player_input(const Array& packet) {
-    send_packet(Relay::INPUT_PACKET, Variant(packet));
+    send_value(Relay::INPUT_PACKET, Variant(packet));
 }
 
 void CoopBattle::send_snapshot() {
     static_assert(SNAPSHOT_BUDGET + 1 == Relay::MAX_FRAME, "a snapshot frame is its kind byte and the payload");
     Coop* session = coop();
-    Dictionary record = snapshot();
-    BattleSnapshot::TrimReport report = BattleSnapshot::trim(record, SNAPSHOT_BUDGET);
+    SnapshotRecord record = write_snapshot();
+    BattleSnapshot::TrimReport report = record.trim(SNAPSHOT_BUDGET);
     if (!report.cuts.empty()) {
         // Said when what is cut changes and now and then while it lasts, not 20 times a second.
         std::string lists, detail;
@@ -200,9 +204,10 @@ void CoopBattle::send_snapshot() {
             log_warning("battle snapshot of %zu bytes exceeds the %zu-byte frame limit even trimmed; sent without its rows",
                         report.bytes_after, Relay::MAX_FRAME);
         ++snapshots_shrunk_;
-        record = Dictionary{{Variant("epoch"), Variant(session->epoch)}};
+        record = SnapshotRecord();
+        record.set("epoch", Variant(session->epoch));
     }
-    send_packet(Relay::SNAPSHOT_PACKET, Variant(std::move(record)));
+    send_packet(Relay::SNAPSHOT_PACKET, record.encode());
 }
 
 void CoopBattle::receive(shell::PacketKind kind, const Variant& data, int sender) {
@@ -270,7 +275,7 @@ void CoopBattle::receive_on_client(shell::PacketKind kind, const Variant& data, 
 void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     Coop* session = coop();
     if (!remote || !session) return;
-    if (session->pvp() && remote->downed) return;
+    if (session->pvp() && remote->vitals.downed()) return;
     Rect2 bounds = combat::DepotCamera::WORLD_BOUNDS;
     if (combat::DepotCamera* camera = depot->camera()) bounds = camera->world_bounds;
     std::optional<BattleInput> row = BattleInput::decode(data, session->epoch, bounds);
@@ -280,9 +285,9 @@ void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     remote->remote_aim = row->aim;
     remote->remote_fire = row->fire_held;
     remote->remote_auto_fire = row->assisted;
-    if (row->tap_shot && !remote->downed) {
-        remote->tap_pending = true;
-        remote->tap_target = row->aim;
+    if (row->tap_shot && !remote->vitals.downed()) {
+        remote->weapon.tap_pending = true;
+        remote->weapon.tap_target = row->aim;
     }
     if (row->throw_queued) {
         remote->remote_grenade = true;
@@ -298,9 +303,9 @@ bool CoopBattle::advance(std::string_view next_map) {
     ended_ = true;
     session->epoch += 1;
     if (next_map.empty()) {
-        send_packet(Relay::ADVANCE_PACKET, Variant(session->epoch));
+        send_value(Relay::ADVANCE_PACKET, Variant(session->epoch));
     } else {
-        send_packet(Relay::ADVANCE_PACKET, Variant(Array{Variant(session->epoch), Variant(std::string(next_map))}));
+        send_value(Relay::ADVANCE_PACKET, Variant(Array{Variant(session->epoch), Variant(std::string(next_map))}));
     }
     return true;
 }
@@ -333,23 +338,23 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
     }
     Runner* local = depot->local_fighter();
     if (session->authority || !is_live || depot->battle_finished()) return;
-    if (session->pvp() && local && local->downed) return;
+    if (session->pvp() && local && local->vitals.downed()) return;
     if (local && !local->weapons_enabled) return;
 
     if (event.is_action("throw_grenade")) {
-        if (local && !local->grenade_unlocked) return;
+        if (local && !local->throws.grenade_unlocked) return;
         if (event.is_pressed()) {
-            if (local) local->throw_held = true;
-        } else if (local && local->throw_held) {
-            local->throw_held = false;
-            last_aim = combat::MobileControls::world_aim(depot->battle_root());
+            if (local) local->throws.throw_held = true;
+        } else if (local && local->throws.throw_held) {
+            local->throws.throw_held = false;
+            last_aim = shell::MobileControls::world_aim(depot->battle_root());
             queued_grenade = true;
         }
         if (tree) tree->set_input_as_handled();
         return;
     }
     if (event.is_action_pressed("fire")) {
-        last_aim = combat::MobileControls::world_aim(depot->battle_root());
+        last_aim = shell::MobileControls::world_aim(depot->battle_root());
         queued_fire = true;
     }
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/scene/node.h"
 #include "game/battle/battle_input.h"
 #include "game/battle/battle_snapshot.h"
+#include "game/battle/snapshot_record.h"
 
 namespace qrv {
 class Node2D;
@@ -62,11 +64,7 @@ class CoopBattle : public Node {
     static constexpr std::string_view LOAD_FAILED_TEXT = "Не все игроки загрузили поле.";
     static constexpr std::string_view LEFT_TEXT = "Вы вышли из сессии.";
 
-    struct AudioRow {
-        std::string path;
-        Vector2 at;
-        float gain_db = 0.0f;
-    };
+    using AudioRow = BattleSnapshot::AudioRow;
 
     CoopBattle();
     ~CoopBattle() override;
@@ -91,14 +89,17 @@ class CoopBattle : public Node {
     std::function<double()> real_clock;
 
     // ---- Overridable operations ----
-    // Every frame the node sends goes through here.
-    virtual void send_packet(shell::PacketKind kind, const Variant& payload);
+    // Every frame the node sends goes through here, its payload encoded.
+    virtual void send_packet(shell::PacketKind kind, std::span<const uint8_t> payload);
     virtual void send_player_input(const Array& packet);
     virtual double snapshot_interval() const { return SNAPSHOT_STEP; }
     virtual void receive(shell::PacketKind kind, const Variant& data, int sender);
     virtual void receive_input(combat::Runner* remote, const Variant& data);
-    // The whole battle as the host sees it (a BattleSnapshot); empties the audio rows.
-    virtual Dictionary snapshot();
+    // The whole battle as the host sees it (a BattleSnapshot), written row by row and not yet
+    // trimmed; empties the audio rows.
+    virtual SnapshotRecord write_snapshot();
+    // The same record as a client decodes it.
+    Dictionary snapshot() { return write_snapshot().to_dictionary(); }
     // Called on a client only with a record of its own round; takes anything malformed.
     virtual void apply_snapshot(const Dictionary& state);
 
@@ -106,6 +107,7 @@ class CoopBattle : public Node {
     // Host: a sound of the effects; at most MAX_AUDIO between two snapshots, later ones dropped.
     void record_audio(const std::string& path, Vector2 at, float gain_db);
     // The 12-entry pose row of a fighter, squadmate, enemy, crew or reserve.
+    BattleSnapshot::PoseRow pose_row(Node2D* actor) const;
     Array pose(Node2D* actor) const;
     double unarmed_stride(Node2D* fighter) const;
     Vector2 tracking_angles(Node2D* fighter) const;
@@ -161,6 +163,7 @@ class CoopBattle : public Node {
     void receive_on_host(shell::PacketKind kind, const Variant& data, int sender);
     void receive_on_client(shell::PacketKind kind, const Variant& data, int sender);
     void send_snapshot();
+    void send_value(shell::PacketKind kind, const Variant& payload);
     void send_input();
     double real_now() const;
     bool pvp() const;

@@ -56,13 +56,43 @@ struct Parts {
     Node2D* shadow = nullptr;
 };
 
-Parts parts_of(Node2D* actor) {
-    if (auto* r = dynamic_cast<Runner*>(actor)) return {r->art, r->sprite, r->shadow};
-    if (auto* a = dynamic_cast<AllyRifleman*>(actor)) return {a->art, a->sprite, a->get_node_as<Node2D>("Shadow")};
-    if (auto* e = dynamic_cast<Rifleman*>(actor)) return {e->art, e->sprite, e->shadow};
-    if (auto* d = dynamic_cast<Defense*>(actor)) return {d->art, d->sprite, d->get_node_as<Node2D>("Shadow")};
+// What kind of actor a pose row shows, found once per row: a battle's rows are mostly its enemies',
+// so a rifleman is tried first.
+struct Actor {
+    Runner* runner = nullptr;
+    AllyRifleman* mate = nullptr;
+    Rifleman* enemy = nullptr;
+    Defense* crew = nullptr;
+    HitReceiver* body = nullptr;
+};
+
+Actor actor_of(Node2D* node) {
+    Actor a;
+    if ((a.enemy = dynamic_cast<Rifleman*>(node))) {
+        a.body = a.enemy;
+    } else if ((a.runner = dynamic_cast<Runner*>(node))) {
+        a.body = a.runner;
+    } else if ((a.mate = dynamic_cast<AllyRifleman*>(node))) {
+        a.body = a.mate;
+    } else if ((a.crew = dynamic_cast<Defense*>(node))) {
+        a.body = a.crew;
+    } else {
+        a.body = HitReceiver::of(node);
+    }
+    return a;
+}
+
+Parts parts_of(Node2D* actor, const Actor& a) {
+    if (a.runner) return {a.runner->art, a.runner->sprite, a.runner->shadow};
+    if (a.mate) return {a.mate->art, a.mate->sprite, a.mate->get_node_as<Node2D>("Shadow")};
+    if (a.enemy) return {a.enemy->art, a.enemy->sprite, a.enemy->shadow};
+    if (a.crew) return {a.crew->art, a.crew->sprite, a.crew->get_node_as<Node2D>("Shadow")};
     return {actor->get_node_as<Node2D>("Artwork"), actor->get_node_as<Sprite2D>("Artwork/Character"),
             actor->get_node_as<Node2D>("Shadow")};
+}
+
+Parts parts_of(Node2D* actor) {
+    return parts_of(actor, actor_of(actor));
 }
 
 rig::RigArt* rig_art_of(Node2D* fighter) {
@@ -105,9 +135,13 @@ void CoopBattle::record_audio(const std::string& path, Vector2 at, float gain_db
 }
 
 Array CoopBattle::pose(Node2D* actor) const {
-    if (!actor) return {};
-    Parts parts = parts_of(actor);
+    return actor ? pose_row(actor).to_array() : Array{};
+}
+
+Row::PoseRow CoopBattle::pose_row(Node2D* actor) const {
     Row::PoseRow row;
+    if (!actor) return row;
+    Parts parts = parts_of(actor);
     row.position = actor->get_global_position();
     if (HitReceiver* body = HitReceiver::of(actor)) {
         row.health = body->get_health();
@@ -127,7 +161,7 @@ Array CoopBattle::pose(Node2D* actor) const {
         row.sprite_offset = parts.sprite->get_position();
     }
     if (parts.shadow) row.shadow_tint = parts.shadow->get_modulate();
-    return row.to_array();
+    return row;
 }
 
 double CoopBattle::unarmed_stride(Node2D* fighter) const {
@@ -142,12 +176,12 @@ Vector2 CoopBattle::tracking_angles(Node2D* fighter) const {
 
 double CoopBattle::throw_cooldown(Node2D* fighter) const {
     auto* r = dynamic_cast<Runner*>(fighter);
-    return r ? double(r->grenade_cooldown) : 0.0;
+    return r ? double(r->throws.grenade_cooldown) : 0.0;
 }
 
 Vector3 CoopBattle::throw_pose(Node2D* fighter) const {
     if (auto* r = dynamic_cast<Runner*>(fighter))
-        return {float(r->throw_elapsed), r->throw_underfoot ? 1.0f : 0.0f, r->throw_stride};
+        return {float(r->throws.throw_elapsed), r->throws.throw_underfoot ? 1.0f : 0.0f, r->throws.throw_stride};
     if (auto* a = dynamic_cast<AllyRifleman*>(fighter)) return {float(a->medkit_elapsed), 1.0f, a->medkit_stride};
     return {-1.0f, 0.0f, -1.0f};
 }
@@ -199,12 +233,12 @@ Dictionary CoopBattle::drops_snapshot() const {
     return rows;
 }
 
-Dictionary CoopBattle::snapshot() {
+SnapshotRecord CoopBattle::write_snapshot() {
     shell::Coop* session = coop();
     const bool in_pvp = pvp();
-    Dictionary out;
+    SnapshotRecord out;
+    out.set("epoch", Variant(session ? session->epoch : int64_t(1)));
     if (!depot) {
-        out.set(Variant("epoch"), Variant(session ? session->epoch : int64_t(1)));
         audio_events.clear();
         return out;
     }
@@ -213,33 +247,8 @@ Dictionary CoopBattle::snapshot() {
     auto* front = role_of<CampaignFront>(depot);
     auto* objectives = role_of<BattleObjectives>(depot);
 
-    Array crews;
-    for (Node* child : children_of(source ? source->emplacements() : nullptr)) {
-        auto* crew = dynamic_cast<Defense*>(child);
-        crews.push_back(Variant(Array{Variant(pose(dynamic_cast<Node2D*>(child))),
-                                      Variant(crew ? gun_pose(crew->machine_gun) : Array{}),
-                                      Variant(crew && crew->wreck && crew->wreck->is_visible())}));
-    }
-    Dictionary enemies;
-    Array tank_row;
-    if (!in_pvp) {
-        for (Node* child : children_of(front ? front->opponents() : nullptr)) {
-            if (enemies.size() >= Row::MAX_ENEMIES) break;
-            if (auto* enemy = dynamic_cast<Node2D*>(child)) enemies.set(Variant(enemy->get_name()), Variant(pose(enemy)));
-        }
-        if (tank_boss* tank = objectives ? objectives->tank() : nullptr) {
-            tank_row = Array{Variant(int64_t(tank->health)),
-                             Variant(tank->destroyed),
-                             Variant(tank->art ? tank->art->get_position() : Vector2()),
-                             Variant(tank->art && tank->art->is_flipped_h()),
-                             Variant(tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1)),
-                             Variant(gun_pose(tank->machine_gun)),
-                             Variant(double(tank->attack_progress)),
-                             Variant(tank->next_attack_is_salvo),
-                             Variant(tank->under_attack)};
-        }
-    }
-
+    out.set("stage", Variant(int64_t(in_pvp || !front ? 1 : front->stage_number())));
+    out.set("wave", Variant(int64_t(in_pvp || !front ? 0 : front->wave_index())));
     Array fighters, tracking, strides, cooldowns, throws;
     for (Node2D* fighter : seats) {
         fighters.push_back(Variant(pose(fighter)));
@@ -248,21 +257,78 @@ Dictionary CoopBattle::snapshot() {
         cooldowns.push_back(Variant(throw_cooldown(fighter)));
         throws.push_back(Variant(throw_pose(fighter)));
     }
-    Dictionary effects;
+    out.set("fighters", Variant(std::move(fighters)));
+
+    // The enemies' rows go straight to bytes: they are most of a large record and the first
+    // rows a trim measures.
+    SnapshotRecord::Rows& enemies = out.rows("enemies", true);
+    if (!in_pvp) {
+        for (Node* child : children_of(front ? front->opponents() : nullptr)) {
+            if (enemies.rows() >= Row::MAX_ENEMIES) break;
+            auto* enemy = dynamic_cast<Node2D*>(child);
+            if (!enemy) continue;
+            const Row::PoseRow row = pose_row(enemy);
+            enemies.add(
+                [&](std::vector<uint8_t>& bytes) {
+                    encode_into(Variant(enemy->get_name()), bytes);
+                    row.encode_into(bytes);
+                },
+                row.downed);
+        }
+    }
+
+    Array crews;
+    for (Node* child : children_of(source ? source->emplacements() : nullptr)) {
+        auto* crew = dynamic_cast<Defense*>(child);
+        crews.push_back(Variant(Array{Variant(pose(dynamic_cast<Node2D*>(child))),
+                                      Variant(crew ? gun_pose(crew->machine_gun) : Array{}),
+                                      Variant(crew && crew->wreck && crew->wreck->is_visible())}));
+    }
+    out.set("crews", Variant(std::move(crews)));
+    out.set("tracking", Variant(std::move(tracking)));
+    out.set("unarmed_strides", Variant(std::move(strides)));
+    out.set("throw_cooldowns", Variant(std::move(cooldowns)));
+    out.set("throw_poses", Variant(std::move(throws)));
+
+    Array tank_row;
+    if (tank_boss* tank = !in_pvp && objectives ? objectives->tank() : nullptr) {
+        Row::TankRow row;
+        row.health = tank->vitals.health();
+        row.destroyed = tank->vitals.downed();
+        row.art_offset = tank->art ? tank->art->get_position() : Vector2();
+        row.mirrored = tank->art && tank->art->is_flipped_h();
+        row.art_tint = tank->art ? tank->art->get_modulate() : Color(1, 1, 1, 1);
+        row.gun = Variant(gun_pose(tank->machine_gun));
+        row.attack_progress = double(tank->attack_progress);
+        row.next_attack_is_salvo = tank->next_attack_is_salvo;
+        row.under_attack = tank->under_attack;
+        tank_row = row.to_array();
+    }
+    out.set("tank", Variant(std::move(tank_row)));
+    out.set("terrain", Variant(terrain_snapshot()));
+    SnapshotRecord::Rows& drops = out.rows("drops", true);
+    const Dictionary pickups = drops_snapshot();
+    for (const auto& [name, at] : pickups.entries()) drops.add_entry(name, at);
+
     if (combat::GunEffects* fx = depot->gun_effects()) {
-        effects = fx->visual_snapshot();
-        Row::cap_effects(effects, combat::EffectsRecord::MAX_ROWS);
+        SnapshotRecord::EffectsSink sink(out.map("effects"));
+        fx->write_visuals(sink);
+        out.cap_effects(combat::EffectsRecord::MAX_ROWS);
+    } else {
+        out.set("effects", Variant(Dictionary{}));
     }
-    Array audio;
+    SnapshotRecord::Rows& audio = out.rows("audio");
     for (const AudioRow& row : audio_events) {
-        if (audio.size() >= Row::MAX_AUDIO) break;
-        audio.push_back(Variant(Array{Variant(row.path), Variant(row.at), Variant(double(row.gain_db))}));
+        if (audio.rows() >= Row::MAX_AUDIO) break;
+        audio.add([&](std::vector<uint8_t>& bytes) { AudioRow::LAYOUT.encode_into(row, bytes); });
     }
+
     Label* title = source ? source->death_title() : nullptr;
     Button* button = source ? source->restart_button() : nullptr;
     Array result{Variant(depot->battle_finished()), Variant(!in_pvp && front && front->stage_cleared()),
                  Variant(Row::cut_text(title ? title->get_text() : std::string(), Row::MAX_END_TEXT)),
                  Variant(Row::cut_text(button ? button->get_text() : std::string(), Row::MAX_END_TEXT))};
+    out.set("result", Variant(std::move(result)));
     Array respawn;
     if (auto* squad = role_of<SquadLives>(depot); squad && !in_pvp) {
         Array lives, times;
@@ -270,27 +336,10 @@ Dictionary CoopBattle::snapshot() {
         for (float time : squad->respawn_times()) times.push_back(Variant(double(time)));
         respawn = Array{Variant(std::move(lives)), Variant(std::move(times))};
     }
-
-    out.set(Variant("epoch"), Variant(session ? session->epoch : int64_t(1)));
-    out.set(Variant("stage"), Variant(int64_t(in_pvp || !front ? 1 : front->stage_number())));
-    out.set(Variant("wave"), Variant(int64_t(in_pvp || !front ? 0 : front->wave_index())));
-    out.set(Variant("fighters"), Variant(std::move(fighters)));
-    out.set(Variant("enemies"), Variant(std::move(enemies)));
-    out.set(Variant("crews"), Variant(std::move(crews)));
-    out.set(Variant("tracking"), Variant(std::move(tracking)));
-    out.set(Variant("unarmed_strides"), Variant(std::move(strides)));
-    out.set(Variant("throw_cooldowns"), Variant(std::move(cooldowns)));
-    out.set(Variant("throw_poses"), Variant(std::move(throws)));
-    out.set(Variant("tank"), Variant(std::move(tank_row)));
-    out.set(Variant("terrain"), Variant(terrain_snapshot()));
-    out.set(Variant("drops"), Variant(drops_snapshot()));
-    out.set(Variant("effects"), Variant(std::move(effects)));
-    out.set(Variant("audio"), Variant(std::move(audio)));
-    out.set(Variant("result"), Variant(std::move(result)));
-    out.set(Variant("respawn"), Variant(std::move(respawn)));
+    out.set("respawn", Variant(std::move(respawn)));
     if (in_pvp) {
         auto* capture = role_of<CaptureRound>(depot);
-        out.set(Variant("capture"), capture ? capture->capture_snapshot() : Variant());
+        out.set("capture", capture ? capture->capture_snapshot() : Variant());
         Dictionary reserves;
         auto* held = role_of<Reserves>(depot);
         for (const auto& [label, soldier] : held ? held->reinforcements() : Reinforcements{}) {
@@ -298,11 +347,12 @@ Dictionary CoopBattle::snapshot() {
             if (!soldier || label.size() > Row::MAX_RESERVE_LABEL) continue;
             reserves.set(Variant(label), Variant(Array{Variant(int64_t(soldier->team)), Variant(pose(soldier))}));
         }
-        out.set(Variant("reserves"), Variant(std::move(reserves)));
+        out.set("reserves", Variant(std::move(reserves)));
     } else if (auto* record = role_of<CampaignRecord>(depot)) {
-        out.set(Variant("campaign"), record->campaign_snapshot());
+        out.set("campaign", record->campaign_snapshot());
     }
     if (source && source->infantry_3d()) {
+        // Gathered first: a fighter and an enemy of the same name share one row.
         Dictionary infantry;
         auto add = [&](Node* unit) {
             if (!unit || infantry.size() >= Row::MAX_INFANTRY) return;
@@ -310,7 +360,8 @@ Dictionary CoopBattle::snapshot() {
         };
         for (Node2D* fighter : seats) add(fighter);
         for (Node* enemy : children_of(front ? front->opponents() : nullptr)) add(enemy);
-        out.set(Variant("infantry"), Variant(std::move(infantry)));
+        SnapshotRecord::Rows& rows = out.rows("infantry", true);
+        for (const auto& [name, row] : infantry.entries()) rows.add_entry(name, row);
     }
     audio_events.clear();
     return out;
@@ -379,9 +430,9 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
             if (runner->is_unarmed() && strides)
                 if (std::optional<double> stride = Row::unarmed_stride((*strides)[seat])) runner->stride = float(*stride);
             if (throw_row) {
-                runner->throw_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::FIGHTER_THROW_TIME);
-                runner->throw_underfoot = throw_row->underfoot;
-                runner->throw_stride = throw_row->has_stride ? float(clamp_real(throw_row->stride, -1.0, 1.0)) : -1.0f;
+                runner->throws.throw_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::FIGHTER_THROW_TIME);
+                runner->throws.throw_underfoot = throw_row->underfoot;
+                runner->throws.throw_stride = throw_row->has_stride ? float(clamp_real(throw_row->stride, -1.0, 1.0)) : -1.0f;
             }
         } else if (mate && throw_row && throw_row->has_stride) {
             mate->medkit_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::SQUADMATE_THROW_TIME);
@@ -390,8 +441,8 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
         // After the throw state, so the redrawn rig shows the throw.
         apply_pose(fighter, rows[seat]);
         if (runner && cooldowns)
-            if (std::optional<double> cooldown = Row::finite_real((*cooldowns)[seat]))
-                runner->grenade_cooldown = float(clamp_real(*cooldown, 0.0, runner->item_cooldown()));
+            if (std::optional<double> cooldown = finite_real((*cooldowns)[seat]))
+                runner->throws.grenade_cooldown = float(clamp_real(*cooldown, 0.0, runner->item_cooldown()));
         if (rig::RigArt* art = rig_art_of(fighter); art && tracking)
             if (std::optional<Vector2> angles = Row::tracking((*tracking)[seat]))
                 art->set_tracking_angles(angles->x, angles->y);
@@ -418,26 +469,32 @@ void CoopBattle::apply_enemies(const Dictionary& rows) {
     if (!opponents) return;
     std::optional<std::vector<std::pair<std::string, const Variant*>>> named = Row::enemy_rows(rows);
     if (!named) return;
-    std::unordered_map<std::string, Node2D*> present;
-    for (Node* child : opponents->get_children())
-        if (auto* unit = dynamic_cast<Node2D*>(child)) present.emplace(unit->get_name(), unit);
-    std::unordered_set<std::string> keep;
+    // By the units' own names, which live as long as the units; each marked once its row is seen.
+    struct Present {
+        Node2D* unit;
+        bool kept;
+    };
+    std::vector<Node*> children = opponents->get_children();
+    std::unordered_map<std::string_view, Present> present;
+    present.reserve(children.size() + named->size());
+    for (Node* child : children)
+        if (auto* unit = dynamic_cast<Node2D*>(child)) present.emplace(unit->get_name(), Present{unit, false});
     for (const auto& [name, row] : *named) {
-        keep.insert(name);
-        Node2D* unit = present.count(name) ? present[name] : nullptr;
-        if (!unit) {
+        auto it = present.find(name);
+        if (it == present.end()) {
             std::unique_ptr<Node2D> made = front->create_rifleman();
             if (!made) made = Rifleman::make();
             made->set_name(name);
-            unit = opponents->add_child(std::move(made));
+            Node2D* unit = opponents->add_child(std::move(made));
             // A replica never simulates: the host's rows move it.
             unit->set_physics_process(false);
-            present.emplace(name, unit);
+            it = present.emplace(unit->get_name(), Present{unit, false}).first;
         }
-        apply_pose(unit, *row);
+        it->second.kept = true;
+        apply_pose(it->second.unit, *row);
     }
-    for (auto& [name, unit] : present)
-        if (!keep.count(name)) unit->queue_free();
+    for (auto& [name, entry] : present)
+        if (!entry.kept) entry.unit->queue_free();
 }
 
 void CoopBattle::apply_tank(const Array& row) {
@@ -445,9 +502,9 @@ void CoopBattle::apply_tank(const Array& row) {
     tank_boss* tank = objectives ? objectives->tank() : nullptr;
     std::optional<Row::TankRow> read = Row::TankRow::read(Variant(row));
     if (!tank || !read) return;
-    const bool fell_now = read->destroyed && !tank->destroyed;
-    tank->health = int(read->health);
-    tank->destroyed = read->destroyed;
+    const bool fell_now = read->destroyed && !tank->vitals.downed();
+    tank->vitals.set_health(float(read->health));
+    tank->vitals.set_downed(read->destroyed);
     if (tank->art) {
         if (read->art_offset) tank->art->set_position(*read->art_offset);
         tank->art->set_flip_h(read->mirrored);
@@ -612,34 +669,35 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (!is_live || actor->get_global_position().distance_to(row->position) > Row::SNAP_DISTANCE)
         actor->set_global_position(row->position);
 
-    auto* runner = dynamic_cast<Runner*>(actor);
-    auto* mate = dynamic_cast<AllyRifleman*>(actor);
-    auto* enemy = dynamic_cast<Rifleman*>(actor);
-    auto* crew = dynamic_cast<Defense*>(actor);
-    if (HitReceiver* body = HitReceiver::of(actor);
+    const Actor kind = actor_of(actor);
+    Runner* runner = kind.runner;
+    AllyRifleman* mate = kind.mate;
+    Rifleman* enemy = kind.enemy;
+    Defense* crew = kind.crew;
+    if (HitReceiver* body = kind.body;
         body && (row->health != double(body->get_health()) || row->downed != body->is_downed())) {
         double full = crew ? Defense::MAX_HEALTH
-                           : runner ? runner->max_health
+                           : runner ? runner->vitals.max_health()
                                     : (mate || actor->is_in_group(combat::groups::FRIENDLY)) ? 100.0
                                                                                         : body->get_max_health();
         auto health = float(std::clamp(row->health, 0.0, std::max(full, 0.0)));
         if (runner) {
-            runner->health = health;
-            runner->downed = row->downed;
+            runner->vitals.set_health(health);
+            runner->vitals.set_downed(row->downed);
         } else if (mate) {
-            mate->health = health;
-            mate->downed = row->downed;
+            mate->vitals.set_health(health);
+            mate->vitals.set_downed(row->downed);
         } else if (enemy) {
-            enemy->health = health;
-            enemy->downed = row->downed;
+            enemy->vitals.set_health(health);
+            enemy->vitals.set_downed(row->downed);
         } else if (crew) {
-            crew->health = health;
-            crew->downed = row->downed;
+            crew->vitals.set_health(health);
+            crew->vitals.set_downed(row->downed);
         }
         actor->queue_redraw();
     }
 
-    Parts parts = parts_of(actor);
+    Parts parts = parts_of(actor, kind);
     if (parts.art) {
         parts.art->set_scale(row->art_scale);
         parts.art->set_modulate(row->art_tint);
@@ -672,7 +730,7 @@ void CoopBattle::apply_pose(Node2D* actor, const Variant& value) {
     if (crew) crew->sync_mortar_art();
     if (parts.shadow) {
         parts.shadow->set_modulate(row->shadow_tint);
-        if (crew && crew->downed && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
+        if (crew && crew->vitals.downed() && crew->weapon == Defense::Weapon::MORTAR) parts.shadow->hide();
     }
 }
 

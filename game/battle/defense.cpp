@@ -88,7 +88,7 @@ void Defense::show_frame(int frame) {
 void Defense::sync_mortar_art() {
     if (!mortar_art) return;
     if (sprite) mortar_art->set_modulate(sprite->get_modulate());
-    mortar_art->present(frame_, downed);
+    mortar_art->present(frame_, vitals.downed());
 }
 
 void Defense::face(float side) {
@@ -142,17 +142,15 @@ void Defense::configure(combat::GunEffects* gun_effects, int defense_team) {
 }
 
 void Defense::take_hit(float damage, bool) {
-    if (downed) return;
-    if (cover_status) damage = cover_status->reduce_damage(damage);
-    health = std::max(0.0f, health - damage);
+    const combat::Health::Hit hit = vitals.take(damage, cover_status);
+    if (hit == combat::Health::Hit::IGNORED) return;
     hit_glow = HIT_GLOW;
     queue_redraw();
-    if (health <= 0.0f) fall();
+    if (hit == combat::Health::Hit::DOWNED) fall();
 }
 
+// Once, on the hit that downs the crew.
 void Defense::fall() {
-    if (downed) return;
-    downed = true;
     if (weapon == Weapon::MORTAR) {
         if (auto* shadow = get_node_as<CanvasItem>("Shadow")) shadow->hide();
     }
@@ -182,7 +180,7 @@ void Defense::_physics_process(double delta) { step(float(delta)); }
 
 void Defense::step(float delta) {
     if (!std::isfinite(delta) || delta < 0.0f) return;
-    if (downed) {
+    if (vitals.downed()) {
         down_age += delta;
         show_frame(int(std::min(float(frame_count_ - 1), std::floor(down_age * 10.0f))));
         if (down_age > 5.0f && sprite) {
@@ -262,16 +260,16 @@ void Defense::fire_mortar(Vector2 at) {
 }
 
 void Defense::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     if (team >= 0)
         draw_line({-10.0f, 9.0f}, {10.0f, 9.0f}, Color::html(combat::Runner::TEAM_COLORS[size_t(std::min(team, 1))]),
                   2.0f);
     bool covered = cover_status && cover_status->get_level() > 0;
-    if (health < MAX_HEALTH || covered) {
+    if (!vitals.full() || covered) {
         draw_rect(BAR, Color::html("#372927"));
         draw_rect(BAR.grow(-1.0f), Color::html("#623b3a"));
         Rect2 left = BAR;
-        left.size.x = BAR.size.x * health / MAX_HEALTH;
+        left.size.x = BAR.size.x * vitals.fraction();
         draw_rect(left, Color::html("#f27360"));
     }
 }

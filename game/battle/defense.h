@@ -11,6 +11,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/physics/static_body2d.h"
+#include "game/combat/health.h"
 #include "game/combat/hit_receiver.h"
 
 namespace qrv {
@@ -85,8 +86,7 @@ class Defense : public StaticBody2D, public combat::HitReceiver {
     combat::GunEffects* effects = nullptr;
     int team = -1;
     float mortar_range = MORTAR_RANGE;
-    float health = MAX_HEALTH;
-    bool downed = false;
+    combat::Health vitals{MAX_HEALTH, 1.0f};
     float facing = -1.0f;
     float fire_delay = 0.0f;
     float action_left = 0.0f;
@@ -111,10 +111,10 @@ class Defense : public StaticBody2D, public combat::HitReceiver {
     // Shows the sprite's tint, frame and fallen state on the British mortar's rig art, when it has one.
     void sync_mortar_art();
 
-    float default_damage() const override { return 1.0f; }
-    bool is_downed() const override { return downed; }
-    float get_health() const override { return health; }
-    float get_max_health() const override { return MAX_HEALTH; }
+    float default_damage() const override { return vitals.default_hit(); }
+    bool is_downed() const override { return vitals.downed(); }
+    float get_health() const override { return vitals.health(); }
+    float get_max_health() const override { return vitals.max_health(); }
     int get_team() const override { return team; }
 
   protected:

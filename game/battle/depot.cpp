@@ -43,7 +43,7 @@
 #include "game/models/gear.h"
 #include "game/models/model_catalog.h"
 #include "game/models/port_sniper_art.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "engine/input/input.h"
@@ -73,10 +73,10 @@ struct Member {
 
     explicit Member(Node2D* n)
         : node(n), fighter(dynamic_cast<Runner*>(n)), mate(dynamic_cast<AllyRifleman*>(n)) {}
-    bool downed() const { return fighter ? fighter->downed : mate ? mate->downed : true; }
+    bool downed() const { return fighter ? fighter->vitals.downed() : mate ? mate->vitals.downed() : true; }
     void set_invulnerable(bool on) const {
-        if (fighter) fighter->invulnerable = on;
-        if (mate) mate->invulnerable = on;
+        if (fighter) fighter->vitals.invulnerable = on;
+        if (mate) mate->vitals.invulnerable = on;
     }
     void respawn() const {
         if (fighter) fighter->respawn();
@@ -212,21 +212,21 @@ void depot::setup() {
     Coop* coop = Coop::of(this);
     const bool online = coop && coop->online;
 
-    // 1. Occlusion silhouettes.
+    // Occlusion silhouettes.
     make_child<combat::BattleOcclusion>();
-    // 2. The squad.
+    // The squad.
     assemble_squad();
     // The end screen; its button restarts.
     round.bind_end_screen(death_screen, get_node_as<Label>("DeathScreen/Shade/Center/Panel/Content/Title"),
                           get_node_as<Button>("DeathScreen/Shade/Center/Panel/Content/Restart"));
     if (respawn_status) respawn_status->hide();
-    // 4. The tank.
+    // The tank.
     if (tank_) {
         tank_->configure(runner, effects);
         tank_->attacked.connect(this, [this] { on_tank_attacked(); });
         tank_->defeated.connect(this, [this] { on_tank_defeated(); });
     }
-    // 5.-6. The crews.
+    // The crews.
     if (emplacements_) {
         if (infantry_3d_) {
             for (Node* crew : emplacements_->get_children()) {
@@ -246,14 +246,14 @@ void depot::setup() {
             });
         }
     }
-    // 7. Blockers.
+    // Blockers.
     add_boundaries();
     add_water_barriers();
     add_prop_footprints();
-    // 8. Guards.
+    // Guards.
     place_sentries();
     place_square_guards();
-    // 9. Props.
+    // Props.
     SceneTree* tree = get_tree();
     for (Node* n : tree->get_nodes_in_group(barbed_wire::GROUP))
         if (auto* wire = dynamic_cast<barbed_wire*>(n)) {
@@ -267,10 +267,10 @@ void depot::setup() {
     for (Node* n : tree->get_nodes_in_group(destructible_crates::GROUP))
         if (auto* crates = dynamic_cast<destructible_crates*>(n))
             crates->broken.connect(this, [this](Vector2 c) { on_crates_broken(c); });
-    // 10. Thrown medkits.
+    // Thrown medkits.
     if (sim && effects)
         effects->medkit_landed.connect(this, [this](Vector2 at, int team) { round.drop_medkit(at, {}, team); });
-    // 11. Barracks.
+    // Barracks.
     barracks_.clear();
     if (Node* holder = get_node_or_null("Barracks"))
         for (Node* child : holder->get_children())
@@ -279,7 +279,7 @@ void depot::setup() {
                 round.watch_barracks(*b, [this](Vector2 c) { on_barracks_demolished(c); });
             }
     open_barracks = int(barracks_.size());
-    // 12. Online: the replication node holds the battle until every seat is ready.
+    // Online: the replication node holds the battle until every seat is ready.
     if (online) {
         coop_battle = round.join_online();
     } else if (play_opening) {
@@ -291,7 +291,7 @@ void depot::assemble_squad() {
     Coop* coop = Coop::of(this);
     SceneTree* tree = get_tree();
     Game* game = tree ? tree->game() : nullptr;
-    // 1. A new campaign starts its progress again.
+    // A new campaign starts its progress again.
     if (coop && coop->fresh_campaign && game) {
         Progress& p = progress(*game);
         p.stage_number = 1;
@@ -300,7 +300,7 @@ void depot::assemble_squad() {
     }
     const int humans = coop ? std::clamp(coop->human_count, 1, SEATS) : 1;
     round.set_seats(SEATS, humans);
-    // 2. The seat-1 spawn point; with two humans seat 1 is a new fighter there.
+    // The seat-1 spawn point; with two humans seat 1 is a new fighter there.
     Vector2 spawn = ally ? ally->get_position() : (runner ? runner->get_position() + Vector2{-60, 40} : Vector2{});
     Node2D* seat1 = ally;
     if (humans > 1 || !ally) {
@@ -316,16 +316,16 @@ void depot::assemble_squad() {
         ally->set_z_index(2);
         if (auto* body = dynamic_cast<CollisionObject2D*>(ally)) body->set_collision_layer(TEAMMATE_LAYER);
     }
-    // 3. Seat 2 beside it.
+    // Seat 2 beside it.
     Node2D* seat2 = make_member(2, spawn + SUPPORT_OFFSET);
     members_[0] = runner ? runner->get_instance_id() : ObjectId();
     members_[1] = seat1 ? seat1->get_instance_id() : ObjectId();
     members_[2] = seat2 ? seat2->get_instance_id() : ObjectId();
-    // 6.-9. Events, loadouts and, with model infantry, every member's model art.
+    // Events, loadouts and, with model infantry, every member's model art.
     for (int seat = 0; seat < SEATS; ++seat) equip_member(seat);
     if (infantry_3d_)
         for (int seat = 0; seat < SEATS; ++seat) add_infantry_art(seat);
-    // 10. The camera follows this peer's fighter.
+    // The camera follows this peer's fighter.
     if (battle_camera) {
         Node2D* own = squad_member(coop ? coop->seat : 0);
         battle_camera->set_runner(own);
@@ -371,10 +371,10 @@ void depot::equip_member(int seat) {
         f->remote_controlled = seat != own_seat;
         f->enable_rig_art();
         f->weapon_fired.connect(this, [this] { start_combat(); });
-        if (!f->medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
+        if (!f->throws.medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
         const bool solo = !coop || !coop->online;
-        if (solo && experimental_sniper_art && seat == own_seat && f->use_rifle && f->art &&
-            models::port_sniper_art::accepts(f->campaign_weapon)) {
+        if (solo && experimental_sniper_art && seat == own_seat && f->weapon.rifle() && f->art &&
+            models::port_sniper_art::accepts(f->weapon.campaign_weapon)) {
             auto sniper = std::make_unique<models::port_sniper_art>();
             sniper->set_name("PortSniper3D");
             f->art->add_child(std::move(sniper))->configure(f);
@@ -399,13 +399,13 @@ void depot::add_infantry_art(int seat) {
     auto* body = dynamic_cast<CharacterBody2D*>(node);
     if (!body) return;
     Member m(node);
-    const std::string item = m.fighter ? m.fighter->campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
+    const std::string item = m.fighter ? m.fighter->weapon.campaign_weapon : m.mate ? m.mate->weapon_id : std::string();
     Coop* coop = Coop::of(this);
     const int64_t headgear = coop ? coop->game_settings.value("british_headgear").as_int() : 0;
     auto art = std::make_unique<models::campaign_infantry_art>();
     art->set_name(std::string(models::campaign_infantry_art::NODE_NAME));
     models::campaign_infantry_art* added = node->add_child(std::move(art));
-    added->configure_unit(body, models::ModelCatalog::BRITISH, gear_weapon_for(item), headgear, item);
+    added->configure_unit(body, int64_t(models::ModelCatalog::BRITISH), gear_weapon_for(item), headgear, item);
 }
 
 int depot::gear_weapon_for(std::string_view item) {
@@ -436,12 +436,12 @@ void depot::_physics_process(double delta) {
 
 void depot::update_battle(double delta) {
     check_square_guard_range();
-    if (tank_ && !tank_->destroyed) {
+    if (tank_ && !tank_->vitals.downed()) {
         if (Node2D* nearest = nearest_living_member(tank_->get_global_position()))
             tank_->target = nearest->get_instance_id();
     }
     // A level without a tank runs its waves for as long as a barracks stands.
-    if (combat_started && (!tank_ || !tank_->destroyed) && open_barracks > 0) tick_waves(delta);
+    if (combat_started && (!tank_ || !tank_->vitals.downed()) && open_barracks > 0) tick_waves(delta);
 }
 
 Node2D* depot::nearest_living_member(Vector2 to) const {
@@ -491,7 +491,7 @@ void depot::update_respawn_status() {
 // ---------------------------------------------------------------- victory, result, restart
 
 void depot::check_victory() {
-    if (!tank_ || !tank_->destroyed || round.finished()) return;
+    if (!tank_ || !tank_->vitals.downed() || round.finished()) return;
     round.stage_cleared = true;
     for (int seat = 0; seat < SEATS; ++seat)
         if (Node2D* node = squad_member(seat)) {
@@ -509,8 +509,8 @@ void depot::freeze_opponents() {
     if (respawn_status) respawn_status->hide();
     if (opponents_)
         for (Node* child : opponents_->get_children())
-            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->downed) enemy->set_physics_process(false);
-    if (tank_ && !tank_->destroyed) {
+            if (auto* enemy = dynamic_cast<Rifleman*>(child); enemy && !enemy->vitals.downed()) enemy->set_physics_process(false);
+    if (tank_ && !tank_->vitals.downed()) {
         if (tank_->machine_gun) tank_->machine_gun->cancel();
         tank_->set_physics_process(false);
     }
@@ -743,7 +743,7 @@ void depot::check_square_guard_range() {
     std::vector<Node2D*> squad = living_members();
     for (ObjectId id : square_guards) {
         auto* guard = ObjectDB::get_as<Rifleman>(id);
-        if (!guard || guard->downed) continue;
+        if (!guard || guard->vitals.downed()) continue;
         const Vector2 at = guard->get_global_position();
         for (Node2D* member : squad)
             if (member->get_global_position().distance_squared_to(at) <= reach) {

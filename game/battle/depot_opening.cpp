@@ -266,7 +266,7 @@ void depot_opening::_ready() {
         next_->pressed.connect(this, [this] { advance(); });
         // The click that presses Next must not also fire the hero's weapon.
         next_->button_down.connect(this, [this] {
-            if (combat::Runner* h = hero()) h->fire_suppressed = true;
+            if (combat::Runner* h = hero()) h->weapon.fire_suppressed = true;
         });
     }
 }
@@ -325,9 +325,9 @@ void depot_opening::bind_level(Battlefield& level) {
 depot_opening::Hero depot_opening::hero_kind() const {
     Hero kind;
     if (const combat::Runner* h = hero()) {
-        kind.use_rifle = h->use_rifle;
-        kind.use_revolver = h->use_revolver;
-        kind.medic = h->medic;
+        kind.use_rifle = h->weapon.rifle();
+        kind.use_revolver = h->weapon.sidearm();
+        kind.medic = h->throws.medic;
     }
     return kind;
 }

@@ -12,11 +12,13 @@
 #include "engine/render/tile_data.h"
 #include "engine/render/tile_map_layer.h"
 #include "game/combat/sandbag_cover.h"
-#include "game/shell/arena.h"
+#include "game/shell/arena_walk.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::battle {
 
 using shell::Arena;
+using shell::ArenaWalk;
 
 namespace {
 
@@ -147,7 +149,7 @@ void DepotPaths::update_paths() {
 void DepotPaths::build_grid(AStarGrid2D& grid, std::vector<int32_t>& labels, float step, float clearance) const {
     const Rect2 bounds = path_bounds();
     if (const PhysicsWorld2D* world = space())
-        Arena::build_walk_grid(grid, *world, bounds.position, bounds.position + bounds.size, step, clearance,
+        ArenaWalk::build_walk_grid(grid, *world, bounds.position, bounds.position + bounds.size, step, clearance,
                                WALK_BLOCKERS);
     label_regions(grid, labels);
 }
@@ -201,7 +203,7 @@ bool DepotPaths::clear_walk_segment(Vector2 from, Vector2 to, float clearance) c
     if (!finite(from) || !finite(to)) return false;
     if (from.distance_to(to) < MIN_SEGMENT) return true;
     const PhysicsWorld2D* world = space();
-    return !world || Arena::walk_segment_clear(*world, from, to, clearance, WALK_BLOCKERS);
+    return !world || ArenaWalk::walk_segment_clear(*world, from, to, clearance, WALK_BLOCKERS);
 }
 
 Vector2 DepotPaths::chase_direction(Vector2 from, Vector2 to) {

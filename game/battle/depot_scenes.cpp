@@ -25,10 +25,10 @@
 #include "game/combat/ally_rifleman.h"
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/core/relay.h"
 
 namespace qrv::battle {
@@ -195,7 +195,7 @@ std::unique_ptr<depot> DepotScenes::make_port(Game& game, bool infantry_3d) {
     // The radio: the briefing when the campaign starts here, and the reports during the battle.
     level->add_child(depot_opening::make());
     level->play_opening = true;
-    level->make_child<combat::MobileControls>();
+    level->make_child<shell::MobileControls>();
     add_overlays(*level);
     return level;
 }

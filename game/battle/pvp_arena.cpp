@@ -6,6 +6,7 @@
 
 #include "engine/core/geometry2d.h"
 #include "engine/core/log.h"
+#include "engine/io/integral_value.h"
 #include "engine/input/input.h"
 #include "engine/physics/collision_polygon2d.h"
 #include "engine/physics/static_body2d.h"
@@ -41,7 +42,7 @@
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/medkit.h"
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/combat/runner.h"
 #include "game/rig/pose_bank.h"
 #include "game/shell/coop.h"
@@ -65,22 +66,6 @@ Color team_color(int team) {
 
 Color darkened(Color c, float f) {
     return Color(c.r * (1.0f - f), c.g * (1.0f - f), c.b * (1.0f - f), c.a);
-}
-
-// An integer, or an integral real (as peers may send either).
-std::optional<int64_t> whole_number(const Variant& v) {
-    if (v.is<int64_t>()) return v.get<int64_t>();
-    if (v.is<double>()) {
-        double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1.0e9) return int64_t(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> finite_real(const Variant& v) {
-    if (!v.is_number()) return std::nullopt;
-    double d = v.as_float();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 Label* make_label(Node& parent, std::string name, int size) {
@@ -121,9 +106,9 @@ BattleRound::Settings pvp_round() {
 pvp_arena::pvp_arena() : round(*this, pvp_round()) {
     set_name("PvpArena");
     round.hooks.status_changed = [this] { refresh_hud(); };
-    round.hooks.freeze = [this] {
-        for (const Reserve& r : reserves)
-            if (Runner* soldier = ObjectDB::get_as<Runner>(r.soldier)) soldier->set_physics_process(false);
+    round.hooks.freeze = [this] { reserves.stop_all(); };
+    reserves.released = [this](ObjectId soldier) {
+        if (bot_controller) bot_controller->remove_fighter(soldier);
     };
 }
 
@@ -259,9 +244,7 @@ std::vector<destructible_barracks*> pvp_arena::barracks() {
 }
 
 std::vector<std::pair<std::string, combat::Runner*>> pvp_arena::reinforcements() {
-    std::vector<std::pair<std::string, Runner*>> out;
-    for (const Reserve& r : reserves) out.emplace_back(r.label, ObjectDB::get_as<Runner>(r.soldier));
-    return out;
+    return reserves.list();
 }
 
 destructible_barracks* pvp_arena::barracks_at(int index) const {
@@ -270,18 +253,11 @@ destructible_barracks* pvp_arena::barracks_at(int index) const {
 }
 
 combat::Runner* pvp_arena::reinforcement(std::string_view label) const {
-    for (const Reserve& r : reserves)
-        if (r.label == label) return ObjectDB::get_as<Runner>(r.soldier);
-    return nullptr;
+    return reserves.find(label);
 }
 
 int pvp_arena::living_reinforcements(int team) const {
-    int n = 0;
-    for (const Reserve& r : reserves) {
-        Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (soldier && !soldier->downed && soldier->team == team) ++n;
-    }
-    return n;
+    return reserves.living(team);
 }
 
 Node2D* pvp_arena::medkit_drops() {
@@ -357,7 +333,7 @@ void pvp_arena::_ready() {
         cam->set_runner(local_fighter());
         cam->snap_to_runner();
     }
-    auto controls = std::make_unique<combat::MobileControls>();
+    auto controls = std::make_unique<shell::MobileControls>();
     controls->local_fighter = [this]() -> Node2D* { return local_fighter(); };
     add_child(std::move(controls));
 
@@ -693,8 +669,8 @@ bool pvp_arena::build_teams() {
             fighter->enable_rig_art();
         } else {
             const int role_class = entry >= 0 && entry <= 3 ? entry : Relay::role_class(entry);
-            fighter->set_weapon(role_class != 0);
-            fighter->medic = role_class == Relay::MEDIC_ROLE;
+            fighter->set_weapon(role_class != 0 ? combat::FireKind::RIFLE : combat::FireKind::MACHINE_GUN);
+            fighter->throws.medic = role_class == Relay::MEDIC_ROLE;
         }
         fighter->remote_controlled = int(seat) != c->seat;
         fighter->bot_controlled = int(seat) >= c->human_count;
@@ -709,7 +685,7 @@ bool pvp_arena::build_teams() {
     if (Label* own = hud_label("Line/LocalTeam")) {
         const int team = sides[size_t(c->seat)];
         std::string text = std::string("Ваша команда · ") + TEAM_NAMES[size_t(team)];
-        if (Runner* me = local_fighter(); me && me->medic) text += " · Медик";
+        if (Runner* me = local_fighter(); me && me->throws.medic) text += " · Медик";
         own->set_text(std::move(text));
         own->add_theme_color_override("font_color", team_color(team));
     }
@@ -728,7 +704,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     if (team != 0 && team != 1) return nullptr;
     Runner* soldier = create_fighter(label, team, position, Runner::REINFORCEMENT_HEALTH);
     if (!soldier) return nullptr;
-    soldier->set_weapon(true);
+    soldier->set_weapon(combat::FireKind::RIFLE);
     soldier->remote_controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
@@ -740,7 +716,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
         }
         BankedRunner::attach(*soldier, *bank);
     }
-    reserves.push_back({label, soldier->get_instance_id()});
+    reserves.add(label, *soldier);
     if (bot_controller)
         bot_controller->add_reinforcement(*soldier, mirrored_point(RESERVE_FALLBACK, team), objective);
     if (!simulates()) soldier->set_physics_process(false);  // a client's replica only shows the host's
@@ -748,30 +724,11 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
 }
 
 void pvp_arena::remove_reinforcement(const std::string& label) {
-    for (auto it = reserves.begin(); it != reserves.end(); ++it) {
-        if (it->label != label) continue;
-        if (bot_controller) bot_controller->remove_fighter(it->soldier);
-        if (Runner* soldier = ObjectDB::get_as<Runner>(it->soldier)) soldier->queue_free();
-        reserves.erase(it);
-        return;
-    }
+    (void)reserves.remove(label);
 }
 
 void pvp_arena::update_reinforcements(float dt) {
-    std::array<int, 2> living = {0, 0};
-    std::vector<std::string> cleared;
-    for (const Reserve& r : reserves) {
-        Runner* soldier = ObjectDB::get_as<Runner>(r.soldier);
-        if (!soldier) {
-            cleared.push_back(r.label);
-        } else if (soldier->downed) {
-            if (soldier->down_age >= RESERVE_CLEAR_TIME) cleared.push_back(r.label);
-        } else if (soldier->team == 0 || soldier->team == 1) {
-            ++living[size_t(soldier->team)];
-        }
-    }
-    for (const std::string& label : cleared) remove_reinforcement(label);
-
+    std::array<int, 2> living = reserves.clear_fallen(RESERVE_CLEAR_TIME);
     reinforcement_delay -= dt;
     if (reinforcement_delay > 0.0f) return;
     reinforcement_delay = REINFORCEMENT_PERIOD;
@@ -779,7 +736,7 @@ void pvp_arena::update_reinforcements(float dt) {
         for (int lane = 0; lane < 3; ++lane) {
             destructible_barracks* own = barracks_at(team * 3 + lane);
             if (!own || own->destroyed || living[size_t(team)] >= REINFORCEMENTS_PER_TEAM) continue;
-            std::string label = "Reserve" + std::to_string(next_reinforcement++);
+            std::string label = reserves.next_label();
             Vector2 exit = mirrored_point(BARRACKS_ANCHORS[size_t(lane)] + RESERVE_EXIT, team);
             if (add_reinforcement(label, team, exit, barracks_at((1 - team) * 3 + lane))) ++living[size_t(team)];
         }
@@ -831,7 +788,7 @@ std::array<int, 2> pvp_arena::living_members() const {
     std::array<int, 2> living = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (f && !f->downed && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
+        if (f && !f->vitals.downed() && (f->team == 0 || f->team == 1)) ++living[size_t(f->team)];
     }
     return living;
 }
@@ -865,7 +822,7 @@ void pvp_arena::update_capture(float dt) {
     std::array<int, 2> inside = {0, 0};
     for (ObjectId id : fighter_ids) {
         Runner* f = ObjectDB::get_as<Runner>(id);
-        if (!f || f->downed || (f->team != 0 && f->team != 1)) continue;
+        if (!f || f->vitals.downed() || (f->team != 0 && f->team != 1)) continue;
         if (Arena::to_layout(f->get_global_position()).distance_to(LAYOUT_CENTER) <= CAPTURE_RADIUS)
             ++inside[size_t(f->team)];
     }
@@ -918,7 +875,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     if (!value.is<Array>()) return;
     const Array& row = value.get<Array>();
     if (row.size() != 3) return;
-    std::optional<double> progress = finite_real(row[0]);
+    std::optional<double> progress = finite_number(row[0]);
     if (!progress || !row[1].is<Array>() || !row[2].is<Array>()) return;
     const Array& counts = row[1].get<Array>();
     const Array& times = row[2].get<Array>();
@@ -927,7 +884,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     capture_progress = std::clamp(*progress, 0.0, 1.0);
     bool changed = false;
     for (size_t side = 0; side < 2; ++side) {
-        std::optional<int64_t> n = whole_number(counts[side]);
+        std::optional<int64_t> n = integral_value(counts[side]);
         if (!n) continue;
         int count = int(std::clamp<int64_t>(*n, 0, 2));
         if (count != occupying[side]) {
@@ -939,7 +896,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     // A seat whose time is not a real keeps its own.
     std::vector<float> taken = round.respawn_times();
     for (size_t seat = 0; seat < times.size() && seat < taken.size(); ++seat) {
-        if (std::optional<double> t = finite_real(times[seat])) taken[seat] = float(*t);
+        if (std::optional<double> t = finite_number(times[seat])) taken[seat] = float(*t);
     }
     round.set_respawn_times(taken);
     round.set_held(false);

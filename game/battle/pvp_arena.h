@@ -20,11 +20,12 @@
 #include "engine/core/random_number_generator.h"
 #include "engine/core/variant.h"
 #include "engine/render/node2d.h"
+#include "game/battle/battle_reserves.h"
 #include "game/battle/battle_round.h"
 #include "game/battle/battlefield.h"
 #include "game/battle/bots.h"
 #include "game/battle/defense.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class Button;
@@ -126,11 +127,6 @@ class pvp_arena : public Node2D,
     static constexpr const char* CONTESTED_TEXT = "Танк оспаривается";
     static constexpr const char* ZONE_FREE_TEXT = "Танк · зона захвата свободна";
 
-    struct Reserve {
-        std::string label;
-        ObjectId soldier;
-    };
-
     pvp_arena();
     ~pvp_arena() override;
     std::string_view get_class() const override { return "pvp_arena"; }
@@ -158,9 +154,8 @@ class pvp_arena : public Node2D,
     std::array<int, 2> occupying = {0, 0};
     std::array<ObjectId, 2> base_medkits;
     std::array<float, 2> base_medkit_clocks = {0.0f, 0.0f};
-    std::vector<Reserve> reserves;  // the living and fallen reinforcements, in creation order
+    BattleReserves reserves;  // the living and fallen reinforcements, in creation order
     float reinforcement_delay = FIRST_REINFORCEMENT_DELAY;
-    int next_reinforcement = 0;
 
     // ---- Battlefield and its roles ----
     Node2D& battle_root() override { return *this; }

@@ -83,16 +83,16 @@ void tank_boss::set_fire_range_multiplier(float multiplier) {
 void tank_boss::take_hit(float damage, bool) { receive_damage(PropParts::whole_hits(damage)); }
 
 void tank_boss::receive_damage(int damage) {
-    if (destroyed || capture_objective || damage <= 0) return;
-    health = std::max(0, health - damage);
+    if (vitals.downed() || capture_objective || damage <= 0) return;
+    const combat::Health::Hit hit = vitals.take(float(damage));
+    if (hit == combat::Health::Hit::IGNORED) return;
     if (!under_attack) {
         under_attack = true;
         attacked.emit();
     }
     hit_glow = HIT_GLOW;
     queue_redraw();
-    if (health > 0) return;
-    destroyed = true;
+    if (hit != combat::Health::Hit::DOWNED) return;
     if (machine_gun) machine_gun->cancel();
     last_shell.reset();
     if (art) art->set_modulate(WRECK_TINT);
@@ -173,7 +173,7 @@ void tank_boss::_physics_process(double delta) {
 
 void tank_boss::step(float delta) {
     if (!std::isfinite(delta) || delta < 0.0f) return;
-    if (destroyed) {
+    if (vitals.downed()) {
         smoke_delay -= delta;
         if (smoke_delay <= 0.0f && effects) {
             smoke_delay += SMOKE_INTERVAL;
@@ -260,11 +260,11 @@ void tank_boss::update_charge_bar() {
 }
 
 void tank_boss::_draw() {
-    if (destroyed || capture_objective) return;
+    if (vitals.downed() || capture_objective) return;
     draw_rect(BAR, Color::html("#37241e"));
     draw_rect(BAR.grow(-1.0f), Color::html("#5c3c32"));
     Rect2 life = BAR;
-    life.size.x = BAR.size.x * float(health) / float(MAX_HEALTH);
+    life.size.x = BAR.size.x * vitals.fraction();
     draw_rect(life, Color::html("#f29c52"));
     draw_rect(ATTACK_BAR, Color::html("#37241e"));
     draw_rect(ATTACK_BAR.grow(-1.0f), Color::html("#51433c"));

@@ -11,6 +11,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/render/node2d.h"
+#include "game/combat/health.h"
 #include "game/combat/hit_receiver.h"
 
 namespace qrv {
@@ -68,8 +69,8 @@ class tank_boss : public Node2D, public combat::HitReceiver {
     MachineGun* machine_gun = nullptr;
     ObjectId target;
     combat::GunEffects* effects = nullptr;
-    int health = MAX_HEALTH;
-    bool destroyed = false;
+    // Whole hit points; downed is destroyed.
+    combat::Health vitals{float(MAX_HEALTH), 1.0f};
     bool capture_objective = false;
     bool under_attack = false;
     float fire_range_multiplier = 2.0f;
@@ -100,10 +101,10 @@ class tank_boss : public Node2D, public combat::HitReceiver {
     // One physics step of the fight (the level runs it on the host or offline).
     void step(float delta);
 
-    float default_damage() const override { return 1.0f; }
-    bool is_destroyed() const override { return destroyed; }
-    float get_health() const override { return float(health); }
-    float get_max_health() const override { return float(MAX_HEALTH); }
+    float default_damage() const override { return vitals.default_hit(); }
+    bool is_destroyed() const override { return vitals.downed(); }
+    float get_health() const override { return vitals.health(); }
+    float get_max_health() const override { return vitals.max_health(); }
 
   protected:
     void _enter_tree() override;

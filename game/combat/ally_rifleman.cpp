@@ -41,14 +41,9 @@ bool finite(Vector2 v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-uint64_t next_seed() {
-    static uint64_t counter = 4106;
-    return counter++;
-}
-
 }  // namespace
 
-AllyRifleman::AllyRifleman() : rng_(next_seed()) {
+AllyRifleman::AllyRifleman() {
     set_name("AllyRifleman");
 }
 
@@ -69,6 +64,7 @@ void AllyRifleman::_enter_tree() {
     sprite = get_node_as<Sprite2D>("Artwork/Character");
     if (art) art->set_show_behind_parent(true);
     if (!effects) effects = get_node_as<GunEffects>("../GunEffects");
+    seed_from_battle();
     ensure_mounts();
     if (entered_) return;
     entered_ = true;
@@ -77,6 +73,11 @@ void AllyRifleman::_enter_tree() {
     alive_mask = get_collision_mask();
     cover_status = add_child(std::make_unique<InfantryCover>(this, BAR));
     set_weapon(use_lewis);
+}
+
+void AllyRifleman::seed_from_battle() {
+    if (seeded_ || !effects) return;
+    set_seed(effects->next_unit_seed());
 }
 
 void AllyRifleman::ensure_mounts() {
@@ -110,6 +111,7 @@ void AllyRifleman::configure(Runner* player, GunEffects* gun_effects,
                              std::function<Vector2(Vector2, Vector2, Vector2, bool)> path, float side) {
     hero = player ? player->get_instance_id() : ObjectId();
     effects = gun_effects;
+    seed_from_battle();
     rear_path = std::move(path);
     wing = side < 0.0f ? -1.0f : 1.0f;
 }
@@ -124,15 +126,15 @@ Runner* AllyRifleman::get_hero() const {
 
 void AllyRifleman::_physics_process(double delta) {
     const float dt = float(delta);
-    if (downed) {
+    if (vitals.downed()) {
         down_age += dt;
         show_pose(Runner::FALL, 4, std::min(3, int(down_age * 11.0f)));
         return;
     }
     Runner* h = get_hero();
     if (!h) return;
-    if (h->downed != retreating) {
-        retreating = h->downed;
+    if (h->vitals.downed() != retreating) {
+        retreating = h->vitals.downed();
         next_path = 0.0f;
         if (retreating) {
             fire_pose = 0.0f;
@@ -229,7 +231,7 @@ bool AllyRifleman::try_fire() {
     Vector2 aim = end != muzzle ? (end - muzzle).normalized() : Vector2{facing, 0.0f};
     Node* victim = target;
     if (use_lewis) {
-        aim = aim.rotated(Runner::sample_lewis_spread());
+        aim = aim.rotated(Runner::sample_lewis_spread(rng_));
         Vector2 limit = muzzle + aim * (muzzle.distance_to(end) + LEWIS_OVERSHOOT);
         victim = nullptr;
         end = limit;
@@ -397,7 +399,7 @@ void AllyRifleman::show_pose(const std::string& sheet, int frames, int frame) {
 
 void AllyRifleman::sync_rig_art() {
     if (!rig_art) return;
-    if (downed) {
+    if (vitals.downed()) {
         if (rig_art->start_fall()) {
             rig_art->set_visible(true);
             if (sprite) sprite->set_visible(false);
@@ -424,14 +426,11 @@ void AllyRifleman::sync_rig_art() {
 // Health
 
 void AllyRifleman::take_hit(float damage, bool use_cover) {
-    if (downed || invulnerable) return;
-    if (use_cover && cover_status) damage = cover_status->reduce_damage(damage);
-    if (!(damage > 0.0f)) return;
-    health = std::max(0.0f, health - damage);
+    const Health::Hit hit = vitals.take(damage, use_cover ? cover_status : nullptr);
+    if (hit == Health::Hit::IGNORED) return;
     hit_glow = HIT_GLOW_TIME;
     queue_redraw();
-    if (health > 0.0f) return;
-    downed = true;
+    if (hit != Health::Hit::DOWNED) return;
     medkit_elapsed = -1.0;
     set_velocity({});
     if (art) art->set_modulate(Color(1, 1, 1, 1));
@@ -444,8 +443,7 @@ void AllyRifleman::take_hit(float damage, bool use_cover) {
 }
 
 bool AllyRifleman::restore_health(float amount) {
-    if (downed || !std::isfinite(amount) || amount <= 0.0f || health >= max_health) return false;
-    health = std::min(health + amount, max_health);
+    if (!vitals.heal(amount)) return false;
     heal_glow = HEAL_GLOW_TIME;
     queue_redraw();
     return true;
@@ -453,8 +451,8 @@ bool AllyRifleman::restore_health(float amount) {
 
 void AllyRifleman::respawn() {
     set_global_position(spawn_position);
-    health = max_health = MAX_HEALTH;
-    downed = false;
+    vitals.set_max_health(MAX_HEALTH);
+    vitals.revive();
     down_age = stride = fire_pose = reload = hit_glow = heal_glow = medkit_cooldown = next_path = 0.0f;
     burst_left = 0;
     next_shot = 0.55f;
@@ -480,23 +478,23 @@ void AllyRifleman::respawn() {
 
 void AllyRifleman::refresh_overlay() {
     int level = cover_status ? cover_status->get_level() : 0;
-    std::array<float, 3> shown = {health, max_health, float(level)};
+    std::array<float, 3> shown = {vitals.health(), vitals.max_health(), float(level)};
     if (shown == overlay_shown_) return;
     overlay_shown_ = shown;
     queue_redraw();
 }
 
 void AllyRifleman::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     int level = cover_status ? cover_status->get_level() : 0;
-    if (health >= max_health && level <= 0) return;
+    if (vitals.full() && level <= 0) return;
     Rect2 bar = BAR;
     bar.position.y -= health_bar_lift;
     const Rect2 inner = bar.grow(-1.0f);
     draw_rect(bar, Color::html("#263129"));
     draw_rect(inner, Color::html("#3f5241"));
     Rect2 fill = inner;
-    fill.size.x = inner.size.x * (max_health > 0.0f ? std::clamp(health / max_health, 0.0f, 1.0f) : 0.0f);
+    fill.size.x = inner.size.x * vitals.fraction();
     draw_rect(fill, Color::html("#8fdac7"));
 }
 

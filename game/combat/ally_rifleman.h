@@ -19,7 +19,7 @@
 #include "game/combat/hit_receiver.h"
 #include "game/combat/soldier_parts.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class Sprite2D;
@@ -79,10 +79,7 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
     // (from, destination, anchor, keep to the rear) → the next point to walk to; empty: straight.
     std::function<Vector2(Vector2, Vector2, Vector2, bool)> rear_path;
     float wing = 1.0f;
-    float health = MAX_HEALTH;
-    float max_health = MAX_HEALTH;
-    bool invulnerable = false;
-    bool downed = false;
+    Health vitals{MAX_HEALTH, float(Runner::HIT_DAMAGE)};
     float down_age = 0.0f;
     float facing = 1.0f;
     float stride = 0.0f;
@@ -147,12 +144,16 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
     float depth_of(Vector2 world) const { return shell::Arena::to_layout(world).dot(advance_layout); }
 
     // ---------------------------------------------------------------- HitReceiver
-    float default_damage() const override { return float(Runner::HIT_DAMAGE); }
-    bool is_downed() const override { return downed; }
-    float get_health() const override { return health; }
-    float get_max_health() const override { return max_health; }
+    float default_damage() const override { return vitals.default_hit(); }
+    bool is_downed() const override { return vitals.downed(); }
+    float get_health() const override { return vitals.health(); }
+    float get_max_health() const override { return vitals.max_health(); }
 
-    void set_seed(uint64_t seed) { rng_.set_seed(seed); }
+    void set_seed(uint64_t seed) {
+        rng_.set_seed(seed);
+        seeded_ = true;
+    }
+    const RandomNumberGenerator& random() const { return rng_; }
 
   protected:
     void _enter_tree() override;
@@ -166,7 +167,11 @@ class AllyRifleman : public CharacterBody2D, public HitReceiver {
     void ensure_mounts();
 
     bool entered_ = false;
-    RandomNumberGenerator rng_;
+    void seed_from_battle();
+
+    // Outside a battle (no effects node to seed it) a fixed sequence.
+    RandomNumberGenerator rng_{4106};
+    bool seeded_ = false;
     SoldierParts::SheetPose pose_;
     std::string idle_sheet_ = FIRE;
     std::array<float, 3> overlay_shown_{};

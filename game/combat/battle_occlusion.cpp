@@ -110,7 +110,7 @@ void BattleOcclusion::refresh() {
     if (!tree || !view) return;
     std::unordered_map<ObjectId, Copies> recorded;
 
-    // 1.-2. Occluders on screen.
+    // Occluders on screen.
     const Rect2 screen = view->get_visible_world_rect().grow(SCREEN_MARGIN);
     std::vector<Occluder> occluders;
     for (Node* node : tree->get_nodes_in_group("occluding_walls")) {
@@ -124,7 +124,7 @@ void BattleOcclusion::refresh() {
         occluders.push_back({item, bounds, sort_point, item->is_in_group("occluding_trees")});
     }
 
-    // 3. Units behind them.
+    // Units behind them.
     if (!occluders.empty()) {
         const shell::Coop* coop = shell::Coop::of(this);
         const bool pvp = coop && coop->pvp() && coop->seat >= 0 && size_t(coop->seat) < coop->teams.size();
@@ -134,7 +134,7 @@ void BattleOcclusion::refresh() {
             for (Node* node : tree->get_nodes_in_group(group)) {
                 auto* unit = dynamic_cast<Node2D*>(node);
                 if (!unit || downed(unit)) continue;
-                // 3.2-3.3 What is copied.
+                // What is copied: a mode's own presentation, the model infantry, else the art.
                 Sprite2D* source = nullptr;
                 if (auto alt = alternate_sources.find(unit->get_instance_id()); alt != alternate_sources.end())
                     source = ObjectDB::get_as<Sprite2D>(alt->second);
@@ -143,18 +143,18 @@ void BattleOcclusion::refresh() {
                     source = unit->is_in_group("zombies") ? unit->get_node_as<Sprite2D>("Body") : first_art_sprite(*unit);
                     if (!shows(source)) continue;
                 }
-                // 3.4
+                // Only units near the screen.
                 const Vector2 at = unit->get_global_position();
                 const Rect2 box(at + UNIT_BOX.position, UNIT_BOX.size);
                 if (!box.intersects(screen)) continue;
-                // 3.6
+                // Friend or foe: by side in PvP, else by group.
                 const HitReceiver* receiver = HitReceiver::of(unit);
                 const bool allied = pvp ? receiver && receiver->get_team() == own_team : friendly_group;
                 for (const Occluder& occluder : occluders) {
-                    // 3.5 Level with the sort point counts as in front.
+                    // Hidden when above the occluder's sort point (level with it counts as in front).
                     if (!(at.y < occluder.sort_point.y) || !box.intersects(occluder.bounds)) continue;
                     const Color tint = !allied ? HOSTILE : occluder.tree ? ALLIED_TREE : ALLIED;
-                    // 3.7
+                    // One copy per occluder that hides the unit.
                     Node2D* mask = mask_for(occluder);
                     const ObjectId occluder_id = occluder.node->get_instance_id();
                     Sprite2D* copy = copy_for(mask, occluder_id, unit->get_instance_id(), tint);
@@ -165,7 +165,7 @@ void BattleOcclusion::refresh() {
         }
     }
 
-    // 4. What was not seen this frame goes.
+    // What was not seen this frame goes.
     for (auto& [occluder, copies] : active_) {
         const auto now = recorded.find(occluder);
         for (auto& [unit, copy] : copies) {

@@ -9,7 +9,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/render/camera2d.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::combat {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/io/integral_value.h"
 
 namespace qrv::combat {
 
@@ -15,10 +16,6 @@ constexpr int LEFTWARD_STYLE = 2;
 
 Variant real(float v) {
     return Variant(double(v));
-}
-
-Array arc_row(const ArcShot& a) {
-    return Array{Variant(a.origin), Variant(a.landing), real(a.flight_time), real(a.age)};
 }
 
 // Reads the entries of one row: an entry is taken only when it is of the field's own kind (a
@@ -39,8 +36,7 @@ class RowReader {
         return {std::clamp(v->x, -limit, limit), std::clamp(v->y, -limit, limit)};
     }
     float number(size_t i, float low, float high, float fallback = 0.0f) const {
-        const double* v = row_[i].get_if<double>();
-        double taken = v && std::isfinite(*v) ? *v : double(fallback);
+        double taken = finite_real(row_[i]).value_or(double(fallback));
         return float(std::clamp(taken, double(low), double(high)));
     }
     bool flag(size_t i) const {
@@ -90,60 +86,80 @@ void apply_styles(const Variant& value, std::vector<std::shared_ptr<ArcShot>>& i
     }
 }
 
-Array styles_of(const std::vector<std::shared_ptr<ArcShot>>& items) {
-    Array styles;
+// Builds the record as a Dictionary of arrays.
+class DictionarySink : public EffectsRecord::Sink {
+  public:
+    // A pointer into the map being written stays valid until that map's next entry.
+    void list(std::string_view key) override {
+        Variant& slot = current()[Variant(std::string(key))];
+        slot = Variant(Array{});
+        list_ = slot.get_if<Array>();
+    }
+    void row(std::initializer_list<Variant> entries) override { list_->push_back(Variant(Array(entries))); }
+    void value(const Variant& entry) override { list_->push_back(entry); }
+    void map(std::string_view key) override {
+        Variant& slot = current()[Variant(std::string(key))];
+        slot = Variant(Dictionary{});
+        maps_.push_back(slot.get_if<Dictionary>());
+    }
+    void end_map() override { maps_.pop_back(); }
+
+    Dictionary record;
+
+  private:
+    Dictionary& current() { return maps_.empty() ? record : *maps_.back(); }
+    std::vector<Dictionary*> maps_;
+    Array* list_ = nullptr;
+};
+
+void write_styles(const std::vector<std::shared_ptr<ArcShot>>& items, EffectsRecord::Sink& out) {
     for (const auto& item : items)
-        styles.push_back(Variant((item->underfoot ? UNDERHAND_STYLE : 0) + (item->throw_side < 0.0f ? LEFTWARD_STYLE : 0)));
-    return styles;
+        out.value(Variant(int64_t((item->underfoot ? UNDERHAND_STYLE : 0) + (item->throw_side < 0.0f ? LEFTWARD_STYLE : 0))));
 }
 
 }  // namespace
 
 Dictionary EffectsRecord::write(const Lists& e, Array blast_marks) {
-    Dictionary record;
-    Array rounds;
+    DictionarySink sink;
+    write(e, blast_marks, sink);
+    return std::move(sink.record);
+}
+
+void EffectsRecord::write(const Lists& e, const Array& blast_marks, Sink& out) {
+    out.list("rounds");
     for (const auto& r : e.rounds)
-        rounds.push_back(Variant(Array{Variant(r->origin), Variant(r->end), Variant(r->direction), real(r->travel_time),
-                                       real(r->age), Variant(r->impact), Variant(r->impact_spawned), Variant(r->rifle),
-                                       Variant(r->swept), Variant(r->sniper)}));
-    record.set("rounds", std::move(rounds));
+        out.row({Variant(r->origin), Variant(r->end), Variant(r->direction), real(r->travel_time), real(r->age),
+                 Variant(r->impact), Variant(r->impact_spawned), Variant(r->rifle), Variant(r->swept),
+                 Variant(r->sniper)});
     const std::pair<const char*, const std::vector<std::shared_ptr<ArcShot>>*> arcs[] = {
         {"shells", &e.shells}, {"mortar_rounds", &e.mortar_rounds}, {"grenades", &e.grenades},
         {"medkit_throws", &e.medkit_throws}};
     for (const auto& [key, list] : arcs) {
-        Array rows;
-        for (const auto& a : *list) rows.push_back(Variant(arc_row(*a)));
-        record.set(key, std::move(rows));
+        out.list(key);
+        for (const auto& a : *list) out.row({Variant(a->origin), Variant(a->landing), real(a->flight_time), real(a->age)});
     }
-    Array pulses;
-    for (const auto& p : e.medkit_pulses) pulses.push_back(Variant(Array{Variant(p->landing), real(p->age)}));
-    record.set("medkit_pulses", std::move(pulses));
-    Array flashes;
-    for (const auto& f : e.mortar_flashes) flashes.push_back(Variant(Array{Variant(f.origin), real(f.age)}));
-    record.set("mortar_flashes", std::move(flashes));
-    Array explosions;
-    Array frames;
-    for (const auto& x : e.explosions) {
-        explosions.push_back(Variant(Array{Variant(x.center), real(x.size), real(x.age)}));
-        frames.push_back(real(x.frame_time));
-    }
-    record.set("explosions", std::move(explosions));
-    Array smoke;
+    out.list("medkit_pulses");
+    for (const auto& p : e.medkit_pulses) out.row({Variant(p->landing), real(p->age)});
+    out.list("mortar_flashes");
+    for (const auto& f : e.mortar_flashes) out.row({Variant(f.origin), real(f.age)});
+    out.list("explosions");
+    for (const auto& x : e.explosions) out.row({Variant(x.center), real(x.size), real(x.age)});
+    out.list("smoke");
     for (const auto& p : e.smoke)
-        smoke.push_back(Variant(Array{Variant(p.origin), Variant(p.drift), real(p.life), real(p.size), real(p.phase),
-                                      real(p.age), Variant(p.dust)}));
-    record.set("smoke", std::move(smoke));
-    Array cases;
-    for (const auto& c : e.cases)
-        cases.push_back(Variant(Array{Variant(c.ground), real(c.height), real(c.angle), real(c.age)}));
-    record.set("cases", std::move(cases));
-    record.set("blast_marks", std::move(blast_marks));
-    record.set("blast_frames", std::move(frames));
-    Dictionary styles;
-    styles.set("grenades", styles_of(e.grenades));
-    styles.set("medkit_throws", styles_of(e.medkit_throws));
-    record.set("throw_styles", std::move(styles));
-    return record;
+        out.row({Variant(p.origin), Variant(p.drift), real(p.life), real(p.size), real(p.phase), real(p.age),
+                 Variant(p.dust)});
+    out.list("cases");
+    for (const auto& c : e.cases) out.row({Variant(c.ground), real(c.height), real(c.angle), real(c.age)});
+    out.list("blast_marks");
+    for (const Variant& mark : blast_marks) out.value(mark);
+    out.list("blast_frames");
+    for (const auto& x : e.explosions) out.value(real(x.frame_time));
+    out.map("throw_styles");
+    out.list("grenades");
+    write_styles(e.grenades, out);
+    out.list("medkit_throws");
+    write_styles(e.medkit_throws, out);
+    out.end_map();
 }
 
 EffectsRecord::Lists EffectsRecord::read(const Dictionary& record, Rect2 world) {

@@ -6,6 +6,7 @@
 // to what the game itself could have made, so no record can divide by zero, stall a client or grow
 // its lists without bound. Never instantiated.
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -73,8 +74,25 @@ class EffectsRecord {
         std::vector<Casing> cases;
     };
 
+    // Where a record is written to, list by list in record order: a Dictionary (`write`), or the
+    // wire's bytes as the rows are made (the battle snapshot's writer).
+    class Sink {
+      public:
+        virtual ~Sink() = default;
+        // The next list of the record (or of the map begun last).
+        virtual void list(std::string_view key) = 0;
+        // A row of the current list: an array of these entries.
+        virtual void row(std::initializer_list<Variant> entries) = 0;
+        // A row of the current list that is one value.
+        virtual void value(const Variant& entry) = 0;
+        // A map of lists within the record, up to `end_map`.
+        virtual void map(std::string_view key) = 0;
+        virtual void end_map() = 0;
+    };
+
     // The record of `lists`, with the blast marks' rows as given.
     static Dictionary write(const Lists& lists, Array blast_marks);
+    static void write(const Lists& lists, const Array& blast_marks, Sink& out);
     // The lists a peer's record describes; points are kept inside `bounds` grown by POINT_MARGIN.
     static Lists read(const Dictionary& record, Rect2 bounds);
 };

@@ -559,6 +559,11 @@ void GunEffects::eject_casing(Vector2 ground_point, Vector2 aim, float height, b
     sync_casing_art();
 }
 
+void GunEffects::clear_casings() {
+    fx_.cases.clear();
+    sync_casing_art();
+}
+
 Node* GunEffects::casing_parent() {
     Node* parent = get_parent();
     Node* casings = parent ? parent->get_node_or_null("Casings") : nullptr;
@@ -628,6 +633,10 @@ static_assert(Explosion::HEAVY_FRAME_TIME == Blast::HEAVY_FLASH_FRAME_TIME);
 
 Dictionary GunEffects::visual_snapshot() const {
     return EffectsRecord::write(fx_, blast_effects_ ? blast_effects_->snapshot() : Array{});
+}
+
+void GunEffects::write_visuals(EffectsRecord::Sink& out) const {
+    EffectsRecord::write(fx_, blast_effects_ ? blast_effects_->snapshot() : Array{}, out);
 }
 
 void GunEffects::apply_visual_snapshot(const Dictionary& record) {

@@ -23,7 +23,7 @@
 #include "game/combat/effect_parts.h"
 #include "game/combat/effects_record.h"
 #include "game/combat/round.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv {
 class AudioStreamPlayer2D;
@@ -123,6 +123,10 @@ class GunEffects : public Node2D {
     // The stream of a sound asset (null when it cannot be read); streams given here are used first.
     std::shared_ptr<const AudioStream> sound(const std::string& path);
     void set_sound(const std::string& path, std::shared_ptr<const AudioStream> stream);
+
+    // The seed of the next soldier to join this battle: every soldier draws its own sequence, and the
+    // n-th of a battle draws the same one in every game of the process.
+    uint64_t next_unit_seed() { return unit_seeds_.randi(); }
     int get_active_sounds() const { return active_sounds_; }
 
     // --- smoke and casings ---
@@ -135,6 +139,8 @@ class GunEffects : public Node2D {
     bool local_casings = false;
     // Brings the pooled casing art in line with the casings.
     void sync_casing_art();
+    // Takes every casing away at once, flying or lying (the weapon lab's casings switched off).
+    void clear_casings();
     const std::vector<ObjectId>& get_casing_art() const { return casing_art_; }
 
     // --- throw preview ---
@@ -152,6 +158,8 @@ class GunEffects : public Node2D {
     // --- effects record ---
     // The visible state of every effect as plain rows, for online clients.
     Dictionary visual_snapshot() const;
+    // The same record, written list by list into `out`.
+    void write_visuals(EffectsRecord::Sink& out) const;
     // Replaces every visible effect with a peer's record, checked and clamped entry by entry.
     void apply_visual_snapshot(const Dictionary& record);
     // The world a record's points may lie in (grown by EffectsRecord::POINT_MARGIN); modes with a
@@ -214,6 +222,7 @@ class GunEffects : public Node2D {
     int active_sounds_ = 0;
     std::map<std::string, std::shared_ptr<const AudioStream>, std::less<>> sounds_;
     RandomNumberGenerator rng_{1916};
+    RandomNumberGenerator unit_seeds_{4105};
     std::vector<ObjectId> casing_art_;
     ObjectId casing_parent_;
     ArcShot throw_preview_;

@@ -12,7 +12,7 @@
 #include "game/combat/battle_groups.h"
 #include "game/combat/hit_receiver.h"
 #include "game/rig/rig_pictures.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::combat {
 

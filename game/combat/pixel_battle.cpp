@@ -88,7 +88,7 @@ void pixel_battle::_ready() {
     display_ = display->get_instance_id();
     world_ = world->get_instance_id();
 
-    // 1. The HUD's own view and what shows it, above the world's picture.
+    // The HUD's own view and what shows it, above the world's picture.
     auto* hud = make_child<SubViewport>("ScreenHud");
     hud->set_world_2d(CanvasWorld2D::create());
     hud->set_transparent_background(true);
@@ -120,7 +120,7 @@ void pixel_battle::_ready() {
         shown->set_offset(part.position);
     });
 
-    // 3. The world view: its own 2D world, drawn every frame, shown through the compensation shader.
+    // The world view: its own 2D world, drawn every frame, shown through the compensation shader.
     world->set_world_2d(CanvasWorld2D::create());
     world->set_update_mode(SubViewport::UpdateMode::ALWAYS);
     world->set_size_2d_override_stretch(true);
@@ -129,11 +129,11 @@ void pixel_battle::_ready() {
     compensation_ = ShaderMaterial::create(load_combat_shader(*this, COMPENSATE_SHADER));
     display->set_material(compensation_);
 
-    // 2. Lay out now and whenever the window changes.
+    // Lay out now and whenever the window changes.
     layout_view();
     if (Viewport* root = get_viewport()) root->size_changed.connect(this, [this] { layout_view(); });
 
-    // 4.-6. The trial a frame forces, the scope, and the scope's camera settings.
+    // The trial a frame forces, the scope, and the scope's camera settings.
     shell::Coop* coop = shell::Coop::of(this);
     if (coop && scenario_override >= 0) coop->field_scenario = scenario_override;
     scope_ = shell::Settings::scene_scope(battle_scene, coop ? coop->field_scenario : 0);
@@ -143,11 +143,11 @@ void pixel_battle::_ready() {
         compensation_->set_shader_parameter("sharpness", double(sharpness.as_int()) / 100.0);
     }
 
-    // 7. Bind what enters the world view from now on.
+    // Bind what enters the world view from now on.
     tree->node_added.connect(this, [this](Node* node) { bind(node); });
     tree->node_removed.connect(this, [this](Node* node) { unbind(node); });
 
-    // 8.-9. The level.
+    // The level, in the world view.
     Game* game = tree->game();
     std::unique_ptr<Node> level = game ? game->registry().instantiate(battle_scene, *game) : nullptr;
     if (!level) {
@@ -160,7 +160,7 @@ void pixel_battle::_ready() {
         world->add_child(std::move(level));
     }
 
-    // 10. Positions now and before every physics step; the two drawing moments.
+    // Positions now and before every physics step; the two drawing moments.
     record_positions();
     tree->physics_frame.connect(this, [this] { record_positions(); });
     if (Renderer* renderer = Renderer::of(this)) {
@@ -278,12 +278,12 @@ void pixel_battle::layout_view() {
     SubViewport* hud = get_screen_hud();
     Sprite2D* hud_display = get_hud_display();
     if (!root || !world || !display) return;
-    // 1. Physical pixels per logical unit: the frame's own scale on the window's canvas times the
+    // Physical pixels per logical unit: the frame's own scale on the window's canvas times the
     // window's content stretch.
     const Vector2 own = abs_scale(get_global_transform_with_canvas());
     const Vector2 stretch = abs_scale(root->get_final_transform());
     const Vector2 ratio{own.x * stretch.x, own.y * stretch.y};
-    // 2.-3.
+    // The window's visible size in physical pixels.
     const Vector2 logical = root->get_visible_rect().size;
     Vector2i physical{int32_t(std::lround(logical.x * ratio.x)), int32_t(std::lround(logical.y * ratio.y))};
     if (!(ratio.x > 0.0f && ratio.y > 0.0f && std::isfinite(ratio.x) && std::isfinite(ratio.y))) return;
@@ -294,7 +294,8 @@ void pixel_battle::layout_view() {
     }
     laid_out_ = true;
     size_ = logical;
-    // 4.-7.
+    // The world buffer: the window's pixels with a border on every side, and the logical size
+    // that fills it at the same ratio.
     screen_scale_ = ratio;
     const Vector2i buffer{physical.x + 2 * BORDER, physical.y + 2 * BORDER};
     const Vector2i world_logical{std::max(1, int32_t(std::lround(float(buffer.x) / ratio.x))),
@@ -302,13 +303,13 @@ void pixel_battle::layout_view() {
     logical_to_buffer_ = {float(buffer.x) / float(world_logical.x), float(buffer.y) / float(world_logical.y)};
     world->set_size(buffer);
     world->set_size_2d_override(world_logical);
-    // 8. One buffer pixel on one physical pixel, the border outside the window.
+    // One buffer pixel on one physical pixel, the border outside the window.
     const Vector2 inverse{1.0f / ratio.x, 1.0f / ratio.y};
     const Vector2 offset{-float(BORDER) * inverse.x, -float(BORDER) * inverse.y};
     display->set_size(Vector2(buffer));
     display->set_scale(inverse);
     display->set_position(offset);
-    // 9.
+    // The HUD's view has the world's sizes, and its picture lies where the world's does.
     if (hud) {
         hud->set_size(buffer);
         hud->set_size_2d_override(world_logical);
@@ -323,12 +324,12 @@ void pixel_battle::snap_for_draw() {
     SubViewport* world = get_world();
     if (!world || snapped_) return;
     snapped_ = true;
-    // 1. HUD layers draw into the unsnapped view, in the order they came.
+    // HUD layers draw into the unsnapped view, in the order they came.
     if (SubViewport* hud = get_screen_hud()) {
         for (ObjectId id : hud_layers_)
             if (auto* layer = ObjectDB::get_as<CanvasLayer>(id)) layer->set_custom_viewport(hud);
     }
-    // 2.-3. The camera on whole buffer pixels; the shader shows the rest.
+    // The camera on whole buffer pixels; the shader shows the rest.
     saved_canvas_ = world->get_canvas_transform();
     bool shifted = false;
     if (stabilize_camera_) {
@@ -346,7 +347,7 @@ void pixel_battle::snap_for_draw() {
         display->set_material(shifted ? compensation_ : nullptr);
         display->set_texture_filter(shifted ? TextureFilterMode::LINEAR : TextureFilterMode::NEAREST);
     }
-    // 4. Bodies where they are drawn this frame.
+    // Bodies where they are drawn this frame.
     for (const Tracked& t : tracked_) {
         auto* body = ObjectDB::get_as<CharacterBody2D>(t.id);
         if (!body || !body->is_inside_tree()) continue;

@@ -53,15 +53,9 @@ Node2D* live_node(ObjectId id) {
     return node;
 }
 
-uint64_t next_seed() {
-    // Each soldier draws its own sequence, repeatable from run to run.
-    static uint64_t counter = 4105;
-    return counter++;
-}
-
 }  // namespace
 
-Rifleman::Rifleman() : rng_(next_seed()) {
+Rifleman::Rifleman() {
     set_name("Rifleman");
 }
 
@@ -96,6 +90,7 @@ void Rifleman::_enter_tree() {
     if (art) art->set_show_behind_parent(true);
     if (shadow) shadow->set_show_behind_parent(true);
     if (!effects) effects = get_node_as<GunEffects>("../GunEffects");
+    seed_from_battle();
     if (entered_) return;
     entered_ = true;
     cover_status = add_child(std::make_unique<InfantryCover>(this, HEALTH_BAR));
@@ -107,10 +102,16 @@ void Rifleman::_enter_tree() {
 // ------------------------------------------------------------------------------------------------
 // Configuration
 
+void Rifleman::seed_from_battle() {
+    if (seeded_ || !effects) return;
+    set_seed(effects->next_unit_seed());
+}
+
 void Rifleman::configure(Node2D* hero, GunEffects* gun_effects, int index, std::function<Vector2(Vector2, Vector2)> path,
                          Vector2 rally, std::function<SandbagCover*(Vector2, Vector2)> find_cover) {
     target = primary_target = hero ? hero->get_instance_id() : ObjectId();
     effects = gun_effects;
+    seed_from_battle();
     configure_movement(index, std::move(path), std::move(find_cover));
     rally_point = rally;
     exit_time = 0.85f;
@@ -123,6 +124,7 @@ void Rifleman::configure_sentry(Node2D* hero, GunEffects* gun_effects, int index
                                 std::function<SandbagCover*(Vector2, Vector2)> find_cover) {
     target = primary_target = hero ? hero->get_instance_id() : ObjectId();
     effects = gun_effects;
+    seed_from_battle();
     configure_movement(index, std::move(path), std::move(find_cover));
     sentry = true;
     cover = post ? post->get_instance_id() : ObjectId();
@@ -186,7 +188,7 @@ void Rifleman::face_toward(Vector2 point) {
 void Rifleman::_physics_process(double delta) {
     const float dt = float(delta);
     bolt_released = false;
-    if (downed) {
+    if (vitals.downed()) {
         animate_fall(dt);
         return;
     }
@@ -425,10 +427,12 @@ struct Neighbours {
 
 Vector2 Rifleman::separation() const {
     // Only soldiers on foot that are still up push: props, effects and the camera share the parent.
-    static thread_local Neighbours neighbours;
     Vector2 push;
     Node* parent = get_parent();
-    if (!parent) return push;
+    SceneTree* tree = get_tree();
+    if (!parent || !tree) return push;
+    // The list is the tree's, so riflemen of two games never share one.
+    Neighbours& neighbours = tree->owned<Neighbours>();
     // Siblings share the parent's space, so their local positions give the offsets without a walk
     // up the tree per neighbour (the battle root is not scaled).
     const Vector2 here = get_position();
@@ -542,7 +546,7 @@ bool Rifleman::shoot() {
         RoundOptions o;
         o.victim = struck;
         o.rifle = !automatic_weapon;
-        o.report = visual_report.empty() ? std::string(GunEffects::RIFLE_REPORT) : visual_report;
+        o.report = visual_report;  // none: the effects' own report for the kind
         o.casing_height = here.y - ejection.y;
         o.eject_on_fire = automatic_weapon;  // a bolt throws its case out later
         Vector2 aim = landing != muzzle ? (landing - muzzle).normalized() : Vector2{facing, 0.0f};
@@ -558,14 +562,12 @@ bool Rifleman::shoot() {
 // Health
 
 void Rifleman::take_hit(float damage, bool) {
-    if (downed) return;
-    const float raw = damage;
-    if (cover_status) damage = cover_status->reduce_damage(damage);
-    health = std::max(0.0f, health - damage);
+    const Health::Hit hit = vitals.take(damage, cover_status);
+    if (hit == Health::Hit::IGNORED) return;
     hit_glow = HIT_GLOW_TIME;
     queue_redraw();
     wounded.emit();
-    if (health > 0.0f) {
+    if (hit == Health::Hit::WOUNDED) {
         Node2D* foe = get_target();
         if (sentry && foe && !is_down(foe) &&
             get_global_position().distance_to(foe->get_global_position()) > RIFLE_RANGE) {
@@ -575,8 +577,7 @@ void Rifleman::take_hit(float damage, bool) {
         }
         return;
     }
-    downed = true;
-    fall_sheet = raw >= BLAST_FALL_DAMAGE ? BLAST_FALL : FALLS[size_t(rng_.randi_range(0, 3))];
+    fall_sheet = damage >= BLAST_FALL_DAMAGE ? BLAST_FALL : FALLS[size_t(rng_.randi_range(0, 3))];
     release_cover();
     set_velocity({});
     ObjectId area = hit_area ? hit_area->get_instance_id() : ObjectId();
@@ -609,27 +610,29 @@ void Rifleman::animate_fall(float delta) {
 
 void Rifleman::refresh_overlay() {
     int level = cover_status ? cover_status->get_level() : 0;
-    std::array<float, 3> shown = {health, float(max_health), float(level)};
+    std::array<float, 3> shown = {vitals.health(), vitals.max_health(), float(level)};
     if (shown == overlay_shown_) return;
     overlay_shown_ = shown;
     queue_redraw();
 }
 
 void Rifleman::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     int level = cover_status ? cover_status->get_level() : 0;
-    if (health >= float(max_health) && level <= 0) return;
-    draw_enemy_health(*this, HEALTH_BAR, health, max_health);
+    if (vitals.full() && level <= 0) return;
+    draw_enemy_health(*this, HEALTH_BAR, vitals);
 }
 
-void Rifleman::draw_enemy_health(CanvasItem& canvas, Rect2 bar, float health, int max_health) {
+void Rifleman::draw_enemy_health(CanvasItem& canvas, Rect2 bar, const Health& vitals) {
+    const float health = vitals.health();
+    const int max_health = int(std::min(vitals.max_health(), 64.0f));  // pips, one per hit point
     const Rect2 inner = bar.grow(-1.0f);
     Rect2 shade = bar;
     shade.position.y += 1.0f;
     canvas.draw_rect(shade, Color(0.12f, 0.08f, 0.09f, 0.65f));
     canvas.draw_rect(bar, Color::html("#372927"));
     canvas.draw_rect(inner, Color::html("#623b3a"));
-    float fraction = max_health > 0 ? std::clamp(health / float(max_health), 0.0f, 1.0f) : 0.0f;
+    float fraction = vitals.fraction();
     Rect2 fill = inner;
     fill.size.x = inner.size.x * fraction;
     canvas.draw_rect(fill, Color::html(health > 1.0f ? "#f27360" : "#ffb268"));

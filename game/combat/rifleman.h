@@ -17,6 +17,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
+#include "game/combat/health.h"
 #include "game/combat/hit_receiver.h"
 
 namespace qrv {
@@ -61,6 +62,8 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     static constexpr float SEPARATION_RADIUS = 34.0f;
     static constexpr float FADE_END = 6.0f;
     static constexpr float NEAR_HIT_CHANCE = 0.82f;
+    // The draws of a soldier outside a battle (no effects node to seed it).
+    static constexpr uint64_t FALLBACK_SEED = 4105;
     static constexpr float FAR_HIT_CHANCE = 0.22f;
 
     static constexpr const char* WALK = "assets/qrv/ger/ger_sold_walking.png";
@@ -98,9 +101,8 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     bool automatic_weapon = false;
 
     // ---------------------------------------------------------------- state
-    int max_health = 3;
-    float health = 3.0f;
-    bool downed = false;
+    static constexpr float MAX_HEALTH = 3.0f;
+    Health vitals{MAX_HEALTH, 1.0f};
     float down_age = 0.0f;
     float hit_glow = 0.0f;
     float facing = -1.0f;
@@ -158,7 +160,7 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     virtual bool shoot();
     Node2D* rifle_target() const;
     static float hit_chance(float distance);
-    static void draw_enemy_health(CanvasItem& canvas, Rect2 bar, float health, int max_health);
+    static void draw_enemy_health(CanvasItem& canvas, Rect2 bar, const Health& health);
     void animate_fall(float delta);
     void show_frame(const std::string& sheet, int count, int frame);
 
@@ -168,13 +170,17 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     Vector2 weapon_point(std::string_view id, int frame) const;
 
     // ---------------------------------------------------------------- HitReceiver
-    float default_damage() const override { return 1.0f; }
-    bool is_downed() const override { return downed; }
-    float get_health() const override { return health; }
-    float get_max_health() const override { return float(max_health); }
+    float default_damage() const override { return vitals.default_hit(); }
+    bool is_downed() const override { return vitals.downed(); }
+    float get_health() const override { return vitals.health(); }
+    float get_max_health() const override { return vitals.max_health(); }
 
     // Seeds the soldier's own draws (hit rolls, reload pauses, falls).
-    void set_seed(uint64_t seed) { rng_.set_seed(seed); }
+    void set_seed(uint64_t seed) {
+        rng_.set_seed(seed);
+        seeded_ = true;
+    }
+    const RandomNumberGenerator& random() const { return rng_; }
 
   protected:
     void _enter_tree() override;
@@ -189,7 +195,10 @@ class Rifleman : public CharacterBody2D, public HitReceiver {
     std::vector<const CollisionObject2D*> sight_exclusions() const;
 
     bool entered_ = false;
-    RandomNumberGenerator rng_;
+    void seed_from_battle();
+
+    RandomNumberGenerator rng_{FALLBACK_SEED};
+    bool seeded_ = false;
     std::string shown_sheet_;
     std::array<float, 3> overlay_shown_{};
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <variant>
 
 #include "engine/core/random_number_generator.h"
 #include "engine/input/input.h"
@@ -19,8 +18,8 @@
 #include "game/combat/battle_groups.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/infantry_cover.h"
-#include "game/combat/mobile_controls.h"
 #include "game/combat/soldier_parts.h"
+#include "game/combat/touch_aim.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
@@ -101,6 +100,7 @@ void Runner::_enter_tree() {
     }
     if (entered_) return;
     entered_ = true;
+    if (gun_effects) random_.set_seed(gun_effects->next_unit_seed());
     spawn_position = get_position();
     alive_layer = get_collision_layer();
     alive_mask = get_collision_mask();
@@ -113,7 +113,7 @@ void Runner::_enter_tree() {
     cover_status = add_child(std::make_unique<InfantryCover>(this, health_bar_rect()));
     set_process_unhandled_input(true);
     if (pose_.sheet.empty()) {
-        set_weapon(use_rifle);
+        set_weapon(weapon.kind);
     } else {
         ensure_mount(mount_id_);
         set_pose(pose_.sheet, pose_.frames, pose_.frame);
@@ -128,146 +128,43 @@ void Runner::_ready() {
 // Local input
 
 void Runner::_unhandled_input(InputEvent& event) {
-    if (!weapons_enabled || weapon_input_blocked || remote_controlled || downed || !is_physics_processing()) return;
+    if (!weapons_enabled || weapon_input_blocked || remote_controlled || vitals.downed() || !is_physics_processing()) return;
     SceneTree* tree = get_tree();
     if (event.is_action("throw_grenade")) {
-        if (!grenade_unlocked) return;
+        if (!throws.grenade_unlocked) return;
         if (event.is_pressed()) {
-            throw_held = true;
-        } else if (throw_held) {
-            throw_held = false;
+            throws.throw_held = true;
+        } else if (throws.throw_held) {
+            throws.throw_held = false;
             try_throw_grenade(local_aim());
         }
         if (tree) tree->set_input_as_handled();
         return;
     }
     if (event.is_action_pressed("fire")) {
-        tap_pending = true;
+        weapon.tap_pending = true;
         if (auto* button = event.as<InputEventMouseButton>())
-            tap_target = get_canvas_transform().affine_inverse().xform(button->position);
+            weapon.tap_target = get_canvas_transform().affine_inverse().xform(button->position);
         else
-            tap_target = local_aim();
+            weapon.tap_target = local_aim();
     }
 }
 
 Vector2 Runner::local_aim() const {
     if (!is_inside_tree()) return get_global_position();
-    Vector2 aim = MobileControls::world_aim(*this);
+    Vector2 aim = TouchAim::world_aim(*this);
     return finite(aim) ? aim : get_global_position();
 }
 
 std::optional<Vector2> Runner::local_assist() {
     if (!is_inside_tree()) return std::nullopt;
-    std::optional<Vector2> assist = MobileControls::automatic_aim(*this);
+    std::optional<Vector2> assist = TouchAim::automatic_aim(*this);
     return assist && finite(*assist) ? assist : std::nullopt;
 }
 
-// ------------------------------------------------------------------------------------------------
-// Fields by name
-
-namespace {
-
-using Field = std::variant<bool Runner::*, float Runner::*, int Runner::*, double Runner::*, Vector2 Runner::*,
-                           std::string Runner::*>;
-struct NamedField {
-    std::string_view name;
-    Field field;
-};
-
-const std::array<NamedField, 41> FIELDS = {{
-    {"run_speed", &Runner::run_speed},
-    {"health_bar_lift", &Runner::health_bar_lift},
-    {"facing", &Runner::facing},
-    {"stride", &Runner::stride},
-    {"cooldown", &Runner::cooldown},
-    {"fire_pose", &Runner::fire_pose},
-    {"health", &Runner::health},
-    {"max_health", &Runner::max_health},
-    {"downed", &Runner::downed},
-    {"invulnerable", &Runner::invulnerable},
-    {"down_age", &Runner::down_age},
-    {"stumble_left", &Runner::stumble_left},
-    {"team", &Runner::team},
-    {"spawn_position", &Runner::spawn_position},
-    {"use_rifle", &Runner::use_rifle},
-    {"use_revolver", &Runner::use_revolver},
-    {"medic", &Runner::medic},
-    {"campaign_weapon", &Runner::campaign_weapon},
-    {"held_prop", &Runner::held_prop},
-    {"weapons_enabled", &Runner::weapons_enabled},
-    {"grenade_unlocked", &Runner::grenade_unlocked},
-    {"weapon_input_blocked", &Runner::weapon_input_blocked},
-    {"reinforcement", &Runner::reinforcement},
-    {"horizontal_only", &Runner::horizontal_only},
-    {"remote_controlled", &Runner::remote_controlled},
-    {"bot_controlled", &Runner::bot_controlled},
-    {"remote_direction", &Runner::remote_direction},
-    {"remote_aim", &Runner::remote_aim},
-    {"remote_fire", &Runner::remote_fire},
-    {"remote_auto_fire", &Runner::remote_auto_fire},
-    {"remote_grenade", &Runner::remote_grenade},
-    {"remote_grenade_target", &Runner::remote_grenade_target},
-    {"remote_time", &Runner::remote_time},
-    {"grenade_cooldown", &Runner::grenade_cooldown},
-    {"throw_held", &Runner::throw_held},
-    {"throw_elapsed", &Runner::throw_elapsed},
-    {"throw_underfoot", &Runner::throw_underfoot},
-    {"throw_stride", &Runner::throw_stride},
-    {"tap_pending", &Runner::tap_pending},
-    {"tap_target", &Runner::tap_target},
-    {"fire_suppressed", &Runner::fire_suppressed},
-}};
-
-const NamedField* find_field(std::string_view name) {
-    for (const NamedField& f : FIELDS)
-        if (f.name == name) return &f;
-    return nullptr;
-}
-
-}  // namespace
-
-bool Runner::set_property(std::string_view name, const Variant& value) {
-    const NamedField* f = find_field(name);
-    if (!f) return CharacterBody2D::set_property(name, value);
-    return std::visit(
-        [&](auto member) -> bool {
-            using T = std::remove_reference_t<decltype(this->*member)>;
-            if constexpr (std::is_same_v<T, bool>) {
-                if (!value.is<bool>()) return false;
-                this->*member = value.get<bool>();
-            } else if constexpr (std::is_same_v<T, int>) {
-                if (!value.is<int64_t>() || value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX)
-                    return false;
-                this->*member = int(value.get<int64_t>());
-            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                if (!value.is_number() || !std::isfinite(value.as_float())) return false;
-                this->*member = T(value.as_float());
-            } else if constexpr (std::is_same_v<T, Vector2>) {
-                if (!value.is<Vector2>() || !finite(value.get<Vector2>())) return false;
-                this->*member = value.get<Vector2>();
-            } else {
-                if (!value.is<std::string>()) return false;
-                this->*member = std::string(value.as_string());
-            }
-            return true;
-        },
-        f->field);
-}
-
-Variant Runner::get_property(std::string_view name) const {
-    const NamedField* f = find_field(name);
-    if (!f) return CharacterBody2D::get_property(name);
-    return std::visit(
-        [&](auto member) -> Variant {
-            using T = std::remove_cvref_t<decltype(this->*member)>;
-            if constexpr (std::is_same_v<T, int>)
-                return Variant(int64_t(this->*member));
-            else if constexpr (std::is_same_v<T, float>)
-                return Variant(double(this->*member));
-            else
-                return Variant(this->*member);
-        },
-        f->field);
+void Runner::suppress_fire() {
+    weapon.fire_suppressed = true;
+    weapon.tap_pending = false;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -276,18 +173,18 @@ Variant Runner::get_property(std::string_view name) const {
 void Runner::_process(double delta) {
     if (remote_controlled) {
         // Head and weapon follow the peer's aim; nothing else happens here.
-        if (rig_art && !downed && remote_time > 0.0f && finite(remote_aim))
+        if (rig_art && !vitals.downed() && remote_time > 0.0f && finite(remote_aim))
             rig_art->look_toward(to_art(*rig_art, remote_aim), delta);
         return;
     }
-    if (downed) {
-        throw_held = false;
+    if (vitals.downed()) {
+        throws.throw_held = false;
         if (rig_art && shadow && art)
             shadow->set_position({shadow_origin.x + rig_art->fall_offset_x() * art->get_scale().x, shadow_origin.y});
     } else if (rig_art && held_prop != "axe") {
         rig_art->look_toward(to_art(*rig_art, local_aim()), delta);
     }
-    if (throw_held && weapons_enabled && grenade_unlocked && !downed)
+    if (throws.throw_held && weapons_enabled && throws.grenade_unlocked && !vitals.downed())
         update_throw_preview(local_aim());
     else if (gun_effects)
         gun_effects->hide_throw_preview();
@@ -326,7 +223,7 @@ std::optional<Vector2> Runner::bounded_remote_grenade_target() const {
 
 void Runner::_physics_process(double delta) {
     const float dt = float(delta);
-    if (downed) {
+    if (vitals.downed()) {
         down_age += dt;
         set_pose(team == 1 ? GERMAN_FALL : FALL, 4, std::min(int(down_age * 11.0f), 3));
         if (art) {
@@ -375,10 +272,10 @@ void Runner::_physics_process(double delta) {
     if (!weapons_enabled) trigger = false;
     if (is_throwing()) {
         trigger = false;
-        tap_pending = false;
-        if (team == 1 && throw_elapsed < rig::BattleThrow::release_time(throw_underfoot)) move = {};
+        weapon.tap_pending = false;
+        if (team == 1 && throws.throw_elapsed < rig::BattleThrow::release_time(throws.throw_underfoot)) move = {};
     }
-    if (!trigger) fire_suppressed = false;
+    if (!trigger) weapon.fire_suppressed = false;
 
     // Wire slows the fighter in it, and one stepping into it.
     const Transform2D here = get_global_transform();
@@ -406,13 +303,13 @@ void Runner::_physics_process(double delta) {
     if (wire_damage_cooldown <= GRENADE_READY_EPSILON && (was_in_wire || in_wire_now())) {
         wire_damage_cooldown = WIRE_DAMAGE_INTERVAL;
         receive_hit(WIRE_DAMAGE, false);
-        if (downed) return;
+        if (vitals.downed()) return;
     }
     wire_damage_cooldown = std::max(wire_damage_cooldown, 0.0f);
 
-    const float cooldown_before = cooldown;
-    cooldown = std::max(0.0f, cooldown - dt);
-    grenade_cooldown = std::max(0.0f, grenade_cooldown - dt);
+    const float cooldown_before = weapon.cooldown;
+    weapon.cooldown = std::max(0.0f, weapon.cooldown - dt);
+    throws.cool(dt);
     fire_pose = std::max(0.0f, fire_pose - dt);
     hit_glow = std::max(0.0f, hit_glow - dt);
     heal_glow = std::max(0.0f, heal_glow - dt);
@@ -428,7 +325,7 @@ void Runner::_physics_process(double delta) {
         stride = std::fmod(stride + moved * rate, 3.0f);
     }
     if (is_throwing()) {
-        throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
+        throws.throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
         advance_throw(delta);
     }
 
@@ -442,27 +339,27 @@ void Runner::_physics_process(double delta) {
 void Runner::refresh_overlay() {
     // The bar and the team mark are redrawn when what they show changes, not every step.
     int cover_level = cover_status ? cover_status->get_level() : 0;
-    std::array<float, 5> shown = {health, max_health, float(cover_level), float(team), bot_controlled ? 1.0f : 0.0f};
+    std::array<float, 5> shown = {vitals.health(), vitals.max_health(), float(cover_level), float(team), bot_controlled ? 1.0f : 0.0f};
     if (shown == overlay_shown_) return;
     overlay_shown_ = shown;
     queue_redraw();
 }
 
 bool Runner::trigger_repeats(bool assisted_point) const {
-    if (!is_sidearm()) return true;
-    return assisted_point || (remote_controlled && remote_auto_fire) || bot_controlled || sidearm_auto_repeat;
+    if (weapon.figures().repeats) return true;
+    return assisted_point || (remote_controlled && remote_auto_fire) || bot_controlled || weapon.sidearm_auto_repeat;
 }
 
 void Runner::fire_decision(Vector2 move, bool trigger, std::optional<Vector2> assist, bool moving) {
     bool wanted = weapons_enabled && !weapon_input_blocked && !is_throwing() &&
-                  (tap_pending || (trigger && !fire_suppressed && trigger_repeats(assist.has_value())));
+                  (weapon.tap_pending || (trigger && !weapon.fire_suppressed && trigger_repeats(assist.has_value())));
     if (!wanted) {
         if (!is_throwing() && std::fabs(move.x) > MOVE_FACE_THRESHOLD) facing = sign_of(move.x);
         return;
     }
     Vector2 aim = remote_controlled ? bounded_remote_aim() : local_aim();
     if (assist) aim = *assist;
-    Vector2 target = tap_pending ? tap_target : aim;
+    Vector2 target = weapon.tap_pending ? weapon.tap_target : aim;
     if (weapon_target_override) target = weapon_target_override(target);
     if (!finite(target)) {
         // A peer's tap point that is no point: the shot goes where the fighter aims instead.
@@ -470,26 +367,26 @@ void Runner::fire_decision(Vector2 move, bool trigger, std::optional<Vector2> as
     }
     float dx = target.x - get_global_position().x;
     if (std::fabs(dx) > FACE_DEAD_ZONE) facing = sign_of(dx);
-    if (cooldown > 0.0f) return;
+    if (weapon.cooldown > 0.0f) return;
     if (weapon_ready_to_fire && !weapon_ready_to_fire()) return;
     bool assisted = assist.has_value() || (remote_controlled && remote_auto_fire);
     shoot(target, moving, assisted);
-    tap_pending = false;
-    cooldown = use_rifle ? RIFLE_INTERVAL : is_sidearm() ? sidearm_interval : FIRE_INTERVAL;
+    weapon.tap_pending = false;
+    weapon.cooldown = weapon.interval();
 }
 
 void Runner::choose_pose(bool moving) {
-    if (use_rifle && fire_pose > 0.0f) {
+    if (weapon.rifle() && fire_pose > 0.0f) {
         set_pose(stand_sheet, 4, fire_pose < 0.062f ? 1 : 0);
     } else if (moving && fire_pose > 0.0f) {
         set_pose(run_fire_sheet, 1, 0);
     } else if (moving) {
         set_pose(run_sheet, 3, int(stride));
-    } else if (!held_prop.empty() || campaign_weapon == "unarmed") {
+    } else if (!held_prop.empty() || weapon.campaign_weapon == "unarmed") {
         relaxed_idle_time = std::fmod(relaxed_idle_time + float(get_physics_process_delta_time()), RELAXED_CYCLE);
         set_pose(stand_sheet, 4, std::min(int(relaxed_idle_time / RELAXED_FRAME), 3));
-    } else if (use_rifle && fire_pose <= 0.0f && cooldown > 0.0f) {
-        set_pose(stand_sheet, 4, cooldown > 0.095f && cooldown < BOLT_RELEASE ? 3 : 2);
+    } else if (weapon.rifle() && fire_pose <= 0.0f && weapon.cooldown > 0.0f) {
+        set_pose(stand_sheet, 4, weapon.cooldown > 0.095f && weapon.cooldown < BOLT_RELEASE ? 3 : 2);
     } else {
         set_pose(stand_sheet, 4, fire_pose > 0.07f ? 1 : 0);
     }
@@ -503,12 +400,11 @@ void Runner::apply_art_state() {
 }
 
 void Runner::bolt_cycle(float cooldown_before) {
-    if (!use_rifle || !(cooldown_before > BOLT_RELEASE && cooldown <= BOLT_RELEASE)) return;
+    if (!weapon.figures().bolt || !(cooldown_before > BOLT_RELEASE && weapon.cooldown <= BOLT_RELEASE)) return;
     Vector2 ejection = effect_weapon_point("ejection", facing, 3);
     Vector2 ground = ground_below(ejection);
     if (gun_effects) {
-        gun_effects->eject_casing(ground, {facing, 0.0f}, get_global_position().y - ejection.y,
-                                  campaign_weapon.find("_scoped") != std::string::npos);
+        gun_effects->eject_casing(ground, {facing, 0.0f}, get_global_position().y - ejection.y, weapon.scoped());
         gun_effects->play_sound(BOLT, ejection, -22.0f);
     }
 }
@@ -541,52 +437,43 @@ Vector2 Runner::throw_start(float side, bool underfoot) const {
 
 void Runner::update_throw_preview(Vector2 target) {
     if (!gun_effects || !finite(target)) return;
-    Vector2 origin = throw_start(throw_side(target), medic);
-    Vector2 landing = rig::BattleThrow::landing(get_global_position(), target, medic);
-    float left = grenade_cooldown <= GRENADE_READY_EPSILON ? 0.0f : grenade_cooldown;
-    gun_effects->show_throw_preview(origin, landing, medic, left, medic);
+    Vector2 origin = throw_start(throw_side(target), throws.medic);
+    Vector2 landing = rig::BattleThrow::landing(get_global_position(), target, throws.medic);
+    gun_effects->show_throw_preview(origin, landing, throws.medic, throws.cooldown_left(), throws.medic);
 }
 
 void Runner::try_throw_grenade(Vector2 landing) {
-    if (!grenade_unlocked || !weapons_enabled || weapon_input_blocked || downed || !is_physics_processing() ||
-        is_throwing() || grenade_cooldown > GRENADE_READY_EPSILON || !finite(landing))
+    if (!throws.grenade_unlocked || !weapons_enabled || weapon_input_blocked || vitals.downed() || !is_physics_processing() ||
+        is_throwing() || !throws.ready() || !finite(landing))
         return;
-    throw_underfoot = medic;
-    throw_facing = throw_side(landing);
-    throw_target = landing;
-    throw_stride = team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? stride / 3.0f : -1.0f;
-    throw_elapsed = 0.0;
-    facing = throw_facing;
+    throws.start(landing, throw_side(landing),
+                 team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? stride / 3.0f : -1.0f);
+    facing = throws.throw_facing;
     recoil = {};
     if (art) {
         art->set_position({});
         art->set_scale({facing * ART_SCALE, ART_SCALE});
     }
-    tap_pending = false;
-    grenade_cooldown = item_cooldown();
+    weapon.tap_pending = false;
     sync_rig_art();
 }
 
 void Runner::advance_throw(double delta) {
-    if (!is_throwing()) return;
-    double before = throw_elapsed;
-    throw_elapsed = rig::BattleThrow::advance(throw_elapsed, delta);
-    if (rig::BattleThrow::releases(before, throw_elapsed, throw_underfoot)) {
-        Vector2 origin = throw_start(throw_facing, throw_underfoot);
+    if (throws.advance(delta)) {
+        Vector2 origin = throw_start(throws.throw_facing, throws.throw_underfoot);
         if (external_throw_origin) {
-            std::optional<Vector2> from = external_throw_origin(rig::BattleThrow::release_time(throw_underfoot));
+            std::optional<Vector2> from = external_throw_origin(rig::BattleThrow::release_time(throws.throw_underfoot));
             if (from && finite(*from)) origin = *from;
         }
-        Vector2 destination = rig::BattleThrow::landing(get_global_position(), throw_target, throw_underfoot);
+        Vector2 destination = rig::BattleThrow::landing(get_global_position(), throws.throw_target, throws.throw_underfoot);
         if (gun_effects) {
-            if (medic)
-                gun_effects->throw_medkit(origin, destination, throw_underfoot, throw_facing, team);
+            if (throws.medic)
+                gun_effects->throw_medkit(origin, destination, throws.throw_underfoot, throws.throw_facing, team);
             else
-                gun_effects->throw_grenade(origin, destination, team, throw_underfoot, throw_facing);
+                gun_effects->throw_grenade(origin, destination, team, throws.throw_underfoot, throws.throw_facing);
         }
         grenade_thrown.emit();
     }
-    if (rig::BattleThrow::recovered(throw_elapsed, throw_underfoot)) throw_elapsed = -1.0;
 }
 
 Color Runner::body_tint(float hit, float healed) {
@@ -621,7 +508,7 @@ Vector2 Runner::to_art(const rig::RigArt& on, Vector2 world) const {
 void Runner::sync_rig_art() {
     if (sync_throw_art()) return;
     if (!rig_art) return;
-    if (downed || stumble_left > 0.0f) {
+    if (vitals.downed() || stumble_left > 0.0f) {
         if (rig_art->start_fall()) {
             rig_art->set_visible(true);
             if (sprite) sprite->set_visible(false);
@@ -632,10 +519,11 @@ void Runner::sync_rig_art() {
     if (shadow) shadow->set_position(shadow_origin);
     std::optional<rig::RigArt::Pose> pose;
     int last_frame = 2;
-    if (pose_.sheet == STAND) {
+    // A rifle fighter stands and runs on its own sheets; it fires running on the common one.
+    if (pose_.sheet == STAND || pose_.sheet == RIFLE_STAND) {
         pose = rig::RigArt::Pose::STAND;
         last_frame = 3;
-    } else if (pose_.sheet == RUN) {
+    } else if (pose_.sheet == RUN || pose_.sheet == RIFLE_RUN) {
         pose = rig::RigArt::Pose::RUN;
     } else if (pose_.sheet == RUN_FIRE) {
         pose = rig::RigArt::Pose::RUN_FIRE;
@@ -643,14 +531,14 @@ void Runner::sync_rig_art() {
     rig_art->set_visible(pose.has_value());
     if (sprite) sprite->set_visible(!pose.has_value());
     if (!pose) return;
-    std::string item = !held_prop.empty() ? held_prop : campaign_weapon;
+    std::string item = !held_prop.empty() ? held_prop : weapon.campaign_weapon;
     if (team == 1 && item == "unarmed") item = "unarmed_ger";
-    rig_art->present(use_rifle, *pose, std::clamp(pose_.frame, 0, last_frame), int(stride), item, stride / 3.0f);
+    rig_art->present(weapon.rifle(), *pose, std::clamp(pose_.frame, 0, last_frame), int(stride), item, stride / 3.0f);
 }
 
 bool Runner::sync_throw_art() {
     rig::RigArt* display = rig_art ? rig_art : temporary_throw_art;
-    if (!is_throwing() || downed) {
+    if (!is_throwing() || vitals.downed()) {
         if (temporary_throw_art && temporary_throw_art->is_visible()) {
             temporary_throw_art->stop_item_throw();
             temporary_throw_art->set_visible(false);
@@ -666,13 +554,13 @@ bool Runner::sync_throw_art() {
         display = temporary_throw_art;
     }
     display->set_visible(true);
-    display->present_item_throw(throw_underfoot, throw_elapsed, medic, throw_stride);
+    display->present_item_throw(throws.throw_underfoot, throws.throw_elapsed, throws.medic, throws.throw_stride);
     if (sprite) sprite->set_visible(false);
     return true;
 }
 
 bool Runner::is_unarmed() const {
-    return held_prop == "unarmed" || (held_prop.empty() && campaign_weapon == "unarmed");
+    return held_prop == "unarmed" || (held_prop.empty() && weapon.campaign_weapon == "unarmed");
 }
 
 void Runner::hold_tea(bool enabled) {
@@ -681,45 +569,36 @@ void Runner::hold_tea(bool enabled) {
 
 void Runner::set_held_item(const std::string& id, bool update_rig) {
     held_prop = id;
-    weapons_enabled = id.empty() && campaign_weapon != "unarmed";
-    throw_held = false;
-    throw_elapsed = -1.0;
-    tap_pending = false;
+    weapons_enabled = id.empty() && weapon.campaign_weapon != "unarmed";
+    throws.cancel();
+    weapon.tap_pending = false;
     fire_pose = 0.0f;
-    if (!weapons_enabled) cooldown = 0.0f;
+    if (!weapons_enabled) weapon.cooldown = 0.0f;
     if (update_rig) sync_rig_art();
 }
 
 void Runner::set_campaign_role(int role) {
     if (role < 0 || role >= int(shell::Relay::BRITISH_WEAPONS.size())) return;
     int role_class = shell::Relay::role_class(role);
-    medic = role_class == shell::Relay::MEDIC_ROLE;
-    use_revolver = medic;
-    campaign_weapon = std::string(shell::Relay::BRITISH_WEAPONS[size_t(role)]);
+    throws.medic = role_class == shell::Relay::MEDIC_ROLE;
+    weapon.campaign_weapon = std::string(shell::Relay::BRITISH_WEAPONS[size_t(role)]);
     set_held_item("", false);
-    set_weapon(role_class == 1);
+    set_weapon(role_class == 1 ? FireKind::RIFLE : throws.medic ? FireKind::SIDEARM : FireKind::MACHINE_GUN);
 }
 
-void Runner::set_weapon(bool rifle) {
-    use_rifle = rifle;
+void Runner::set_weapon(FireKind kind) {
+    weapon.kind = kind;
+    const bool rifle = kind == FireKind::RIFLE;
+    weapon.report = FighterWeapon::report_for(kind, team, weapon.campaign_weapon);
     if (team == 1) {
         stand_sheet = rifle ? MAUSER_STAND : MG_STAND;
         run_sheet = rifle ? MAUSER_RUN : MG_RUN;
         run_fire_sheet = MG_RUN_FIRE;
-        report = rifle ? MAUSER_REPORT : MG_REPORT;
         ensure_mount(rifle ? "mauser" : "mg08");
     } else {
         stand_sheet = rifle ? RIFLE_STAND : STAND;
         run_sheet = rifle ? RIFLE_RUN : RUN;
         run_fire_sheet = RUN_FIRE;
-        const std::string& w = campaign_weapon;
-        if (w == "mg08") report = MG_REPORT;
-        else if (w == "captured_wood") report = LUGER_REPORT;
-        else if (w == "mauser" || w == "mauser_scoped" || w == "mauser_bayonet" || w == "mauser_scoped_bayonet")
-            report = MAUSER_REPORT;
-        else if (is_sidearm()) report = REVOLVER_REPORT;
-        else if (rifle) report = RIFLE_REPORT;
-        else report.clear();
         ensure_mount(rifle ? "enfield" : "lewis");
     }
     set_pose(stand_sheet, 4, 0);
@@ -739,8 +618,7 @@ void Runner::configure_team(int side, float durability) {
     if (side != 0 && side != 1) return;
     if (!std::isfinite(durability) || durability <= 0.0f) durability = MAX_HEALTH;
     team = side;
-    max_health = durability;
-    health = durability;
+    vitals.set_max_health(durability);
     facing = side == 0 ? 1.0f : -1.0f;
     if (art) art->set_scale({facing * ART_SCALE, ART_SCALE});
     add_to_group(PVP_FIGHTERS);
@@ -760,26 +638,21 @@ void Runner::configure_team(int side, float durability) {
 // Health
 
 void Runner::take_hit(float damage, bool use_cover) {
-    if (downed || invulnerable) return;
-    if (use_cover && cover_status) damage = cover_status->reduce_damage(damage);
-    if (!(damage > 0.0f)) return;
-    health = std::max(0.0f, health - damage);
+    const Health::Hit hit = vitals.take(damage, use_cover ? cover_status : nullptr);
+    if (hit == Health::Hit::IGNORED) return;
     hit_glow = HIT_GLOW_TIME;
     queue_redraw();
-    if (health > 0.0f) return;
-    downed = true;
-    throw_elapsed = -1.0;
-    throw_held = false;
+    if (hit != Health::Hit::DOWNED) return;
+    throws.cancel();
     set_velocity({});
-    tap_pending = false;
+    weapon.tap_pending = false;
     sync_rig_art();
     set_layers_after_step(0, 0, 0);
     died.emit();
 }
 
 bool Runner::restore_health(float amount) {
-    if (downed || !std::isfinite(amount) || amount <= 0.0f || health >= max_health) return false;
-    health = std::min(health + amount, max_health);
+    if (!vitals.heal(amount)) return false;
     heal_glow = HEAL_GLOW_TIME;
     queue_redraw();
     return true;
@@ -797,14 +670,13 @@ void Runner::set_layers_after_step(uint32_t layer, uint32_t mask, uint32_t targe
 
 void Runner::respawn() {
     set_global_position(spawn_position);
-    health = max_health;
-    downed = false;
-    invulnerable = false;
-    down_age = stride = cooldown = grenade_cooldown = stumble_left = wire_damage_cooldown = 0.0f;
+    vitals.revive();
+    vitals.invulnerable = false;
+    down_age = stride = weapon.cooldown = stumble_left = wire_damage_cooldown = 0.0f;
+    throws.reset();
     hit_glow = heal_glow = fire_pose = remote_time = 0.0f;
     facing = team == 1 ? -1.0f : 1.0f;
-    throw_held = tap_pending = remote_fire = remote_auto_fire = remote_grenade = false;
-    throw_elapsed = -1.0;
+    weapon.tap_pending = remote_fire = remote_auto_fire = remote_grenade = false;
     remote_direction = recoil = {};
     set_velocity({});
     if (art) {
@@ -812,7 +684,7 @@ void Runner::respawn() {
         art->set_scale({facing * ART_SCALE, ART_SCALE});
         art->set_modulate(Color(1, 1, 1, 1));
     }
-    set_weapon(use_rifle);
+    set_weapon(weapon.kind);
     set_layers_after_step(alive_layer, alive_mask, team == 0 || team == 1 ? TEAM_HIT_LAYERS[size_t(team)] : 0);
     queue_redraw();
 }
@@ -827,7 +699,7 @@ Rect2 Runner::health_bar_rect() const {
 // Overlay
 
 void Runner::_draw() {
-    if (downed) return;
+    if (vitals.downed()) return;
     static const Color DARK = Color::html("#222520");
     if (team == 0 || team == 1) {
         Color team_color = Color::html(TEAM_COLORS[size_t(team)]);
@@ -840,7 +712,7 @@ void Runner::_draw() {
             }
     }
     int cover_level = cover_status ? cover_status->get_level() : 0;
-    if (health >= max_health && cover_level <= 0) return;
+    if (vitals.full() && cover_level <= 0) return;
     Rect2 bar = health_bar_rect();
     Rect2 inner = bar.grow(-1.0f);
     Rect2 shade = bar;
@@ -848,7 +720,7 @@ void Runner::_draw() {
     draw_rect(shade, Color(0.08f, 0.12f, 0.1f, 0.68f));
     draw_rect(bar, Color::html("#192b24"));
     draw_rect(inner, Color::html("#455146"));
-    float fraction = max_health > 0.0f ? std::clamp(health / max_health, 0.0f, 1.0f) : 0.0f;
+    float fraction = vitals.fraction();
     Rect2 fill = inner;
     fill.size.x = inner.size.x * fraction;
     draw_rect(fill, Color::html(fraction > 0.18f ? "#81db88" : "#f5ac63"));
@@ -857,12 +729,10 @@ void Runner::_draw() {
 // ------------------------------------------------------------------------------------------------
 // Shooting
 
-float Runner::sample_lewis_spread() {
-    // Host-side only: peers see the tracer the host drew, so this needs no shared seed.
-    static RandomNumberGenerator rng(4102);
+float Runner::sample_lewis_spread(RandomNumberGenerator& random) {
     float degrees = 1.6f;
-    float a = rng.randf_range(-degrees, degrees);
-    float b = rng.randf_range(-degrees, degrees);
+    float a = random.randf_range(-degrees, degrees);
+    float b = random.randf_range(-degrees, degrees);
     return (a + b) * 0.5f * 0.017453292f;
 }
 
@@ -896,7 +766,7 @@ void Runner::shoot(Vector2 target, bool moving, bool assisted) {
     if (!finite(target)) return;
     if (weapon_alternate_action && weapon_alternate_action(target, moving)) return;
     shoot_round(target, moving, false, assisted);
-    int pellets = std::clamp(sidearm_pellets, 1, 64);
+    int pellets = weapon.pellets();
     Vector2 feet_at = get_global_position();
     for (int k = 1; k < pellets; ++k) {
         float t = float(k - 1) / float(std::max(pellets - 2, 1));
@@ -913,24 +783,24 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     if (shared && art) {
         art->set_position({});
         art->set_scale({facing * ART_SCALE, ART_SCALE});
-        if (moving && !use_rifle) set_pose(run_fire_sheet, 1, 0);
-        else set_pose(stand_sheet, 4, use_rifle ? 0 : 1);
+        if (moving && !weapon.rifle()) set_pose(run_fire_sheet, 1, 0);
+        else set_pose(stand_sheet, 4, weapon.rifle() ? 0 : 1);
         if (rig_art_visible()) rig_art->aim_for_shot(to_art(*rig_art, target));
     }
     Vector2 muzzle = weapon_point("muzzle", facing);
-    float spread = is_machine_gun() && team != 1 ? sample_lewis_spread() : 0.0f;
+    float spread = weapon.figures().spread && team != 1 ? sample_lewis_spread(random_) : 0.0f;
     auto aim_from = [&](Vector2 from, float turn) {
         Vector2 to = target - from;
         if (to.length() < 0.1f) return Vector2{facing, 0.17f}.normalized();
         return to.normalized().rotated(turn);
     };
     Vector2 aim = aim_from(muzzle, spread);
-    recoil = -aim * (use_rifle || use_revolver ? 1.9f : 3.5f);
+    recoil = -aim * weapon.figures().recoil;
     if (shared && art) {
         art->set_position(recoil);
         muzzle = weapon_point("muzzle", facing);
         if (muzzle != target) aim = aim_from(muzzle, spread);
-    } else if (use_rifle) {
+    } else if (weapon.rifle()) {
         muzzle += recoil;
     }
     if (trace_from_visual_muzzle) {
@@ -942,9 +812,9 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     const Vector2 feet_at = get_global_position();
     const Vector2 lift{0.0f, feet_at.y - muzzle.y};
     const Vector2 start = muzzle + lift;
-    float reach = is_sidearm() ? sidearm_reach : TRACE_REACH;
+    float reach = weapon.reach();
     if (teamed) {
-        float weapon_range = is_sidearm() ? REVOLVER_REACH : PVP_WEAPON_RANGE;
+        float weapon_range = weapon.figures().team_range;
         Vector2 shift = start - feet_at;
         float forward = shift.dot(aim);
         reach = std::sqrt(std::max(0.0f, weapon_range * weapon_range - shift.length_squared() + forward * forward)) -
@@ -1011,9 +881,7 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     int damage = 0;
     bool headshot = false;
     if (victim) {
-        bool hostile = victim->is_in_group(HOSTILE);
-        if (use_rifle && hostile) damage = 3;
-        if (is_sidearm() && hostile) damage = sidearm_hit_damage;
+        if (victim->is_in_group(HOSTILE)) damage = weapon.hostile_damage();
         HitReceiver* receiver = HitReceiver::of(victim);
         if (receiver && receiver->is_headshot_trace(muzzle, trace_end, assisted)) {
             // The default is resolved first, so a headshot always doubles what the hit would take.
@@ -1022,7 +890,7 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
             headshot = true;
         }
         if (teamed && victim->is_in_group(PVP_FIGHTERS)) {
-            damage = reinforcement ? reinforcement_damage : use_rifle ? PVP_RIFLE_DAMAGE : PVP_MG_DAMAGE;
+            damage = reinforcement ? reinforcement_damage : weapon.figures().team_damage;
         } else if (teamed && victim->is_in_group(BARRACKS)) {
             int barracks_team = receiver ? receiver->get_team() : -1;
             if (barracks_team == team) {
@@ -1033,23 +901,23 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
                 damage = 2;
             }
         }
-        if (victim && campaign_weapon.find("_scoped") != std::string::npos && victim->is_in_group(BARRELS))
+        if (victim && weapon.scoped() && victim->is_in_group(BARRELS))
             damage = BARREL_HITS_TO_DETONATE;
     }
 
-    std::string sound = report;
+    std::string sound = weapon.report;
     if (weapon_shot_report && !pellet_only) sound = weapon_shot_report();
 
     if (gun_effects) {
         RoundOptions o;
         o.victim = victim;
-        o.rifle = use_rifle;
+        o.rifle = weapon.rifle();
         o.damage = damage;
         o.report = pellet_only ? std::string() : sound;
-        o.sniper = campaign_weapon.find("_scoped") != std::string::npos || (team == 1 && use_rifle);
+        o.sniper = weapon.scoped() || (team == 1 && weapon.rifle());
         o.casing_height = feet_at.y - ejection.y;
-        o.sidearm = is_sidearm();
-        o.eject_on_fire = !use_rifle;
+        o.sidearm = weapon.sidearm();
+        o.eject_on_fire = !weapon.figures().bolt;
         o.pellet_only = pellet_only;
         if (std::shared_ptr<Round> round = gun_effects->emit_round(flash_origin, visual_end, drawn, casing_point,
                                                                    hit_anything, o)) {

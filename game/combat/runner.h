@@ -13,12 +13,17 @@
 #include <string_view>
 
 #include "engine/core/color.h"
+#include "engine/core/random_number_generator.h"
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/physics/physics_queries.h"
+#include "game/combat/fighter_throws.h"
+#include "game/combat/fighter_weapon.h"
+#include "game/combat/health.h"
 #include "game/combat/hit_receiver.h"
 #include "game/combat/soldier_parts.h"
+#include "game/combat/touch_fighter.h"
 
 namespace qrv {
 class Area2D;
@@ -37,7 +42,7 @@ namespace qrv::combat {
 class GunEffects;
 class InfantryCover;
 
-class Runner : public CharacterBody2D, public HitReceiver {
+class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
   public:
     static constexpr const char* SCENE_ID = "scenes/runner";
 
@@ -50,9 +55,9 @@ class Runner : public CharacterBody2D, public HitReceiver {
     static constexpr float WIRE_SPEED_MULTIPLIER = 0.25f;
     static constexpr float WIRE_DAMAGE = HIT_DAMAGE * 0.5f;
     static constexpr Rect2 HEALTH_BAR{-25.0f, -73.0f, 50.0f, 7.0f};
-    static constexpr float GRENADE_COOLDOWN = 3.0f;
-    static constexpr float MEDKIT_COOLDOWN = GRENADE_COOLDOWN * 2.0f;
-    static constexpr float GRENADE_READY_EPSILON = 0.000001f;
+    static constexpr float GRENADE_COOLDOWN = FighterThrows::GRENADE_COOLDOWN;
+    static constexpr float MEDKIT_COOLDOWN = FighterThrows::MEDKIT_COOLDOWN;
+    static constexpr float GRENADE_READY_EPSILON = FighterThrows::READY_EPSILON;
     static constexpr float ART_SCALE = 1.55f;
     static constexpr Color HEAL_TINT{0.67f, 1.39f, 1.03f, 1.0f};
     static constexpr std::array<uint32_t, 2> TEAM_HIT_LAYERS = {256, 512};
@@ -64,16 +69,16 @@ class Runner : public CharacterBody2D, public HitReceiver {
     static constexpr float RECOIL_RETURN = 44.0f;  // px/s
 
     // --- firing ---
-    static constexpr float FIRE_INTERVAL = 0.108f;
-    static constexpr float RIFLE_INTERVAL = 0.44f;
+    static constexpr float FIRE_INTERVAL = fire_figures(FireKind::MACHINE_GUN).interval;
+    static constexpr float RIFLE_INTERVAL = fire_figures(FireKind::RIFLE).interval;
     static constexpr float BOLT_RELEASE = 0.285f;
-    static constexpr float REVOLVER_INTERVAL = 0.48f;
-    static constexpr float REVOLVER_REACH = 430.0f;
-    static constexpr float TRACE_REACH = 740.0f;
-    static constexpr float PVP_WEAPON_RANGE = 800.0f;
+    static constexpr float REVOLVER_INTERVAL = fire_figures(FireKind::SIDEARM).interval;
+    static constexpr float REVOLVER_REACH = fire_figures(FireKind::SIDEARM).reach;
+    static constexpr float TRACE_REACH = fire_figures(FireKind::RIFLE).reach;
+    static constexpr float PVP_WEAPON_RANGE = fire_figures(FireKind::RIFLE).team_range;
     static constexpr float LEWIS_SPREAD = 0.0279253f;  // 1.6 degrees
-    static constexpr int PVP_RIFLE_DAMAGE = 48;
-    static constexpr int PVP_MG_DAMAGE = 13;
+    static constexpr int PVP_RIFLE_DAMAGE = fire_figures(FireKind::RIFLE).team_damage;
+    static constexpr int PVP_MG_DAMAGE = fire_figures(FireKind::MACHINE_GUN).team_damage;
     static constexpr float PELLET_FAN = 0.17f;  // radians either side
     // The shots an explosive barrel takes before it goes off.
     static constexpr int BARREL_HITS_TO_DETONATE = 3;
@@ -113,15 +118,12 @@ class Runner : public CharacterBody2D, public HitReceiver {
     float health_bar_lift = 0.0f;
     float facing = 1.0f;
     float stride = 0.0f;
-    float cooldown = 0.0f;
     Vector2 recoil;
     float hit_glow = 0.0f;
     float heal_glow = 0.0f;
     float fire_pose = 0.0f;
-    float health = MAX_HEALTH;
-    float max_health = MAX_HEALTH;
-    bool downed = false;
-    bool invulnerable = false;
+    // Health, full health, downed and invulnerable; the default hit is HIT_DAMAGE.
+    Health vitals{MAX_HEALTH, float(HIT_DAMAGE)};
     float down_age = 0.0f;
     float wire_damage_cooldown = 0.0f;
     float relaxed_idle_time = 0.0f;
@@ -134,13 +136,10 @@ class Runner : public CharacterBody2D, public HitReceiver {
     uint32_t alive_mask = 0;
 
     // ---------------------------------------------------------------- loadout and gating
-    bool use_rifle = false;
-    bool use_revolver = false;
-    bool medic = false;
-    std::string campaign_weapon;
+    // How it fires, the loadout weapon, its report, the sidearm tuning and the trigger state.
+    FighterWeapon weapon;
     std::string held_prop;
     bool weapons_enabled = true;
-    bool grenade_unlocked = true;
     bool weapon_input_blocked = false;
     bool reinforcement = false;
     int reinforcement_damage = 18;
@@ -158,31 +157,17 @@ class Runner : public CharacterBody2D, public HitReceiver {
     Vector2 remote_grenade_target;
     float remote_time = 0.0f;
 
-    // ---------------------------------------------------------------- throw state
-    float grenade_cooldown = 0.0f;
-    bool throw_held = false;
-    double throw_elapsed = -1.0;
-    bool throw_underfoot = false;
-    Vector2 throw_target;
-    float throw_stride = -1.0f;
-    float throw_facing = 1.0f;
+    // ---------------------------------------------------------------- throws
+    // Medic or not, throws unlocked, the cooldown, the throw button and the running throw.
+    FighterThrows throws;
 
     // ---------------------------------------------------------------- firing state
-    bool tap_pending = false;
-    Vector2 tap_target;
-    bool fire_suppressed = false;
     bool trace_from_visual_muzzle = false;
-    bool sidearm_auto_repeat = false;
-    float sidearm_interval = REVOLVER_INTERVAL;
-    int sidearm_hit_damage = 2;
-    int sidearm_pellets = 1;
-    float sidearm_reach = REVOLVER_REACH;
 
     // ---------------------------------------------------------------- art
     std::string stand_sheet = STAND;
     std::string run_sheet = RUN;
     std::string run_fire_sheet = RUN_FIRE;
-    std::string report;  // empty: the effects' own default for the weapon's kind
     Node2D* art = nullptr;
     Sprite2D* sprite = nullptr;
     Node2D* shadow = nullptr;
@@ -219,9 +204,9 @@ class Runner : public CharacterBody2D, public HitReceiver {
     float throw_side(Vector2 target) const;
     Vector2 throw_start(float side, bool underfoot) const;
     void try_throw_grenade(Vector2 landing);
-    float item_cooldown() const { return medic ? MEDKIT_COOLDOWN : GRENADE_COOLDOWN; }
+    float item_cooldown() const { return throws.item_cooldown(); }
     void advance_throw(double delta);
-    bool is_throwing() const { return throw_elapsed >= 0.0; }
+    bool is_throwing() const { return throws.running(); }
 
     static Color body_tint(float hit, float healed);
     bool overlaps_wire(const Transform2D& at) const;
@@ -235,7 +220,7 @@ class Runner : public CharacterBody2D, public HitReceiver {
     void hold_tea(bool enabled);
     void set_held_item(const std::string& id, bool update_rig = true);
     void set_campaign_role(int role);
-    void set_weapon(bool rifle);
+    void set_weapon(FireKind kind);
     void configure_team(int side, float durability = MAX_HEALTH);
 
     // ---------------------------------------------------------------- health
@@ -248,26 +233,29 @@ class Runner : public CharacterBody2D, public HitReceiver {
     void shoot_round(Vector2 target, bool moving, bool pellet_only = false, bool assisted = false);
     Vector2 weapon_point(std::string_view id, float side, int frame = 0) const;
     Vector2 effect_weapon_point(std::string_view id, float side, int frame = 0) const;
-    // Triangular machine-gun spread in radians, most shots near the centre.
-    static float sample_lewis_spread();
+    // Triangular machine-gun spread in radians, most shots near the centre, drawn from `random`.
+    static float sample_lewis_spread(RandomNumberGenerator& random);
     // The weapon fires again while the trigger stays held (every weapon but a plain sidearm).
     bool trigger_repeats(bool assisted_point) const;
 
     // ---------------------------------------------------------------- HitReceiver
-    float default_damage() const override { return float(HIT_DAMAGE); }
-    bool is_downed() const override { return downed; }
-    float get_health() const override { return health; }
-    float get_max_health() const override { return max_health; }
+    float default_damage() const override { return vitals.default_hit(); }
+    bool is_downed() const override { return vitals.downed(); }
+    float get_health() const override { return vitals.health(); }
+    float get_max_health() const override { return vitals.max_health(); }
     int get_team() const override { return team; }
 
     // Where the local player aims and whether aim assist supplies a point (world pixels).
     Vector2 local_aim() const;
     std::optional<Vector2> local_assist();
 
-    // The public fields that modes and the touch layer reach by name ("tap_pending", "facing", ...),
-    // besides the body's own properties. A value of the wrong type or not finite is refused.
-    bool set_property(std::string_view name, const Variant& value) override;
-    Variant get_property(std::string_view name) const override;
+    // ---------------------------------------------------------------- TouchFighter
+    bool sidearm_in_hand() const override { return weapon.sidearm(); }
+    bool throw_in_hand() const override { return throws.throw_held || is_throwing(); }
+    float facing_side() const override { return facing < 0.0f ? -1.0f : 1.0f; }
+    bool weapons_ready() const override { return weapons_enabled; }
+    void suppress_fire() override;
+    void drop_throw() override { throws.throw_held = false; }
 
   protected:
     void _enter_tree() override;
@@ -294,10 +282,10 @@ class Runner : public CharacterBody2D, public HitReceiver {
     Vector2 to_art(const rig::RigArt& on, Vector2 world) const;
     void ensure_mount(std::string_view weapon_id);
     Vector2 ground_below(Vector2 point) const;
-    bool is_sidearm() const { return use_revolver && !use_rifle; }
-    bool is_machine_gun() const { return !use_rifle && !use_revolver; }
 
     bool entered_ = false;
+    // The fighter's own draws (the machine-gun spread), seeded by its battle when it joins one.
+    RandomNumberGenerator random_{4102};
     PhysicsShapeQueryParameters2D wire_query_;
     Vector2 last_remote_aim_{std::numeric_limits<float>::quiet_NaN(), 0.0f};
     SoldierParts::SheetPose pose_;

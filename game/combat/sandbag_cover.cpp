@@ -8,7 +8,7 @@
 #include "engine/render/sprite2d.h"
 #include "game/combat/hit_receiver.h"
 #include "game/rig/rig_pictures.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::combat {
 

@@ -26,7 +26,9 @@ Vector2 px(const P3& p) {
     return {float(40.0 * (p.u - p.v)), float(20.0 * (p.u + p.v) - p.h)};
 }
 
-Color hex(const char* text) { return Color::html(text); }
+Color hex(const char* text) {
+    return Color::html(text);
+}
 
 using Quad = std::array<Vector2, 4>;
 
@@ -45,8 +47,8 @@ void prism(Bridge::Pixels& pixels, double ua, double ub, double va, double vb, d
     pixels.fill(lid, top_colour);
 }
 
-void timber(Bridge::Pixels& pixels, double start, double finish, double v, double width, double top, double bottom,
-            const Color& colour) {
+void timber(Bridge::Pixels& pixels, double start, double finish, double v, double width, double top,
+            double bottom, const Color& colour) {
     prism(pixels, start, finish, v - width, v + width, top, bottom, Bridge::lightened(colour, 0.14),
           Bridge::darkened(colour, 0.4), colour);
 }
@@ -73,7 +75,8 @@ void shadows(Bridge::Pixels& out, double s, double d) {
     for (int i = 0; i < 3; ++i) {
         const double m = 0.18 - 0.07 * i;
         Quad q = plane(-s - m, s + m, -d - m, d + m, 0.0);
-        for (Vector2& p : q) p += Vector2(5.0f, 10.0f);
+        for (Vector2& p : q)
+            p += Vector2(5.0f, 10.0f);
         out.fill(q, Color(0.1f, 0.12f, 0.095f, float(0.1 + 0.075 * i)));
     }
     for (double side : {-1.0, 1.0}) {
@@ -90,10 +93,12 @@ void deck(Bridge::Pixels& out, double s, double d, RandomNumberGenerator& random
         const double lo = -d - 0.04, hi = d + 0.04;
         for (int k = 0; k < 4; ++k) {
             const double va = lo + (hi - lo) * k / 4.0, vb = lo + (hi - lo) * (k + 1) / 4.0;
-            const Color stone = Bridge::blended(hex("#8c8270"), hex("#b3a486"), random.randf_range(0.0f, 0.6f));
-            prism(out, e - 0.26, e + 0.28, va + 0.014, vb - 0.014, -3.5, -10.0, stone, Bridge::darkened(stone, 0.35),
-                  Bridge::darkened(stone, 0.21));
-            out.line(px({e + 0.28, va + 0.07, -6.0}), px({e + 0.28, vb - 0.07, -6.0}), Bridge::lightened(stone, 0.1));
+            const Color stone =
+                Bridge::blended(hex("#8c8270"), hex("#b3a486"), random.randf_range(0.0f, 0.6f));
+            prism(out, e - 0.26, e + 0.28, va + 0.014, vb - 0.014, -3.5, -10.0, stone,
+                  Bridge::darkened(stone, 0.35), Bridge::darkened(stone, 0.21));
+            out.line(px({e + 0.28, va + 0.07, -6.0}), px({e + 0.28, vb - 0.07, -6.0}),
+                     Bridge::lightened(stone, 0.1));
         }
         timber(out, -s - 0.06, s + 0.06, side * (d - 0.09), 0.08, -3.0, -8.0, joist);
     }
@@ -120,7 +125,8 @@ void deck(Bridge::Pixels& out, double s, double d, RandomNumberGenerator& random
             out.line(px({u, va, 0.0}), px({end_u, vb, 0.0}), scratch);
         }
         if (k % 3 == 1) {
-            const Vector2 knot = snapped(px({a + 0.58 * stride, random.randf_range(float(-0.55 * d), float(0.55 * d)), 0.0}));
+            const Vector2 knot =
+                snapped(px({a + 0.58 * stride, random.randf_range(float(-0.55 * d), float(0.55 * d)), 0.0}));
             out.line(knot + Vector2(-2, 1), knot + Vector2(2, -1), Bridge::darkened(p, 0.35));
             out.dot(knot, Bridge::lightened(p, 0.1));
         }
@@ -151,10 +157,13 @@ void rails_and_posts(std::vector<Piece>& pieces, double s, double d) {
     for (int index = 0; index < 2; ++index) {
         const double v = (index == 0 ? -1.0 : 1.0) * (d - 0.048);
         for (int k = 0; k < 2 * sections; ++k) {
-            const double a = -r + 2.0 * r * k / (2.0 * sections), b = -r + 2.0 * r * (k + 1) / (2.0 * sections);
-            Bridge::Pixels p = pixels_for(
-                {{a - 0.07, v + 0.09, 28.0}, {b + 0.07, v - 0.09, 8.0}, {a - 0.07, v - 0.09, 8.0}, {b + 0.07, v + 0.09, 28.0}},
-                6);
+            const double a = -r + 2.0 * r * k / (2.0 * sections),
+                         b = -r + 2.0 * r * (k + 1) / (2.0 * sections);
+            Bridge::Pixels p = pixels_for({{a - 0.07, v + 0.09, 28.0},
+                                           {b + 0.07, v - 0.09, 8.0},
+                                           {a - 0.07, v - 0.09, 8.0},
+                                           {b + 0.07, v + 0.09, 28.0}},
+                                          6);
             timber(p, a - 0.009, b + 0.009, v, 0.045, 13.0, 10.0, shade);
             timber(p, a - 0.012, b + 0.012, v, 0.065, 25.0, 21.0, rail);
             p.line(px({a, v - 0.045, 25.0}), px({b, v - 0.045, 25.0}), light);
@@ -219,7 +228,8 @@ void add_packed(Node2D& bridge, std::vector<Piece>& pieces) {
 }  // namespace
 
 Bridge::Pixels::Pixels(const Rect2i& rect)
-    : image(std::max(rect.size.x, 1), std::max(rect.size.y, 1), Image::Format::RGBA8), origin(rect.position) {}
+    : image(std::max(rect.size.x, 1), std::max(rect.size.y, 1), Image::Format::RGBA8),
+      origin(rect.position) {}
 
 void Bridge::Pixels::dot(Vector2 point, const Color& color) {
     if (!point.is_finite()) return;
@@ -257,7 +267,8 @@ void Bridge::Pixels::fill(std::span<const Vector2> polygon, const Color& color) 
             bool inside = false;
             for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
                 const Vector2 a = polygon[i], b = polygon[j];
-                if ((a.y > cy) != (b.y > cy) && cx < (b.x - a.x) * (cy - a.y) / (b.y - a.y) + a.x) inside = !inside;
+                if ((a.y > cy) != (b.y > cy) && cx < (b.x - a.x) * (cy - a.y) / (b.y - a.y) + a.x)
+                    inside = !inside;
             }
             if (inside) dot({float(x), float(y)}, color);
         }

@@ -11,9 +11,13 @@ namespace qrv::flanders {
 
 namespace {
 
-Color rgb(const char* hex) { return Color::html(hex); }
+Color rgb(const char* hex) {
+    return Color::html(hex);
+}
 
-int round_away(double x) { return int(std::round(x)); }
+int round_away(double x) {
+    return int(std::round(x));
+}
 
 enum class Kind { GRASS, REEDS, WHEAT };
 
@@ -55,12 +59,16 @@ void paint_blades(Image& image, RandomNumberGenerator& random, Kind kind, int bl
     }
 }
 
-void paint_flower_stalks(Image& image, RandomNumberGenerator& random, const char* flower, const char* bright) {
+void paint_flower_stalks(Image& image, RandomNumberGenerator& random, const char* flower,
+                         const char* bright) {
     for (int x : {7, 15}) {
         const int top = random.randi_range(5, 11);
-        for (int y = top; y <= 24; ++y) Foliage::_pixel(image, x, y, rgb("687740"));
-        for (int dx = -2; dx <= 2; ++dx) Foliage::_pixel(image, x + dx, top, rgb(flower));
-        for (int dx = -1; dx <= 1; ++dx) Foliage::_pixel(image, x + dx, top - 1, rgb(bright));
+        for (int y = top; y <= 24; ++y)
+            Foliage::_pixel(image, x, y, rgb("687740"));
+        for (int dx = -2; dx <= 2; ++dx)
+            Foliage::_pixel(image, x + dx, top, rgb(flower));
+        for (int dx = -1; dx <= 1; ++dx)
+            Foliage::_pixel(image, x + dx, top - 1, rgb(bright));
         Foliage::_pixel(image, x, top, rgb("bb914b"));
     }
 }
@@ -76,8 +84,8 @@ void Foliage::_pixel(Image& image, int x, int y, const Color& colour) {
     image.set_pixel(x, y, colour);
 }
 
-void Foliage::_draw_flowers(Image& image, RandomNumberGenerator& random, const std::array<const char*, 3>& palette,
-                            bool poppies) {
+void Foliage::_draw_flowers(Image& image, RandomNumberGenerator& random,
+                            const std::array<const char*, 3>& palette, bool poppies) {
     const Color shadow = rgb(palette[0]), petal = rgb(palette[1]), light = rgb(palette[2]);
     const int stems = poppies ? 3 : 2;
     for (int s = 0; s < stems; ++s) {
@@ -90,7 +98,8 @@ void Foliage::_draw_flowers(Image& image, RandomNumberGenerator& random, const s
             _pixel(image, x, row, rgb(row < 21 ? "667e40" : "4a5f31"));
             if (row == top + 9 || row == top + 12) {
                 const int side = row % 2 == 0 ? -1 : 1;
-                for (int k = 1; k <= 3; ++k) _pixel(image, x + side * k, row - k / 2, rgb("6c7e43"));
+                for (int k = 1; k <= 3; ++k)
+                    _pixel(image, x + side * k, row - k / 2, rgb("6c7e43"));
             }
         }
         const int head = root + lean, w = poppies ? 3 : 2;
@@ -117,8 +126,10 @@ std::vector<PlantFrame> Foliage::_grass_frames() {
             paint_blades(image, random, Kind::REEDS, 7);
         } else if (f <= 7) {
             paint_blades(image, random, Kind::GRASS, 8);
-            if (f == 6) paint_flower_stalks(image, random, "af513f", "d3674e");
-            else paint_flower_stalks(image, random, "ded1a0", "f4e6c5");
+            if (f == 6)
+                paint_flower_stalks(image, random, "af513f", "d3674e");
+            else
+                paint_flower_stalks(image, random, "ded1a0", "f4e6c5");
         } else if (f <= 11) {
             paint_blades(image, random, Kind::WHEAT, 8);
         } else {
@@ -132,12 +143,13 @@ std::vector<PlantFrame> Foliage::_grass_frames() {
     const int stride = GRASS_SIZE.x + FRAME_GAP;
     Image sheet(FRAME_GAP + GRASS_FRAMES * stride, GRASS_SIZE.y + 2 * FRAME_GAP, Image::Format::RGBA8);
     for (int f = 0; f < GRASS_FRAMES; ++f)
-        sheet.blit_rect(frames[size_t(f)].image, Rect2i({0, 0}, GRASS_SIZE), {FRAME_GAP + f * stride, FRAME_GAP});
+        sheet.blit_rect(frames[size_t(f)].image, Rect2i({0, 0}, GRASS_SIZE),
+                        {FRAME_GAP + f * stride, FRAME_GAP});
     TextureRef texture = ImageTexture::create_from_image(std::move(sheet));
     for (int f = 0; f < GRASS_FRAMES; ++f) {
         frames[size_t(f)].texture = texture;
-        frames[size_t(f)].region = Rect2(float(FRAME_GAP + f * stride), float(FRAME_GAP), float(GRASS_SIZE.x),
-                                         float(GRASS_SIZE.y));
+        frames[size_t(f)].region =
+            Rect2(float(FRAME_GAP + f * stride), float(FRAME_GAP), float(GRASS_SIZE.x), float(GRASS_SIZE.y));
     }
     return frames;
 }

@@ -37,9 +37,12 @@ class Foliage : public Node2D {
     static constexpr int POPPY_FRAME = 12;
     static constexpr int WILDFLOWER_FRAME = 15;
     static constexpr uint64_t FRAME_SEED = 5811;
-    static constexpr std::array<const char*, 5> GRASS_PALETTE = {"424d2e", "556139", "63753c", "738548", "909b54"};
-    static constexpr std::array<const char*, 5> REED_PALETTE = {"394c32", "536b39", "658147", "82924c", "a6a25b"};
-    static constexpr std::array<const char*, 5> WHEAT_PALETTE = {"585333", "847641", "ab914d", "c7a960", "e3c880"};
+    static constexpr std::array<const char*, 5> GRASS_PALETTE = {"424d2e", "556139", "63753c", "738548",
+                                                                 "909b54"};
+    static constexpr std::array<const char*, 5> REED_PALETTE = {"394c32", "536b39", "658147", "82924c",
+                                                                "a6a25b"};
+    static constexpr std::array<const char*, 5> WHEAT_PALETTE = {"585333", "847641", "ab914d", "c7a960",
+                                                                 "e3c880"};
     // Shadow, petal, light per row: rows 0-2 poppies, 3-5 wildflowers.
     static constexpr std::array<std::array<const char*, 3>, 6> FLOWER_PALETTES = {{
         {"77292e", "d24b44", "f77b62"},
@@ -60,8 +63,8 @@ class Foliage : public Node2D {
     static std::vector<PlantFrame> _grass_frames();
     // Painting steps: the stems, leaves and heads of one flower frame; one pixel, ignored outside
     // GRASS_SIZE.
-    static void _draw_flowers(Image& image, RandomNumberGenerator& generator, const std::array<const char*, 3>& palette,
-                              bool poppies);
+    static void _draw_flowers(Image& image, RandomNumberGenerator& generator,
+                              const std::array<const char*, 3>& palette, bool poppies);
     static void _pixel(Image& image, int x, int y, const Color& colour);
 };
 

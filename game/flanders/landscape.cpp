@@ -22,8 +22,12 @@ namespace qrv::flanders {
 
 namespace {
 
-double sin_(double x) { return stable_sin(x); }
-double cos_(double x) { return stable_cos(x); }
+double sin_(double x) {
+    return stable_sin(x);
+}
+double cos_(double x) {
+    return stable_cos(x);
+}
 
 // A tile set on the ground atlas; its texture comes from the tree's picture store once the layer is
 // in a tree (and again whenever it enters one).
@@ -87,7 +91,8 @@ double Landscape::bank_distance(Vector2 cell, bool campaign, double first_river_
 }
 
 double Landscape::road_curve(double offset) {
-    return BRIDGE_V + (1.0 - stable_exp(-0.25 * std::fabs(offset))) * (0.58 * sin_(0.28 * offset) + 0.036 * offset);
+    return BRIDGE_V +
+           (1.0 - stable_exp(-0.25 * std::fabs(offset))) * (0.58 * sin_(0.28 * offset) + 0.036 * offset);
 }
 
 double Landscape::trail_center(double u, bool campaign) {
@@ -144,8 +149,8 @@ Vector2 Landscape::backdrop_far_corner(double end_u) {
     return {float(std::max(4600.0, (end_u + 32.0) * 40.0)), float(std::max(2500.0, (end_u + 32.0) * 20.0))};
 }
 
-TileMapLayer* Landscape::build_ground(Node2D& parent, bool campaign, double end_u, bool open_meadow, bool wheat,
-                                      double first_river_scale) {
+TileMapLayer* Landscape::build_ground(Node2D& parent, bool campaign, double end_u, bool open_meadow,
+                                      bool wheat, double first_river_scale) {
     // Backdrop under and past the tiles, so the view never shows the clear colour.
     const Vector2 far = backdrop_far_corner(end_u);
     auto* backdrop = parent.make_child<Polygon2D>("Backdrop");
@@ -161,7 +166,8 @@ TileMapLayer* Landscape::build_ground(Node2D& parent, bool campaign, double end_
     layer->set_position({-float(TILE_SIZE.x) * 0.5f, -float(TILE_SIZE.y) * 0.5f});
     layer->set_texture_filter(CanvasItem::TextureFilterMode::NEAREST);
     auto dress = [layer, source] {
-        if (rig::RigPictures* pictures = rig::RigPictures::of(*layer)) source->set_texture(pictures->texture(ATLAS));
+        if (rig::RigPictures* pictures = rig::RigPictures::of(*layer))
+            source->set_texture(pictures->texture(ATLAS));
     };
     dress();
     layer->tree_entered.connect(layer, dress);
@@ -203,7 +209,9 @@ void Landscape::append_segment(std::vector<Vector2>& segments, Vector2 from, Vec
 
 void Landscape::append_bank(std::vector<Vector2>& segments, double start, double end, double side) {
     const int steps = int(std::ceil(5.0 * (end - start)));
-    auto point = [side](double v) { return Vector2(float(river_center(v) + side * half_width(v)), float(v)); };
+    auto point = [side](double v) {
+        return Vector2(float(river_center(v) + side * half_width(v)), float(v));
+    };
     Vector2 previous = point(start);
     for (int i = 1; i <= steps; ++i) {
         const Vector2 next = point(start + (end - start) * double(i) / double(steps));

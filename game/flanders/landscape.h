@@ -24,7 +24,7 @@ namespace qrv::flanders {
 // The curve functions in cells that a map hands, as function values, to the river builder and the
 // vegetation layer.
 struct LandscapeCurves {
-    std::function<Vector2(Vector2)> project;    // cell -> world point
+    std::function<Vector2(Vector2)> project;     // cell -> world point
     std::function<double(double)> river_center;  // v -> u of one river's centre line
     std::function<double(double)> half_width;    // v -> that river's half width
     std::function<double(double)> road_center;   // u -> v of the road centre
@@ -46,8 +46,8 @@ class Landscape {
     static constexpr Rect2 POPPY_FIELD{{-22.0f, -12.9f}, {11.2f, 6.6f}};
     static constexpr Rect2 WILDFLOWER_FIELD{{-18.4f, 5.2f}, {11.8f, 8.1f}};
     static constexpr Rect2 WHEAT_FIELD{{2.4f, -10.7f}, {21.4f, 22.1f}};
-    static constexpr std::array<Rect2, 2> CAMPAIGN_WHEAT{{{{8.9f, -11.2f}, {9.9f, 22.4f}},
-                                                          {{41.6f, -11.2f}, {11.2f, 22.4f}}}};
+    static constexpr std::array<Rect2, 2> CAMPAIGN_WHEAT{
+        {{{8.9f, -11.2f}, {9.9f, 22.4f}}, {{41.6f, -11.2f}, {11.2f, 22.4f}}}};
     static constexpr double ROAD_VERGE = 0.93;
     static constexpr double WHEAT_VERGE = 2.8;
     // The ground shader (content id) and the ground tile atlas (content path).
@@ -89,7 +89,8 @@ class Landscape {
     // Builders. build_ground adds the backdrop and the ground tile layer "Ground" to the parent and
     // returns the layer, whose material callers may add ground-shader parameters to.
     static TileMapLayer* build_ground(Node2D& parent, bool campaign = false, double end_u = -1.0,
-                                      bool open_meadow = false, bool wheat = true, double first_river_scale = 1.0);
+                                      bool open_meadow = false, bool wheat = true,
+                                      double first_river_scale = 1.0);
     // (position.u, position.v, end.u, end.v): the two-corner form the ground shader takes.
     static std::array<float, 4> shader_rect(const Rect2& area);
     // Adds the static body BOUNDARIES: the field edge, the bridge rails and, on the one-river map

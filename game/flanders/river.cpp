@@ -20,7 +20,8 @@ MeshInstance2D* River::populate(Node2D& parent, const std::function<double(doubl
         log_warning("River: no centre or width curve; no water drawn");
         return nullptr;
     }
-    const std::function<Vector2(Vector2)>& to_world = project ? project : std::function<Vector2(Vector2)>(&Landscape::project);
+    const std::function<Vector2(Vector2)>& to_world =
+        project ? project : std::function<Vector2(Vector2)>(&Landscape::project);
     std::vector<Vector2> points, uvs;
     std::vector<int32_t> indices;
     points.reserve(2 * (STEPS + 1));

@@ -68,11 +68,11 @@ ArsenalGrip::Stats ArsenalGrip::stats(int64_t weapon, double colt_interval) {
 
 void ArsenalGrip::arm(combat::Runner& fighter, int64_t weapon, double colt_interval) {
     const Stats s = stats(weapon, colt_interval);
-    fighter.sidearm_interval = float(s.interval);
-    fighter.sidearm_hit_damage = s.damage;
-    fighter.sidearm_pellets = s.pellets;
-    fighter.sidearm_reach = float(s.reach);
-    fighter.cooldown = std::min(fighter.cooldown, float(s.interval));
+    fighter.weapon.sidearm_interval = float(s.interval);
+    fighter.weapon.sidearm_hit_damage = s.damage;
+    fighter.weapon.sidearm_pellets = s.pellets;
+    fighter.weapon.sidearm_reach = float(s.reach);
+    fighter.weapon.cooldown = std::min(fighter.weapon.cooldown, float(s.interval));
 }
 
 Vector3 ArsenalGrip::throw_wrist_offset(double t, float outward) {

@@ -59,7 +59,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
     if (!ModelCatalog::is_model(body)) {
         log_warning("Campaign infantry art %s: body %lld is unknown; the British body is drawn", get_name().c_str(),
                     static_cast<long long>(body));
-        body = ModelCatalog::BRITISH;
+        body = int64_t(ModelCatalog::BRITISH);
     }
     if (!Gear::is_weapon(stage)) stage = Gear::ENFIELD;
     if (headgear < 0 || headgear > 2) headgear = 0;
@@ -69,7 +69,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
 
     proxy = std::make_unique<combat::Runner>();
     proxy->run_speed = fighter_ ? fighter_->run_speed : PROXY_RUN_SPEED;
-    proxy->sidearm_interval = PROXY_SIDEARM_INTERVAL;
+    proxy->weapon.sidearm_interval = PROXY_SIDEARM_INTERVAL;
     proxy->set_position(body_unit->get_global_position());
     sidearm = true;
     configure(proxy.get(), true);
@@ -198,7 +198,7 @@ void campaign_infantry_art::select_weapon(int64_t stage, std::string_view item) 
     weapon_name = InfantryRow::cut_text(item, InfantryRow::ITEM_LENGTH);
     unarmed = weapon_name == "unarmed";
     lewis = weapon_name == "lewis" && lewis_loaded_;
-    if (proxy) proxy->campaign_weapon = weapon_name;
+    if (proxy) proxy->weapon.campaign_weapon = weapon_name;
     weapon_stage = -1;
     equip(stage);
     shot_age = std::numeric_limits<double>::infinity();
@@ -209,9 +209,9 @@ void campaign_infantry_art::select_weapon(int64_t stage, std::string_view item) 
 
 bool campaign_infantry_art::unit_downed() const {
     if (!unit()) return false;
-    if (fighter_) return fighter_->downed;
-    if (squadmate_) return squadmate_->downed;
-    return enemy_->downed;
+    if (fighter_) return fighter_->vitals.downed();
+    if (squadmate_) return squadmate_->vitals.downed();
+    return enemy_->vitals.downed();
 }
 
 void campaign_infantry_art::hide_unit_art() {
@@ -224,14 +224,14 @@ void campaign_infantry_art::keep_proxy_in_step() {
     CharacterBody2D* body = unit();
     if (!body || !proxy) return;
     proxy->set_position(body->get_global_position());
-    proxy->throw_elapsed = -1.0;
+    proxy->throws.throw_elapsed = -1.0;
     if (fighter_) {
-        proxy->throw_elapsed = fighter_->throw_elapsed;
-        proxy->throw_target = fighter_->throw_target;
+        proxy->throws.throw_elapsed = fighter_->throws.throw_elapsed;
+        proxy->throws.throw_target = fighter_->throws.throw_target;
     } else if (squadmate_ && squadmate_->medkit_elapsed >= 0.0) {
         // A squadmate's medkit throw is drawn with the grenade throw.
-        proxy->throw_elapsed = squadmate_->medkit_elapsed;
-        proxy->throw_target = squadmate_->medkit_target;
+        proxy->throws.throw_elapsed = squadmate_->medkit_elapsed;
+        proxy->throws.throw_target = squadmate_->medkit_target;
     }
     if (!replica) {
         moving_velocity = body->is_physics_processing() ? body->get_real_velocity() : Vector2{};

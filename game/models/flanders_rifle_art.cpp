@@ -293,7 +293,7 @@ bool flanders_rifle_art::eligible() const {
     if (!sidearm) return port_sniper_art::eligible();
     // Stumbling and throwing do not put the pistol away.
     const combat::Runner* fighter = runner();
-    return fighter && fighter->held_prop.empty() && !fighter->downed;
+    return fighter && fighter->held_prop.empty() && !fighter->vitals.downed();
 }
 
 std::optional<Vector2> flanders_rifle_art::effect_anchor(std::string_view id) const {
@@ -394,7 +394,7 @@ void flanders_rifle_art::refresh_pose(bool moving, double speed) {
 void flanders_rifle_art::pose_rifle(bool moving, double speed) {
     const combat::Runner* fighter = runner();
     // This art carries the Enfield, with the sight when the fighter's rifle has one.
-    mount_rifle(fighter && fighter->campaign_weapon.ends_with("_scoped") ? "enfield_scoped" : "enfield");
+    mount_rifle(fighter && fighter->weapon.campaign_weapon.ends_with("_scoped") ? "enfield_scoped" : "enfield");
     std::vector<BonePose> action;
     if (raise_weight > 0.0) {
         if (shot_age < FIRE_TIME)

@@ -1,11 +1,24 @@
 #pragma once
 // The arsenal table: the weapons the arsenal art can hold with their fire figures, grip classes
-// and clip families, and the zombie-attack shop items that follow them in one id range.
+// and clip families, and the zombie-attack shop items that follow them in one id range. A weapon's
+// name is its shared WeaponId's.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "game/shell/core/weapon_ids.h"
+
 namespace qrv::models {
+
+namespace gear_tables {
+// One field of every row of a table, in row order.
+template <class Row, size_t N, class Field>
+constexpr auto column(const std::array<Row, N>& rows, Field field) {
+    std::array<decltype(field(rows[0])), N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = field(rows[i]);
+    return out;
+}
+}  // namespace gear_tables
 
 class Gear {
   public:
@@ -18,23 +31,47 @@ class Gear {
     static constexpr int64_t WEAPON_COUNT = 9;
     static constexpr int64_t ITEM_COUNT = 14;
 
-    static constexpr std::array<std::string_view, WEAPON_COUNT> IDS = {
-        "colt", "mp18", "enfield", "mauser", "auto5", "double", "vickers", "mg0815", "spade"};
-    static constexpr std::array<std::string_view, ITEM_COUNT> TITLES = {
-        "Colt",          "MP 18",          "Enfield",     "Mauser",      "Browning Auto-5",
-        "Двустволка",    "Vickers",        "MG 08/15",    "Лопатка",     "Гранаты",
-        "Мешки с песком", "Колючка 1×5",   "Колючка 3×5", "Взрывная бочка"};
-    static constexpr std::array<int64_t, ITEM_COUNT> COSTS = {3, 11, 5, 7, 13, 9, 19, 16, 0, 6, 3, 4, 6, 4};
-    static constexpr std::array<std::string_view, WEAPON_COUNT> NODES = {
-        "TrailColt",    "ZombieMP18",    "ZombieEnfield", "ZombieMauser", "ZombieAuto5",
-        "ZombieDouble", "ZombieVickers", "ZombieMG0815",  "ZombieSpade"};
-    static constexpr std::array<Grip, WEAPON_COUNT> GRIPS = {PISTOL,  SMG,         RIFLE,       RIFLE, SHOTGUN,
-                                                             SHOTGUN, MACHINE_GUN, MACHINE_GUN, MELEE};
-    // Seconds between shots; the Colt's 0 keeps the fighter's own pistol interval.
-    static constexpr std::array<double, WEAPON_COUNT> INTERVALS = {0.0, 0.132, 0.61, 0.65, 0.3,
-                                                                   0.78, 0.105, 0.12, 0.64};
-    static constexpr std::array<int64_t, WEAPON_COUNT> DAMAGE = {2, 1, 4, 4, 1, 1, 2, 2, 3};
-    static constexpr std::array<int64_t, WEAPON_COUNT> PELLETS = {1, 1, 1, 1, 5, 7, 1, 1, 1};
+    // One row per weapon of the arsenal, in id order: its identity, the node of its prop, its grip
+    // class and its fire figures. The columns below are read from these rows.
+    struct Arm {
+        shell::WeaponId weapon;
+        std::string_view node;
+        Grip grip;
+        double interval;  // seconds between shots; the Colt's 0 keeps the fighter's own pistol interval
+        int64_t damage;
+        int64_t pellets;
+    };
+    static constexpr std::array<Arm, WEAPON_COUNT> ARMS = {{
+        {shell::WeaponId::COLT, "TrailColt", PISTOL, 0.0, 2, 1},
+        {shell::WeaponId::MP18, "ZombieMP18", SMG, 0.132, 1, 1},
+        {shell::WeaponId::ENFIELD, "ZombieEnfield", RIFLE, 0.61, 4, 1},
+        {shell::WeaponId::MAUSER, "ZombieMauser", RIFLE, 0.65, 4, 1},
+        {shell::WeaponId::AUTO5, "ZombieAuto5", SHOTGUN, 0.3, 1, 5},
+        {shell::WeaponId::DOUBLE, "ZombieDouble", SHOTGUN, 0.78, 1, 7},
+        {shell::WeaponId::VICKERS, "ZombieVickers", MACHINE_GUN, 0.105, 2, 1},
+        {shell::WeaponId::MG0815, "ZombieMG0815", MACHINE_GUN, 0.12, 2, 1},
+        {shell::WeaponId::SPADE, "ZombieSpade", MELEE, 0.64, 3, 1},
+    }};
+    // The shop's items in id order: the weapons, then what is bought and built.
+    struct Ware {
+        std::string_view title;
+        int64_t cost;
+    };
+    static constexpr std::array<Ware, ITEM_COUNT> WARES = {{
+        {"Colt", 3},          {"MP 18", 11},       {"Enfield", 5},      {"Mauser", 7},
+        {"Browning Auto-5", 13}, {"Двустволка", 9}, {"Vickers", 19},     {"MG 08/15", 16},
+        {"Лопатка", 0},       {"Гранаты", 6},      {"Мешки с песком", 3}, {"Колючка 1×5", 4},
+        {"Колючка 3×5", 6},   {"Взрывная бочка", 4},
+    }};
+
+    static constexpr std::array<std::string_view, WEAPON_COUNT> IDS = gear_tables::column(ARMS, [](const Arm& a) { return shell::weapon_name(a.weapon); });
+    static constexpr std::array<std::string_view, ITEM_COUNT> TITLES = gear_tables::column(WARES, [](const Ware& w) { return w.title; });
+    static constexpr std::array<int64_t, ITEM_COUNT> COSTS = gear_tables::column(WARES, [](const Ware& w) { return w.cost; });
+    static constexpr std::array<std::string_view, WEAPON_COUNT> NODES = gear_tables::column(ARMS, [](const Arm& a) { return a.node; });
+    static constexpr std::array<Grip, WEAPON_COUNT> GRIPS = gear_tables::column(ARMS, [](const Arm& a) { return a.grip; });
+    static constexpr std::array<double, WEAPON_COUNT> INTERVALS = gear_tables::column(ARMS, [](const Arm& a) { return a.interval; });
+    static constexpr std::array<int64_t, WEAPON_COUNT> DAMAGE = gear_tables::column(ARMS, [](const Arm& a) { return a.damage; });
+    static constexpr std::array<int64_t, WEAPON_COUNT> PELLETS = gear_tables::column(ARMS, [](const Arm& a) { return a.pellets; });
     // Clip families by grip class: the shotguns share the rifle clips.
     static constexpr std::array<std::string_view, 6> CLIPS = {"pistol", "mp18", "rifle", "rifle", "vickers", "spade"};
     // Prop scenes of the buildable items, indexed by id − BAGS.

@@ -10,38 +10,28 @@ namespace qrv::models {
 
 namespace {
 
-// An integer entry: an integer, or a real that is a whole number (a peer may send either).
-std::optional<int64_t> whole(const Variant& v) {
-    if (const int64_t* i = v.get_if<int64_t>()) return *i;
-    if (const double* d = v.get_if<double>()) {
-        if (std::isfinite(*d) && std::floor(*d) == *d && std::abs(*d) < 9.0e15) return int64_t(*d);
-    }
-    return std::nullopt;
-}
+using Field = shell::RowField<InfantryRow>;
+constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
 
-std::optional<double> number(const Variant& v) {
-    if (const int64_t* i = v.get_if<int64_t>()) return double(*i);
-    if (const double* d = v.get_if<double>()) return *d;
-    return std::nullopt;
-}
-
-std::optional<double> finite(const Variant& v) {
-    const std::optional<double> n = number(v);
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    return n;
-}
-
-std::optional<Vector2> finite_vector(const Variant& v) {
-    const Vector2* p = v.get_if<Vector2>();
-    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return std::nullopt;
-    return *p;
-}
+constexpr Field FIELDS[] = {
+    Field::whole("weapon", &InfantryRow::weapon, 0, InfantryRow::WEAPONS - 1),
+    Field::whole("headgear", &InfantryRow::headgear, 0, InfantryRow::HEADGEARS - 1),
+    Field::point("aim_point", &InfantryRow::aim_point, UNBOUNDED),
+    Field::point("velocity", &InfantryRow::velocity, UNBOUNDED),  // then limited to MAX_SPEED
+    Field::age("shot_age", &InfantryRow::shot_age),
+    Field::number("gait_time", &InfantryRow::gait_time),
+    Field::number("wanted_yaw", &InfantryRow::wanted_yaw),
+    Field::number("death_time", &InfantryRow::death_time),  // then raised to 0
+    Field::text_field("item", &InfantryRow::item),         // then cut to ITEM_LENGTH characters
+};
+static_assert(std::size(FIELDS) == InfantryRow::ENTRIES);
 
 }  // namespace
 
+const shell::RowLayout<InfantryRow> InfantryRow::LAYOUT{FIELDS};
+
 Variant InfantryRow::to_variant() const {
-    return Array{Variant(weapon),   Variant(headgear),  Variant(aim_point),  Variant(velocity), Variant(shot_age),
-                 Variant(gait_time), Variant(wanted_yaw), Variant(death_time), Variant(item)};
+    return Variant(LAYOUT.to_array(*this));
 }
 
 std::string InfantryRow::cut_text(std::string_view text, size_t limit) {
@@ -52,39 +42,12 @@ std::string InfantryRow::cut_text(std::string_view text, size_t limit) {
 }
 
 std::optional<InfantryRow> InfantryRow::read(const Variant& value) {
-    const Array* row = value.get_if<Array>();
-    if (!row || row->size() != ENTRIES) return std::nullopt;
-    const Array& r = *row;
-    InfantryRow out;
-    const std::optional<int64_t> weapon = whole(r[0]);
-    const std::optional<int64_t> headgear = whole(r[1]);
-    if (!weapon || *weapon < 0 || *weapon >= WEAPONS) return std::nullopt;
-    if (!headgear || *headgear < 0 || *headgear >= HEADGEARS) return std::nullopt;
-    const std::optional<Vector2> aim = finite_vector(r[2]);
-    const std::optional<Vector2> velocity = finite_vector(r[3]);
-    if (!aim || !velocity) return std::nullopt;
-    // A shot age is finite, or +inf when the unit has not fired.
-    const std::optional<double> shot_age = number(r[4]);
-    if (!shot_age || std::isnan(*shot_age) || *shot_age == -std::numeric_limits<double>::infinity())
-        return std::nullopt;
-    const std::optional<double> gait = finite(r[5]);
-    const std::optional<double> yaw = finite(r[6]);
-    const std::optional<double> death = finite(r[7]);
-    if (!gait || !yaw || !death) return std::nullopt;
-    const std::string* item = r[8].get_if<std::string>();
-    if (!item) return std::nullopt;
-
-    out.weapon = *weapon;
-    out.headgear = *headgear;
-    out.aim_point = *aim;
-    out.velocity = *velocity;
-    const double speed = std::hypot(double(velocity->x), double(velocity->y));
-    if (speed > MAX_SPEED) out.velocity = *velocity * float(MAX_SPEED / speed);
-    out.shot_age = *shot_age;
-    out.gait_time = *gait;
-    out.wanted_yaw = *yaw;
-    out.death_time = std::max(0.0, *death);
-    out.item = cut_text(*item, ITEM_LENGTH);
+    std::optional<InfantryRow> out = LAYOUT.read(value);
+    if (!out) return std::nullopt;
+    const double speed = std::hypot(double(out->velocity.x), double(out->velocity.y));
+    if (speed > MAX_SPEED) out->velocity = out->velocity * float(MAX_SPEED / speed);
+    out->death_time = std::max(0.0, out->death_time);
+    out->item = cut_text(out->item, ITEM_LENGTH);
     return out;
 }
 

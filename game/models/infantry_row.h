@@ -10,6 +10,7 @@
 
 #include "engine/core/variant.h"
 #include "engine/core/vector2.h"
+#include "game/shell/core/row_fields.h"
 
 namespace qrv::models {
 
@@ -33,6 +34,8 @@ class InfantryRow {
     double death_time = 0.0;
     std::string item;
 
+    // The entries in wire order (infantry_row.cpp).
+    static const shell::RowLayout<InfantryRow> LAYOUT;
     Variant to_variant() const;
     // The row when every entry passes; the speed is limited, a negative death time raised to 0 and
     // the item cut to its first characters.

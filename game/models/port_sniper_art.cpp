@@ -7,7 +7,7 @@
 #include "engine/render3d/animation_player3d.h"
 #include "engine/render3d/node3d.h"
 #include "engine/render3d/skeleton3d.h"
-#include "game/combat/mobile_controls.h"
+#include "game/combat/touch_aim.h"
 #include "game/combat/runner.h"
 #include "engine/render/sprite2d.h"
 #include "game/rig/rig_art.h"
@@ -111,8 +111,8 @@ std::span<const std::string_view> port_sniper_art::clips() const { return RIFLE_
 
 bool port_sniper_art::eligible() const {
     const combat::Runner* fighter = runner();
-    return fighter && accepts(fighter->campaign_weapon) && fighter->held_prop.empty() && !fighter->downed &&
-           fighter->stumble_left <= 0.0f && fighter->throw_elapsed < 0.0;
+    return fighter && accepts(fighter->weapon.campaign_weapon) && fighter->held_prop.empty() && !fighter->vitals.downed() &&
+           fighter->stumble_left <= 0.0f && fighter->throws.throw_elapsed < 0.0;
 }
 
 void port_sniper_art::set_fighter_art_alpha(float alpha) {
@@ -195,11 +195,11 @@ void port_sniper_art::refresh_pose(bool moving, double speed) {
     combat::Runner* fighter = runner();
     if (!fighter) return;
     show_style(true);
-    mount_rifle(fighter->campaign_weapon);
+    mount_rifle(fighter->weapon.campaign_weapon);
     double ahead = 0.0;
     Vector2 aim_point;
     if (!follow_movement_heading) {
-        aim_point = combat::MobileControls::world_aim(*fighter);
+        aim_point = combat::TouchAim::world_aim(*fighter);
         const Node2D* space = fighter->art ? fighter->art : fighter;
         if (finite(aim_point)) ahead = space->get_global_transform().affine_inverse().xform(aim_point).x;
     }

@@ -5,7 +5,7 @@
 #include "game/rig/attachment.h"
 #include "game/rig/item_throw.h"
 #include "game/rig/rifle.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace qrv::rig {
 

@@ -16,13 +16,15 @@
 #include "engine/io/files.h"
 #include "game/rig/anchor_points.h"
 #include "game/rig/weapon_view.h"
+#include "game/shell/core/weapon_ids.h"
 
 namespace qrv::rig {
 
 class RigPictures;
 
 struct CatalogItem {
-    std::string_view id;
+    shell::WeaponId weapon;
+    std::string_view id;  // the weapon's name
     std::string_view name;  // Russian display name
     std::string_view kind;  // Russian category
     std::span<const WeaponView> views;
@@ -77,6 +79,11 @@ constexpr std::span<const WeaponView> view_of(size_t i) {
     return {&VIEWS[i], 1};
 }
 
+// An item of the catalog, named by its weapon; its view is the i-th of VIEWS.
+constexpr CatalogItem item(shell::WeaponId weapon, std::string_view name, std::string_view kind, size_t view) {
+    return {weapon, shell::weapon_name(weapon), name, kind, view_of(view)};
+}
+
 inline constexpr std::array<std::string_view, 3> ENFIELD_MODS = {"enfield_scoped", "enfield_bayonet",
                                                                  "enfield_scoped_bayonet"};
 inline constexpr std::array<std::string_view, 3> MAUSER_MODS = {"mauser_scoped", "mauser_bayonet",
@@ -108,24 +115,24 @@ class Catalog {
     static constexpr WeaponView MG08_PROFILE = catalog_tables::VIEWS[3];
 
     static constexpr std::array<CatalogItem, 18> ITEMS = {{
-        {"enfield", "Винтовка Enfield", "Винтовка", catalog_tables::view_of(0)},
-        {"lewis", "Lewis", "Ручной пулемёт", catalog_tables::view_of(1)},
-        {"mauser", "Винтовка Mauser", "Винтовка", catalog_tables::view_of(2)},
-        {"mg08", "MG 08/15", "Ручной пулемёт", catalog_tables::view_of(3)},
-        {"grenade", "Ручная граната", "Метательное", catalog_tables::view_of(4)},
-        {"medkit", "Аптечка", "Метательное", catalog_tables::view_of(5)},
-        {"webley", "Webley Mk VI", "Револьвер", catalog_tables::view_of(6)},
-        {"enfield_bayonet", "Enfield со штыком", "Винтовка", catalog_tables::view_of(7)},
-        {"enfield_scoped", "Enfield с оптикой", "Винтовка", catalog_tables::view_of(8)},
-        {"mauser_bayonet", "Mauser со штыком", "Винтовка", catalog_tables::view_of(9)},
-        {"mauser_scoped", "Mauser с оптикой", "Винтовка", catalog_tables::view_of(10)},
-        {"enfield_scoped_bayonet", "Enfield с оптикой и штыком", "Винтовка", catalog_tables::view_of(11)},
-        {"mauser_scoped_bayonet", "Mauser с оптикой и штыком", "Винтовка", catalog_tables::view_of(12)},
-        {"captured_dark", "Mauser C96", "Пистолет", catalog_tables::view_of(13)},
-        {"captured_wood", "Luger", "Пистолет", catalog_tables::view_of(14)},
-        {"captured_stock", "Mauser C96 с прикладом", "Пистолет с прикладом", catalog_tables::view_of(15)},
-        {"stick_grenade", "Граната с рукояткой", "Метательное", catalog_tables::view_of(16)},
-        {"tea", "Кружка с чаем", "Предмет", catalog_tables::view_of(17)},
+        catalog_tables::item(shell::WeaponId::ENFIELD, "Винтовка Enfield", "Винтовка", 0),
+        catalog_tables::item(shell::WeaponId::LEWIS, "Lewis", "Ручной пулемёт", 1),
+        catalog_tables::item(shell::WeaponId::MAUSER, "Винтовка Mauser", "Винтовка", 2),
+        catalog_tables::item(shell::WeaponId::MG08, "MG 08/15", "Ручной пулемёт", 3),
+        catalog_tables::item(shell::WeaponId::GRENADE, "Ручная граната", "Метательное", 4),
+        catalog_tables::item(shell::WeaponId::MEDKIT, "Аптечка", "Метательное", 5),
+        catalog_tables::item(shell::WeaponId::WEBLEY, "Webley Mk VI", "Револьвер", 6),
+        catalog_tables::item(shell::WeaponId::ENFIELD_BAYONET, "Enfield со штыком", "Винтовка", 7),
+        catalog_tables::item(shell::WeaponId::ENFIELD_SCOPED, "Enfield с оптикой", "Винтовка", 8),
+        catalog_tables::item(shell::WeaponId::MAUSER_BAYONET, "Mauser со штыком", "Винтовка", 9),
+        catalog_tables::item(shell::WeaponId::MAUSER_SCOPED, "Mauser с оптикой", "Винтовка", 10),
+        catalog_tables::item(shell::WeaponId::ENFIELD_SCOPED_BAYONET, "Enfield с оптикой и штыком", "Винтовка", 11),
+        catalog_tables::item(shell::WeaponId::MAUSER_SCOPED_BAYONET, "Mauser с оптикой и штыком", "Винтовка", 12),
+        catalog_tables::item(shell::WeaponId::CAPTURED_DARK, "Mauser C96", "Пистолет", 13),
+        catalog_tables::item(shell::WeaponId::CAPTURED_WOOD, "Luger", "Пистолет", 14),
+        catalog_tables::item(shell::WeaponId::CAPTURED_STOCK, "Mauser C96 с прикладом", "Пистолет с прикладом", 15),
+        catalog_tables::item(shell::WeaponId::STICK_GRENADE, "Граната с рукояткой", "Метательное", 16),
+        catalog_tables::item(shell::WeaponId::TEA, "Кружка с чаем", "Предмет", 17),
     }};
 
     static constexpr std::array<CatalogModifications, 3> MODIFICATIONS = {{

@@ -325,10 +325,20 @@ bool Coop::can_start_room() const {
 }
 
 void Coop::start_room() {
-    if (can_start_room()) send_control("start");
+    // A start that could not go out leaves the room waiting, open to another try.
+    if (can_start_room() && !send_control("start"))
+        log_warning("The start of the room could not be sent to the relay; the room still waits");
 }
 
 void Coop::send(PacketKind kind, const Variant& payload) {
+    send_frame(kind, [&](std::vector<uint8_t>& frame) { encode_into(payload, frame); });
+}
+
+void Coop::send_encoded(PacketKind kind, std::span<const uint8_t> payload) {
+    send_frame(kind, [&](std::vector<uint8_t>& frame) { frame.insert(frame.end(), payload.begin(), payload.end()); });
+}
+
+void Coop::send_frame(PacketKind kind, const std::function<void(std::vector<uint8_t>&)>& write_payload) {
     if (!socket_ || socket_->get_ready_state() != MessagePeer::State::OPEN) return;
     // The relay drops every other kind anyway.
     if (!packet_kind_of(uint8_t(kind))) return;
@@ -336,7 +346,7 @@ void Coop::send(PacketKind kind, const Variant& payload) {
     if (may_drop && socket_->get_outbound_buffered_amount() > Relay::MAX_BACKLOG) return;
     auto frame = std::make_shared<std::vector<uint8_t>>();
     frame->push_back(uint8_t(kind));
-    encode_into(payload, *frame);
+    write_payload(*frame);
     if (frame->size() > Relay::MAX_FRAME) return;
     NetError error = socket_->send(frame, false);
     if (error == NetError::OK || may_drop) return;
@@ -537,10 +547,8 @@ void Coop::poll_socket() {
             }
             connection_.request_sent(t + CONNECT_SECONDS);
         }
-        if (t >= next_ping_) {
-            send_control("ping");
-            next_ping_ = t + PING_SECONDS;
-        }
+        // A ping that could not go out is tried again on the next frame.
+        if (t >= next_ping_ && send_control("ping")) next_ping_ = t + PING_SECONDS;
     }
     PeerMessage message;
     while (generation == generation_ && socket_ && socket_->take_message(message)) {

@@ -190,6 +190,8 @@ class Coop : public Object, public CoopMatch {
     bool can_start_room() const;
     void start_room();
     void send(PacketKind kind, const Variant& payload);
+    // A payload already encoded (as `encode` would write it).
+    void send_encoded(PacketKind kind, std::span<const uint8_t> payload);
     void cancel();
     void leave_battle();
     void finish(std::string_view message);
@@ -228,7 +230,8 @@ class Coop : public Object, public CoopMatch {
     void join_lan();
     void read_discovery_answers();
     void poll_socket();
-    bool send_control(std::string_view type);
+    [[nodiscard]] bool send_control(std::string_view type);
+    void send_frame(PacketKind kind, const std::function<void(std::vector<uint8_t>&)>& write_payload);
     void handle_control(std::span<const uint8_t> bytes);
     void handle_waiting(const Relay::Reply& reply);
     void handle_matched(const Relay::Reply& reply);

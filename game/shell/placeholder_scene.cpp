@@ -206,7 +206,9 @@ void PlaceholderScene::leave() {
     if (!tree || !coop) return;
     switch (kind_) {
         case Kind::SCREEN:
-            if (scene_id_ == scene_ids::FLANDERS_STYLE_LAB) {
+            if (!back_scene.empty()) {
+                tree->change_scene_to(back_scene);
+            } else if (scene_id_ == scene_ids::FLANDERS_STYLE_LAB) {
                 tree->change_scene_to(scene_ids::SANDBOX);
             } else if (scene_id_ != scene_ids::MENU) {
                 tree->change_scene_to(Coop::MENU);

@@ -51,6 +51,9 @@ class PlaceholderScene : public Node {
     // Frames of each kind (1 to 5) this round took.
     int get_received_count(PacketKind kind) const;
 
+    // Where a screen's way out leads instead of the main menu (a lab's page); empty: the menu.
+    std::string back_scene;
+
     // What the Escape key does: the mode's way out.
     void leave();
     // The end of a round: the host starts the next one, a client asks for it, offline the level

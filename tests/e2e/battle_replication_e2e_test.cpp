@@ -89,10 +89,14 @@ void play_battle(const std::string& url, const std::function<void()>& relay_step
     EXPECT_EQ(thrower->remote_grenade_target, (qrv::Vector2{520.0f, 380.0f}));
     ASSERT_TRUE(loop.until([&] { return battle_of(first)->sync->get_snapshots_applied() >= 5; }));
 
-    // A restart request during the battle is ignored; after the end every peer moves to round 2.
+    // A restart request during the battle is ignored once it has reached the host; after the end
+    // every peer moves to round 2.
+    const int host_requests = host.received[size_t(Relay::REQUEST_PACKET)];
     battle_of(first)->restart_battle();
-    loop.run_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(loop.until([&] { return host.received[size_t(Relay::REQUEST_PACKET)] > host_requests; }))
+        << "the request reaches the host";
     EXPECT_EQ(host.coop->epoch, 1);
+    EXPECT_EQ(battle_of(host)->restarts, 0);
     battle_of(host)->finished = true;
     battle_of(first)->restart_battle();
     battle_of(second)->restart_battle();
@@ -145,9 +149,9 @@ TEST(BattleReplication, AHostAndTwoClientsPlayThroughTheInProcessRelay) {
 // leaving after the load time with a message that blames a player, and the host's log says why.
 class OversizedBattle : public CoopBattle {
   public:
-    qrv::Dictionary snapshot() override {
-        qrv::Dictionary d = CoopBattle::snapshot();
-        d.set(qrv::Variant("rows"), qrv::Variant(std::string(Relay::MAX_FRAME + 64, 'x')));
+    qrv::battle::SnapshotRecord write_snapshot() override {
+        qrv::battle::SnapshotRecord d = CoopBattle::write_snapshot();
+        d.set("rows", qrv::Variant(std::string(Relay::MAX_FRAME + 64, 'x')));
         return d;
     }
 };

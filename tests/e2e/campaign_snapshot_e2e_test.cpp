@@ -35,9 +35,10 @@
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "gl_required.h"
 #include "offscreen_renderer.h"
 
 namespace {
@@ -132,9 +133,9 @@ std::string mismatch(depot& host, depot& client) {
     for (int i = 0; i < host.emplacements()->get_child_count(); ++i) {
         auto* a = dynamic_cast<qrv::battle::Defense*>(host.emplacements()->get_child(i));
         auto* b = dynamic_cast<qrv::battle::Defense*>(client.emplacements()->get_child(i));
-        if (!a || !b || a->health != b->health || a->downed != b->downed) return "crew " + std::to_string(i);
+        if (!a || !b || a->vitals.health() != b->vitals.health() || a->vitals.downed() != b->vitals.downed()) return "crew " + std::to_string(i);
     }
-    if (host.tank()->health != client.tank()->health || host.tank()->under_attack != client.tank()->under_attack)
+    if (host.tank()->vitals.health() != client.tank()->vitals.health() || host.tank()->under_attack != client.tank()->under_attack)
         return "tank";
     for (size_t i = 0; i < host.barracks().size(); ++i)
         if (host.barracks()[i]->health != client.barracks()[i]->health) return "barracks " + std::to_string(i);
@@ -175,7 +176,7 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
     kit->set_position(h.medkit_drops()->to_local(qrv::shell::Arena::to_world({1900, 260})));
     h.medkit_drops()->add_child(std::move(kit));
     for (int seat = 0; seat < 3; ++seat)
-        if (auto* fighter = dynamic_cast<qrv::combat::Runner*>(h.squad_member(seat))) fighter->invulnerable = true;
+        if (auto* fighter = dynamic_cast<qrv::combat::Runner*>(h.squad_member(seat))) fighter->vitals.invulnerable = true;
 
     for (Peer* client : {&first, &second}) {
         std::string last;
@@ -184,16 +185,25 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
             return last.empty();
         })) << "a client differs in " << last;
     }
-    EXPECT_EQ(first.level()->tank()->health, qrv::battle::tank_boss::MAX_HEALTH - 30);
+    EXPECT_EQ(first.level()->tank()->vitals.health(), qrv::battle::tank_boss::MAX_HEALTH - 30);
     EXPECT_EQ(first.level()->opponents()->get_child_count(), h.opponents()->get_child_count());
-    // While the fight goes on every record the clients receive matches their scene.
-    run_until(peers, [] { return false; }, 1500ms);
+    // While the fight goes on every record the clients receive matches their scene. The count is
+    // taken over 1.5 s of the host's battle (its physics steps), however slowly the machine runs it.
+    const uint64_t host_steps = host.game->tree().get_physics_frames();
+    const int step_rate = host.game->tree().get_physics_ticks_per_second();
+    std::map<Peer*, int> applied_before;
+    for (Peer* client : {&first, &second}) applied_before[client] = client->level()->coop_battle->get_snapshots_applied();
+    ASSERT_TRUE(run_until(peers, [&] {
+        return host.game->tree().get_physics_frames() >= host_steps + uint64_t(step_rate) * 3 / 2;
+    }));
     for (Peer* client : {&first, &second}) {
         const qrv::battle::CoopBattle& sync = *client->level()->coop_battle;
-        EXPECT_GT(sync.get_snapshots_applied(), 10);
+        EXPECT_GT(sync.get_snapshots_applied() - applied_before[client], 10);
         EXPECT_EQ(sync.get_snapshots_matched(), sync.get_snapshots_applied());
     }
 
+    EXPECT_TRUE(first.renderer || !qrv::testing_support::gl_required())
+        << "QRV_REQUIRE_GL is set, and the first client could not draw";
     if (first.renderer) {
         // The client's view of the battle at the wave, drawn.
         qrv::combat::DepotCamera* camera = first.level()->camera();

@@ -1,7 +1,8 @@
 // The real game in a real X window (Xvfb), clicked through XTEST with xdotool the way a player
-// clicks: "PvP 2×2", then the first play button. Where the buttons are is read off the same menu laid
-// out in this process for the window's size; the game's log then tells that the PvP training's
-// round started. Skipped where Xvfb or xdotool is missing or no X server starts.
+// clicks: "PvP 2×2", then the first play button; and the developer page's way to the weapon lab,
+// where a point is dragged and saved. Where the buttons are is read off the same screens laid out in
+// this process for the window's size; the game's log and files then tell what happened. Skipped
+// where Xvfb or xdotool is missing or no X server starts.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,15 @@
 
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
+#include "engine/ui/option_button.h"
+#include "engine/ui/popup_menu.h"
+#include "game/shell/core/rules.h"
+#include "engine/ui/item_list.h"
+#include "engine/ui/scroll_container.h"
+#include "game/labs/lab_scenes.h"
+#include "game/labs/sandbox.h"
+#include "game/labs/weapon_lab.h"
+#include "game/labs/weapon_preview.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/menu_fixture.h"
 
@@ -237,6 +247,12 @@ class MenuXvfbTest : public menu_test::MenuFixture {
         return false;
     }
 
+    void move_to(const std::string& window_id, qrv::Vector2 at) {
+        ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(at.x)),
+                             std::to_string(int(at.y))}));
+        std::this_thread::sleep_for(100ms);
+    }
+
     void click_at(const std::string& window_id, qrv::Vector2 at) {
         ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(at.x)),
                              std::to_string(int(at.y))}));
@@ -288,6 +304,176 @@ TEST_F(MenuXvfbTest, ClickingPvpThenTrainingStartsATrainingRound) {
     EXPECT_NE(text.find("PvP round 1 started: training, seat 0 of 1 humans"), std::string::npos)
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << text;
+}
+
+// Menu → "Редактор/Песочница" → the weapon lab, the Enfield's muzzle dragged two texels right,
+// "Сохранить", Escape back to the page: the anchor file holds the dragged point, and the page is
+// what Escape led to (its benchmark button opens the benchmark's stand-in).
+TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+                                    "QRV_USER_DATA_DIR"},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    // The same screens here, for a window of that size and the same (empty) data folder; the menu
+    // scrolled to its footer.
+    const char* own_data = std::getenv("QRV_USER_DATA_DIR");
+    const std::string restore = own_data ? own_data : "";
+    setenv("QRV_USER_DATA_DIR", (dir / "data" / "quorvel").c_str(), 1);
+    struct Restore {
+        std::string value;
+        bool had;
+        ~Restore() { had ? setenv("QRV_USER_DATA_DIR", value.c_str(), 1) : unsetenv("QRV_USER_DATA_DIR"); }
+    } restore_data{restore, own_data != nullptr};
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    qrv::labs::register_lab_scenes(game->registry());
+    auto* scroll = dynamic_cast<qrv::ScrollContainer*>(menu->find_child("Scroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->set_v_scroll(100000.0f);
+    frames(2);
+    qrv::Button* footer = nullptr;
+    for (qrv::Node* n : menu->find_children("*"))
+        if (auto* b = dynamic_cast<qrv::Button*>(n); b && b->get_text() == "Редактор/Песочница") footer = b;
+    ASSERT_NE(footer, nullptr);
+    move_to(window_id, window_point(*menu));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(xdotool({"click", "5"}));
+    std::this_thread::sleep_for(300ms);
+    click_at(window_id, window_point(*footer));
+
+    footer->pressed.emit();
+    frames(2);
+    auto* page = dynamic_cast<qrv::labs::sandbox*>(tree().get_current_scene());
+    ASSERT_NE(page, nullptr);
+    auto* weapons = dynamic_cast<qrv::Button*>(page->find_child("Weapons"));
+    auto* benchmark = dynamic_cast<qrv::Button*>(page->find_child("Benchmark"));
+    ASSERT_TRUE(weapons && benchmark);
+    const qrv::Vector2 weapons_at = window_point(*weapons), benchmark_at = window_point(*benchmark);
+    click_at(window_id, weapons_at);
+
+    page->open_weapons();
+    frames(3);
+    auto* lab = dynamic_cast<qrv::labs::WeaponLab*>(tree().get_current_scene());
+    ASSERT_NE(lab, nullptr);
+    int enfield = -1;
+    for (size_t i = 0; i < lab->rows().size(); ++i)
+        if (lab->rows()[i]->id == "enfield") enfield = int(i);
+    ASSERT_GE(enfield, 0);
+    const qrv::Rect2 row = lab->list()->get_item_rect(enfield);
+    const auto* root = tree().get_root()->as_viewport();
+    click_at(window_id, root->get_final_transform().xform(lab->list()->get_global_rect().position + row.get_center()));
+    lab->select_item(enfield);
+    frames(1);
+    const qrv::labs::PreviewGeometry& g = lab->geometry();
+    ASSERT_TRUE(g.valid);
+    const qrv::Vector2 origin = lab->preview()->get_global_rect().position;
+    const qrv::Vector2 muzzle = origin + g.to_preview(*lab->current_points().get("muzzle"));
+    const qrv::Vector2 target = muzzle + qrv::Vector2{2.0f * g.scale, 0.0f};
+    const qrv::Vector2i expected = g.to_texel(target - origin);
+    ASSERT_NE(qrv::Vector2(expected), *lab->current_points().get("muzzle"));
+
+    move_to(window_id, root->get_final_transform().xform(muzzle));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    for (int step = 1; step <= 4; ++step)
+        move_to(window_id, root->get_final_transform().xform(muzzle + (target - muzzle) * (float(step) / 4.0f)));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(300ms);
+    click_at(window_id, window_point(*lab->save_button()));
+
+    const fs::path anchors = dir / "data" / "quorvel" / "weapon_lab" / "anchors.json";
+    const std::string wanted = "\"muzzle\": [\n\t\t\t\t" + std::to_string(expected.x) + ",\n\t\t\t\t" +
+                               std::to_string(expected.y) + "\n";
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && read_text(anchors).find(wanted) == std::string::npos)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_NE(read_text(anchors).find("\"enfield/profile\""), std::string::npos) << read_text(anchors);
+    EXPECT_NE(read_text(anchors).find(wanted), std::string::npos) << read_text(anchors);
+
+    // Saved: Escape leaves at once for the page, whose benchmark button opens the stand-in.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    std::this_thread::sleep_for(700ms);
+    click_at(window_id, benchmark_at);
+    const std::string opened = "Stand-in scene dev/benchmark/benchmark opened";
+    deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_NE(read_text(log).find(opened), std::string::npos) << read_text(log);
+}
+
+}  // namespace
+
+namespace {
+
+// "Испытания", then "Наступление" in the trial picker, then "Играть с ИИ": the offense runs; D held
+// walks the fighter, Escape leaves to the main menu, which the game's log tells.
+TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->is_visible_in_tree());
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t offense = picker->get_item_index(qrv::shell::Rules::OFFENSE);
+    ASSERT_GE(offense, 0);
+    ASSERT_EQ(list->get_item_text(offense), "Наступление");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(offense).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(offense);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            text = read_text(log);
+            if (text.find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Наступление, solo, seat 0 of 1 humans"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving; the fighter stood")) << read_text(log);
+    const std::string text = read_text(log);
+    const size_t at = text.find("Trials: leaving; the fighter stood ");
+    const int walked = std::atoi(text.c_str() + at + std::string("Trials: leaving; the fighter stood ").size());
+    EXPECT_GT(walked, 40) << text;
+    // The main menu is back: the game still runs and opens nothing else.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+    EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
 }  // namespace

@@ -19,11 +19,13 @@
 #include "game/combat/combat_scenes.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
+#include "game/shell/core/relay.h"
 
 namespace coop_e2e {
 namespace {
 
 using qrv::battle::pvp_arena;
+using Relay = qrv::shell::Relay;
 
 pvp_arena* arena_of(Player& p) {
     auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(p.game->tree().get_current_scene());
@@ -85,9 +87,13 @@ TEST(PvpArenaOnline, AHostAndAGuestPlayARoundAndTheNextThroughTheRelayProcess) {
     ASSERT_TRUE(loop.until([&] { return std::abs(g->capture_progress - h->capture_progress) < 0.01; }))
         << g->capture_progress;
 
-    // A restart request before the end is not sent; the host's end reaches the guest.
+    // A restart request before the end is not sent: the guest's inputs sent after it reach the host
+    // in order, and no request came before them. The host's end reaches the guest.
+    const int host_requests = host.received[size_t(Relay::REQUEST_PACKET)];
+    const int host_inputs = host.received[size_t(Relay::INPUT_PACKET)];
     g->restart_battle();
-    loop.run_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(loop.until([&] { return host.received[size_t(Relay::INPUT_PACKET)] > host_inputs + 2; }));
+    EXPECT_EQ(host.received[size_t(Relay::REQUEST_PACKET)], host_requests);
     EXPECT_EQ(host.coop->epoch, 1);
     h->capture_progress = 1.0;
     ASSERT_TRUE(loop.until([&] { return h->battle_finished() && g->battle_finished(); }));

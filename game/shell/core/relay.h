@@ -20,6 +20,7 @@
 #include "engine/io/integral_value.h"
 #include "game/shell/core/release_manifest.h"
 #include "game/shell/core/rules.h"
+#include "game/shell/core/weapon_ids.h"
 
 namespace boost::asio {
 class io_context;
@@ -72,12 +73,13 @@ class Relay {
         "Порт", "Поля Фландрии", "Порт · новые бойцы", "Фландрия · новые бойцы"};
 
     // ---- Loadouts: an id indexes BRITISH_WEAPONS; its class is the BRITISH_LOADOUTS row holding it ----
-    static constexpr std::array<std::string_view, 13> BRITISH_WEAPONS = {
-        "lewis",         "enfield_scoped", "webley",          "unarmed",
-        "mg08",          "enfield",        "enfield_bayonet", "enfield_scoped_bayonet",
-        "mauser",        "mauser_scoped",  "mauser_bayonet",  "mauser_scoped_bayonet",
-        "captured_wood",
+    static constexpr std::array<WeaponId, 13> LOADOUT_WEAPONS = {
+        WeaponId::LEWIS,   WeaponId::ENFIELD_SCOPED, WeaponId::WEBLEY,          WeaponId::UNARMED,
+        WeaponId::MG08,    WeaponId::ENFIELD,        WeaponId::ENFIELD_BAYONET, WeaponId::ENFIELD_SCOPED_BAYONET,
+        WeaponId::MAUSER,  WeaponId::MAUSER_SCOPED,  WeaponId::MAUSER_BAYONET,  WeaponId::MAUSER_SCOPED_BAYONET,
+        WeaponId::CAPTURED_WOOD,
     };
+    static constexpr std::array<std::string_view, 13> BRITISH_WEAPONS = weapon_names(LOADOUT_WEAPONS);
     static constexpr std::array<std::span<const int>, 4> BRITISH_LOADOUTS = {
         relay_tables::GUNNER_LOADOUTS, relay_tables::RIFLEMAN_LOADOUTS, relay_tables::MEDIC_LOADOUTS,
         relay_tables::UNARMED_LOADOUTS};

@@ -6,16 +6,12 @@
 #include "game/shell/screens/boot.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_scene.h"
-#include "game/shell/screens/sandbox_page.h"
 
 namespace qrv::shell {
 
 void register_shell_scenes(SceneRegistry& registry) {
     registry.set_scene(Boot::SCENE_ID, [](Game&) { return std::make_unique<Boot>(); });
     registry.set_scene(Boot::MENU_SCENE, [](Game&) { return std::make_unique<MainMenu>(); });
-    // The developer page proper is built elsewhere; until then a title and the way back.
-    if (!registry.has_scene(Boot::SANDBOX_SCENE))
-        registry.set_scene(Boot::SANDBOX_SCENE, [](Game&) { return std::make_unique<SandboxPage>(); });
     // Every gameplay scene, frame and screen the menus and the session open that has no scene of
     // its own yet gets a stand-in, so that no start leads nowhere; a scene registered before keeps
     // its id, and one set later replaces the stand-in.

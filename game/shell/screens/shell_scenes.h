@@ -5,7 +5,7 @@ class SceneRegistry;
 
 namespace qrv::shell {
 
-// Registers the shell's own screens (the boot screen, the main menu and the developer page), then
+// Registers the shell's own screens (the boot screen and the main menu), then
 // a stand-in for every other scene the menus and the session open that has none yet.
 void register_shell_scenes(SceneRegistry& registry);
 

@@ -350,3 +350,26 @@ TEST(Codec, EncodeIntoAppends) {
     encode_into(Array{1}, out);
     EXPECT_EQ(hex(out), "aa9101");
 }
+
+// A container written as its header and then its entries one by one is the container's encoding,
+// at every header size.
+TEST(Codec, HeadersThenEntriesEncodeAsTheContainer) {
+    for (size_t count : {0u, 1u, 15u, 16u, 65535u, 65536u}) {
+        SCOPED_TRACE(count);
+        Array array;
+        Dictionary map;
+        Bytes rows, entries;
+        encode_array_header(count, rows);
+        encode_map_header(count, entries);
+        for (size_t i = 0; i < count; ++i) {
+            Variant item(int64_t(i) * 37 - 300);
+            array.push_back(item);
+            map.set(Variant(int64_t(i)), item);
+            encode_into(item, rows);
+            encode_into(Variant(int64_t(i)), entries);
+            encode_into(item, entries);
+        }
+        EXPECT_EQ(rows, encode(Variant(array)));
+        EXPECT_EQ(entries, encode(Variant(map)));
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 // One offscreen GLES context per test program (SDL's offscreen driver on Mesa's llvmpipe). Tests
-// that need it derive their fixture from GlTest and are skipped when no context can be made.
+// that need it derive their fixture from GlTest and are skipped when no context can be made (they
+// fail instead with QRV_REQUIRE_GL set).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "engine/render/gl_render_device.h"
 #include "engine/render/window.h"
+#include "gl_required.h"
 
 namespace qrv::test {
 
@@ -49,7 +51,7 @@ inline void save_picture(const Image& image, const std::string& name) {
 class GlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << GlContext::get().error;
+        if (!GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << GlContext::get().error;
     }
     Window& window() { return *GlContext::get().window; }
     GlRenderDevice& device() { return *GlContext::get().device; }

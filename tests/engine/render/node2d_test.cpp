@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "canvas_fixture.h"
+#include "near.h"
 
 using namespace qrv;
 
@@ -12,9 +13,7 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-bool near(const Transform2D& a, const Transform2D& b, float eps = 1e-4f) {
-    return a.x.is_equal_approx(b.x, eps) && a.y.is_equal_approx(b.y, eps) && a.origin.is_equal_approx(b.origin, eps);
-}
+using qrv::testing_support::near;
 
 // Draws a 10 x 4 rectangle at its origin through a drawing transform of its own.
 class Slanted : public Node2D {

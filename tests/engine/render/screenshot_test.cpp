@@ -20,6 +20,7 @@
 #include "engine/render/tile_map_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
+#include "gl_required.h"
 
 using namespace qrv;
 
@@ -170,7 +171,7 @@ TEST(Screenshot, WritesTheRenderedSceneAsPng) {
     ASSERT_EQ(shot.get_size(), Vector2i(480, 270));
     auto* renderer = game.service<Renderer>();
     ASSERT_NE(renderer, nullptr);
-    if (renderer->is_null()) GTEST_SKIP() << "no GL context: only the clear colour was drawn";
+    if (renderer->is_null()) QRV_GL_UNAVAILABLE() << "no GL context: only the clear colour was drawn";
     // World (120, -10), seen at zoom 1.5 around the screen's centre, is bare ground: grass or mud.
     const Color centre = shot.get_pixel(420, 120);
     EXPECT_TRUE(centre == Color::html("#74873d") || centre == Color::html("#56682f") ||

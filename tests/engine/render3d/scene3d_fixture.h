@@ -12,6 +12,7 @@
 #include "engine/render3d/viewport3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/render/gl_context.h"
+#include "gl_required.h"
 
 namespace qrv::test {
 
@@ -77,7 +78,7 @@ class Scene3DTest : public ::testing::Test {
 class GlScene3DTest : public Scene3DTest {
   protected:
     void SetUp() override {
-        if (!GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << GlContext::get().error;
+        if (!GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << GlContext::get().error;
         start(true);
     }
 };

@@ -9,13 +9,12 @@
 #include "engine/render3d/skeleton3d.h"
 #include "engine/render3d/standard_material3d.h"
 #include "test_gltf_fixture.h"
+#include "near.h"
 
 namespace qrv {
 namespace {
 
-bool near(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    return (a - b).length() < eps;
-}
+using qrv::testing_support::near;
 
 TEST(GltfLoader, ReadsNamesBonesShapesMaterialsAndClips) {
     for (bool binary : {true, false}) {

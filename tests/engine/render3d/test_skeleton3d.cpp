@@ -8,15 +8,14 @@
 #include "engine/render3d/skeleton3d.h"
 #include "engine/render3d/standard_material3d.h"
 #include "test_gltf_fixture.h"
+#include "near.h"
 
 namespace qrv {
 namespace {
 
 constexpr float HALF_PI = std::numbers::pi_v<float> / 2;
 
-bool near(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    return (a - b).length() < eps;
-}
+using qrv::testing_support::near;
 
 // Root at the origin, Arm 1 m up, Hand 1 m further.
 std::unique_ptr<Skeleton3D> chain() {

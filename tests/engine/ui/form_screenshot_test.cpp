@@ -20,6 +20,7 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/vbox_container.h"
 #include "ui_fixture.h"
+#include "gl_required.h"
 
 using namespace qrv;
 
@@ -139,13 +140,13 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     options.headless = true;
     options.window.size = SIZE;
     std::unique_ptr<Renderer> renderer = Renderer::create(options);
-    if (renderer->is_null()) GTEST_SKIP() << "no GLES 3 context";
+    if (renderer->is_null()) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     Form form;
     renderer->draw_frame(*form.ui.view);
     renderer->draw_frame(*form.ui.view);
     const Image img = renderer->capture_screen();
     ASSERT_EQ(img.get_size(), SIZE);
-    if (const char* dir = std::getenv("QRV_BINARY_DIR")) img.save_png(std::string(dir) + "/ui_form.png");
+    if (const char* dir = std::getenv("QRV_BINARY_DIR")) EXPECT_TRUE(img.save_png(std::string(dir) + "/ui_form.png"));
 
     const Color panel_fill = over(ProjectTheme::PANEL, ProjectTheme::BACKGROUND);
     const Rect2 panel = form.panel->get_screen_rect();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/log_capture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/content_scale.h"
@@ -248,6 +249,28 @@ TEST(Theme, EveryTreeOwnsItsUiStateAndTheme) {
     // A control outside any tree keeps the standard look.
     Button loose("Loose");
     EXPECT_EQ(loose.get_theme_color("font_color"), standard);
+}
+
+TEST(Theme, AColourNoThemeHoldsIsDrawnBlackWithOneWarningPerTree) {
+    test::UiTree a, b;
+    auto* label = a.add<Label>("Строка");
+    auto* other = a.add<Label>("Другая");
+    LogCapture log;
+    EXPECT_EQ(label->get_theme_color("font_colour"), Color(0, 0, 0, 1));
+    EXPECT_EQ(other->get_theme_color("font_colour"), Color(0, 0, 0, 1));
+    EXPECT_EQ(label->get_theme_color("font_colour"), Color(0, 0, 0, 1));
+    ASSERT_EQ(log.count(LogLevel::WARNING), 1u) << "once for the tree";
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "\"font_colour\" for Label"));
+    // Another name, another type and another tree are told apart.
+    (void)label->get_theme_color("shadow_colour");
+    (void)label->get_theme_color("font_colour", "Button");
+    (void)b.add<Label>("Третья")->get_theme_color("font_colour");
+    EXPECT_EQ(log.count(LogLevel::WARNING), 4u);
+    // Asking whether it is there, or finding it, says nothing.
+    log.clear();
+    EXPECT_FALSE(label->has_theme_color("font_colour"));
+    EXPECT_EQ(label->get_theme_color("font_color"), ProjectTheme::PAPER);
+    EXPECT_EQ(log.count(LogLevel::WARNING), 0u);
 }
 
 struct ScaleCase {

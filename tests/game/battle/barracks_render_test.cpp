@@ -19,6 +19,7 @@
 #include "game/battle/tank_boss.h"
 #include "game/combat/gun_effects.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ struct Ground {
 
 TEST(BarracksRender, StandingDamagedCollapsedAndAGunCone) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     Ground g;
     auto put = [&](destructible_barracks::MaterialStyle style, Vector2 at) {
         auto b = destructible_barracks::make(style);
@@ -92,7 +93,7 @@ TEST(BarracksRender, StandingDamagedCollapsedAndAGunCone) {
 
 TEST(BarracksRender, CrewsOfBothSidesAndTheTank) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     Ground g;
     auto* effects = g.view->make_child<combat::GunEffects>();
     effects->silent = true;

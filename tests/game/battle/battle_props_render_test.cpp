@@ -14,6 +14,7 @@
 #include "game/battle/destructible_crates.h"
 #include "game/battle/explosive_barrel.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ struct Field {
 
 TEST(BattlePropsRender, CratesBarrelsWireAndAFlaggedRoof) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field;
     field.shape("Mud", {{0, 0}, {480, 0}, {480, 270}, {0, 270}}, "#656344");

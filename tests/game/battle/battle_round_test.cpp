@@ -2,6 +2,7 @@
 // lives, the opening hold, the end freeze and screen, the restart, the numbered and bounded medkit
 // drops, the loot draws, the fallen barracks and the keys, each for the settings that change them.
 #include "game/battle/battle_round.h"
+#include "game/battle/battle_reserves.h"
 
 #include <gtest/gtest.h>
 
@@ -172,8 +173,8 @@ void kill(Node2D* member) {
 }
 
 bool downed(Node2D* member) {
-    if (auto* r = dynamic_cast<Runner*>(member)) return r->downed;
-    if (auto* a = dynamic_cast<AllyRifleman*>(member)) return a->downed;
+    if (auto* r = dynamic_cast<Runner*>(member)) return r->vitals.downed();
+    if (auto* a = dynamic_cast<AllyRifleman*>(member)) return a->vitals.downed();
     return false;
 }
 
@@ -263,8 +264,8 @@ TEST(BattleRound, TheHoldStopsTheSeatsAndCrewsAndSparesTheSoloPlayerOnlyWhereSet
         EXPECT_FALSE(f->seats[1]->is_physics_processing()) << c.name;
         EXPECT_FALSE(f->seats[2]->is_physics_processing()) << c.name;
         EXPECT_FALSE(f->crew->is_physics_processing()) << c.name;
-        EXPECT_TRUE(f->fighter(0)->invulnerable) << c.name;
-        EXPECT_TRUE(dynamic_cast<AllyRifleman*>(f->seats[2])->invulnerable) << c.name;
+        EXPECT_TRUE(f->fighter(0)->vitals.invulnerable) << c.name;
+        EXPECT_TRUE(dynamic_cast<AllyRifleman*>(f->seats[2])->vitals.invulnerable) << c.name;
         // A held seat takes no hit, and a held round runs no clock.
         kill(f->seats[1]);
         EXPECT_FALSE(downed(f->seats[1])) << c.name;
@@ -273,7 +274,7 @@ TEST(BattleRound, TheHoldStopsTheSeatsAndCrewsAndSparesTheSoloPlayerOnlyWhereSet
         EXPECT_DOUBLE_EQ(f->round.respawn_clocks()[1], 5.0) << c.name;
 
         f->set_opening_hold(false);
-        EXPECT_FALSE(f->fighter(0)->invulnerable) << c.name;
+        EXPECT_FALSE(f->fighter(0)->vitals.invulnerable) << c.name;
         EXPECT_TRUE(f->seats[0]->is_physics_processing()) << c.name;
         EXPECT_TRUE(f->crew->is_physics_processing()) << c.name;
     }
@@ -306,8 +307,8 @@ TEST(BattleRound, TheEndFreezesWhatTheSettingsSayAndShowsTheScreenWithTheRightBu
         ASSERT_NE(f, nullptr) << c.name;
         f->set_opening_hold(false);
         kill(f->seats[1]);
-        f->fighter(0)->throw_held = true;
-        f->crew->downed = true;
+        f->fighter(0)->throws.throw_held = true;
+        f->crew->vitals.set_downed(true);
         f->round.stage_cleared = c.cleared;
         EXPECT_FALSE(f->screen->is_visible()) << c.name;
         f->show_restart("Конец");
@@ -316,8 +317,8 @@ TEST(BattleRound, TheEndFreezesWhatTheSettingsSayAndShowsTheScreenWithTheRightBu
         EXPECT_FALSE(f->seats[0]->is_physics_processing()) << c.name << ": a standing seat stops";
         EXPECT_FALSE(f->seats[2]->is_physics_processing()) << c.name;
         EXPECT_TRUE(f->seats[1]->is_physics_processing()) << c.name << ": a fallen one finishes its fall";
-        EXPECT_EQ(f->fighter(0)->invulnerable, c.seats_guarded) << c.name;
-        EXPECT_EQ(f->fighter(0)->throw_held, !c.seats_guarded) << c.name;
+        EXPECT_EQ(f->fighter(0)->vitals.invulnerable, c.seats_guarded) << c.name;
+        EXPECT_EQ(f->fighter(0)->throws.throw_held, !c.seats_guarded) << c.name;
         EXPECT_EQ(f->crew->is_physics_processing(), !c.fallen_crew_stops) << c.name;
         EXPECT_EQ(f->effects->is_physics_processing(), !c.effects_stop) << c.name;
         EXPECT_TRUE(f->screen->is_visible()) << c.name;
@@ -503,6 +504,50 @@ TEST(BattleRound, RRestartsOnlyAfterTheEndAndEscapeLeavesAsTheModeSays) {
         }
         EXPECT_EQ(session.coop->status, c.status) << c.name;
     }
+}
+
+TEST(BattleReserves, LabelsCountTheLivingBySideAndTheFallenGoAfterTheirTime) {
+    Session session(pvp());
+    RoundField* f = session.open();
+    ASSERT_NE(f, nullptr);
+    BattleReserves reserves;
+    std::vector<ObjectId> released;
+    reserves.released = [&released](ObjectId id) { released.push_back(id); };
+    std::vector<Runner*> soldiers;
+    for (int i = 0; i < 4; ++i) {
+        Runner* soldier = f->add_child(Runner::make());
+        soldier->configure_team(i % 2);
+        const std::string label = reserves.next_label();
+        EXPECT_EQ(label, "Reserve" + std::to_string(i));
+        reserves.add(label, *soldier);
+        soldiers.push_back(soldier);
+    }
+    EXPECT_EQ(reserves.find("Reserve2"), soldiers[2]);
+    EXPECT_EQ(reserves.find("Reserve9"), nullptr);
+    EXPECT_EQ(reserves.living(0), 2);
+    EXPECT_EQ(reserves.living(1), 2);
+
+    // One falls: it counts no more at once and goes once it has lain long enough.
+    soldiers[0]->receive_hit(1000.0f, false);
+    soldiers[0]->down_age = 1.0f;
+    EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
+    EXPECT_EQ(reserves.size(), 4u);
+    soldiers[0]->down_age = 2.2f;
+    EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
+    EXPECT_EQ(reserves.size(), 3u);
+    EXPECT_EQ(released, (std::vector<ObjectId>{soldiers[0]->get_instance_id()}));
+    EXPECT_TRUE(soldiers[0]->is_queued_for_deletion());
+
+    EXPECT_TRUE(reserves.remove("Reserve3"));
+    EXPECT_FALSE(reserves.remove("Reserve3"));
+    EXPECT_EQ(released.size(), 2u);
+    std::vector<std::string> labels;
+    for (const auto& [label, soldier] : reserves.list()) labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Reserve1", "Reserve2"})) << "in creation order";
+    EXPECT_EQ(reserves.next_label(), "Reserve4") << "a freed label is not given again";
+    reserves.stop_all();
+    EXPECT_FALSE(soldiers[1]->is_physics_processing());
+    EXPECT_FALSE(soldiers[2]->is_physics_processing());
 }
 
 }  // namespace

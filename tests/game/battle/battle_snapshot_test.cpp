@@ -100,7 +100,7 @@ std::string picture_of(Peer& p) {
         out << '\n';
     };
     for (qrv::Node2D* seat : b.seats) actor(seat);
-    if (Runner* r = p.runner(0)) out << r->throw_elapsed << ' ' << r->grenade_cooldown << ' ' << r->stride << '\n';
+    if (Runner* r = p.runner(0)) out << r->throws.throw_elapsed << ' ' << r->throws.grenade_cooldown << ' ' << r->stride << '\n';
     for (qrv::Node* e : b.opponents_node->get_children())
         if (!e->is_queued_for_deletion()) actor(dynamic_cast<qrv::Node2D*>(e));
     for (qrv::Node* c : b.crews->get_children()) {
@@ -109,7 +109,7 @@ std::string picture_of(Peer& p) {
         out << crew->machine_gun->burst_left << ' ' << crew->machine_gun->fire_delay << ' '
             << crew->machine_gun->aim_angle << ' ' << crew->wreck->is_visible() << '\n';
     }
-    out << b.boss->health << ' ' << b.boss->destroyed << ' ' << b.boss->attack_progress << ' ' << b.boss->under_attack
+    out << b.boss->vitals.health() << ' ' << b.boss->vitals.downed() << ' ' << b.boss->attack_progress << ' ' << b.boss->under_attack
         << ' ' << b.tank_alerts << '\n';
     out << b.barracks_prop->health << ' ' << b.crates->hits_left << ' ' << b.wire->destroyed << ' '
         << (qrv::ObjectDB::get_as<qrv::Node>(b.barrel_id) != nullptr)
@@ -130,35 +130,35 @@ void stage_host(Peer& host) {
     CampaignFixture& b = *host.battle;
     Runner* runner = host.runner(0);
     runner->set_global_position({320, 410});
-    runner->health = 60;
-    runner->grenade_cooldown = 1.5f;
-    runner->throw_elapsed = 0.4;
-    runner->throw_stride = 0.25f;
+    runner->vitals.set_health(60);
+    runner->throws.grenade_cooldown = 1.5f;
+    runner->throws.throw_elapsed = 0.4;
+    runner->throws.throw_stride = 0.25f;
     Runner* ally = host.runner(1);
-    ally->health = 0;
-    ally->downed = true;
+    ally->vitals.set_health(0);
+    ally->vitals.set_downed(true);
     auto* support = dynamic_cast<AllyRifleman*>(b.seats[2]);
     support->medkit_elapsed = 0.3;
     support->medkit_stride = 0.5f;
 
     auto enemies = b.opponents_node->get_children();
-    dynamic_cast<Rifleman*>(enemies[1])->health = 1;
+    dynamic_cast<Rifleman*>(enemies[1])->vitals.set_health(1);
     auto* fallen = dynamic_cast<Rifleman*>(enemies[2]);
-    fallen->health = 0;
-    fallen->downed = true;
+    fallen->vitals.set_health(0);
+    fallen->vitals.set_downed(true);
 
     auto* gun = dynamic_cast<qrv::battle::Defense*>(b.crews->get_child(0));
-    gun->health = 3;
+    gun->vitals.set_health(3);
     gun->machine_gun->burst_left = 5;
     gun->machine_gun->fire_delay = 0.3f;
     gun->machine_gun->aim_angle = 2.0f;
     gun->machine_gun->zone_origin = {880, 310};
     gun->wreck->set_visible(true);
     auto* mortar = dynamic_cast<qrv::battle::Defense*>(b.crews->get_child(1));
-    mortar->health = 0;
-    mortar->downed = true;
+    mortar->vitals.set_health(0);
+    mortar->vitals.set_downed(true);
 
-    b.boss->health = 40;
+    b.boss->vitals.set_health(40);
     b.boss->under_attack = true;
     b.boss->attack_progress = 0.6f;
     b.boss->art->set_flip_h(true);
@@ -197,12 +197,12 @@ TEST(BattleSnapshot, AClientShowsTheHostsFightersEnemiesCrewsTankPropsDropsAndEf
 
     Runner* runner = client.runner(0);
     EXPECT_EQ(runner->get_global_position(), (Vector2{320, 410})) << "the first snapshot snaps";
-    EXPECT_FLOAT_EQ(runner->health, 60.0f);
-    EXPECT_FLOAT_EQ(runner->grenade_cooldown, 1.5f);
-    EXPECT_NEAR(runner->throw_elapsed, 0.4, 1e-6);
-    EXPECT_FLOAT_EQ(runner->throw_stride, 0.25f);
+    EXPECT_FLOAT_EQ(runner->vitals.health(), 60.0f);
+    EXPECT_FLOAT_EQ(runner->throws.grenade_cooldown, 1.5f);
+    EXPECT_NEAR(runner->throws.throw_elapsed, 0.4, 1e-6);
+    EXPECT_FLOAT_EQ(runner->throws.throw_stride, 0.25f);
     EXPECT_EQ(texture_path(*runner, runner->sprite), texture_path(*host.runner(0), host.runner(0)->sprite));
-    EXPECT_TRUE(client.runner(1)->downed);
+    EXPECT_TRUE(client.runner(1)->vitals.downed());
     auto* support = dynamic_cast<AllyRifleman*>(b.seats[2]);
     EXPECT_NEAR(support->medkit_elapsed, 0.3, 1e-6);
     EXPECT_FLOAT_EQ(support->medkit_stride, 0.5f);
@@ -210,19 +210,19 @@ TEST(BattleSnapshot, AClientShowsTheHostsFightersEnemiesCrewsTankPropsDropsAndEf
     ASSERT_EQ(b.opponents_node->get_child_count(), 3) << "replicas of the host's enemies";
     auto* replica = dynamic_cast<Rifleman*>(b.opponents_node->get_node_or_null("Wave01Rifleman02"));
     ASSERT_NE(replica, nullptr);
-    EXPECT_TRUE(replica->downed);
+    EXPECT_TRUE(replica->vitals.downed());
     EXPECT_FALSE(replica->is_physics_processing()) << "a replica never simulates";
-    EXPECT_FLOAT_EQ(dynamic_cast<Rifleman*>(b.opponents_node->get_child(1))->health, 1.0f);
+    EXPECT_FLOAT_EQ(dynamic_cast<Rifleman*>(b.opponents_node->get_child(1))->vitals.health(), 1.0f);
 
     auto* gun = dynamic_cast<qrv::battle::Defense*>(b.crews->get_child(0));
-    EXPECT_FLOAT_EQ(gun->health, 3.0f);
+    EXPECT_FLOAT_EQ(gun->vitals.health(), 3.0f);
     EXPECT_EQ(gun->machine_gun->burst_left, 5);
     EXPECT_FLOAT_EQ(gun->machine_gun->aim_angle, 2.0f);
     EXPECT_EQ(gun->machine_gun->zone_origin, (Vector2{880, 310}));
     EXPECT_TRUE(gun->wreck->is_visible());
-    EXPECT_TRUE(dynamic_cast<qrv::battle::Defense*>(b.crews->get_child(1))->downed);
+    EXPECT_TRUE(dynamic_cast<qrv::battle::Defense*>(b.crews->get_child(1))->vitals.downed());
 
-    EXPECT_EQ(b.boss->health, 40);
+    EXPECT_EQ(b.boss->vitals.health(), 40);
     EXPECT_TRUE(b.boss->under_attack);
     EXPECT_EQ(b.tank_alerts, 1) << "the client's own announcement of the attack";
     EXPECT_FLOAT_EQ(b.boss->attack_progress, 0.6f);
@@ -498,6 +498,44 @@ TEST(BattleSnapshot, TheLargestBattleIsTrimmedToFitTheFrame) {
     client.receive(Peer::wire(record));
     EXPECT_EQ(client.sync().get_snapshots_matched(), 1);
     EXPECT_EQ(client.battle->opponents_node->get_child_count(), int(BattleSnapshot::MAX_ENEMIES));
+}
+
+// The host measures rows as it writes them and trims by those sizes: at every budget the record it
+// sends is, byte for byte, the one trimming the whole record as a Dictionary gives, including the
+// enemies' cut (the fallen first, then the latest) and a record that cannot fit.
+TEST(BattleSnapshot, TrimmingByWrittenSizesSendsTheSameBytesAsTrimmingTheRecord) {
+    Peer host(true, BattleSnapshot::MAX_ENEMIES);
+    battle_test::fill_effects(*host.battle->effects, qrv::combat::EffectsRecord::MAX_ROWS);
+    for (int i = 0; i < 60; ++i) host.battle->effects->play_sound(Runner::RIFLE_REPORT, {320, 410}, -10.0f);
+    std::vector<qrv::Node*> enemies = host.battle->opponents_node->get_children();
+    for (size_t i = 0; i < enemies.size(); i += 7)
+        if (auto* enemy = dynamic_cast<Rifleman*>(enemies[i])) enemy->vitals.set_downed(true);
+
+    for (size_t budget : {CoopBattle::SNAPSHOT_BUDGET, size_t(60000), size_t(20000), size_t(900)}) {
+        SCOPED_TRACE(budget);
+        for (int i = 0; i < 40; ++i) host.sync().record_audio(Runner::RIFLE_REPORT, {float(i), 410.0f}, -10.0f);
+        qrv::battle::SnapshotRecord record = host.sync().write_snapshot();
+        Dictionary whole = record.to_dictionary();
+        ASSERT_EQ(qrv::encode(Variant(whole)), record.encode()) << "untrimmed, the record is its Dictionary";
+        ASSERT_GT(record.size(), Relay::MAX_FRAME);
+        BattleSnapshot::TrimReport expected = BattleSnapshot::trim(whole, budget);
+        BattleSnapshot::TrimReport got = record.trim(budget);
+        EXPECT_EQ(got.bytes_before, expected.bytes_before);
+        EXPECT_EQ(got.bytes_after, expected.bytes_after);
+        EXPECT_EQ(got.fits, expected.fits);
+        ASSERT_EQ(got.cuts.size(), expected.cuts.size());
+        for (size_t i = 0; i < got.cuts.size(); ++i) {
+            EXPECT_EQ(got.cuts[i].list, expected.cuts[i].list);
+            EXPECT_EQ(got.cuts[i].rows, expected.cuts[i].rows) << got.cuts[i].list;
+        }
+        const bool enemies_cut = std::any_of(got.cuts.begin(), got.cuts.end(),
+                                             [](const BattleSnapshot::Cut& c) { return c.list == "enemies"; });
+        EXPECT_EQ(enemies_cut, budget <= 60000);
+        EXPECT_EQ(got.fits, budget > 900);
+        const std::vector<uint8_t> sent = record.encode();
+        EXPECT_EQ(sent.size(), got.bytes_after);
+        EXPECT_EQ(sent, qrv::encode(Variant(whole)));
+    }
 }
 
 // The PvP arena online: the capture row and the reserves come across, and a reserve the host

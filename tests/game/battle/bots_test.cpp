@@ -10,7 +10,7 @@
 #include "game/battle/destructible_barracks.h"
 #include "game/combat/battle_targets.h"
 #include "game/combat/battle_world.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::battle::Battlefield;
@@ -198,7 +198,7 @@ TEST(BotsFire, PicksTheOpponentAndFiresInBursts) {
         BotField f;
         Runner* shooter = f.fighter({400, 400}, 0, c.loadout);
         Runner* foe = f.fighter({400 + Bots::FIRE_RANGE + 100, 420}, 1);  // out of reach at first
-        foe->invulnerable = true;
+        foe->vitals.invulnerable = true;
         f.fighter({420, 380}, 0);  // a teammate nearer than the foe is no target
         Bot& bot = f.bots.add_fighter(*shooter, shooter->get_position());  // at its goal: stands
         f.w.frames(20);
@@ -259,7 +259,7 @@ TEST(BotsFire, DownedBotStopsAndForgetsThenPlansAgainAfterRespawn) {
     BotField f;
     Runner* r = f.fighter({300, 400}, 0);
     Runner* foe = f.fighter({500, 400}, 1);
-    foe->invulnerable = true;
+    foe->vitals.invulnerable = true;
     f.w.wall({700, 400}, {20, 300});
     Bot& bot = f.bots.add_fighter(*r, {900, 400});
     f.run_until(1.0, [&] { return r->remote_fire; });
@@ -267,7 +267,7 @@ TEST(BotsFire, DownedBotStopsAndForgetsThenPlansAgainAfterRespawn) {
     ASSERT_FALSE(bot.waypoints.empty());
     r->receive_hit(1000.0f, false);
     f.w.frames(1);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
     EXPECT_FALSE(r->remote_fire);
     EXPECT_FALSE(bot.firing);
     EXPECT_FALSE(bot.target);
@@ -300,14 +300,14 @@ TEST(BotsMedic, ThrowsAtTheNearestHurtTeammateOrItself) {
         BotField f;
         Vector2 at{400, 400};
         Runner* medic = f.fighter(at, 0, 2);
-        ASSERT_TRUE(medic->medic);
-        medic->health = c.own_health;
+        ASSERT_TRUE(medic->throws.medic);
+        medic->vitals.set_health(c.own_health);
         Vector2 mate_at = Arena::to_world(Arena::to_layout(at) + c.mate_offset);
         Runner* mate = f.fighter(mate_at, 0);
-        mate->health = c.mate_health;
+        mate->vitals.set_health(c.mate_health);
         Runner* foe = f.fighter(at + Vector2{0, 30}, 1);
-        foe->health = c.foe_health;
-        foe->invulnerable = true;
+        foe->vitals.set_health(c.foe_health);
+        foe->vitals.invulnerable = true;
         f.bots.add_fighter(*medic, at);
         f.w.frames(2);
         if (c.expect == 0) {
@@ -315,8 +315,8 @@ TEST(BotsMedic, ThrowsAtTheNearestHurtTeammateOrItself) {
             continue;
         }
         ASSERT_TRUE(medic->is_throwing()) << c.what;
-        EXPECT_NEAR(medic->grenade_cooldown, Runner::MEDKIT_COOLDOWN, 0.05f) << c.what;
-        EXPECT_EQ(medic->throw_target, c.expect == 1 ? mate_at : at) << c.what;
+        EXPECT_NEAR(medic->throws.grenade_cooldown, Runner::MEDKIT_COOLDOWN, 0.05f) << c.what;
+        EXPECT_EQ(medic->throws.throw_target, c.expect == 1 ? mate_at : at) << c.what;
     }
 }
 
@@ -324,12 +324,12 @@ TEST(BotsMedic, HealsTroopersOfTheForces) {
     BotField f;
     Runner* medic = f.fighter({400, 400}, 1, 2);
     Runner* trooper = f.fighter({430, 400}, 1, 5, false);
-    trooper->health = 20;
+    trooper->vitals.set_health(20);
     f.field.troopers.push_back(trooper);
     f.bots.add_fighter(*medic, medic->get_position());
     f.w.frames(2);
     ASSERT_TRUE(medic->is_throwing());
-    EXPECT_EQ(medic->throw_target, trooper->get_position());
+    EXPECT_EQ(medic->throws.throw_target, trooper->get_position());
 }
 
 TEST(BotsSiege, BesiegesTheNearestStandingBarracksThenFallsBack) {
@@ -391,7 +391,7 @@ TEST(BotsHandles, FreedTargetsObjectivesAndFightersAreSafe) {
     BotField f;
     Runner* trooper = f.fighter({300, 400}, 0, 5, false);
     Runner* foe = f.fighter({500, 400}, 1);
-    foe->invulnerable = true;
+    foe->vitals.invulnerable = true;
     destructible_barracks* first = f.building({800, 300}, 1);
     destructible_barracks* second = f.building({1000, 600}, 1);
     Bot& bot = f.bots.add_reinforcement(*trooper, {200, 400}, first);

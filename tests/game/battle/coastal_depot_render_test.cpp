@@ -11,8 +11,9 @@
 #include "engine/scene/game.h"
 #include "game/battle/coastal_depot.h"
 #include "game/battle/coastal_water.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool sandy(const Color& c) { return c.r > c.b + 0.12f && c.g > c.b + 0.06f; }
 
 TEST(CoastalDepotRender, QuayBeachYardAndTheWholePort) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     PortView port({960, 540});
     auto* water = port.depot->get_node_as<coastal_water>("CoastalWater");
     ASSERT_NE(water, nullptr);

@@ -19,7 +19,7 @@
 #include "game/battle/coastal_depot.h"
 #include "game/battle/coastal_water.h"
 #include "game/battle/port_scenery.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 namespace {
 

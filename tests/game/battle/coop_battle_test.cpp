@@ -46,7 +46,7 @@ class RecordingBattle : public CoopBattle {
     size_t snapshot_bytes = 0;  // a snapshot of this many bytes of text, when set
     double* now = nullptr;
 
-    void send_packet(qrv::shell::PacketKind kind, const Variant& payload) override {
+    void send_packet(qrv::shell::PacketKind kind, std::span<const uint8_t> payload) override {
         sent.push_back(kind);
         CoopBattle::send_packet(kind, payload);
     }
@@ -54,9 +54,9 @@ class RecordingBattle : public CoopBattle {
         inputs.push_back(packet);
         input_times.push_back(now ? *now : 0.0);
     }
-    Dictionary snapshot() override {
-        Dictionary d = CoopBattle::snapshot();
-        if (snapshot_bytes) d.set(Variant("rows"), Variant(std::string(snapshot_bytes, 'x')));
+    qrv::battle::SnapshotRecord write_snapshot() override {
+        qrv::battle::SnapshotRecord d = CoopBattle::write_snapshot();
+        if (snapshot_bytes) d.set("rows", Variant(std::string(snapshot_bytes, 'x')));
         return d;
     }
 };
@@ -140,8 +140,8 @@ TEST(CoopBattle, TheHostTakesInputOnlyFromLiveClientSeatsOfThisRoundAndBoundsIt)
     const qrv::Rect2 bounds = qrv::combat::DepotCamera::WORLD_BOUNDS;
     EXPECT_EQ(remote->remote_aim, (Vector2{bounds.end().x, bounds.position.y}));
     EXPECT_EQ(remote->remote_direction, (Vector2{1, 0}));
-    EXPECT_TRUE(remote->tap_pending);
-    EXPECT_EQ(remote->tap_target, remote->remote_aim);
+    EXPECT_TRUE(remote->weapon.tap_pending);
+    EXPECT_EQ(remote->weapon.tap_target, remote->remote_aim);
 
     // With input stopped the fighter keeps walking for 0.45 s, then stands.
     m.steps(2);
@@ -336,10 +336,10 @@ TEST(CoopBattle, AClientQueuesAThrowOnReleaseAndAShotOnPress) {
 
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
     input->flush_buffered_events();
-    EXPECT_TRUE(local->throw_held);
+    EXPECT_TRUE(local->throws.throw_held);
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", false));
     input->flush_buffered_events();
-    EXPECT_FALSE(local->throw_held);
+    EXPECT_FALSE(local->throws.throw_held);
     EXPECT_TRUE(m.sync->queued_grenade);
     m.now += 1.0;
     m.steps(1);
@@ -348,10 +348,10 @@ TEST(CoopBattle, AClientQueuesAThrowOnReleaseAndAShotOnPress) {
     EXPECT_FALSE(m.sync->queued_grenade);
 
     // A fighter whose grenades are locked throws nothing; its weapons off, nothing at all.
-    local->grenade_unlocked = false;
+    local->throws.grenade_unlocked = false;
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
     input->flush_buffered_events();
-    EXPECT_FALSE(local->throw_held);
+    EXPECT_FALSE(local->throws.throw_held);
     local->weapons_enabled = false;
     input->parse_input_event(qrv::InputEventAction::make("fire", true));
     input->flush_buffered_events();

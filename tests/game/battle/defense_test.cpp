@@ -6,7 +6,7 @@
 #include "engine/render/sprite2d.h"
 #include "game/battle/machine_gun.h"
 #include "game/combat/battle_world.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::battle::Defense;
@@ -63,10 +63,10 @@ TEST(DefenseHits, SandbagsCutHitsAndShowTheBar) {
     w.frames(3);
     ASSERT_EQ(d->cover_status->get_level(), 3);
     d->receive_hit(5.0f);
-    EXPECT_FLOAT_EQ(d->health, 7.5f - 1.25f);
+    EXPECT_FLOAT_EQ(d->vitals.health(), 7.5f - 1.25f);
     EXPECT_FALSE(d->get_draw_list().empty());  // the bar shows while covered
     d->receive_hit(-1.0f);
-    EXPECT_FLOAT_EQ(d->health, 6.25f);
+    EXPECT_FLOAT_EQ(d->vitals.health(), 6.25f);
 }
 
 TEST(DefenseFall, WreckShadowFadeAndOneDefeat) {
@@ -78,7 +78,7 @@ TEST(DefenseFall, WreckShadowFadeAndOneDefeat) {
         d->receive_hit(10.0f);
         d->receive_hit(10.0f);
         EXPECT_EQ(defeated, 1);
-        EXPECT_TRUE(d->downed);
+        EXPECT_TRUE(d->vitals.downed());
         bool mg = weapon == Weapon::MG08;
         EXPECT_EQ(d->wreck->is_visible(), mg);
         EXPECT_EQ(d->get_node_as<CanvasItem>("Shadow")->is_visible(), mg);

@@ -18,6 +18,7 @@
 #include "game/battle/tank_boss.h"
 #include "game/combat/battle_world.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 using namespace qrv::battle;
@@ -37,7 +38,7 @@ void band(Node2D& parent, std::vector<Vector2> points, const char* colour, int z
 
 TEST(DepotOpeningRender, RadioPanelOverThePort) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     BattleWorld w;
     auto* view = w.view->make_child<SubViewport>("Battle");
     view->set_size(SIZE);

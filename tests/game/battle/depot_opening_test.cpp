@@ -155,7 +155,7 @@ TEST(DepotOpening, PracticeStepsInAnyOrder) {
     EXPECT_EQ(b.line(), "Удерживай G для прицела. Отпусти G, чтобы бросить гранату с замаха.");
     // The press that reaches Next fires no shot.
     b.o().get_next()->button_down.emit();
-    EXPECT_TRUE(b.level->hero->fire_suppressed);
+    EXPECT_TRUE(b.level->hero->weapon.fire_suppressed);
     b.o().advance();
     ASSERT_EQ(b.o().get_step(), Step::READY);
     EXPECT_EQ(b.speaker(), "КОМАНДОВАНИЕ");

@@ -19,9 +19,10 @@
 #include "game/battle/depot_scenes.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/depot_camera.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class GridMarks : public Node2D {
 
 TEST(DepotPathsRender, ThePortsWalkGrid) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));

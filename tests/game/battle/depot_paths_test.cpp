@@ -8,7 +8,7 @@
 #include "engine/render/tile_map_layer.h"
 #include "engine/render/tile_set.h"
 #include "game/combat/battle_world.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::battle::DepotPaths;

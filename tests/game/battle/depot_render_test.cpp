@@ -20,10 +20,11 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::battle;
@@ -46,7 +47,7 @@ int differing(const Image& shot, Rect2i area, Color from, float tolerance = 0.08
 
 TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     std::unique_ptr<Renderer> owned = testing_support::offscreen_renderer(WINDOW);
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
@@ -69,7 +70,7 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     ASSERT_NE(level, nullptr);
     level->gun_effects()->silent = true;
     for (int seat = 0; seat < 3; ++seat)
-        if (auto* r = dynamic_cast<combat::Runner*>(level->squad_member(seat))) r->invulnerable = true;
+        if (auto* r = dynamic_cast<combat::Runner*>(level->squad_member(seat))) r->vitals.invulnerable = true;
 
     auto shoot = [&](const std::string& name) {
         for (int i = 0; i < 2; ++i) game.iterate(1.0 / 60.0);

@@ -38,7 +38,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 
@@ -121,7 +121,7 @@ TEST(Depot, TheSoloSquadIsTheScenesFighterAndAllyAndANewSupportBesideTheAlly) {
     EXPECT_EQ(ally->get_name(), "Ally");
     EXPECT_EQ(support->get_name(), "Support");
     EXPECT_EQ(d->local_fighter(), own);
-    EXPECT_EQ(own->campaign_weapon, "enfield");
+    EXPECT_EQ(own->weapon.campaign_weapon, "enfield");
     EXPECT_FALSE(own->remote_controlled);
     // The AI seats take the classes the player's does not: the gunner and the medic.
     EXPECT_EQ(ally->weapon_id, "lewis");
@@ -196,7 +196,7 @@ TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {
     ASSERT_NE(seat1, nullptr) << "seat 1 is a fighter";
     EXPECT_EQ(seat1->get_name(), "Ally");
     EXPECT_TRUE(seat1->remote_controlled);
-    EXPECT_EQ(seat1->campaign_weapon, "lewis");
+    EXPECT_EQ(seat1->weapon.campaign_weapon, "lewis");
     EXPECT_EQ(d->find_children("Ally*", false).size(), 1u) << "the scene's squadmate is gone, not renamed";
     auto* support = dynamic_cast<AllyRifleman*>(d->squad_member(2));
     ASSERT_NE(support, nullptr);
@@ -210,7 +210,7 @@ TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {
     }
     EXPECT_FALSE(d->battle_finished());
     EXPECT_EQ(d->seat_lives()[2], 0);
-    EXPECT_TRUE(support->downed);
+    EXPECT_TRUE(support->vitals.downed());
     EXPECT_DOUBLE_EQ(d->seat_respawn_times()[2], 0.0);
     for (int life = 0; life < 3; ++life) {
         kill(seat1);
@@ -238,8 +238,8 @@ TEST(Depot, LivesAndRespawnsUntilTheLastLifeEndsTheBattleAndARestartReloads) {
               "Возрождение через 4 с  ·  Жизни: 2\nБоец 3 вернётся через 5 с  ·  Жизни: 2");
     c.seconds(4.1);
     auto* fighter = static_cast<Runner*>(own);
-    EXPECT_FALSE(fighter->downed) << "back at the spawn point";
-    EXPECT_FLOAT_EQ(fighter->health, fighter->max_health);
+    EXPECT_FALSE(fighter->vitals.downed()) << "back at the spawn point";
+    EXPECT_FLOAT_EQ(fighter->vitals.health(), fighter->vitals.max_health());
     EXPECT_EQ(d->respawn_message->get_text(), "Боец 3 вернётся через 1 с  ·  Жизни: 2");
     c.seconds(1.1);
     EXPECT_FALSE(d->respawn_status->is_visible());
@@ -287,7 +287,7 @@ TEST(Depot, TheTanksDestructionClearsTheStageAndTheNextMapFollowsWithTheStageRai
     EXPECT_EQ(d->restart_button()->get_text(), "Следующий уровень");
     for (destructible_barracks* b : d->barracks()) EXPECT_FALSE(b->spawn_marker && b->spawn_marker->is_visible());
     auto* own = static_cast<Runner*>(d->squad_member(0));
-    EXPECT_TRUE(own->invulnerable);
+    EXPECT_TRUE(own->vitals.invulnerable);
 
     d->restart_button()->pressed.emit();
     d->restart_button()->pressed.emit();  // a second press during the restart is ignored
@@ -315,7 +315,7 @@ TEST(Depot, TheFirstHumanShotStartsCombatNotAMedicsThrowAndAnUnarmedSquadsMateSt
     depot* d = c.solo(2);  // the medic
     ASSERT_NE(d, nullptr);
     auto* own = static_cast<Runner*>(d->squad_member(0));
-    ASSERT_TRUE(own->medic);
+    ASSERT_TRUE(own->throws.medic);
     own->grenade_thrown.emit();
     c.steps(2);
     EXPECT_FALSE(d->combat_started);

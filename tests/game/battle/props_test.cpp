@@ -221,7 +221,7 @@ TEST(Wire, AFighterWadingThroughIsSlowedAndHurt) {
             r->remote_time = 0.45f;
             w.frames(1);
         }
-        return std::pair{r->get_global_position().x - start, r->health};
+        return std::pair{r->get_global_position().x - start, r->vitals.health()};
     };
     auto [open_distance, open_health] = walk(false);
     auto [wire_distance, wire_health] = walk(true);

@@ -9,6 +9,7 @@
 #include "game/combat/runner.h"
 #include "pvp_training.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace qrv;
 
 TEST(PvpArenaRender, TheQuayTheFightersAndTheScorePanelShow) {
     std::unique_ptr<Renderer> owned = testing_support::offscreen_renderer({1280, 720});
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     battle_test::Training t(0, 0, std::move(owned));
     t.steps(40);

@@ -120,8 +120,8 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     EXPECT_EQ(a->local_fighter(), f[0]);
     EXPECT_EQ(f[1]->spawn_position, pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[1], 0));
     EXPECT_EQ(f[2]->spawn_position, pvp_arena::mirrored_point(pvp_arena::SPAWN_ANCHORS[0], 1));
-    EXPECT_TRUE(f[3]->use_rifle) << "German class 1 carries the rifle";
-    EXPECT_FALSE(f[2]->use_rifle) << "German class 0 carries the machine gun";
+    EXPECT_TRUE(f[3]->weapon.rifle()) << "German class 1 carries the rifle";
+    EXPECT_FALSE(f[2]->weapon.rifle()) << "German class 0 carries the machine gun";
     EXPECT_FALSE(a->round.held()) << "training starts at once";
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Британцы");
 }
@@ -163,8 +163,8 @@ TEST(PvpArena, GermanMedicsCarryARifleAndUnarmedGermansARig) {
     Runner* me = a->local_fighter();
     ASSERT_NE(me, nullptr);
     EXPECT_EQ(me->team, 1);
-    EXPECT_TRUE(me->medic);
-    EXPECT_TRUE(me->use_rifle);
+    EXPECT_TRUE(me->throws.medic);
+    EXPECT_TRUE(me->weapon.rifle());
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Немцы · Медик");
 
     Training unarmed(3, 1);
@@ -245,9 +245,9 @@ TEST(PvpArena, BarracksSendReinforcementsEveryTwentySecondsUpToSixASide) {
     ASSERT_EQ(a->reserves.size(), 6u) << "the first wave: every lane of both sides";
     Runner* first = a->reinforcement("Reserve0");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->max_health, Runner::REINFORCEMENT_HEALTH);
-    EXPECT_EQ(first->health, Runner::REINFORCEMENT_HEALTH);
-    EXPECT_TRUE(first->use_rifle);
+    EXPECT_EQ(first->vitals.max_health(), Runner::REINFORCEMENT_HEALTH);
+    EXPECT_EQ(first->vitals.health(), Runner::REINFORCEMENT_HEALTH);
+    EXPECT_TRUE(first->weapon.rifle());
     EXPECT_TRUE(first->reinforcement);
     EXPECT_TRUE(first->is_in_group("pvp_reinforcements"));
     EXPECT_EQ(first->get_position(),
@@ -369,7 +369,7 @@ TEST(PvpArena, ATrainingRoundEndsRestartsOnceOnRAndEscapeLeaves) {
     t.seconds(1.5);
     EXPECT_EQ(respawn->get_text(), "Возвращение через 4 с");
     t.seconds(3.6);
-    EXPECT_FALSE(me->downed);
+    EXPECT_FALSE(me->vitals.downed());
     EXPECT_FALSE(respawn->is_visible());
     EXPECT_EQ(me->get_global_position(), me->spawn_position);
 
@@ -418,7 +418,7 @@ TEST(PvpArena, BotsPlayATrainingRoundToItsEnd) {
     }
     EXPECT_TRUE(a->battle_finished()) << "after " << elapsed << " s, bar at " << a->capture_progress;
     EXPECT_GT(fired, 0) << "the bots fired";
-    EXPECT_GT(a->next_reinforcement, 0) << "the barracks sent reinforcements";
+    EXPECT_GT(a->reserves.labels_given(), 0) << "the barracks sent reinforcements";
     const std::string title = a->death_title()->get_text();
     EXPECT_TRUE(title == pvp_arena::BRITISH_WIN_TEXT || title == pvp_arena::GERMAN_WIN_TEXT) << title;
 }

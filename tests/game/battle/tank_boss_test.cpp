@@ -126,14 +126,14 @@ TEST(TankBossHits, AttackedOnceRoundingDestructionAndCapture) {
     };
     // Grenade bands arrive as reals: rounded to the nearest point, halves up, at least 1.
     for (Band b : {Band{0.0f, 1}, Band{0.3f, 1}, Band{2.5f, 3}, Band{12.8f, 13}, Band{NAN, 0}, Band{-4.0f, 0}}) {
-        int before = r.tank->health;
+        int before = r.tank->vitals.health();
         r.tank->receive_hit(b.damage);
-        EXPECT_EQ(before - r.tank->health, b.taken) << b.damage;
+        EXPECT_EQ(before - r.tank->vitals.health(), b.taken) << b.damage;
     }
     EXPECT_EQ(attacked, 1);
     EXPECT_TRUE(r.tank->under_attack);
     r.tank->receive_hit(500.0f);
-    EXPECT_TRUE(r.tank->destroyed);
+    EXPECT_TRUE(r.tank->vitals.downed());
     EXPECT_EQ(defeated, 1);
     r.tank->receive_hit(5.0f);
     EXPECT_EQ(defeated, 1);
@@ -148,7 +148,7 @@ TEST(TankBossHits, AttackedOnceRoundingDestructionAndCapture) {
     int arena_attacked = 0;
     arena.tank->attacked.connect([&] { ++arena_attacked; });
     arena.tank->receive_hit(40.0f);
-    EXPECT_EQ(arena.tank->health, 100);
+    EXPECT_EQ(arena.tank->vitals.health(), 100);
     EXPECT_EQ(arena_attacked, 0);
     arena.run(4.0f);
     EXPECT_TRUE(arena.w.effects->get_shells().empty());

@@ -90,7 +90,7 @@ TEST(AllyRiflemanMedic, HealsItselfByThrowingAtItsOwnFeet) {
     Runner* hero = w.runner({600, 300});
     AllyRifleman* medic = squadmate(w, {500, 300}, hero, 2);
     EXPECT_EQ(medic->weapon_id, "webley");
-    medic->health = 66.0f;  // above 65 %: no patient
+    medic->vitals.set_health(66.0f);  // above 65 %: no patient
     std::vector<Vector2> landings;
     w.effects->medkit_landed.connect([&](Vector2 at, int team) {
         landings.push_back(at);
@@ -99,7 +99,7 @@ TEST(AllyRiflemanMedic, HealsItselfByThrowingAtItsOwnFeet) {
     w.frames(int(1.0 / STEP));
     EXPECT_FALSE(medic->is_throwing());
     EXPECT_TRUE(landings.empty());
-    medic->health = 65.0f;
+    medic->vitals.set_health(65.0f);
     Vector2 feet;
     bool started = false;
     for (int i = 0; i < int(2.0 / STEP); ++i) {
@@ -114,7 +114,7 @@ TEST(AllyRiflemanMedic, HealsItselfByThrowingAtItsOwnFeet) {
     EXPECT_LT(landings[0].distance_to(feet), 0.5f);
     EXPECT_FLOAT_EQ(medic->medkit_cooldown > 0.0f ? 1.0f : 0.0f, 1.0f);
     EXPECT_TRUE(medic->restore_health(20.0f));
-    EXPECT_FLOAT_EQ(medic->health, 85.0f);
+    EXPECT_FLOAT_EQ(medic->vitals.health(), 85.0f);
 }
 
 TEST(AllyRiflemanFire, LewisBurstsOfFiveToNineThenAPause) {
@@ -206,16 +206,16 @@ TEST(AllyRiflemanHealth, RespawnBringsItBackWhole) {
     mate->died.connect([&] { ++deaths; });
     w.frames(2);
     const uint32_t layer = mate->get_collision_layer();
-    mate->invulnerable = true;
+    mate->vitals.invulnerable = true;
     mate->receive_hit(500.0f);
-    EXPECT_FALSE(mate->downed);
-    mate->invulnerable = false;
-    mate->health = 30.0f;
+    EXPECT_FALSE(mate->vitals.downed());
+    mate->vitals.invulnerable = false;
+    mate->vitals.set_health(30.0f);
     mate->medkit_elapsed = 0.2;
     mate->receive_hit();  // 5 by default
-    EXPECT_FLOAT_EQ(mate->health, 25.0f);
+    EXPECT_FLOAT_EQ(mate->vitals.health(), 25.0f);
     mate->receive_hit(40.0f);
-    EXPECT_TRUE(mate->downed);
+    EXPECT_TRUE(mate->vitals.downed());
     EXPECT_FALSE(mate->is_throwing());
     EXPECT_EQ(deaths, 1);
     w.frames(2);
@@ -226,8 +226,8 @@ TEST(AllyRiflemanHealth, RespawnBringsItBackWhole) {
     mate->facing = -1.0f;
     mate->respawn();
     w.frames(1);
-    EXPECT_FALSE(mate->downed);
-    EXPECT_FLOAT_EQ(mate->health, 100.0f);
+    EXPECT_FALSE(mate->vitals.downed());
+    EXPECT_FLOAT_EQ(mate->vitals.health(), 100.0f);
     EXPECT_EQ(mate->burst_left, 0);
     EXPECT_EQ(mate->get_collision_layer(), layer);
     EXPECT_LT(mate->get_position().distance_to({500, 300}), 4.0f);

@@ -12,8 +12,8 @@
 #include "offscreen_renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "game/combat/medkit.h"
-#include "game/combat/mobile_controls.h"
 #include "game/rig/rig_pictures.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -67,7 +67,7 @@ struct Field {
 
 TEST(CombatRender, BlastMarksCratersFlashAndProps) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field(SIZE);
     SubViewport* view = field.view;
@@ -120,7 +120,7 @@ TEST(CombatRender, BlastMarksCratersFlashAndProps) {
 // smoke and dust, brass lying and tumbling, a grenade on its arc and a throw being aimed.
 TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     Field field(SIZE);
     field.ground("Mud", {{0, 0}, {480, 0}, {480, 270}, {0, 270}}, "#4a4630");
@@ -178,33 +178,4 @@ TEST(CombatRender, FirefightTracersFlashesPuffsAndCasings) {
     EXPECT_GT(brass, 0);
     // Smoke hangs lighter than the mud in front of the gun.
     EXPECT_GT(brightness(at(shot, lewis + Vector2{12, -14})), mud_light);
-}
-
-// The touch layer over the field: the stick held to the right, the throw button, the auto-fire
-// switch on, and the platform button row.
-TEST(CombatRender, TouchControlsOverTheField) {
-    std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
-
-    Field field({960, 540});
-    field.ground("Grass", {{0, 0}, {960, 0}, {960, 540}, {0, 540}}, "#56682f");
-    auto* battle = field.view->make_child<Node2D>("BattleRoot");
-    auto controls = std::make_unique<MobileControls>();
-    controls->force_enabled = true;
-    MobileControls* layer = battle->add_child(std::move(controls));
-    field.frames(1);
-    layer->touch_down(0, layer->get_stick_center());
-    layer->touch_drag(0, layer->get_stick_center() + Vector2{40, -10});
-    field.frames(1);
-
-    Image shot = field.shoot(*renderer, "touch_controls");
-
-    const Color grass = at(shot, {480, 100});
-    // The stick's dark base and its lit knob pushed to the right of the centre.
-    EXPECT_LT(brightness(at(shot, layer->get_stick_center() + Vector2{-40, 0})), brightness(grass));
-    Vector2 knob = layer->get_stick_center() + layer->get_stick_value() * (0.6f * MobileControls::STICK_RADIUS);
-    EXPECT_GT(brightness(at(shot, knob)), brightness(grass));
-    // The throw button and the switch are drawn darker than the grass.
-    EXPECT_LT(brightness(at(shot, layer->get_throw_center() + Vector2{0, 25})), brightness(grass));
-    EXPECT_NE(at(shot, layer->get_auto_switch_rect().position + Vector2{3, 3}), grass);
 }

@@ -6,7 +6,7 @@
 #include "engine/scene/scene_registry.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/medkit.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "battle_world.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;

@@ -4,7 +4,7 @@
 #include "engine/render/polygon2d.h"
 #include "game/combat/battle_targets.h"
 #include "game/combat/medkit.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;

@@ -28,6 +28,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/shell/scene_ids.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::combat;
@@ -128,7 +129,7 @@ bool same(Color a, Color b, float tolerance = 1.5f / 255.0f) {
 
 TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
     std::unique_ptr<Renderer> owned = gl_renderer();
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
@@ -160,7 +161,7 @@ TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
         const auto* d = frame->get_compensation()->get_shader_parameter("displacement");
         if (d && std::get<Vector2>(*d) != Vector2()) ++displaced;
         if (i == 0) first = shot;
-        if (i == 0 || i == 5) shot.save_png((out / ("frame_" + std::to_string(i) + ".png")).string());
+        if (i == 0 || i == 5) EXPECT_TRUE(shot.save_png((out / ("frame_" + std::to_string(i) + ".png")).string()));
     }
     EXPECT_GT(displaced, 0) << "the camera moved by fractions of a pixel";
     std::printf("pictures in %s\n", out.string().c_str());
@@ -186,7 +187,7 @@ TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
 
 TEST(PixelCameraRender, TheCompensationShowsTheCamerasSubPixelRest) {
     std::unique_ptr<Renderer> owned = gl_renderer();
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));

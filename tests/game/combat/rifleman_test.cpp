@@ -7,8 +7,9 @@
 #include "engine/scene/scene_registry.h"
 #include "game/combat/combat_scenes.h"
 #include "engine/render/sprite2d.h"
+#include "game/combat/ally_rifleman.h"
 #include "game/combat/rifleman.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;
@@ -55,9 +56,9 @@ TEST(RiflemanHealth, HitsToDownInTheOpenAndInCover) {
         r->defeated.connect([&] { ++defeated; });
         w.frames(1);
         for (int i = 0; i < c.hits - 1; ++i) r->receive_hit();
-        EXPECT_FALSE(r->downed) << "level " << c.cover_level;
+        EXPECT_FALSE(r->vitals.downed()) << "level " << c.cover_level;
         r->receive_hit();
-        EXPECT_TRUE(r->downed) << "level " << c.cover_level;
+        EXPECT_TRUE(r->vitals.downed()) << "level " << c.cover_level;
         r->receive_hit();  // a downed soldier takes nothing more
         EXPECT_EQ(wounded, c.hits);
         EXPECT_EQ(defeated, 1);
@@ -74,7 +75,7 @@ TEST(RiflemanHealth, OneFighterRifleShotDownsItInTheOpen) {
     w.frames(2);
     fighter->shoot(r->hit_area->get_global_position());
     w.frames(30);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
 }
 
 TEST(RiflemanHealth, BlastFallFromSixteenDamageUp) {
@@ -87,7 +88,7 @@ TEST(RiflemanHealth, BlastFallFromSixteenDamageUp) {
         Rifleman* r = rifleman(w, {300, 300});
         w.frames(1);
         r->receive_hit(c.damage);
-        ASSERT_TRUE(r->downed);
+        ASSERT_TRUE(r->vitals.downed());
         if (c.blast) {
             EXPECT_EQ(r->fall_sheet, Rifleman::BLAST_FALL) << c.damage;
         } else {
@@ -100,7 +101,7 @@ TEST(RiflemanHealth, BlastFallFromSixteenDamageUp) {
     Rifleman* r = rifleman(w, {300, 300});
     w.frames(1);
     w.effects->grenade_blast({300, 300});
-    ASSERT_TRUE(r->downed);
+    ASSERT_TRUE(r->vitals.downed());
     EXPECT_EQ(r->fall_sheet, Rifleman::BLAST_FALL);
 }
 
@@ -159,6 +160,34 @@ TEST(RiflemanAim, AWallStopsTheShotExceptABreakablePropTakesIt) {
         }
         EXPECT_GT(stopped, 5) << (crates ? "crates" : "wall");
         EXPECT_GT(struck, 5) << (crates ? "crates" : "wall");
+    }
+}
+
+TEST(RiflemanAim, AShotWithoutItsOwnReportTakesTheEffectsRifleReport) {
+    struct Case {
+        const char* report;  // visual_report
+        const char* played;
+        float gain;
+        float puff_life;  // the effects' own rifle puff is the smaller one
+    };
+    for (const Case& c : {Case{"", GunEffects::RIFLE_REPORT, -20.5f, 0.36f},
+                          Case{"assets/qrv/sfx/mauser_shot.wav", "assets/qrv/sfx/mauser_shot.wav", -19.0f, 0.45f}}) {
+        SCOPED_TRACE(c.report);
+        BattleWorld w;
+        w.effects->set_sound("assets/qrv/sfx/mauser_shot.wav", AudioStream::create(1, 8000, std::vector<int16_t>(400, 800)));
+        Soldier* hero = w.soldier({300, 300});
+        Rifleman* r = wave_soldier(w, {500, 300}, hero);
+        r->visual_report = c.report;
+        w.frames(1);
+        std::vector<std::pair<std::string, float>> played;
+        w.effects->sound_played.connect([&](std::string path, Vector2, float gain) { played.push_back({path, gain}); });
+        const size_t puffs = w.effects->get_smoke().size();
+        ASSERT_TRUE(r->shoot());
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].first, c.played);
+        EXPECT_FLOAT_EQ(played[0].second, c.gain);
+        ASSERT_EQ(w.effects->get_smoke().size(), puffs + 1);
+        EXPECT_FLOAT_EQ(w.effects->get_smoke().back().life, c.puff_life);
     }
 }
 
@@ -337,7 +366,7 @@ TEST(RiflemanBehaviour, ASentryHitFromAfarHuntsAndATargetSwitchGivesUpThePost) {
     sentry->receive_hit();  // from 500 px: out of its range
     EXPECT_FALSE(sentry->sentry);
     EXPECT_TRUE(post->available());
-    EXPECT_FALSE(sentry->downed);
+    EXPECT_FALSE(sentry->vitals.downed());
 
     // A wave soldier on its way to a post drops it when its target changes.
     Soldier* backup = w.soldier({700, 500});
@@ -353,4 +382,39 @@ TEST(RiflemanBehaviour, ASentryHitFromAfarHuntsAndATargetSwitchGivesUpThePost) {
     EXPECT_EQ(r->get_target(), backup);
     EXPECT_EQ(r->get_cover(), nullptr);
     EXPECT_TRUE(other->available());
+}
+
+// Every soldier's draws (hit rolls, reload pauses, falls, the machine-gun spread) are seeded by its
+// place in its own battle: soldiers built before, in another battle of the process, change nothing.
+TEST(BattleSeeds, ASoldierDrawsByItsPlaceInItsBattleNotByWhatWasBuiltBefore) {
+    struct Drawn {
+        std::vector<uint64_t> seeds;
+        Vector2 lewis_shot;
+    };
+    auto battle = [](int built_before) {
+        {
+            BattleWorld other;
+            for (int i = 0; i < built_before; ++i) {
+                other.battle->add_child(Rifleman::make());
+                other.battle->add_child(AllyRifleman::make());
+                other.runner({100, 100}, 0);
+            }
+        }
+        BattleWorld w;
+        Drawn d;
+        for (int i = 0; i < 3; ++i) d.seeds.push_back(w.battle->add_child(Rifleman::make())->random().get_seed());
+        d.seeds.push_back(w.battle->add_child(AllyRifleman::make())->random().get_seed());
+        Runner* lewis = w.runner({300, 300}, 0);
+        w.frames(1);
+        lewis->shoot({700, 300});
+        d.lewis_shot = w.effects->get_rounds().back()->direction;
+        return d;
+    };
+    const Drawn first = battle(0);
+    const Drawn later = battle(5);
+    EXPECT_EQ(first.seeds, later.seeds);
+    EXPECT_EQ(first.lewis_shot, later.lewis_shot);
+    // Within one battle each soldier has a sequence of its own.
+    for (size_t i = 0; i < first.seeds.size(); ++i)
+        for (size_t j = i + 1; j < first.seeds.size(); ++j) EXPECT_NE(first.seeds[i], first.seeds[j]);
 }

@@ -50,9 +50,9 @@ class RunnerOnline : public coop_test::CoopFixture {
             peer->remote_direction = row[1].as_vector2();
             peer->remote_aim = row[2].as_vector2();
             peer->remote_fire = row[3].as_bool();
-            if (row[4].as_bool() && !peer->downed) {
-                peer->tap_pending = true;
-                peer->tap_target = peer->remote_aim;
+            if (row[4].as_bool() && !peer->vitals.downed()) {
+                peer->weapon.tap_pending = true;
+                peer->weapon.tap_target = peer->remote_aim;
             }
             if (row[5].as_bool()) {
                 peer->remote_grenade = true;

@@ -14,6 +14,7 @@
 #include "game/rig/rig_pictures.h"
 #include "offscreen_renderer.h"
 #include "render_checks.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ Color at(const Image& img, Vector2 p) {
 
 TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();
@@ -84,7 +85,7 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     made->set_campaign_role(5);
     made->remote_controlled = true;
     Runner* shooter = view->add_child(std::move(made));
-    shooter->health = 62.0f;
+    shooter->vitals.set_health(62.0f);
 
     for (int i = 0; i < 40; ++i) {
         walker->remote_direction = {1.0f, -0.15f};
@@ -93,8 +94,8 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
         shooter->remote_aim = {420, 112};
         shooter->remote_time = 0.45f;
         if (i == 36) {
-            shooter->tap_pending = true;
-            shooter->tap_target = {420, 112};
+            shooter->weapon.tap_pending = true;
+            shooter->weapon.tap_target = {420, 112};
         }
         tree.process_frame(1.0 / 60.0);
     }

@@ -10,10 +10,11 @@
 #include "engine/input/input.h"
 #include "engine/render/sprite2d.h"
 #include "engine/scene/input_event.h"
-#include "game/combat/mobile_controls.h"
+#include "game/combat/touch_aim.h"
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_art.h"
-#include "game/shell/arena.h"
+#include "game/rig/sprite_mount.h"
+#include "game/shell/core/arena.h"
 
 using namespace combat_test;
 
@@ -83,19 +84,19 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
 
     // What a hit of nothing, a negative or non-finite one, or one on an invulnerable fighter does: nothing.
     for (float d : {-3.0f, NaN}) r->receive_hit(d);
-    r->invulnerable = true;
+    r->vitals.invulnerable = true;
     r->receive_hit(50.0f);
-    r->invulnerable = false;
-    EXPECT_EQ(r->health, Runner::MAX_HEALTH);
+    r->vitals.invulnerable = false;
+    EXPECT_EQ(r->vitals.health(), Runner::MAX_HEALTH);
     EXPECT_EQ(r->hit_glow, 0.0f);
     r->receive_hit(0.0f, false);  // the fighter's own default hit
-    EXPECT_FLOAT_EQ(r->health, Runner::MAX_HEALTH - Runner::HIT_DAMAGE);
+    EXPECT_FLOAT_EQ(r->vitals.health(), Runner::MAX_HEALTH - Runner::HIT_DAMAGE);
 
     // Two lethal hits in one step: one death.
-    r->health = 4.0f;
+    r->vitals.set_health(4.0f);
     r->receive_hit(30.0f, false);
     r->receive_hit(30.0f, false);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
     EXPECT_EQ(deaths, 1);
     EXPECT_FALSE(r->restore_health(50.0f));
     // The body keeps its layers until the physics step is over.
@@ -111,8 +112,8 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
     r->set_position({500, 340});
     r->remote_fire = true;
     r->respawn();
-    EXPECT_FALSE(r->downed);
-    EXPECT_EQ(r->health, r->max_health);
+    EXPECT_FALSE(r->vitals.downed());
+    EXPECT_EQ(r->vitals.health(), r->vitals.max_health());
     EXPECT_EQ(r->get_position(), Vector2(300, 300));
     EXPECT_FALSE(r->remote_fire);
     w.frames(2);
@@ -122,7 +123,7 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
     EXPECT_FALSE(r->restore_health(5.0f));  // full already
     r->receive_hit(20.0f, false);
     EXPECT_TRUE(r->restore_health(5.0f));
-    EXPECT_FLOAT_EQ(r->health, 85.0f);
+    EXPECT_FLOAT_EQ(r->vitals.health(), 85.0f);
     EXPECT_EQ(deaths, 1);
 }
 
@@ -151,16 +152,16 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     EXPECT_NEAR(r->get_real_velocity().x, r->run_speed * Runner::WIRE_SPEED_MULTIPLIER, 0.5f);
 
     // Standing in it: 2.5 every half second, not cut by the bags.
-    float before = r->health;
+    float before = r->vitals.health();
     packet(*r, {}, {900, 300}, false);
     w.frames(60);
-    float taken = before - r->health;
+    float taken = before - r->vitals.health();
     EXPECT_NEAR(taken, 2.0f * Runner::WIRE_DAMAGE, Runner::WIRE_DAMAGE + 0.01f);
     EXPECT_EQ(std::fmod(taken, Runner::WIRE_DAMAGE), 0.0f);
     // Wire alone downs a fighter.
-    r->health = 2.0f;
+    r->vitals.set_health(2.0f);
     w.frames(40);
-    EXPECT_TRUE(r->downed);
+    EXPECT_TRUE(r->vitals.downed());
 }
 
 TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
@@ -179,8 +180,8 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
         const Vector2 target{620, 360};
         r->try_throw_grenade(target);
         EXPECT_TRUE(r->is_throwing());
-        EXPECT_EQ(r->throw_underfoot, c.medkit);
-        EXPECT_FLOAT_EQ(r->grenade_cooldown, c.cooldown);
+        EXPECT_EQ(r->throws.throw_underfoot, c.medkit);
+        EXPECT_FLOAT_EQ(r->throws.grenade_cooldown, c.cooldown);
         for (int i = 0; i < 40 && thrown == 0; ++i) w.frames(1);
         ASSERT_EQ(thrown, 1);
         const auto& flying = c.medkit ? w.effects->get_medkit_throws() : w.effects->get_grenades();
@@ -198,7 +199,7 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
         // The next throw waits for the cooldown; a request a hair before its end counts.
         r->try_throw_grenade(target);
         EXPECT_FALSE(r->is_throwing());
-        r->grenade_cooldown = Runner::GRENADE_READY_EPSILON;
+        r->throws.grenade_cooldown = Runner::GRENADE_READY_EPSILON;
         r->try_throw_grenade(target);
         EXPECT_TRUE(r->is_throwing());
     }
@@ -222,7 +223,7 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
             EXPECT_EQ(r->get_real_velocity(), Vector2());
         else
             EXPECT_NEAR(r->get_real_velocity().y, r->run_speed, 0.5f);
-        EXPECT_EQ(r->throw_stride >= 0.0f, side == 0);
+        EXPECT_EQ(r->throws.throw_stride >= 0.0f, side == 0);
     }
 }
 
@@ -245,11 +246,11 @@ TEST(Runner, RemoteFighterStopsAfterItsPacketsAndStillFiresAQueuedTap) {
     EXPECT_EQ(shots, stopped);
 
     // A tap queued with no fresh input still goes off, toward its own point.
-    r->tap_pending = true;
-    r->tap_target = {300, 600};
+    r->weapon.tap_pending = true;
+    r->weapon.tap_target = {300, 600};
     w.frames(2);
     EXPECT_EQ(shots, stopped + 1);
-    EXPECT_FALSE(r->tap_pending);
+    EXPECT_FALSE(r->weapon.tap_pending);
     ASSERT_NE(last_round(w), nullptr);
     EXPECT_GT(last_round(w)->direction.y, 0.9f);
     // A grenade asked for with no valid input is dropped, not thrown later.
@@ -307,15 +308,15 @@ TEST(Runner, TapDuringCooldownFiresOnceAtTheTappedPoint) {
     Runner* r = peer.r;
     int& shots = peer.shots;
     packet(*r, {}, {900, 300}, false);
-    r->tap_pending = true;
-    r->tap_target = {900, 300};
+    r->weapon.tap_pending = true;
+    r->weapon.tap_target = {900, 300};
     w.frames(1);
     ASSERT_EQ(shots, 1);
-    ASSERT_GT(r->cooldown, 0.3f);
+    ASSERT_GT(r->weapon.cooldown, 0.3f);
     // Two taps during the cooldown, at a point below; the aim stays to the right.
     for (int i = 0; i < 2; ++i) {
-        r->tap_pending = true;
-        r->tap_target = {310, 700};
+        r->weapon.tap_pending = true;
+        r->weapon.tap_target = {310, 700};
         packet(*r, {}, {900, 300}, false);
         w.frames(5);
         EXPECT_EQ(shots, 1);
@@ -350,7 +351,7 @@ TEST(Runner, SidearmRepeatsOnlyForAssistBotsAndTuning) {
         r->remote_controlled = c.remote;
         r->bot_controlled = c.bot;
         r->remote_auto_fire = c.auto_fire;
-        r->sidearm_auto_repeat = c.tuned;
+        r->weapon.sidearm_auto_repeat = c.tuned;
         int shots = 0;
         r->weapon_fired.connect([&shots] { ++shots; });
         w.frames(1);
@@ -365,31 +366,6 @@ TEST(Runner, SidearmRepeatsOnlyForAssistBotsAndTuning) {
         else
             EXPECT_EQ(shots, c.once);
     }
-}
-
-TEST(Runner, TouchAimAssistRepeatsTheSidearmAtTheTarget) {
-    BattleWorld w;
-    w.game.set_service(std::make_unique<Input>(w.game.tree()));
-    double clock = 1.0;
-    w.game.tree().set_clock([&clock] { return clock; });
-    std::unique_ptr<Runner> made = Runner::make();
-    made->set_position({640, 400});
-    made->set_campaign_role(WEBLEY);
-    Runner* r = w.battle->add_child(std::move(made));
-    Soldier* enemy = w.soldier({900, 400}, {"hostile_infantry"}, 2, false);
-    enemy->invulnerable = true;
-    auto layer = std::make_unique<MobileControls>();
-    layer->force_enabled = true;
-    w.battle->add_child(std::move(layer));
-    int shots = 0;
-    r->weapon_fired.connect([&shots] { ++shots; });
-    for (int i = 0; i < 120; ++i) {  // two seconds, no finger on the trigger
-        clock += STEP;
-        w.frames(1);
-    }
-    EXPECT_GE(shots, 4);
-    ASSERT_NE(last_round(w), nullptr);
-    EXPECT_EQ(last_round(w)->victim, enemy->get_instance_id());
 }
 
 TEST(Runner, HeadshotDoublesTheResolvedDefault) {
@@ -445,7 +421,7 @@ TEST(Runner, TeamModeDamageAndOwnBarracksHarmless) {
         EXPECT_EQ(round->victim, enemy->get_instance_id());
         EXPECT_EQ(round->damage, c.damage);
         w.frames(30);
-        EXPECT_FLOAT_EQ(enemy->health, enemy->max_health - float(c.damage));
+        EXPECT_FLOAT_EQ(enemy->vitals.health(), enemy->vitals.max_health() - float(c.damage));
     }
 
     // Barracks: the own side's takes nothing, the other side's 2 from a reinforcement.
@@ -476,7 +452,7 @@ TEST(Runner, TeamModeDamageAndOwnBarracksHarmless) {
 TEST(Runner, PelletsFanAboutTheFeetAndOnlyTheMainBulletSounds) {
     BattleWorld w;
     Runner* r = w.runner({300, 300}, WEBLEY);
-    r->sidearm_pellets = 5;
+    r->weapon.sidearm_pellets = 5;
     int shots = 0, sounds = 0;
     r->weapon_fired.connect([&shots] { ++shots; });
     w.effects->sound_played.connect([&sounds](std::string, Vector2, float) { ++sounds; });
@@ -518,7 +494,7 @@ TEST(Runner, WallBetweenFeetAndMuzzleKillsTheRoundInTeamModes) {
     EXPECT_NEAR(round->origin.distance_to(round->end), 1.0f, 0.01f);
     EXPECT_FALSE(round->victim.is_valid());
     w.frames(30);
-    EXPECT_EQ(enemy->health, enemy->max_health);
+    EXPECT_EQ(enemy->vitals.health(), enemy->vitals.max_health());
 
     // Outside team modes the trace starts below the muzzle, past the parapet, and reaches on.
     BattleWorld open;
@@ -545,19 +521,19 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     EXPECT_EQ(r->get_real_velocity(), Vector2());
 
     // Throws locked: the button does nothing; unlocked: press, release, a throw.
-    r->grenade_unlocked = false;
+    r->throws.grenade_unlocked = false;
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
     EXPECT_FALSE(r->is_throwing());
-    r->grenade_unlocked = true;
+    r->throws.grenade_unlocked = true;
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     w.frames(1);
-    EXPECT_TRUE(r->throw_held);
+    EXPECT_TRUE(r->throws.throw_held);
     EXPECT_TRUE(w.effects->is_preview_visible());
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
-    EXPECT_FALSE(r->throw_held);
+    EXPECT_FALSE(r->throws.throw_held);
     EXPECT_TRUE(r->is_throwing());
     EXPECT_FALSE(w.effects->is_preview_visible());
     // No shot while the throw runs; the tap is dropped.
@@ -567,39 +543,50 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     input->parse_input_event(InputEventAction::make("fire", false));
     w.frames(2);
     EXPECT_EQ(shots, 0);
-    EXPECT_FALSE(r->tap_pending);
+    EXPECT_FALSE(r->weapon.tap_pending);
 
     // With the touch layer's aim on the view, a key's tap aims there (the view shows the world 1:1).
     w.frames(60);
-    w.view->set_meta(MobileControls::AIM_KEY, Vector2{800, 420});
+    w.view->set_meta(TouchAim::AIM_KEY, Vector2{800, 420});
     input->parse_input_event(InputEventAction::make("fire", true));
-    EXPECT_TRUE(r->tap_pending);
-    EXPECT_EQ(r->tap_target, Vector2(800, 420));
+    EXPECT_TRUE(r->weapon.tap_pending);
+    EXPECT_EQ(r->weapon.tap_target, Vector2(800, 420));
     w.frames(2);
     EXPECT_EQ(shots, 1);
 }
 
-TEST(Runner, FieldsByNameTakeOnlyFittingValues) {
+TEST(Runner, TheTouchLayerReadsAndWritesTheFighterThroughItsInterface) {
     BattleWorld w;
-    Runner* r = w.runner({300, 300});
-    EXPECT_TRUE(r->set_property("tap_pending", true));
-    EXPECT_TRUE(r->tap_pending);
-    EXPECT_TRUE(r->set_property("remote_aim", Vector2{5, 6}));
-    EXPECT_TRUE(r->set_property("team", int64_t(1)));
-    EXPECT_TRUE(r->set_property("facing", -1.0));
-    EXPECT_EQ(r->get_property("facing").as_float(), -1.0);
-    EXPECT_EQ(r->get_property("use_rifle").as_bool(), true);
-    // Wrong types and non-finite numbers change nothing.
-    EXPECT_FALSE(r->set_property("tap_pending", int64_t(0)));
-    EXPECT_FALSE(r->set_property("remote_aim", Vector2{NaN, 0}));
-    EXPECT_FALSE(r->set_property("remote_time", double(NaN)));
-    EXPECT_FALSE(r->set_property("team", 1.5));
-    EXPECT_TRUE(r->tap_pending);
-    EXPECT_EQ(r->remote_aim, Vector2(5, 6));
-    EXPECT_EQ(r->team, 1);
-    // The body's own properties still answer.
-    EXPECT_TRUE(r->set_property("position", Vector2{10, 20}));
-    EXPECT_EQ(r->get_position(), Vector2(10, 20));
+    Runner* r = w.runner({300, 300}, WEBLEY);
+    w.frames(1);
+    TouchFighter* touch = TouchFighter::of(r);
+    ASSERT_EQ(touch, static_cast<TouchFighter*>(r));
+    EXPECT_TRUE(touch->sidearm_in_hand());
+    EXPECT_TRUE(touch->weapons_ready());
+    EXPECT_FALSE(touch->throw_in_hand());
+    EXPECT_EQ(touch->facing_side(), 1.0f);
+
+    r->facing = -1.0f;
+    EXPECT_EQ(touch->facing_side(), -1.0f);
+    r->throws.throw_held = true;
+    EXPECT_TRUE(touch->throw_in_hand());
+    touch->drop_throw();
+    EXPECT_FALSE(r->throws.throw_held);
+    EXPECT_FALSE(touch->throw_in_hand());
+    r->throws.throw_elapsed = 0.1;  // a throw running
+    EXPECT_TRUE(touch->throw_in_hand());
+    r->throws.throw_elapsed = -1.0;
+
+    r->weapon.tap_pending = true;
+    touch->suppress_fire();
+    EXPECT_TRUE(r->weapon.fire_suppressed);
+    EXPECT_FALSE(r->weapon.tap_pending);
+
+    r->hold_tea(true);
+    EXPECT_FALSE(touch->weapons_ready());
+    r->set_campaign_role(LEWIS);
+    EXPECT_FALSE(touch->sidearm_in_hand());
+    EXPECT_TRUE(touch->weapons_ready());
 }
 
 TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
@@ -625,10 +612,10 @@ TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
         Runner* r = w.runner({300, 300}, c.loadout);
         if (c.team >= 0) {
             r->configure_team(c.team);
-            r->set_weapon(r->use_rifle);
+            r->set_weapon(r->weapon.kind);
         }
         EXPECT_EQ(r->stand_sheet, c.stand);
-        EXPECT_EQ(r->report, c.report);
+        EXPECT_EQ(r->weapon.report, c.report);
     }
     // The unarmed loadout and a held prop switch the weapons off.
     BattleWorld w;
@@ -668,6 +655,56 @@ TEST(Runner, RigArtFallsAndStandsAgainAfterRespawn) {
     EXPECT_FALSE(r->rig_art->falling);
     EXPECT_TRUE(r->rig_art->is_visible());
     EXPECT_EQ(r->get_collision_layer(), r->alive_layer);
+}
+
+TEST(Runner, EveryBritishLoadoutShowsItsSheetsOnTheRigAndShootsFromTheAimedRig) {
+    struct Loadout {
+        const char* name;
+        int id;
+        bool rifle;
+    };
+    const Loadout loadouts[] = {
+        {"lewis", LEWIS, false}, {"enfield", ENFIELD, true}, {"enfield_scoped", SCOPED_ENFIELD, true},
+        {"webley", WEBLEY, false}};
+    for (const Loadout& l : loadouts) {
+        SCOPED_TRACE(l.name);
+        BattleWorld w;
+        Runner* r = w.runner({300, 300}, l.id);
+        r->enable_rig_art();
+        w.frames(1);
+        ASSERT_NE(r->rig_art, nullptr);
+        EXPECT_EQ(r->stand_sheet, l.rifle ? Runner::RIFLE_STAND : Runner::STAND);
+
+        // The weapon's own sheets show as rig poses; any other sheet shows flat.
+        struct Sheet {
+            std::string path;
+            int frames;
+            bool rig;
+        };
+        for (const Sheet& sheet : {Sheet{r->stand_sheet, 4, true}, Sheet{r->run_sheet, 3, true},
+                                   Sheet{r->run_fire_sheet, 1, true}, Sheet{Runner::FALL, 4, false}}) {
+            SCOPED_TRACE(sheet.path);
+            r->set_pose(sheet.path, sheet.frames, 1);
+            EXPECT_EQ(r->rig_art->is_visible(), sheet.rig);
+            EXPECT_EQ(r->sprite->is_visible(), !sheet.rig);
+        }
+        r->set_pose(r->stand_sheet, 4, 0);
+        ASSERT_TRUE(r->rig_art->is_visible());
+
+        // A shot above the line aims the rig's weapon first: the tracer starts at the aimed rig's
+        // muzzle, not at the flat sheet's.
+        const float before = r->rig_art->aim_angle;
+        r->shoot({700, 150});
+        auto round = last_round(w);
+        ASSERT_NE(round, nullptr);
+        EXPECT_NE(r->rig_art->aim_angle, before);
+        const Vector2 rig_muzzle = r->rig_art->get_global_transform().xform(r->rig_art->point_in_art("muzzle"));
+        EXPECT_LT(round->origin.distance_to(rig_muzzle), 0.01f);
+        ASSERT_NE(r->weapon_mount, nullptr);
+        const Vector2 sheet_muzzle = r->weapon_mount->point("muzzle", 0, r->get_global_position(), 1.0f,
+                                                            Runner::ART_SCALE);
+        EXPECT_GT(round->origin.distance_to(sheet_muzzle), 0.5f);
+    }
 }
 
 TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {
@@ -740,12 +777,12 @@ TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
     // A presentation that is not ready keeps the tap waiting.
     bool ready = false;
     r.weapon_ready_to_fire = [&ready] { return ready; };
-    r.tap_pending = true;
-    r.tap_target = {900, 300};
+    r.weapon.tap_pending = true;
+    r.weapon.tap_target = {900, 300};
     packet(r, {}, {900, 300}, false);
     peer.w.frames(3);
     EXPECT_EQ(peer.shots, 0);
-    EXPECT_TRUE(r.tap_pending);
+    EXPECT_TRUE(r.weapon.tap_pending);
     // Ready, the target turned straight down and the report replaced.
     ready = true;
     r.weapon_target_override = [&r](Vector2) { return r.get_position() + Vector2{0, 300}; };
@@ -758,10 +795,10 @@ TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
     // An alternate action takes the shot: no bullet, no signal.
     size_t rounds = peer.w.effects->get_rounds().size();
     r.weapon_alternate_action = [](Vector2, bool) { return true; };
-    r.cooldown = 0.0f;
-    r.tap_pending = true;
+    r.weapon.cooldown = 0.0f;
+    r.weapon.tap_pending = true;
     peer.w.frames(1);
     EXPECT_EQ(peer.shots, 1);
     EXPECT_EQ(peer.w.effects->get_rounds().size(), rounds);
-    EXPECT_FALSE(r.tap_pending);
+    EXPECT_FALSE(r.weapon.tap_pending);
 }

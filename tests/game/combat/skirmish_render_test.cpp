@@ -15,6 +15,7 @@
 #include "game/rig/rig_art.h"
 #include "offscreen_renderer.h"
 #include "render_checks.h"
+#include "gl_required.h"
 
 using namespace combat_test;
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ void ground(SubViewport* view, const char* name, std::vector<Vector2> outline, c
 
 TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();
@@ -58,7 +59,7 @@ TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
     made->set_position({150, 230});
     made->set_campaign_role(5);
     made->remote_controlled = true;
-    made->invulnerable = true;
+    made->vitals.invulnerable = true;
     Runner* hero = view->add_child(std::move(made));
     hero->enable_rig_art();
     std::vector<AllyRifleman*> squad;
@@ -69,10 +70,10 @@ TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
         AllyRifleman* m = view->add_child(std::move(mate));
         m->set_loadout(role);
         m->configure(hero, effects, {}, role == 0 ? 1.0f : -1.0f);
-        m->invulnerable = true;
+        m->vitals.invulnerable = true;
         squad.push_back(m);
     }
-    squad[1]->health = 58.0f;  // the medic is hurt: its bar shows
+    squad[1]->vitals.set_health(58.0f);  // the medic is hurt: its bar shows
 
     std::vector<Rifleman*> germans;
     const Vector2 spots[4] = {{470, 105}, {530, 215}, {570, 290}, {bags->get_station()->get_global_position()}};
@@ -86,7 +87,7 @@ TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
         for (AllyRifleman* m : squad) r->backup_targets.push_back(m->get_instance_id());
         germans.push_back(r);
     }
-    germans[1]->health = 2.0f;  // wounded: its bar shows
+    germans[1]->vitals.set_health(2.0f);  // wounded: its bar shows
 
     // The hero moves up a little, his squad following; then the firefight.
     for (int i = 0; i < 66; ++i) {
@@ -115,7 +116,7 @@ TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
     }
     int standing = 0;
     for (Rifleman* r : germans) {
-        if (r->downed) continue;
+        if (r->vitals.downed()) continue;
         ++standing;
         Vector2 feet = r->get_position();
         EXPECT_GT(drawn_in(shot, Rect2(feet + Vector2{-10, -50}, {20, 45}), GRASS), 120);

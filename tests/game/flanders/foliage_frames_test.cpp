@@ -10,6 +10,7 @@
 
 #include "engine/render/image_texture.h"
 #include "game/flanders/foliage.h"
+#include "offscreen_renderer.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ using qrv::flanders::PlantFrame;
 
 std::string hex_of(const Color& c) {
     char text[8];
-    std::snprintf(text, sizeof text, "%02x%02x%02x", int(std::lround(c.r * 255.0f)), int(std::lround(c.g * 255.0f)),
-                  int(std::lround(c.b * 255.0f)));
+    std::snprintf(text, sizeof text, "%02x%02x%02x", int(std::lround(c.r * 255.0f)),
+                  int(std::lround(c.g * 255.0f)), int(std::lround(c.b * 255.0f)));
     return text;
 }
 
@@ -52,13 +53,16 @@ TEST(PlantFrames, EveryCallPaintsTheSameEighteenFramesIntoOnePicture) {
             }
         EXPECT_GT(painted, 20) << "frame " << f;
     }
+    // Kept for looking at: build/flanders_render/plant_frames.png (and 3× larger).
+    testing_support::save_picture(sheet->get_image(), "flanders_render", "plant_frames");
     for (size_t f = 0; f < a.size(); ++f)
         EXPECT_EQ(a[f].label, f >= 15 ? "Wildflowers" : f >= 12 ? "Poppies" : "") << f;
     // The frames differ from each other.
     for (size_t f = 1; f < a.size(); ++f) {
         bool differs = false;
         for (int y = 0; y < 30 && !differs; ++y)
-            for (int x = 0; x < 24 && !differs; ++x) differs = a[f].image.get_pixel(x, y) != a[f - 1].image.get_pixel(x, y);
+            for (int x = 0; x < 24 && !differs; ++x)
+                differs = a[f].image.get_pixel(x, y) != a[f - 1].image.get_pixel(x, y);
         EXPECT_TRUE(differs) << f;
     }
 }
@@ -80,19 +84,23 @@ TEST(PlantFrames, EachKindPaintsInItsPalette) {
         const std::set<std::string>* allowed;
         const char* must;  // a colour only this kind paints
     };
-    const Case cases[] = {{0, 3, &grass, "424d2e"},        {4, 5, &reeds, "6b5239"},
-                          {6, 6, &red_flowers, "af513f"},  {7, 7, &cream_flowers, "ded1a0"},
+    const Case cases[] = {{0, 3, &grass, "424d2e"},
+                          {4, 5, &reeds, "6b5239"},
+                          {6, 6, &red_flowers, "af513f"},
+                          {7, 7, &cream_flowers, "ded1a0"},
                           {8, 11, &wheat, "e3c880"}};
     for (const Case& c : cases)
         for (int f = c.first; f <= c.last; ++f) {
             const auto used = colours(frames[size_t(f)].image);
-            for (const std::string& colour : used) EXPECT_TRUE(c.allowed->count(colour)) << "frame " << f << ": " << colour;
+            for (const std::string& colour : used)
+                EXPECT_TRUE(c.allowed->count(colour)) << "frame " << f << ": " << colour;
             EXPECT_TRUE(used.count(c.must)) << "frame " << f;
         }
     for (int f = 12; f < 18; ++f) {
         const auto used = colours(frames[size_t(f)].image);
         const auto& row = Foliage::FLOWER_PALETTES[size_t(f - 12)];
-        for (const char* c : row) EXPECT_TRUE(used.count(c)) << "frame " << f << " lacks " << c;
+        for (const char* c : row)
+            EXPECT_TRUE(used.count(c)) << "frame " << f << " lacks " << c;
         EXPECT_TRUE(used.count(f < 15 ? "532c26" : "b47b41")) << "frame " << f;
     }
 }
@@ -100,7 +108,8 @@ TEST(PlantFrames, EachKindPaintsInItsPalette) {
 // Stems reach the bottom row in their dark green; a head's petal row is the widest run of petal.
 int stems(const Image& img) {
     int n = 0;
-    for (int x = 0; x < 24; ++x) n += img.get_pixel(x, 28).a > 0.0f && hex_of(img.get_pixel(x, 28)) == "4a5f31";
+    for (int x = 0; x < 24; ++x)
+        n += img.get_pixel(x, 28).a > 0.0f && hex_of(img.get_pixel(x, 28)) == "4a5f31";
     return n;
 }
 int widest_petal_run(const Image& img, const char* petal) {
@@ -108,9 +117,9 @@ int widest_petal_run(const Image& img, const char* petal) {
     for (int y = 0; y < 30; ++y) {
         int run = 0;
         for (int x = 0; x < 24; ++x) {
-            const bool hit = img.get_pixel(x, y).a > 0.0f &&
-                             (hex_of(img.get_pixel(x, y)) == petal || hex_of(img.get_pixel(x, y)) == "532c26" ||
-                              hex_of(img.get_pixel(x, y)) == "b47b41");
+            const bool hit = img.get_pixel(x, y).a > 0.0f && (hex_of(img.get_pixel(x, y)) == petal ||
+                                                              hex_of(img.get_pixel(x, y)) == "532c26" ||
+                                                              hex_of(img.get_pixel(x, y)) == "b47b41");
             run = hit ? run + 1 : 0;
             best = std::max(best, run);
         }
@@ -131,9 +140,11 @@ TEST(PlantFrames, PoppiesAndWildflowersDifferInStemsAndHeads) {
 TEST(PlantFrames, PixelsOutsideAFrameAreDroppedNeverWrapped) {
     Image img(24, 30, Image::Format::RGBA8);
     const Color c(1, 1, 1, 1);
-    for (auto [x, y] : {std::pair{-1, 5}, {24, 0}, {0, 30}, {5, -1}, {-24, 0}, {48, 29}}) Foliage::_pixel(img, x, y, c);
+    for (auto [x, y] : {std::pair{-1, 5}, {24, 0}, {0, 30}, {5, -1}, {-24, 0}, {48, 29}})
+        Foliage::_pixel(img, x, y, c);
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 24; ++x) ASSERT_EQ(img.get_pixel(x, y).a, 0.0f) << x << "," << y;
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(img.get_pixel(x, y).a, 0.0f) << x << "," << y;
     Foliage::_pixel(img, 23, 29, c);
     EXPECT_EQ(img.get_pixel(23, 29), c);
 }

@@ -30,7 +30,8 @@ TEST(LandscapeGeometry, ProjectAndCellAtAreInversesOnTheArenaAxes) {
     EXPECT_EQ(Landscape::project({0, 1}), Vector2(-40, 20));
     EXPECT_EQ(Landscape::project({2.5f, -1.0f}), Vector2(140, 30));
     EXPECT_EQ(Landscape::cell_at({140, 30}), Vector2(2.5f, -1.0f));
-    for (Vector2 c : {Vector2(0.329f, 0.4f), Vector2(-42, 36), Vector2(82.5f, -17.25f), Vector2(-0.01f, 3e-4f)}) {
+    for (Vector2 c :
+         {Vector2(0.329f, 0.4f), Vector2(-42, 36), Vector2(82.5f, -17.25f), Vector2(-0.01f, 3e-4f)}) {
         const Vector2 back = Landscape::cell_at(Landscape::project(c));
         EXPECT_NEAR(back.x, c.x, 1e-5f * (1.0f + std::fabs(c.x)));
         EXPECT_NEAR(back.y, c.y, 1e-5f * (1.0f + std::fabs(c.y)));
@@ -45,7 +46,7 @@ TEST(LandscapeGeometry, ProjectMovementRunsDiagonalsAlongTileEdges) {
         {{1, 0}, {1, 0}},
         {{0, -1}, {0, -1}},
         {{0, 0}, {0, 0}},
-        {{0.5f, 1e-7f}, {0.5f, 1e-7f}},           // nearly axis-aligned: unchanged
+        {{0.5f, 1e-7f}, {0.5f, 1e-7f}},            // nearly axis-aligned: unchanged
         {{0.7071f, 0.7071f}, {0.8944f, 0.4472f}},  // slope 1:2
         {{-0.6f, 0.8f}, {-0.8321f, 0.5547f}},      // (-48, 32) normalised
         {{0.35f, -0.35f}, {0.4427f, -0.2214f}},    // half a diagonal keeps its length 0.495
@@ -101,16 +102,18 @@ TEST(LandscapeRoad, TrailCenterMeetsBothBridgesAndBlendsBetween) {
     const Case cases[] = {
         {-20.0, -0.00612958, -0.00612958}, {0.0, 0.39484772, 0.39484772},  {5.0, 0.90168320, 0.90168320},
         {12.0, 0.72835726, 0.72835726},    {17.5, 0.44023353, 0.32748834},  // halfway through the blend
-        {23.0, 1.25067470, -0.25264647},   {30.0, 1.98847839, 0.38921124},  {40.0, 1.25176012, 0.95226248},
+        {23.0, 1.25067470, -0.25264647},   {30.0, 1.98847839, 0.38921124}, {40.0, 1.25176012, 0.95226248},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(Landscape::trail_center(c.u), c.one_river, 1e-7) << c.u;
         EXPECT_NEAR(Landscape::trail_center(c.u, true), c.campaign, 1e-7) << c.u;
     }
     // Outside the blend the campaign road is exactly one bridge's curve.
-    for (double u : {-25.0, 3.3, 11.99}) EXPECT_EQ(Landscape::trail_center(u, true), Landscape::trail_center(u));
+    for (double u : {-25.0, 3.3, 11.99})
+        EXPECT_EQ(Landscape::trail_center(u, true), Landscape::trail_center(u));
     for (double u : {23.0, 27.1, 63.0})
-        EXPECT_EQ(Landscape::trail_center(u, true), Landscape::road_curve(u - double(Landscape::crossing(1).x)));
+        EXPECT_EQ(Landscape::trail_center(u, true),
+                  Landscape::road_curve(u - double(Landscape::crossing(1).x)));
 }
 
 TEST(LandscapeFields, MeadowAndFieldEdgeDensities) {
@@ -184,14 +187,14 @@ TEST_P(GroundRange, PaintsOneTileEveryCellOfItsRange) {
     EXPECT_EQ(backdrop->get_color(), Color::html("#656344"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, GroundRange,
-    ::testing::Values(GroundCase{"defaults", false, -1.0, -42, 42, {4600, 2500}},
-                      GroundCase{"campaign", true, -1.0, -42, 82, {4600, 2500}},
-                      GroundCase{"end_u 27", false, 27.0, -42, 26, {4600, 2500}},
-                      GroundCase{"campaign end_u 27", true, 27.0, -42, 26, {4600, 2500}},
-                      GroundCase{"death-run track", false, 153.0, -42, 152, {7400, 3700}}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Options, GroundRange,
+                         ::testing::Values(GroundCase{"defaults", false, -1.0, -42, 42, {4600, 2500}},
+                                           GroundCase{"campaign", true, -1.0, -42, 82, {4600, 2500}},
+                                           GroundCase{"end_u 27", false, 27.0, -42, 26, {4600, 2500}},
+                                           GroundCase{"campaign end_u 27", true, 27.0, -42, 26, {4600, 2500}},
+                                           GroundCase{
+                                               "death-run track", false, 153.0, -42, 152, {7400, 3700}}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST(LandscapeGround, SecondCallPaintsTheSameTilesAndSetsTheShaderTable) {
     Node2D a, b;
@@ -199,9 +202,12 @@ TEST(LandscapeGround, SecondCallPaintsTheSameTilesAndSetsTheShaderTable) {
     TileMapLayer* second = Landscape::build_ground(b, false, -1.0, true, false, 0.57);
     ASSERT_EQ(first->get_cell_count(), second->get_cell_count());
     for (Vector2i cell : first->get_used_cells())
-        ASSERT_EQ(first->get_cell_atlas_coords(cell), second->get_cell_atlas_coords(cell)) << cell.x << "," << cell.y;
+        ASSERT_EQ(first->get_cell_atlas_coords(cell), second->get_cell_atlas_coords(cell))
+            << cell.x << "," << cell.y;
 
-    auto param = [](TileMapLayer* layer, const char* name) { return layer->get_material()->get_shader_parameter(name); };
+    auto param = [](TileMapLayer* layer, const char* name) {
+        return layer->get_material()->get_shader_parameter(name);
+    };
     auto real = [&](TileMapLayer* layer, const char* name) { return std::get<float>(*param(layer, name)); };
     auto flag = [&](TileMapLayer* layer, const char* name) { return std::get<bool>(*param(layer, name)); };
     auto rect = [&](TileMapLayer* layer, const char* name) { return std::get<Color>(*param(layer, name)); };
@@ -290,7 +296,8 @@ TEST_P(Boundaries, EdgeRailsAndBanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Boundaries,
-                         ::testing::Values(BoundaryCase{"one river, banks", false, false, 4 + 2 + 2 * (88 + 84)},
+                         ::testing::Values(BoundaryCase{"one river, banks", false, false,
+                                                        4 + 2 + 2 * (88 + 84)},
                                            BoundaryCase{"campaign", true, false, 4 + 4},
                                            BoundaryCase{"campaign with wading", true, true, 4 + 4},
                                            BoundaryCase{"one river, wading", false, true, 4 + 2}),

@@ -51,7 +51,8 @@ struct Field {
         w->set_collision_mask(Landscape::BOUNDS_LAYER);
         w->make_child<CollisionShape2D>(std::make_shared<CircleShape2D>(6.0f));
         w->set_position(Landscape::project(from));
-        for (int i = 0; i < int(seconds * 60.0); ++i) game.iterate(1.0 / 60.0);
+        for (int i = 0; i < int(seconds * 60.0); ++i)
+            game.iterate(1.0 / 60.0);
         const Vector2 end = Landscape::cell_at(w->get_position());
         w->queue_free();
         game.iterate(1.0 / 60.0);
@@ -88,7 +89,8 @@ TEST(LandscapeWalk, CampaignWadesAnywhereAndTheRailsKeepTheDeck) {
         for (int river : {0, 1}) {
             const float c = Landscape::crossing(river).x;
             const Vector2 waded = field.walk({c - 5.0f, -6.0f}, {1, 0}, 3.0);
-            EXPECT_GT(waded.x, float(Landscape::river_center(waded.y, river) + Landscape::half_width(waded.y, river)))
+            EXPECT_GT(waded.x,
+                      float(Landscape::river_center(waded.y, river) + Landscape::half_width(waded.y, river)))
                 << "river " << river;
             // Sideways off the deck, either way: held by a rail.
             for (float side : {-1.0f, 1.0f}) {

@@ -23,8 +23,12 @@ using qrv::flanders::Bridge;
 using qrv::flanders::Landscape;
 using qrv::flanders::River;
 
-double zero(double) { return 0.0; }
-double ford_width(double) { return 1.45; }
+double zero(double) {
+    return 0.0;
+}
+double ford_width(double) {
+    return 1.45;
+}
 
 TEST(RiverRibbon, StraightFordOfConstantWidth) {
     Node2D parent;
@@ -73,7 +77,8 @@ TEST(RiverRibbon, SwappedProjectionAndTheFlandersCurves) {
         EXPECT_NEAR(t.x, c.y, 1e-4f);
         EXPECT_NEAR(t.y, c.x, 1e-4f);
     }
-    EXPECT_EQ(turned->get_mesh()->get_uvs(), plain->get_mesh()->get_uvs()) << "coordinates stay in the curve's cells";
+    EXPECT_EQ(turned->get_mesh()->get_uvs(), plain->get_mesh()->get_uvs())
+        << "coordinates stay in the curve's cells";
     // Past both field edges, banks on the curves.
     const Vector2 first = Landscape::cell_at(pp.front()), last = Landscape::cell_at(pp.back());
     EXPECT_NEAR(first.y, -31.0f, 1e-4f);
@@ -88,7 +93,9 @@ TEST(RiverRibbon, SwappedProjectionAndTheFlandersCurves) {
 TEST(RiverRibbon, CurvesWithoutFiniteValuesDrawNothing) {
     Node2D parent;
     LogCapture log;
-    EXPECT_EQ(River::populate(parent, [](double) { return std::nan(""); }, ford_width), nullptr);
+    EXPECT_EQ(River::populate(
+                  parent, [](double) { return std::nan(""); }, ford_width),
+              nullptr);
     EXPECT_EQ(River::populate(parent, {}, ford_width), nullptr);
     EXPECT_EQ(parent.get_child_count(), 0);
     EXPECT_EQ(log.count(LogLevel::WARNING), 2u);
@@ -101,7 +108,8 @@ Image region_of(const Sprite2D& s) {
     if (!texture) return {};
     if (!s.is_region_enabled()) return texture->get_image();
     const Rect2 r = s.get_region_rect();
-    return texture->get_image().get_region(Rect2i(int(r.position.x), int(r.position.y), int(r.size.x), int(r.size.y)));
+    return texture->get_image().get_region(
+        Rect2i(int(r.position.x), int(r.position.y), int(r.size.x), int(r.size.y)));
 }
 
 bool same_pixels(const Image& a, const Image& b) {
@@ -116,8 +124,10 @@ std::vector<std::string> expected_names(int sections) {
     std::vector<std::string> names = {"BridgeContactShadow", "PlankedDeck"};
     char label[32];
     for (int side = 0; side < 2; ++side) {
-        for (int k = 0; k < 2 * sections; ++k) names.push_back((std::snprintf(label, 32, "Rail%d_%02d", side, k), label));
-        for (int k = 0; k <= sections; ++k) names.push_back((std::snprintf(label, 32, "Post%d_%02d", side, k), label));
+        for (int k = 0; k < 2 * sections; ++k)
+            names.push_back((std::snprintf(label, 32, "Rail%d_%02d", side, k), label));
+        for (int k = 0; k <= sections; ++k)
+            names.push_back((std::snprintf(label, 32, "Post%d_%02d", side, k), label));
     }
     return names;
 }
@@ -180,10 +190,11 @@ Spot find(const Image& img, const Color& c) {
     Spot s;
     for (int y = 0; y < img.get_height(); ++y)
         for (int x = 0; x < img.get_width(); ++x)
-            if (img.get_pixel(x, y).a > 0.5f && (img.get_pixel(x, y) - c).r * (img.get_pixel(x, y) - c).r +
-                                                          (img.get_pixel(x, y) - c).g * (img.get_pixel(x, y) - c).g +
-                                                          (img.get_pixel(x, y) - c).b * (img.get_pixel(x, y) - c).b <
-                                                      1e-5f) {
+            if (img.get_pixel(x, y).a > 0.5f &&
+                (img.get_pixel(x, y) - c).r * (img.get_pixel(x, y) - c).r +
+                        (img.get_pixel(x, y) - c).g * (img.get_pixel(x, y) - c).g +
+                        (img.get_pixel(x, y) - c).b * (img.get_pixel(x, y) - c).b <
+                    1e-5f) {
                 s.x += x;
                 ++s.count;
             }
@@ -197,20 +208,23 @@ TEST(Footbridge, FacesTurnTowardTheViewerAndTheDeckIsPlanked) {
     ASSERT_NE(bridge, nullptr);
     // A post's end face (+u, shade) lies right of its side face (+v, rail colour).
     const Image post = region_of(*bridge->get_node_as<Sprite2D>("Post1_03"));
-    const Spot end = find(post, Color::html(Bridge::RAIL_SHADE)), side = find(post, Color::html(Bridge::RAIL));
+    const Spot end = find(post, Color::html(Bridge::RAIL_SHADE)),
+               side = find(post, Color::html(Bridge::RAIL));
     ASSERT_GT(end.count, 0);
     ASSERT_GT(side.count, 0);
     EXPECT_GT(end.x, side.x);
     // The deck shows plank colours and iron pegs, the shadow is translucent only.
     const Image deck = region_of(*bridge->get_node_as<Sprite2D>("PlankedDeck"));
     int planks = 0;
-    for (const char* p : Bridge::PLANKS) planks += find(deck, Color::html(p)).count;
+    for (const char* p : Bridge::PLANKS)
+        planks += find(deck, Color::html(p)).count;
     EXPECT_GT(planks, 8000);
     EXPECT_GT(find(deck, Color::html(Bridge::IRON)).count, 40);
     const Image shadow = region_of(*bridge->get_node_as<Sprite2D>("BridgeContactShadow"));
     float darkest = 0.0f;
     for (int y = 0; y < shadow.get_height(); ++y)
-        for (int x = 0; x < shadow.get_width(); ++x) darkest = std::max(darkest, shadow.get_pixel(x, y).a);
+        for (int x = 0; x < shadow.get_width(); ++x)
+            darkest = std::max(darkest, shadow.get_pixel(x, y).a);
     EXPECT_NEAR(darkest, 0.37f, 0.01f) << "the pier shadows are the darkest step";
 }
 
@@ -220,16 +234,20 @@ TEST(Footbridge, ShortSpansKeepThreeSectionsAndBadSpansDrawNothing) {
     ASSERT_NE(tiny, nullptr);
     const std::vector<std::string> names = expected_names(3);
     ASSERT_EQ(tiny->get_child_count(), int(names.size())) << "6 rail segments and 4 posts per side";
-    for (int i = 0; i < tiny->get_child_count(); ++i) EXPECT_EQ(tiny->get_child(i)->get_name(), names[size_t(i)]);
+    for (int i = 0; i < tiny->get_child_count(); ++i)
+        EXPECT_EQ(tiny->get_child(i)->get_name(), names[size_t(i)]);
     int planks = 0;
     const Image deck = region_of(*tiny->get_node_as<Sprite2D>("PlankedDeck"));
-    for (const char* p : Bridge::PLANKS) planks += find(deck, Color::html(p)).count;
+    for (const char* p : Bridge::PLANKS)
+        planks += find(deck, Color::html(p)).count;
     EXPECT_GT(planks, 0) << "at least one plank";
 
     const int before = parent.get_child_count();
     LogCapture log;
-    const double bad[][2] = {{0.0, 0.92}, {-1.0, 0.92}, {2.9, 0.0}, {std::nan(""), 0.92}, {2.9, INFINITY}, {1e7, 0.92}};
-    for (const auto& b : bad) EXPECT_EQ(Bridge::populate(parent, {}, b[0], b[1]), nullptr) << b[0] << " " << b[1];
+    const double bad[][2] = {{0.0, 0.92},          {-1.0, 0.92},    {2.9, 0.0},
+                             {std::nan(""), 0.92}, {2.9, INFINITY}, {1e7, 0.92}};
+    for (const auto& b : bad)
+        EXPECT_EQ(Bridge::populate(parent, {}, b[0], b[1]), nullptr) << b[0] << " " << b[1];
     EXPECT_EQ(parent.get_child_count(), before);
     EXPECT_EQ(log.count(LogLevel::WARNING), 6u);
 }
@@ -244,13 +262,15 @@ TEST(Footbridge, PixelsClipSilently) {
     EXPECT_EQ(p.image.get_pixel(3, 3), red);
     int set = 0;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) set += p.image.get_pixel(x, y).a > 0.0f;
+        for (int x = 0; x < 4; ++x)
+            set += p.image.get_pixel(x, y).a > 0.0f;
     EXPECT_EQ(set, 1);
     const std::vector<Vector2> big = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
     p.fill(big, red);
     p.line({-50, 11}, {50, 11}, Color(0, 0, 1, 1));
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(p.image.get_pixel(x, y), y == 1 ? Color(0, 0, 1, 1) : red);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(p.image.get_pixel(x, y), y == 1 ? Color(0, 0, 1, 1) : red);
     EXPECT_EQ(p.image.get_size(), Vector2i(4, 4));
 }
 

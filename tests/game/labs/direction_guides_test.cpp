@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/render/canvas_draw_list.h"
 #include "engine/render/node2d.h"
 #include "game/rig/rig.h"
 
@@ -122,6 +123,36 @@ TEST(DirectionGuides, ToesAreTheSkinsOwnUnlessGivenAndTheFarFootComesFirst) {
         EXPECT_TRUE(near(shapes.toes[1].tip, stage.in_layer(rig::BOOT, c.near_toe)));
         ASSERT_TRUE(shapes.nose.has_value());
         EXPECT_TRUE(near(shapes.nose->nose, stage.in_layer(rig::HEAD, c.nose)));
+    }
+}
+
+// The recorded drawing: the index of the first vertex of each guide colour (-1 when none).
+int first_vertex_of(const CanvasDrawList& list, const Color& colour) {
+    const auto& v = list.vertices();
+    for (size_t i = 0; i < v.size(); ++i)
+        if (std::fabs(v[i].r - colour.r) < 1e-3f && std::fabs(v[i].g - colour.g) < 1e-3f &&
+            std::fabs(v[i].b - colour.b) < 1e-3f && v[i].a > 0.5f)
+            return int(i);
+    return -1;
+}
+
+TEST(DirectionGuides, TheFarToeIsDrawnFirstAndANoLengthHeadDrawsNoArrow) {
+    for (Vector2 scale : {Vector2{3, 3}, Vector2{0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale.x);
+        Stage stage(scale);
+        stage.layer->draw.connect(stage.layer, [&] { DirectionGuides::draw(*stage.layer, *stage.rig); });
+        stage.layer->queue_redraw();
+        const CanvasDrawList& list = stage.layer->get_draw_list();
+        const int far = first_vertex_of(list, DirectionGuides::FAR_TOE_COLOR);
+        const int near_toe = first_vertex_of(list, DirectionGuides::NEAR_TOE_COLOR);
+        const int nose = first_vertex_of(list, DirectionGuides::NOSE_COLOR);
+        ASSERT_GE(far, 0);
+        EXPECT_GT(near_toe, far);
+        if (scale.x > 0)
+            EXPECT_GT(nose, near_toe);
+        else
+            EXPECT_EQ(nose, -1);
+        for (const auto& vertex : list.vertices()) EXPECT_TRUE(std::isfinite(vertex.x) && std::isfinite(vertex.y));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/rig/rifle.h"
 #include "game/rig/rig.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::labs;
@@ -61,7 +62,7 @@ int count_near(const Image& shot, Vector2 centre, int radius, const Color& want)
 
 TEST(MarchDemoRender, BothRowsShowOnePoseAndTheGuidesAreDrawn) {
     auto renderer = testing_support::offscreen_renderer(SCREEN);
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     SceneTree tree(std::make_unique<Viewport>("root"));
     Viewport* root = tree.get_root()->as_viewport();
     root->set_size(SCREEN);

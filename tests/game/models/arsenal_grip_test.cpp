@@ -29,17 +29,17 @@ TEST(ArsenalGrip, EquipTable) {
     // Arming: a slow weapon's wait shrinks to a faster one's interval, and the Colt gives back the
     // fighter's own pistol interval.
     combat::Runner fighter;
-    fighter.cooldown = 0.7f;
+    fighter.weapon.cooldown = 0.7f;
     ArsenalGrip::arm(fighter, Gear::MP18, colt);
-    EXPECT_FLOAT_EQ(fighter.cooldown, 0.132f);
-    EXPECT_FLOAT_EQ(fighter.sidearm_reach, 405.0f);
-    fighter.cooldown = 0.05f;
+    EXPECT_FLOAT_EQ(fighter.weapon.cooldown, 0.132f);
+    EXPECT_FLOAT_EQ(fighter.weapon.sidearm_reach, 405.0f);
+    fighter.weapon.cooldown = 0.05f;
     ArsenalGrip::arm(fighter, Gear::DOUBLE, colt);
-    EXPECT_FLOAT_EQ(fighter.cooldown, 0.05f);
-    EXPECT_EQ(fighter.sidearm_pellets, 7);
+    EXPECT_FLOAT_EQ(fighter.weapon.cooldown, 0.05f);
+    EXPECT_EQ(fighter.weapon.sidearm_pellets, 7);
     ArsenalGrip::arm(fighter, Gear::COLT, colt);
-    EXPECT_FLOAT_EQ(fighter.sidearm_interval, 0.42f);
-    EXPECT_FLOAT_EQ(fighter.sidearm_reach, combat::Runner::REVOLVER_REACH);
+    EXPECT_FLOAT_EQ(fighter.weapon.sidearm_interval, 0.42f);
+    EXPECT_FLOAT_EQ(fighter.weapon.sidearm_reach, combat::Runner::REVOLVER_REACH);
 }
 
 TEST(ArsenalGrip, ClassWeaponsMeetTheirReference) {

@@ -25,7 +25,7 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
   protected:
     // An enemy that stands still (its own steps off), drawn by the art, under its own holder so that
     // two may share a name.
-    campaign_infantry_art* enemy(const std::string& name, int64_t body = ModelCatalog::GERMAN,
+    campaign_infantry_art* enemy(const std::string& name, int64_t body = int64_t(ModelCatalog::GERMAN),
                                  int64_t weapon = Gear::MAUSER) {
         auto* holder = level()->make_child<Node2D>("Holder");
         combat::Rifleman* unit = holder->add_child(combat::Rifleman::make());
@@ -44,14 +44,14 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
 };
 
 TEST_F(CampaignInfantryTest, BindsToTheUnit) {
-    campaign_infantry_art* art = enemy("Wave1_0", ModelCatalog::GERMAN, Gear::MP18);
+    campaign_infantry_art* art = enemy("Wave1_0", int64_t(ModelCatalog::GERMAN), Gear::MP18);
     ASSERT_TRUE(art->is_ready());
     combat::Rifleman* unit = unit_of(art);
     EXPECT_FALSE(unit->art->is_visible()) << "the unit's own art is hidden";
     EXPECT_TRUE(unit->visual_weapon_anchor && unit->visual_shot_started);
     EXPECT_EQ(unit->get_node_as<Node2D>("AimTarget")->get_position().y, campaign_infantry_art::AIM_TARGET_Y);
     // The weapon's figures go to the proxy, never to the unit.
-    EXPECT_FLOAT_EQ(art->proxy->sidearm_interval, 0.132f);
+    EXPECT_FLOAT_EQ(art->proxy->weapon.sidearm_interval, 0.132f);
     EXPECT_EQ(art->weapon_stage, Gear::MP18);
     EXPECT_LT(std::abs(std::remainder(art->visual_yaw() - art->actor->get_rotation().y, 2 * M_PI)), 1e-5) << "faces its spawn look";
     // A shot gives a muzzle on the drawn weapon and raises it at once.
@@ -67,7 +67,7 @@ TEST_F(CampaignInfantryTest, BindsToTheUnit) {
 }
 
 TEST_F(CampaignInfantryTest, NetworkRowValidation) {
-    campaign_infantry_art* host = enemy("Wave2_4", ModelCatalog::GERMAN, Gear::MG0815);
+    campaign_infantry_art* host = enemy("Wave2_4", int64_t(ModelCatalog::GERMAN), Gear::MG0815);
     host->aim_point = {50, 60};
     host->gait_time = 0.75;
     host->wanted_yaw = 0.5;
@@ -108,8 +108,8 @@ TEST_F(CampaignInfantryTest, UnitsOfOneNameFallAlike) {
     campaign_infantry_art* a = enemy("Wave5_2");
     campaign_infantry_art* b = enemy("Wave5_2");
     ASSERT_EQ(a->fall_variant, b->fall_variant);
-    unit_of(a)->downed = true;
-    unit_of(b)->downed = true;
+    unit_of(a)->vitals.set_downed(true);
+    unit_of(b)->vitals.set_downed(true);
     run(1.3);
     ASSERT_GT(a->death_time, campaign_infantry_art::FALL_TIME);
     for (int bone = 0; bone < a->skeleton->get_bone_count(); ++bone) {
@@ -130,9 +130,9 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
     EXPECT_DOUBLE_EQ(campaign_infantry_art::fall_interval(-1, 1.0 / 30), 1.0 / 30);
 
     campaign_infantry_art* german = enemy("Wave7_1");
-    campaign_infantry_art* british = enemy("Wave7_2", ModelCatalog::BRITISH);
-    unit_of(german)->downed = true;
-    unit_of(british)->downed = true;
+    campaign_infantry_art* british = enemy("Wave7_2", int64_t(ModelCatalog::BRITISH));
+    unit_of(german)->vitals.set_downed(true);
+    unit_of(british)->vitals.set_downed(true);
     run(5.4);
     EXPECT_NEAR(german->get_modulate().a, 0.5f, 0.02f);
     EXPECT_EQ(british->get_modulate().a, 1.0f);
@@ -146,7 +146,7 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
         campaign_infantry_art* art = enemy("Rate" + std::to_string(rate));
         art->animation_fps = rate;
         art->pose_interval = 1.0 / 30;
-        unit_of(art)->downed = true;
+        unit_of(art)->vitals.set_downed(true);
         const uint64_t start = art->get_render_requests();
         run(0.5);
         const uint64_t falling = art->get_render_requests() - start;
@@ -168,12 +168,12 @@ namespace {
 TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {300, 200});
-    ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 2, "enfield"));
+    ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 2, "enfield"));
     ASSERT_TRUE(fighter->external_throw_origin);
     EXPECT_FALSE(fighter->external_throw_origin(0.48)) << "no throw under way";
 
-    fighter->throw_elapsed = 0.3;
-    fighter->throw_target = {400, 180};
+    fighter->throws.throw_elapsed = 0.3;
+    fighter->throws.throw_target = {400, 180};
     const std::optional<Vector2> release = fighter->external_throw_origin(0.48);
     ASSERT_TRUE(release);
     EXPECT_TRUE(std::isfinite(release->x) && std::isfinite(release->y));
@@ -221,7 +221,7 @@ TEST_F(CampaignInfantryTest, OffScreenKeepsItsClocksAndDrawsNothing) {
 TEST_F(CampaignInfantryTest, UnarmedFighterWalksWithEmptyHands) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {30, 60});
-    ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 0, "unarmed"));
+    ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0, "unarmed"));
     EXPECT_TRUE(art->unarmed);
     EXPECT_EQ(art->animator->get_assigned_animation(), campaign_infantry_art::UNARMED_WALK);
     for (const auto& [key, prop] : art->props) EXPECT_FALSE(prop->is_visible()) << key;
@@ -236,7 +236,7 @@ namespace {
 TEST_F(CampaignInfantryTest, SquadmateMedkitThrowAndWading) {
     combat::AllyRifleman* medic = level()->add_child(combat::AllyRifleman::make());
     auto* art = still_art<campaign_infantry_art>(medic, {30, 60});
-    ASSERT_TRUE(art->configure_unit(medic, ModelCatalog::BRITISH, Gear::COLT, 0, "webley"));
+    ASSERT_TRUE(art->configure_unit(medic, int64_t(ModelCatalog::BRITISH), Gear::COLT, 0, "webley"));
     EXPECT_EQ(medic->health_bar_lift, campaign_infantry_art::BAR_LIFT);
     // A medkit throw under way is drawn with the grenade throw: the small grenade in the hand.
     medic->medkit_elapsed = 0.2;

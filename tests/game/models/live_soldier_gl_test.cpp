@@ -13,6 +13,7 @@
 #include "game/models/figure_measure.h"
 #include "game/models/live_soldier.h"
 #include "game/models/model_fixture.h"  // IWYU pragma: keep
+#include "gl_required.h"
 
 namespace qrv::models {
 namespace {
@@ -21,7 +22,7 @@ class LiveSoldierGlTest : public test::ModelSoldierTest {
   protected:
     void SetUp() override {
         test::ModelSoldierTest::SetUp();
-        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        if (!test::GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << test::GlContext::get().error;
         renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
     }
 };

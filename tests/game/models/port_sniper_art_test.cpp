@@ -108,7 +108,7 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     EXPECT_FALSE(r->trace_from_visual_muzzle);
 
     // Switching to the Enfield hides the sight.
-    r->campaign_weapon = "enfield";
+    r->weapon.campaign_weapon = "enfield";
     art->refresh_pose(false);
     EXPECT_EQ(art->mounted_weapon, "enfield");
     EXPECT_FALSE(art->scope->is_visible());
@@ -134,14 +134,16 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     r->held_prop.clear();
     world.frames(1);
     EXPECT_TRUE(art->is_visible());
-    for (auto set : {+[](combat::Runner& f) { f.downed = true; }, +[](combat::Runner& f) { f.stumble_left = 0.2f; },
-                     +[](combat::Runner& f) { f.throw_elapsed = 0.0; },
-                     +[](combat::Runner& f) { f.campaign_weapon = "lewis"; }}) {
+    for (auto set : {+[](combat::Runner& f) { f.vitals.set_downed(true); }, +[](combat::Runner& f) { f.stumble_left = 0.2f; },
+                     +[](combat::Runner& f) { f.throws.throw_elapsed = 0.0; },
+                     +[](combat::Runner& f) { f.weapon.campaign_weapon = "lewis"; }}) {
         combat::Runner& f = *r;
-        const auto saved = std::tuple{f.downed, f.stumble_left, f.throw_elapsed, f.campaign_weapon};
+        const auto saved = std::tuple{f.vitals.downed(), f.stumble_left, f.throws.throw_elapsed, f.weapon.campaign_weapon};
         set(f);
         EXPECT_FALSE(art->eligible());
-        std::tie(f.downed, f.stumble_left, f.throw_elapsed, f.campaign_weapon) = saved;
+        bool was_downed = false;
+        std::tie(was_downed, f.stumble_left, f.throws.throw_elapsed, f.weapon.campaign_weapon) = saved;
+        f.vitals.set_downed(was_downed);
         EXPECT_TRUE(art->eligible());
     }
 }

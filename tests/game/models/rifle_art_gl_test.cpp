@@ -11,6 +11,7 @@
 #include "game/models/flanders_rifle_art.h"
 #include "game/models/port_sniper_art.h"
 #include "game/models/rifle_art_world.h"
+#include "gl_required.h"
 
 namespace qrv::models {
 namespace {
@@ -25,7 +26,7 @@ Figure figure(const Image& image, Rect2 window) {
 class RifleArtGlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        if (!test::GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << test::GlContext::get().error;
         renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
     }
     Image draw(test::RifleArtWorld& world, const std::string& name) {
@@ -53,10 +54,10 @@ class RifleArtGlTest : public ::testing::Test {
             world.frames(1);
         };
         for (int i = 0; i < 3; ++i) step();
-        r->tap_pending = true;
-        r->tap_target = target;
-        for (int i = 0; i < 60 && r->tap_pending; ++i) step();
-        ASSERT_FALSE(r->tap_pending) << "the fighter fired";
+        r->weapon.tap_pending = true;
+        r->weapon.tap_target = target;
+        for (int i = 0; i < 60 && r->weapon.tap_pending; ++i) step();
+        ASSERT_FALSE(r->weapon.tap_pending) << "the fighter fired";
         while (art->shot_age < after) step();
         ASSERT_LT(art->shot_age, after + 0.05) << "the shot reached the art";
     }

@@ -19,6 +19,7 @@
 #include "game/models/model_fixture.h"  // IWYU pragma: keep
 #include "game/models/reference_soldier_shaders.h"
 #include "game/models/soldier_assets.h"
+#include "gl_required.h"
 
 namespace qrv::models {
 namespace {
@@ -158,7 +159,7 @@ class SoldierAtlasGlTest : public test::ModelSoldierTest {
   protected:
     void SetUp() override {
         test::ModelSoldierTest::SetUp();
-        if (!test::GlContext::get().device) GTEST_SKIP() << "no GLES 3 context: " << test::GlContext::get().error;
+        if (!test::GlContext::get().device) QRV_GL_UNAVAILABLE() << "no GLES 3 context: " << test::GlContext::get().error;
         renderer_ = std::make_unique<Renderer>(*test::GlContext::get().device, test::GlContext::get().window.get());
     }
     // A screen of trench mud with one soldier standing at (80, 100).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "engine/core/log_capture.h"
 #include "engine/io/files.h"
@@ -14,6 +15,7 @@
 #include "game/rig/rig.h"
 #include "game/rig/rig_fixtures.h"
 #include "game/rig/rig_pictures.h"
+#include "game/shell/core/relay.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -54,6 +56,18 @@ TEST(CatalogTable, DefaultsKindOrderAndTexels) {
     EXPECT_EQ(Catalog::LEWIS_PROFILE, view_of("lewis"));
     EXPECT_EQ(Catalog::MG08_PROFILE, view_of("mg08"));
     EXPECT_EQ(Catalog::variant_key(*Catalog::find("enfield"), Catalog::ENFIELD_PROFILE), "enfield/profile");
+}
+
+// The catalog, the relay's loadouts and the arsenal name weapons by one identity: every loadout
+// that carries a weapon has its picture here, under the same name.
+TEST(CatalogTable, ItemsAreNamedByTheirWeaponAndEveryArmedLoadoutHasOne) {
+    std::set<shell::WeaponId> pictured;
+    for (const CatalogItem& item : Catalog::ITEMS) {
+        EXPECT_EQ(item.id, shell::weapon_name(item.weapon));
+        EXPECT_TRUE(pictured.insert(item.weapon).second) << item.id;
+    }
+    for (shell::WeaponId loadout : shell::Relay::LOADOUT_WEAPONS)
+        EXPECT_EQ(pictured.count(loadout), loadout == shell::WeaponId::UNARMED ? 0u : 1u) << shell::weapon_name(loadout);
 }
 
 TEST(CatalogTable, SortingConfigurationsAndCategories) {

@@ -22,6 +22,7 @@
 #include "game/rig/rig_pictures.h"
 #include "game/rig/rig_render_fixtures.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -99,7 +100,7 @@ const Case CASES[] = {
 
 TEST(ClipRender, EachClipDrawsASoldier) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     const fs::path out_dir = fs::path(QRV_BINARY_DIR) / "rig_render";
     fs::create_directories(out_dir);
 

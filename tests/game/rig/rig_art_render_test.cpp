@@ -13,6 +13,7 @@
 #include "game/rig/rig_art_fixtures.h"
 #include "game/rig/rig_render_fixtures.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -54,7 +55,7 @@ void keep(const Image& img, const std::string& name) {
 
 TEST(RigArtPictures, FeetOnTheFloorLineAndAnOpaqueMuzzle) {
     auto renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     ArtStage stage(std::move(renderer));
     struct Case {
         const char* weapon;
@@ -96,7 +97,7 @@ TEST(RigArtPictures, FeetOnTheFloorLineAndAnOpaqueMuzzle) {
 
 TEST(RigArtPictures, TheFallenSoldierLiesOnTheFloor) {
     auto renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     ArtStage stage(std::move(renderer));
     RigArt* art = stage.add_art();
     art->present(true, Pose::STAND, 0, 0, "enfield");

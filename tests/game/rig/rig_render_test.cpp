@@ -18,6 +18,7 @@
 #include "game/rig/rig_render_fixtures.h"
 #include "game/rig/stances.h"
 #include "offscreen_renderer.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::rig;
@@ -32,7 +33,7 @@ constexpr Vector2 RIG_PLACE{40, 70};
 
 TEST(RigRender, BritishSoldierAimingTheEnfield) {
     std::unique_ptr<Renderer> renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
 
     fixtures::RigStage stage(VIEW_SIZE, RIG_PLACE);
     Rig* rig = stage.rig;

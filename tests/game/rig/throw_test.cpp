@@ -14,7 +14,7 @@
 #include "game/rig/rig_pictures.h"
 #include "game/rig/rig_fixtures.h"
 #include "game/rig/stances.h"
-#include "game/shell/arena.h"
+#include "game/shell/core/arena.h"
 
 using namespace qrv;
 using namespace qrv::rig;

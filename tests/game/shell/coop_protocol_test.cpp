@@ -1,6 +1,8 @@
 // The session's side of the relay protocol against a scripted relay: the request, deadlines and
 // pings, the reactions to each relay message, game frames, and the local-network path.
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
@@ -68,6 +70,23 @@ TEST_F(CoopFixture, TheRequestCarriesEveryKeyAndPingsKeepTheConnectionAlive) {
     wait(4.0);
     EXPECT_EQ(sent_types(), (std::vector<std::string>{"ping"}));
     EXPECT_TRUE(coop->busy) << "a waiting host has no time limit";
+}
+
+TEST_F(CoopFixture, AStartOrAPingThatCannotGoOutIsTriedAgain) {
+    connected("host", 1);
+    say(relay_message("waiting", {{"count", 2}}));
+    const size_t accepted = wire().sent.size();
+    wire().accept_limit = accepted;  // the wire takes nothing more for now
+    coop->start_room();
+    EXPECT_TRUE(coop->busy) << "the room still waits";
+    EXPECT_TRUE(coop->can_start_room());
+    wait(Coop::PING_SECONDS + 0.1);
+    EXPECT_EQ(wire().sent.size(), accepted) << "neither went out";
+    wire().accept_limit = std::numeric_limits<size_t>::max();
+    frame();
+    EXPECT_EQ(sent_types(), (std::vector<std::string>{"ping"})) << "the ping goes on the next frame";
+    coop->start_room();
+    EXPECT_EQ(sent_types(), (std::vector<std::string>{"start"}));
 }
 
 TEST_F(CoopFixture, WithoutAnAddressThePublicRelayIsUsedAndTheLocalNetworkMayTakeOver) {

@@ -9,6 +9,7 @@
 #include "game/rig/rig_art_fixtures.h"
 #include "offscreen_renderer.h"
 #include "tools/forge/palette.h"
+#include "gl_required.h"
 
 using namespace qrv;
 using namespace qrv::forge;
@@ -65,7 +66,7 @@ TEST(FlatSheets, WhatTheGameReadsHoldsAndTheSidesShowTheirCloth) {
 
 TEST(FlatSheets, ABakedFrameIsTheRigArtsOwnPicture) {
     auto renderer = testing_support::offscreen_renderer();
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     rig::fixtures::ArtStage stage(std::move(renderer));
     const Image& flat = sheet("assets/qrv/uk/uk_sold_running.png");
     for (int frame = 0; frame < 3; ++frame) {

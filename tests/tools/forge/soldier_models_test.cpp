@@ -18,6 +18,7 @@
 #include "engine/scene/scene_tree.h"
 #include "tools/forge/model_preview.h"
 #include "tools/forge/soldier_models.h"
+#include "near.h"
 
 namespace qrv {
 namespace {
@@ -30,9 +31,7 @@ std::unique_ptr<Node3D> load(const std::vector<uint8_t>& bytes, const char* name
     return r.ok() ? r.scene->instantiate() : nullptr;
 }
 
-bool near(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    return (a - b).length() < eps;
-}
+using qrv::testing_support::near;
 
 TEST(SoldierModels, SoldierModelHoldsItsSkeletonBodyPropsAndClips) {
     std::unique_ptr<Node3D> m = load(SoldierModels::soldier(), SoldierModels::SOLDIER);

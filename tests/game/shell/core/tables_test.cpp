@@ -29,6 +29,21 @@ TEST(RelayTables, EveryLoadoutBelongsToExactlyOneClassAndTheFirstOfEachIsTheClas
     EXPECT_EQ(Relay::FieldRules::TITLES[Rules::DEATH_RUN], "Death Run");
 }
 
+TEST(WeaponIds, EveryWeaponHasOneNameThatNamesItBack) {
+    std::set<std::string_view> names;
+    for (size_t i = 0; i < qrv::shell::WEAPON_ID_COUNT; ++i) {
+        const auto id = qrv::shell::WeaponId(i);
+        const std::string_view name = qrv::shell::weapon_name(id);
+        EXPECT_FALSE(name.empty()) << i;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(qrv::shell::weapon_named(name), id) << name;
+    }
+    EXPECT_FALSE(qrv::shell::weapon_named("Lewis")) << "names are exact";
+    EXPECT_FALSE(qrv::shell::weapon_named(""));
+    for (size_t i = 0; i < Relay::LOADOUT_WEAPONS.size(); ++i)
+        EXPECT_EQ(Relay::BRITISH_WEAPONS[i], qrv::shell::weapon_name(Relay::LOADOUT_WEAPONS[i]));
+}
+
 TEST(RelayTables, ValidRoleAcceptsWholeNumbersFromZeroToTwelve) {
     EXPECT_TRUE(Relay::valid_role(12));
     EXPECT_TRUE(Relay::valid_role(12.0));

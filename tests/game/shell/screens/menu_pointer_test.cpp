@@ -19,6 +19,7 @@
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/role_card.h"
 #include "game/shell/screens/menu_fixture.h"
+#include "gl_required.h"
 
 using qrv::Vector2;
 
@@ -34,7 +35,7 @@ class MenuPointerTest : public menu_test::MenuFixture {
         o.window.vsync = false;
         renderer = game->set_service(qrv::Renderer::create(o));
         window = renderer->get_window();
-        if (!window) GTEST_SKIP() << "no GL window on this machine";
+        if (!window) QRV_GL_UNAVAILABLE() << "no GL window on this machine";
         input = game->set_service(std::make_unique<qrv::Input>(game->tree()));
         pump = std::make_shared<qrv::WindowInput>(*window, *input);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -24,6 +24,7 @@
 #include "game/shell/screens/role_card.h"
 #include "game/shell/screens/settings_panel.h"
 #include "menu_fixture.h"
+#include "gl_required.h"
 
 using qrv::Control;
 using qrv::Rect2;
@@ -158,7 +159,7 @@ TEST_F(MenuScreenshotTest, MenuAndSettingsAreReadableOnDesktopAndPortraitPhone) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!shoot(c.window, c.platform, std::string(c.name) + ".png")) GTEST_SKIP() << "no GL context";
+        if (!shoot(c.window, c.platform, std::string(c.name) + ".png")) QRV_GL_UNAVAILABLE() << "no GL context";
         ASSERT_EQ(picture.get_width(), c.window.x);
         ASSERT_EQ(picture.get_height(), c.window.y);
         const Vector2 logical(menu->scale().logical_size);

@@ -14,7 +14,6 @@
 #include "game/shell/screens/boot.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_card.h"
-#include "game/shell/screens/sandbox_page.h"
 
 namespace coop_test {
 namespace {
@@ -49,7 +48,10 @@ TEST(ShellScenes, EveryIdTheShellOpensHasItsRealSceneOrAStandIn) {
     auto built = [&](std::string_view id) { return registry.instantiate(id, game); };
     EXPECT_NE(dynamic_cast<qrv::shell::Boot*>(built("dev/boot").get()), nullptr);
     EXPECT_NE(dynamic_cast<MainMenu*>(built("coop/menu").get()), nullptr);
-    EXPECT_NE(dynamic_cast<qrv::shell::SandboxPage*>(built("dev/sandbox").get()), nullptr);
+    // The developer page is the labs' own; the shell alone gives it a stand-in.
+    std::unique_ptr<qrv::Node> sandbox = built("dev/sandbox");
+    ASSERT_NE(stand_in(sandbox.get()), nullptr);
+    EXPECT_EQ(stand_in(sandbox.get())->get_scene_id(), "dev/sandbox");
     std::unique_ptr<qrv::Node> rts = built("dev/rts/rts");
     ASSERT_NE(rts, nullptr);
     EXPECT_EQ(rts->get_name(), "RealRts");

@@ -1,15 +1,14 @@
 #pragma once
-// The touch layer of a battle screen and the aim source of every fighter. A screen-space layer
+// The touch layer of a battle screen and the aim source of every fighter on its view. A screen-space layer
 // "MobileControls" under the battle root: on a touch device (or when forced) it draws a movement
 // stick, a throw button and an auto-fire switch, turns fingers into the named input actions and
 // an aim point, fires on a tap or while a finger is held on the battlefield, zooms the battle
 // camera when two fingers pinch, and passes fingers on the screen's own controls on as mouse
-// input. Fighters reach it without references, through the view's metadata: `world_aim` gives the
-// aim point in the world (the touch aim, else the mouse) and `automatic_aim` the aim-assist point.
+// input. Fighters reach it without references, through the view's metadata (combat::TouchAim):
+// `world_aim` gives the aim point in the world (the touch aim, else the mouse) and `automatic_aim`
+// the aim-assist point.
 //
-// The fighter it speaks to is read and written by property name, so any actor can stand in:
-// "downed" and "team" through its HitReceiver; "use_revolver", "throw_held", "throw_elapsed",
-// "facing" and "weapons_enabled" read; "fire_suppressed", "tap_pending" and "throw_held" written.
+// The fighter it serves is read as a hit receiver (downed, team) and a combat::TouchFighter.
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/signal.h"
 #include "engine/render/canvas_layer.h"
+#include "game/combat/touch_aim.h"
 
 namespace qrv {
 class BaseButton;
@@ -30,19 +30,20 @@ class Node2D;
 class ScrollContainer;
 class Slider;
 class Viewport;
-namespace shell {
-class PlatformButtons;
-}
 }  // namespace qrv
 
 namespace qrv::combat {
-
 class DepotCamera;
+}
 
-class MobileControls : public CanvasLayer {
+namespace qrv::shell {
+
+class PlatformButtons;
+
+class MobileControls : public CanvasLayer, public combat::TouchAim {
   public:
-    static constexpr const char* AIM_KEY = "qrv_touch_aim";
-    static constexpr const char* CONTROLS_KEY = "qrv_mobile_controls";
+    static constexpr const char* AIM_KEY = combat::TouchAim::AIM_KEY;
+    static constexpr const char* CONTROLS_KEY = combat::TouchAim::CONTROLS_KEY;
     static constexpr const char* MOVE_ACTIONS[4] = {"move_left", "move_right", "move_up", "move_down"};
     static constexpr int LAYER = 7;
     static constexpr float STICK_RADIUS = 72.0f;
@@ -69,9 +70,9 @@ class MobileControls : public CanvasLayer {
 
     // ---- Class-level: every fighter's aim ----
     // The aim point in world pixels: the touch aim of the actor's view, else the mouse.
-    static Vector2 world_aim(const Node2D& actor);
+    static Vector2 world_aim(const Node2D& actor) { return combat::TouchAim::world_aim(actor); }
     // The aim-assist point while a touch layer with auto fire serves the actor's view.
-    static std::optional<Vector2> automatic_aim(Node2D& actor);
+    static std::optional<Vector2> automatic_aim(Node2D& actor) { return combat::TouchAim::automatic_aim(actor); }
     // The touch layer serving the view, or null.
     static MobileControls* of(const Viewport* view);
     // The auto-fire switch, shared by every battle of a run (kept by the game's tree).
@@ -129,11 +130,12 @@ class MobileControls : public CanvasLayer {
     const std::vector<std::pair<int, Vector2>>& get_world_touches() const { return world_touches_; }
     float get_pinch_span() const { return pinch_span_; }
     Control* get_hud() const;
-    shell::PlatformButtons* get_toolbar() const;
+    PlatformButtons* get_toolbar() const;
     // Draws the HUD on the surface that asks (the layer's own HUD).
     void draw_hud(CanvasItem& on) const;
 
   protected:
+    std::optional<Vector2> assist_point(Node2D& actor) override;
     void _ready() override;
     void _exit_tree() override;
     void _process(double delta) override;
@@ -146,7 +148,7 @@ class MobileControls : public CanvasLayer {
     Rect2 screen() const;
     Node* battle_root() const;
     Node2D* fighter() const;
-    DepotCamera* battle_camera() const;
+    combat::DepotCamera* battle_camera() const;
     bool overlay_showing() const;
     bool weapon_controls_available() const;
     bool battlefield_fire_available() const;
@@ -217,4 +219,4 @@ class MobileControls : public CanvasLayer {
     Connection size_changed_;
 };
 
-}  // namespace qrv::combat
+}  // namespace qrv::shell

@@ -1,4 +1,6 @@
-#include "game/shell/arena.h"
+#include "game/shell/arena_walk.h"
+
+#include "game/shell/core/arena.h"
 
 #include <cmath>
 #include <memory>
@@ -14,8 +16,8 @@ namespace {
 constexpr double MAX_CELLS_PER_AXIS = 4096.0;
 }  // namespace
 
-void Arena::build_walk_grid(AStarGrid2D& grid, const PhysicsWorld2D& space, Vector2 origin, Vector2 end,
-                            float step, float clearance, uint32_t mask) {
+void ArenaWalk::build_walk_grid(AStarGrid2D& grid, const PhysicsWorld2D& space, Vector2 origin, Vector2 end,
+                                float step, float clearance, uint32_t mask) {
     Vector2i cells{0, 0};
     if (step > 0.0f && std::isfinite(step) && origin.is_finite() && end.is_finite()) {
         double cx = std::floor(double(end.x - origin.x) / step) + 1.0;
@@ -35,14 +37,14 @@ void Arena::build_walk_grid(AStarGrid2D& grid, const PhysicsWorld2D& space, Vect
     for (int32_t y = 0; y < cells.y; ++y) {
         for (int32_t x = 0; x < cells.x; ++x) {
             Vector2 layout = origin + Vector2{float(x), float(y)} * step;
-            query.transform = Transform2D::translation(to_world(layout));
+            query.transform = Transform2D::translation(Arena::to_world(layout));
             grid.set_point_solid({x, y}, !space.intersect_shape(query, 1).empty());
         }
     }
 }
 
-bool Arena::walk_segment_clear(const PhysicsWorld2D& space, Vector2 start, Vector2 end, float clearance,
-                               uint32_t mask) {
+bool ArenaWalk::walk_segment_clear(const PhysicsWorld2D& space, Vector2 start, Vector2 end, float clearance,
+                                   uint32_t mask) {
     Vector2 along = end - start;
     if (along.length() < 0.1f) return true;
     Vector2 side = along.normalized().orthogonal() * clearance;

@@ -1,28 +1,15 @@
-#include "game/shell/arena.h"
+#include "game/shell/arena_walk.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/random_number_generator.h"
 #include "engine/physics/physics_fixtures.h"
+#include "game/shell/core/arena.h"
 
 using namespace qrv;
 using qrv::shell::Arena;
+using qrv::shell::ArenaWalk;
 
-TEST(Arena, ProjectionFixesTheOriginAndTiltsTheAxes) {
-    EXPECT_EQ(Arena::to_world(Arena::ORIGIN), Arena::ORIGIN);
-    EXPECT_EQ(Arena::to_world(Arena::ORIGIN + Vector2{100, 0}), Arena::ORIGIN + Vector2(100, -50));
-    EXPECT_EQ(Arena::to_world(Arena::ORIGIN + Vector2{0, 100}), Arena::ORIGIN + Vector2(100, 50));
-    RandomNumberGenerator rng;
-    rng.set_seed(7);
-    for (int i = 0; i < 200; ++i) {
-        Vector2 p{rng.randf_range(-3000.0f, 3000.0f), rng.randf_range(-3000.0f, 3000.0f)};
-        Vector2 back = Arena::to_layout(Arena::to_world(p));
-        EXPECT_NEAR(back.x, p.x, 1e-3f);
-        EXPECT_NEAR(back.y, p.y, 1e-3f);
-    }
-}
-
-TEST(Arena, WalkGridSizeAndBlockedCells) {
+TEST(ArenaWalk, WalkGridSizeAndBlockedCells) {
     test::PhysicsScene s;
     struct Case {
         Vector2 end;
@@ -30,7 +17,7 @@ TEST(Arena, WalkGridSizeAndBlockedCells) {
     } cases[] = {{{95, 40}, {5, 3}}, {{100, 40}, {6, 3}}, {{0, 0}, {1, 1}}};
     for (const auto& c : cases) {
         AStarGrid2D grid;
-        Arena::build_walk_grid(grid, s.world, {0, 0}, c.end, 20.0f, 4.0f, 1);
+        ArenaWalk::build_walk_grid(grid, s.world, {0, 0}, c.end, 20.0f, 4.0f, 1);
         EXPECT_EQ(grid.get_region().size, c.cells) << c.end.x;
     }
 
@@ -39,7 +26,7 @@ TEST(Arena, WalkGridSizeAndBlockedCells) {
     s.wall(blocked, {6, 6}, 1, 0);
     s.wall(Arena::to_world(Vector2{80, 0}), {6, 6}, 4, 0);
     AStarGrid2D grid;
-    Arena::build_walk_grid(grid, s.world, {0, 0}, {100, 40}, 20.0f, 4.0f, 1);
+    ArenaWalk::build_walk_grid(grid, s.world, {0, 0}, {100, 40}, 20.0f, 4.0f, 1);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(grid.is_point_solid({x, y}), x == 2 && y == 1) << x << "," << y;
@@ -55,17 +42,17 @@ TEST(Arena, WalkGridSizeAndBlockedCells) {
     }
 
     AStarGrid2D bad;
-    Arena::build_walk_grid(bad, s.world, {0, 0}, {100, 40}, 0.0f, 4.0f, 1);
+    ArenaWalk::build_walk_grid(bad, s.world, {0, 0}, {100, 40}, 0.0f, 4.0f, 1);
     EXPECT_EQ(bad.get_region().size, Vector2i(0, 0));
 }
 
-TEST(Arena, WalkSegmentClearTestsBothSides) {
+TEST(ArenaWalk, WalkSegmentClearTestsBothSides) {
     test::PhysicsScene s;
     // A wall that only the upper side ray (y = -6) crosses, not the centre line (y = 0).
     s.wall({50, -6.5f}, {10, 5}, 1, 0);
-    EXPECT_FALSE(Arena::walk_segment_clear(s.world, {0, 0}, {100, 0}, 6.0f, 1));
-    EXPECT_TRUE(Arena::walk_segment_clear(s.world, {0, 0}, {100, 0}, 2.0f, 1));
-    EXPECT_TRUE(Arena::walk_segment_clear(s.world, {0, 0}, {100, 0}, 6.0f, 2));
+    EXPECT_FALSE(ArenaWalk::walk_segment_clear(s.world, {0, 0}, {100, 0}, 6.0f, 1));
+    EXPECT_TRUE(ArenaWalk::walk_segment_clear(s.world, {0, 0}, {100, 0}, 2.0f, 1));
+    EXPECT_TRUE(ArenaWalk::walk_segment_clear(s.world, {0, 0}, {100, 0}, 6.0f, 2));
     // Nearly no movement is always clear, even inside a wall.
-    EXPECT_TRUE(Arena::walk_segment_clear(s.world, {50, -6}, {50.05f, -6}, 6.0f, 1));
+    EXPECT_TRUE(ArenaWalk::walk_segment_clear(s.world, {50, -6}, {50.05f, -6}, 6.0f, 1));
 }

@@ -1,11 +1,11 @@
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 
-#include "battle_world.h"
+#include "game/combat/battle_world.h"
 #include "engine/input/input.h"
 #include "engine/scene/input_event.h"
 #include "engine/ui/button.h"
@@ -13,14 +13,17 @@
 #include "engine/ui/h_slider.h"
 #include "engine/render/camera2d.h"
 #include "game/combat/depot_camera.h"
+#include "game/combat/touch_fighter.h"
 
 using namespace combat_test;
+using qrv::combat::TouchFighter;
+using qrv::shell::MobileControls;
 
 namespace {
 
-// The fighter the layer speaks to, by the names it reads and writes, recording the action events
-// it is sent.
-class Pilot : public Soldier {
+// The fighter the layer serves, through the typed interface it reads and writes, recording the
+// action events it is sent.
+class Pilot : public Soldier, public TouchFighter {
   public:
     bool fire_suppressed = false;
     bool tap_pending = true;
@@ -37,21 +40,15 @@ class Pilot : public Soldier {
         return n;
     }
 
-    bool set_property(std::string_view name, const Variant& value) override {
-        if (name == "fire_suppressed") fire_suppressed = value.as_bool();
-        else if (name == "tap_pending") tap_pending = value.as_bool();
-        else if (name == "throw_held") throw_held = value.as_bool();
-        else return Soldier::set_property(name, value);
-        return true;
+    bool sidearm_in_hand() const override { return use_revolver; }
+    bool throw_in_hand() const override { return throw_held || throw_elapsed >= 0.0; }
+    float facing_side() const override { return facing < 0.0 ? -1.0f : 1.0f; }
+    bool weapons_ready() const override { return weapons_enabled; }
+    void suppress_fire() override {
+        fire_suppressed = true;
+        tap_pending = false;
     }
-    Variant get_property(std::string_view name) const override {
-        if (name == "throw_held") return throw_held;
-        if (name == "throw_elapsed") return throw_elapsed;
-        if (name == "use_revolver") return use_revolver;
-        if (name == "facing") return facing;
-        if (name == "weapons_enabled") return weapons_enabled;
-        return Soldier::get_property(name);
-    }
+    void drop_throw() override { throw_held = false; }
 
   protected:
     void _input(InputEvent& event) override {
@@ -420,4 +417,30 @@ TEST(MobileControls, SlidersFollowTheFingerAndThrowsAimAhead) {
     aim = MobileControls::world_aim(*t.runner);
     EXPECT_NEAR(aim.x, foe->get_position().x, 0.05f);
     EXPECT_NEAR(aim.y, foe->get_position().y - 20.0f + 34.0f, 0.05f);
+}
+
+// The real fighter under the layer: aim assist on touch repeats its sidearm at the target.
+TEST(MobileControls, TouchAimAssistRepeatsTheFightersSidearmAtTheTarget) {
+    BattleWorld w;
+    w.game.set_service(std::make_unique<Input>(w.game.tree()));
+    double clock = 1.0;
+    w.game.tree().set_clock([&clock] { return clock; });
+    std::unique_ptr<Runner> made = Runner::make();
+    made->set_position({640, 400});
+    made->set_campaign_role(2);  // the medic's Webley
+    Runner* r = w.battle->add_child(std::move(made));
+    Soldier* enemy = w.soldier({900, 400}, {"hostile_infantry"}, 2, false);
+    enemy->invulnerable = true;
+    auto layer = std::make_unique<MobileControls>();
+    layer->force_enabled = true;
+    w.battle->add_child(std::move(layer));
+    int shots = 0;
+    r->weapon_fired.connect([&shots] { ++shots; });
+    for (int i = 0; i < 120; ++i) {  // two seconds, no finger on the trigger
+        clock += 1.0 / 60.0;
+        w.frames(1);
+    }
+    EXPECT_GE(shots, 4);
+    ASSERT_FALSE(w.effects->get_rounds().empty());
+    EXPECT_EQ(w.effects->get_rounds().back()->victim, enemy->get_instance_id());
 }

@@ -2,15 +2,8 @@
 // The battlefield geometry every mode shares: positions are planned on a flat layout and drawn in a
 // 2:1 isometric projection about one fixed point. Ground distances (throw ranges, cover edges,
 // formations) are measured on the layout, so a layout circle becomes a 2:1 ellipse on screen.
-#include <cstdint>
-
-#include "engine/core/astar_grid2d.h"
 #include "engine/core/rect2.h"
 #include "engine/core/vector2.h"
-
-namespace qrv {
-class PhysicsWorld2D;
-}
 
 namespace qrv::shell {
 
@@ -31,15 +24,6 @@ class Arena {
         float h = r.x * 0.5f;
         return ORIGIN + Vector2{h - r.y, h + r.y};
     }
-
-    // Fills `grid` for the layout rectangle from `origin` to `end`: cell (x, y) stands for the world
-    // point to_world(origin + (x, y) × step) and is solid when a circle of radius `clearance` there
-    // touches a body on `mask`. A non-positive or non-finite step leaves the grid empty.
-    static void build_walk_grid(AStarGrid2D& grid, const PhysicsWorld2D& space, Vector2 origin, Vector2 end,
-                                float step, float clearance, uint32_t mask);
-    // True when a body of half-width `clearance` can walk straight from start to end (world points).
-    static bool walk_segment_clear(const PhysicsWorld2D& space, Vector2 start, Vector2 end, float clearance,
-                                   uint32_t mask);
 };
 
 }  // namespace qrv::shell

@@ -1,4 +1,4 @@
-#include "game/combat/mobile_controls.h"
+#include "game/shell/screens/mobile_controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +22,11 @@
 #include "game/combat/depot_camera.h"
 #include "game/combat/hit_receiver.h"
 #include "game/shell/coop.h"
+#include "game/combat/touch_fighter.h"
 #include "game/shell/screens/platform_buttons.h"
 #include "game/shell/screens/touch_gui.h"
 
-namespace qrv::combat {
+namespace qrv::shell {
 
 namespace {
 
@@ -38,18 +39,19 @@ constexpr float DEFAULT_THROW_REACH = 150.0f;
 constexpr float DEFAULT_THROW_NEAR = 62.0f;
 constexpr float DEFAULT_THROW_DROP = 34.0f;
 
-Variant property(const Node* node, std::string_view name) {
-    return node ? node->get_property(name) : Variant();
-}
+using combat::BattleTargets;
+using combat::DepotCamera;
+using combat::HitReceiver;
+using combat::TouchFighter;
 
 bool downed(Node* actor) {
     HitReceiver* receiver = actor ? HitReceiver::of(actor) : nullptr;
-    return receiver ? receiver->is_downed() : property(actor, "downed").as_bool();
+    return receiver && receiver->is_downed();
 }
 
 int team_of(Node* actor) {
     HitReceiver* receiver = actor ? HitReceiver::of(actor) : nullptr;
-    return receiver ? receiver->get_team() : int(property(actor, "team").as_int(-1));
+    return receiver ? receiver->get_team() : -1;
 }
 
 bool shown(const Node* node) {
@@ -86,7 +88,7 @@ MobileControls::~MobileControls() = default;
 
 MobileControls* MobileControls::of(const Viewport* view) {
     if (!view || !view->has_meta(CONTROLS_KEY)) return nullptr;
-    return ObjectDB::get_as<MobileControls>(ObjectId{uint64_t(view->get_meta(CONTROLS_KEY).as_int())});
+    return dynamic_cast<MobileControls*>(combat::TouchAim::of(view));
 }
 
 bool MobileControls::auto_fire_enabled(const Node& any) {
@@ -100,31 +102,20 @@ void MobileControls::set_auto_fire_enabled(Node& any, bool on) {
     if (Node* root = tree ? tree->get_root() : nullptr) root->set_meta(AUTO_FIRE_KEY, on);
 }
 
-Vector2 MobileControls::world_aim(const Node2D& actor) {
+std::optional<Vector2> MobileControls::assist_point(Node2D& actor) {
     const Viewport* view = actor.get_viewport();
-    if (view && view->has_meta(AIM_KEY)) {
-        Variant aim = view->get_meta(AIM_KEY);
-        if (const Vector2* at = aim.get_if<Vector2>())
-            return view->get_canvas_transform().affine_inverse().xform(*at);
-    }
-    // The engine's pointer path: window pixels through the view's screen and canvas transforms.
-    return actor.get_global_mouse_position();
-}
-
-std::optional<Vector2> MobileControls::automatic_aim(Node2D& actor) {
-    MobileControls* layer = of(actor.get_viewport());
-    if (!layer || !auto_fire_enabled(actor) || !layer->can_auto_fire(actor)) return std::nullopt;
-    int64_t now = layer->now();
-    if (now >= layer->next_auto_scan_) {
-        const Viewport* view = actor.get_viewport();
+    if (!view || !auto_fire_enabled(actor) || !can_auto_fire(actor)) return std::nullopt;
+    int64_t now = this->now();
+    if (now >= next_auto_scan_) {
         Rect2 inset = view->get_visible_rect().grow(-AUTO_SCREEN_INSET);
         Rect2 area = view->get_canvas_transform().affine_inverse().xform(inset);
-        float reach = property(&actor, "use_revolver").as_bool() ? layer->sidearm_auto_reach : AUTO_REACH;
+        const combat::TouchFighter* fighter = combat::TouchFighter::of(&actor);
+        float reach = fighter && fighter->sidearm_in_hand() ? sidearm_auto_reach : AUTO_REACH;
         Node2D* target = BattleTargets::closest(actor, reach, team_of(&actor), area);
-        layer->auto_target_ = target ? target->get_instance_id() : ObjectId();
-        layer->next_auto_scan_ = now + AUTO_SCAN_MILLISECONDS;
+        auto_target_ = target ? target->get_instance_id() : ObjectId();
+        next_auto_scan_ = now + AUTO_SCAN_MILLISECONDS;
     }
-    auto* target = ObjectDB::get_as<Node2D>(layer->auto_target_);
+    auto* target = ObjectDB::get_as<Node2D>(auto_target_);
     if (!target || !target->is_inside_tree()) return std::nullopt;
     auto* area = dynamic_cast<CollisionObject2D*>(target->get_node_or_null("AimTarget"));
     if (!area || area->get_collision_layer() == 0) return std::nullopt;
@@ -139,9 +130,8 @@ bool MobileControls::can_auto_fire(const Node2D& actor) const {
         return false;
     if (!battlefield_fire_available()) return false;
     if (!world_touches_.empty() || throw_touch_ >= 0 || menu_touch_ >= 0 || auto_touch_ >= 0) return false;
-    if (property(&actor, "throw_held").as_bool()) return false;
-    if (property(&actor, "throw_elapsed").as_float(-1.0) >= 0.0) return false;
-    return true;
+    const TouchFighter* fighter = TouchFighter::of(self);
+    return !fighter || !fighter->throw_in_hand();
 }
 
 // ---- life --------------------------------------------------------------------------------------
@@ -149,16 +139,16 @@ bool MobileControls::can_auto_fire(const Node2D& actor) const {
 void MobileControls::_ready() {
     Viewport* v = get_viewport();
     view_ = v ? v->get_instance_id() : ObjectId();
-    enabled_ = force_enabled || shell::PlatformButtons::wants_touch(*this);
+    enabled_ = force_enabled || PlatformButtons::wants_touch(*this);
     set_process(enabled_);
     set_process_input(enabled_);
-    const bool web = shell::PlatformButtons::device_of(get_tree() ? get_tree()->game() : nullptr).os == OsKind::WEB;
+    const bool web = PlatformButtons::device_of(get_tree() ? get_tree()->game() : nullptr).os == OsKind::WEB;
     if (enabled_ || web) {
-        auto toolbar = std::make_unique<shell::PlatformButtons>();
+        auto toolbar = std::make_unique<PlatformButtons>();
         toolbar->menu_action = [this] {
             if (fields_back) {
                 send_key(int(Key::ESCAPE));
-            } else if (shell::Coop* coop = shell::Coop::of(this)) {
+            } else if (Coop* coop = Coop::of(this)) {
                 coop->leave_battle();
             }
         };
@@ -292,7 +282,8 @@ bool MobileControls::weapon_controls_available() const {
     if (!show_weapons) return false;
     DepotCamera* camera = battle_camera();
     Node2D* followed = camera ? camera->get_runner() : nullptr;
-    return !followed || property(followed, "weapons_enabled").as_bool(true);
+    const TouchFighter* fighter = TouchFighter::of(followed);
+    return !fighter || fighter->weapons_ready();
 }
 
 bool MobileControls::battlefield_fire_available() const {
@@ -315,8 +306,8 @@ Control* MobileControls::get_hud() const {
     return ObjectDB::get_as<Control>(hud_);
 }
 
-shell::PlatformButtons* MobileControls::get_toolbar() const {
-    return ObjectDB::get_as<shell::PlatformButtons>(toolbar_);
+PlatformButtons* MobileControls::get_toolbar() const {
+    return ObjectDB::get_as<PlatformButtons>(toolbar_);
 }
 
 template <class T>
@@ -364,10 +355,10 @@ ScrollContainer* MobileControls::scroll_at(Vector2 at) const {
 void MobileControls::layout_controls() {
     touch_bounds_ = screen();
     if (const Viewport* v = view()) {
-        const auto& device = shell::PlatformButtons::device_of(get_tree() ? get_tree()->game() : nullptr);
+        const auto& device = PlatformButtons::device_of(get_tree() ? get_tree()->game() : nullptr);
         if (device.os == OsKind::ANDROID && device.safe_area)
             if (std::optional<Rect2> safe = device.safe_area()) {
-                Rect2 mapped = shell::PlatformButtons::window_to_view(*v, *safe);
+                Rect2 mapped = PlatformButtons::window_to_view(*v, *safe);
                 Rect2 cut = touch_bounds_.intersection(mapped);
                 if (cut.size.x > 0.0f && cut.size.y > 0.0f) touch_bounds_ = cut;
             }
@@ -461,10 +452,7 @@ void MobileControls::become_menu_finger(int finger, Vector2 at) {
 }
 
 void MobileControls::suppress_fighter_fire() const {
-    if (Node2D* f = fighter()) {
-        f->set_property("fire_suppressed", true);
-        f->set_property("tap_pending", false);
-    }
+    if (TouchFighter* f = TouchFighter::of(fighter())) f->suppress_fire();
 }
 
 void MobileControls::set_slider_from(Slider& slider, float x) const {
@@ -500,7 +488,7 @@ void MobileControls::touch_down(int finger, Vector2 at) {
         if (button || scroll) {
             become_menu_finger(finger, at);
             menu_scroll_ = scroll ? scroll->get_instance_id() : ObjectId();
-            shell::PlatformButtons* toolbar = get_toolbar();
+            PlatformButtons* toolbar = get_toolbar();
             if (button && (button->is_in_group(DIRECT_GROUP) || (toolbar && toolbar->is_ancestor_of(button)))) {
                 mobile_button_ = button->get_instance_id();
             } else {
@@ -585,8 +573,10 @@ void MobileControls::aim_default_throw() {
         return;
     }
     Vector2 direction = stick_value_;
-    if (direction.length_squared() == 0.0f)
-        direction = {property(thrower, "facing").as_float(1.0) < 0.0 ? -1.0f : 1.0f, 0.0f};
+    if (direction.length_squared() == 0.0f) {
+        const TouchFighter* f = TouchFighter::of(thrower);
+        direction = {f ? f->facing_side() : 1.0f, 0.0f};
+    }
     set_aim(canvas.xform(feet + direction.normalized() * DEFAULT_THROW_REACH));
 }
 
@@ -643,7 +633,7 @@ void MobileControls::touch_up(int finger, Vector2 at, bool cancelled) {
     } else if (finger == throw_touch_) {
         throw_touch_ = -1;
         if (cancelled) {
-            if (Node2D* f = fighter()) f->set_property("throw_held", false);
+            if (TouchFighter* f = TouchFighter::of(fighter())) f->drop_throw();
         } else if (usable && world_touches_.empty() && at.distance_to(throw_origin_) > THROW_DRAG) {
             set_aim(at);
         }
@@ -730,7 +720,7 @@ void MobileControls::release_actions() {
     movement_touch_ = -1;
     stop_touch_fire();
     if (throw_touch_ >= 0) {
-        if (Node2D* f = fighter()) f->set_property("throw_held", false);
+        if (TouchFighter* f = TouchFighter::of(fighter())) f->drop_throw();
         send_action("throw_grenade", false);
     }
     if (menu_touch_ >= 0 && !ObjectDB::is_alive(mobile_button_) && !ObjectDB::is_alive(menu_slider_) && !menu_scrolled_)
@@ -805,7 +795,7 @@ void MobileControls::draw_hud(CanvasItem& on) const {
         float baseline = center.y + (font->get_ascent(size) - font->get_descent(size)) * 0.5f;
         const float width = 200.0f;
         on.draw_string(font, {center.x - width * 0.5f, std::round(baseline)}, text, HorizontalAlignment::CENTER, width,
-                       size, alpha(shell::PlatformButtons::INK, opacity));
+                       size, alpha(PlatformButtons::INK, opacity));
     };
     if (throw_button_shown()) {
         const bool off = !throw_enabled;
@@ -823,4 +813,4 @@ void MobileControls::draw_hud(CanvasItem& on) const {
     if (throw_touch_ >= 0) on.draw_arc(aim_position_, 9.0f, 0.0f, 2.0f * PI, 21, ACTIVE, 1.2f, true);
 }
 
-}  // namespace qrv::combat
+}  // namespace qrv::shell
