@@ -123,6 +123,10 @@ void BattleRound::on_member_died(int seat) {
         // A seat whose lives are spent stays down.
         if (lives_[at] == 0) return;
     }
+    if (!settings.seats_return) {
+        if (hooks.status_changed) hooks.status_changed();
+        return;
+    }
     respawn_times_[at] = settings.respawn_delay;
     if (hooks.status_changed) hooks.status_changed();
 }

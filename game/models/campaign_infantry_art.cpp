@@ -59,7 +59,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
     if (!ModelCatalog::is_model(body)) {
         log_warning("Campaign infantry art %s: body %lld is unknown; the British body is drawn", get_name().c_str(),
                     static_cast<long long>(body));
-        body = ModelCatalog::BRITISH;
+        body = int64_t(ModelCatalog::BRITISH);
     }
     if (!Gear::is_weapon(stage)) stage = Gear::ENFIELD;
     if (headgear < 0 || headgear > 2) headgear = 0;
