@@ -31,6 +31,7 @@
 #include "game/battle/battle_scenes.h"
 #include "game/combat/combat_scenes.h"
 #include "game/labs/lab_scenes.h"
+#include "game/trials/trials_scenes.h"
 #include "game/shell/screens/boot.h"
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
@@ -79,6 +80,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     qrv::shell::register_shell_scenes(game.registry());
     qrv::combat::register_combat_scenes(game.registry());
     qrv::battle::register_battle_scenes(game.registry());
+    qrv::trials::register_trials_scenes(game.registry());
     qrv::labs::register_lab_scenes(game.registry());
     // The window exists before the session, which fits it to the screen when it starts.
     const bool windowed = !options->headless && options->screenshot.empty();

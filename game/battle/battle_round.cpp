@@ -123,6 +123,10 @@ void BattleRound::on_member_died(int seat) {
         // A seat whose lives are spent stays down.
         if (lives_[at] == 0) return;
     }
+    if (!settings.seats_return) {
+        if (hooks.status_changed) hooks.status_changed();
+        return;
+    }
     respawn_times_[at] = settings.respawn_delay;
     if (hooks.status_changed) hooks.status_changed();
 }
@@ -195,7 +199,7 @@ void BattleRound::finish(const std::string& title) {
         Member m(node);
         if (settings.end_guards_seats) {
             m.set_invulnerable(true);
-            if (m.fighter) m.fighter->throw_held = false;
+            if (m.fighter) m.fighter->throws.throw_held = false;
         }
         if (!m.downed()) node->set_physics_process(false);
     }

@@ -70,6 +70,8 @@ class BattleRound {
         // Lives per seat; 0 keeps none and every fallen seat comes back.
         int max_lives = 0;
         double respawn_delay = RESPAWN_DELAY;
+        // False: a fallen seat stays down and no respawn clock starts (the trials).
+        bool seats_return = true;
         // The end title when every human seat has spent its lives.
         std::string lives_spent_title;
         // The round waits from entry until the hold is released (online, the handshake).

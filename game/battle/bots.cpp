@@ -252,7 +252,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
                 bot.target = objective->get_instance_id();
         }
         bot.aim_clock = AIM_CHECK;
-        if (fighter.medic && fighter.grenade_cooldown <= 0.0f) heal(fighter);
+        if (fighter.throws.medic && fighter.throws.grenade_cooldown <= 0.0f) heal(fighter);
     }
     Node2D* target = bot.target_node();
     if (target_gone(target)) {

@@ -342,11 +342,11 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
     if (local && !local->weapons_enabled) return;
 
     if (event.is_action("throw_grenade")) {
-        if (local && !local->grenade_unlocked) return;
+        if (local && !local->throws.grenade_unlocked) return;
         if (event.is_pressed()) {
-            if (local) local->throw_held = true;
-        } else if (local && local->throw_held) {
-            local->throw_held = false;
+            if (local) local->throws.throw_held = true;
+        } else if (local && local->throws.throw_held) {
+            local->throws.throw_held = false;
             last_aim = shell::MobileControls::world_aim(depot->battle_root());
             queued_grenade = true;
         }

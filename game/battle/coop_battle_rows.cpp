@@ -166,7 +166,7 @@ Row::PoseRow CoopBattle::pose_row(Node2D* actor) const {
 
 double CoopBattle::unarmed_stride(Node2D* fighter) const {
     auto* r = dynamic_cast<Runner*>(fighter);
-    return r && r->is_unarmed() ? double(r->stride) : -1.0;
+    return r && r->is_unarmed() ? double(r->movement.stride) : -1.0;
 }
 
 Vector2 CoopBattle::tracking_angles(Node2D* fighter) const {
@@ -176,12 +176,12 @@ Vector2 CoopBattle::tracking_angles(Node2D* fighter) const {
 
 double CoopBattle::throw_cooldown(Node2D* fighter) const {
     auto* r = dynamic_cast<Runner*>(fighter);
-    return r ? double(r->grenade_cooldown) : 0.0;
+    return r ? double(r->throws.grenade_cooldown) : 0.0;
 }
 
 Vector3 CoopBattle::throw_pose(Node2D* fighter) const {
     if (auto* r = dynamic_cast<Runner*>(fighter))
-        return {float(r->throw_elapsed), r->throw_underfoot ? 1.0f : 0.0f, r->throw_stride};
+        return {float(r->throws.throw_elapsed), r->throws.throw_underfoot ? 1.0f : 0.0f, r->throws.throw_stride};
     if (auto* a = dynamic_cast<AllyRifleman*>(fighter)) return {float(a->medkit_elapsed), 1.0f, a->medkit_stride};
     return {-1.0f, 0.0f, -1.0f};
 }
@@ -428,11 +428,11 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
         const std::optional<Row::ThrowRow>& throw_row = throws[seat];
         if (runner) {
             if (runner->is_unarmed() && strides)
-                if (std::optional<double> stride = Row::unarmed_stride((*strides)[seat])) runner->stride = float(*stride);
+                if (std::optional<double> stride = Row::unarmed_stride((*strides)[seat])) runner->movement.stride = float(*stride);
             if (throw_row) {
-                runner->throw_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::FIGHTER_THROW_TIME);
-                runner->throw_underfoot = throw_row->underfoot;
-                runner->throw_stride = throw_row->has_stride ? float(clamp_real(throw_row->stride, -1.0, 1.0)) : -1.0f;
+                runner->throws.throw_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::FIGHTER_THROW_TIME);
+                runner->throws.throw_underfoot = throw_row->underfoot;
+                runner->throws.throw_stride = throw_row->has_stride ? float(clamp_real(throw_row->stride, -1.0, 1.0)) : -1.0f;
             }
         } else if (mate && throw_row && throw_row->has_stride) {
             mate->medkit_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::SQUADMATE_THROW_TIME);
@@ -442,7 +442,7 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
         apply_pose(fighter, rows[seat]);
         if (runner && cooldowns)
             if (std::optional<double> cooldown = finite_real((*cooldowns)[seat]))
-                runner->grenade_cooldown = float(clamp_real(*cooldown, 0.0, runner->item_cooldown()));
+                runner->throws.grenade_cooldown = float(clamp_real(*cooldown, 0.0, runner->item_cooldown()));
         if (rig::RigArt* art = rig_art_of(fighter); art && tracking)
             if (std::optional<Vector2> angles = Row::tracking((*tracking)[seat]))
                 art->set_tracking_angles(angles->x, angles->y);

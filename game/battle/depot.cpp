@@ -371,7 +371,7 @@ void depot::equip_member(int seat) {
         f->remote_controlled = seat != own_seat;
         f->enable_rig_art();
         f->weapon_fired.connect(this, [this] { start_combat(); });
-        if (!f->medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
+        if (!f->throws.medic) f->grenade_thrown.connect(this, [this] { start_combat(); });
         const bool solo = !coop || !coop->online;
         if (solo && experimental_sniper_art && seat == own_seat && f->weapon.rifle() && f->art &&
             models::port_sniper_art::accepts(f->weapon.campaign_weapon)) {
@@ -405,7 +405,7 @@ void depot::add_infantry_art(int seat) {
     auto art = std::make_unique<models::campaign_infantry_art>();
     art->set_name(std::string(models::campaign_infantry_art::NODE_NAME));
     models::campaign_infantry_art* added = node->add_child(std::move(art));
-    added->configure_unit(body, models::ModelCatalog::BRITISH, gear_weapon_for(item), headgear, item);
+    added->configure_unit(body, int64_t(models::ModelCatalog::BRITISH), gear_weapon_for(item), headgear, item);
 }
 
 int depot::gear_weapon_for(std::string_view item) {

@@ -327,7 +327,7 @@ depot_opening::Hero depot_opening::hero_kind() const {
     if (const combat::Runner* h = hero()) {
         kind.use_rifle = h->weapon.rifle();
         kind.use_revolver = h->weapon.sidearm();
-        kind.medic = h->medic;
+        kind.medic = h->throws.medic;
     }
     return kind;
 }

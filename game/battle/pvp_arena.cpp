@@ -670,7 +670,7 @@ bool pvp_arena::build_teams() {
         } else {
             const int role_class = entry >= 0 && entry <= 3 ? entry : Relay::role_class(entry);
             fighter->set_weapon(role_class != 0 ? combat::FireKind::RIFLE : combat::FireKind::MACHINE_GUN);
-            fighter->medic = role_class == Relay::MEDIC_ROLE;
+            fighter->throws.medic = role_class == Relay::MEDIC_ROLE;
         }
         fighter->remote_controlled = int(seat) != c->seat;
         fighter->bot_controlled = int(seat) >= c->human_count;
@@ -685,7 +685,7 @@ bool pvp_arena::build_teams() {
     if (Label* own = hud_label("Line/LocalTeam")) {
         const int team = sides[size_t(c->seat)];
         std::string text = std::string("Ваша команда · ") + TEAM_NAMES[size_t(team)];
-        if (Runner* me = local_fighter(); me && me->medic) text += " · Медик";
+        if (Runner* me = local_fighter(); me && me->throws.medic) text += " · Медик";
         own->set_text(std::move(text));
         own->add_theme_color_override("font_color", team_color(team));
     }

@@ -18,6 +18,8 @@
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/physics/physics_queries.h"
+#include "game/combat/fighter_movement.h"
+#include "game/combat/fighter_throws.h"
 #include "game/combat/fighter_weapon.h"
 #include "game/combat/health.h"
 #include "game/combat/hit_receiver.h"
@@ -54,9 +56,9 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     static constexpr float WIRE_SPEED_MULTIPLIER = 0.25f;
     static constexpr float WIRE_DAMAGE = HIT_DAMAGE * 0.5f;
     static constexpr Rect2 HEALTH_BAR{-25.0f, -73.0f, 50.0f, 7.0f};
-    static constexpr float GRENADE_COOLDOWN = 3.0f;
-    static constexpr float MEDKIT_COOLDOWN = GRENADE_COOLDOWN * 2.0f;
-    static constexpr float GRENADE_READY_EPSILON = 0.000001f;
+    static constexpr float GRENADE_COOLDOWN = FighterThrows::GRENADE_COOLDOWN;
+    static constexpr float MEDKIT_COOLDOWN = FighterThrows::MEDKIT_COOLDOWN;
+    static constexpr float GRENADE_READY_EPSILON = FighterThrows::READY_EPSILON;
     static constexpr float ART_SCALE = 1.55f;
     static constexpr Color HEAL_TINT{0.67f, 1.39f, 1.03f, 1.0f};
     static constexpr std::array<uint32_t, 2> TEAM_HIT_LAYERS = {256, 512};
@@ -113,10 +115,9 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     static std::unique_ptr<Runner> make();
 
     // ---------------------------------------------------------------- state and body
-    float run_speed = 158.0f;
+    // Speed, facing, run-cycle phase, a trip, horizontal-only input.
+    FighterMovement movement;
     float health_bar_lift = 0.0f;
-    float facing = 1.0f;
-    float stride = 0.0f;
     Vector2 recoil;
     float hit_glow = 0.0f;
     float heal_glow = 0.0f;
@@ -126,7 +127,6 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     float down_age = 0.0f;
     float wire_damage_cooldown = 0.0f;
     float relaxed_idle_time = 0.0f;
-    float stumble_left = 0.0f;
     int team = -1;
     Area2D* team_target = nullptr;
     Vector2 spawn_position;
@@ -137,14 +137,11 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     // ---------------------------------------------------------------- loadout and gating
     // How it fires, the loadout weapon, its report, the sidearm tuning and the trigger state.
     FighterWeapon weapon;
-    bool medic = false;
     std::string held_prop;
     bool weapons_enabled = true;
-    bool grenade_unlocked = true;
     bool weapon_input_blocked = false;
     bool reinforcement = false;
     int reinforcement_damage = 18;
-    bool horizontal_only = false;
 
     // ---------------------------------------------------------------- remote input
     // Written from peers' frames and by bots; the fighter reads them bounded (see remote_input).
@@ -158,14 +155,9 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     Vector2 remote_grenade_target;
     float remote_time = 0.0f;
 
-    // ---------------------------------------------------------------- throw state
-    float grenade_cooldown = 0.0f;
-    bool throw_held = false;
-    double throw_elapsed = -1.0;
-    bool throw_underfoot = false;
-    Vector2 throw_target;
-    float throw_stride = -1.0f;
-    float throw_facing = 1.0f;
+    // ---------------------------------------------------------------- throws
+    // Medic or not, throws unlocked, the cooldown, the throw button and the running throw.
+    FighterThrows throws;
 
     // ---------------------------------------------------------------- firing state
     bool trace_from_visual_muzzle = false;
@@ -210,9 +202,9 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     float throw_side(Vector2 target) const;
     Vector2 throw_start(float side, bool underfoot) const;
     void try_throw_grenade(Vector2 landing);
-    float item_cooldown() const { return medic ? MEDKIT_COOLDOWN : GRENADE_COOLDOWN; }
+    float item_cooldown() const { return throws.item_cooldown(); }
     void advance_throw(double delta);
-    bool is_throwing() const { return throw_elapsed >= 0.0; }
+    bool is_throwing() const { return throws.running(); }
 
     static Color body_tint(float hit, float healed);
     bool overlaps_wire(const Transform2D& at) const;
@@ -257,11 +249,11 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
 
     // ---------------------------------------------------------------- TouchFighter
     bool sidearm_in_hand() const override { return weapon.sidearm(); }
-    bool throw_in_hand() const override { return throw_held || is_throwing(); }
-    float facing_side() const override { return facing < 0.0f ? -1.0f : 1.0f; }
+    bool throw_in_hand() const override { return throws.throw_held || is_throwing(); }
+    float facing_side() const override { return movement.facing < 0.0f ? -1.0f : 1.0f; }
     bool weapons_ready() const override { return weapons_enabled; }
     void suppress_fire() override;
-    void drop_throw() override { throw_held = false; }
+    void drop_throw() override { throws.throw_held = false; }
 
   protected:
     void _enter_tree() override;

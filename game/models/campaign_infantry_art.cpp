@@ -59,7 +59,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
     if (!ModelCatalog::is_model(body)) {
         log_warning("Campaign infantry art %s: body %lld is unknown; the British body is drawn", get_name().c_str(),
                     static_cast<long long>(body));
-        body = ModelCatalog::BRITISH;
+        body = int64_t(ModelCatalog::BRITISH);
     }
     if (!Gear::is_weapon(stage)) stage = Gear::ENFIELD;
     if (headgear < 0 || headgear > 2) headgear = 0;
@@ -68,7 +68,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
     fall_variant = fall_variant_of(body_unit->get_name());
 
     proxy = std::make_unique<combat::Runner>();
-    proxy->run_speed = fighter_ ? fighter_->run_speed : PROXY_RUN_SPEED;
+    proxy->movement.run_speed = fighter_ ? fighter_->movement.run_speed : PROXY_RUN_SPEED;
     proxy->weapon.sidearm_interval = PROXY_SIDEARM_INTERVAL;
     proxy->set_position(body_unit->get_global_position());
     sidearm = true;
@@ -224,14 +224,14 @@ void campaign_infantry_art::keep_proxy_in_step() {
     CharacterBody2D* body = unit();
     if (!body || !proxy) return;
     proxy->set_position(body->get_global_position());
-    proxy->throw_elapsed = -1.0;
+    proxy->throws.throw_elapsed = -1.0;
     if (fighter_) {
-        proxy->throw_elapsed = fighter_->throw_elapsed;
-        proxy->throw_target = fighter_->throw_target;
+        proxy->throws.throw_elapsed = fighter_->throws.throw_elapsed;
+        proxy->throws.throw_target = fighter_->throws.throw_target;
     } else if (squadmate_ && squadmate_->medkit_elapsed >= 0.0) {
         // A squadmate's medkit throw is drawn with the grenade throw.
-        proxy->throw_elapsed = squadmate_->medkit_elapsed;
-        proxy->throw_target = squadmate_->medkit_target;
+        proxy->throws.throw_elapsed = squadmate_->medkit_elapsed;
+        proxy->throws.throw_target = squadmate_->medkit_target;
     }
     if (!replica) {
         moving_velocity = body->is_physics_processing() ? body->get_real_velocity() : Vector2{};
@@ -298,7 +298,7 @@ void campaign_infantry_art::_process(double delta) {
     set_trigger(delta, firing && aim_point != Vector2{}, aim_point);
     if (is_off_screen()) {
         shot_age += delta;
-        const float run = proxy->run_speed > 0 ? proxy->run_speed : PROXY_RUN_SPEED;
+        const float run = proxy->movement.run_speed > 0 ? proxy->movement.run_speed : PROXY_RUN_SPEED;
         gait_time += delta * double(moving_velocity.length()) / double(run);
         return;
     }

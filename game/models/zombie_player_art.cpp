@@ -262,7 +262,7 @@ void zombie_player_art::refresh_pose(bool moving, double speed) {
         return;
     }
     if (throwing_grenade()) {
-        (void)render_throw_pose(runner()->throw_elapsed, moving);
+        (void)render_throw_pose(runner()->throws.throw_elapsed, moving);
         return;
     }
     if (held_grenade) held_grenade->hide();
@@ -284,7 +284,7 @@ void zombie_player_art::refresh_pose(bool moving, double speed) {
 
 bool zombie_player_art::throwing_grenade() const {
     const combat::Runner* fighter = runner();
-    return arsenal_ready_ && held_grenade && fighter && fighter->throw_elapsed >= 0.0 && eligible();
+    return arsenal_ready_ && held_grenade && fighter && fighter->throws.throw_elapsed >= 0.0 && eligible();
 }
 
 Vector2 zombie_player_art::render_throw_pose(double t, bool moving) {
@@ -330,7 +330,7 @@ void zombie_player_art::throw_step(double delta) {
     combat::Runner* fighter = runner();
     const Vector2 v = drawn_motion();
     const double speed = double(v.length());
-    (void)update_heading(fighter->throw_target - fighter->get_global_position());
+    (void)update_heading(fighter->throws.throw_target - fighter->get_global_position());
     const float yaw = turn_toward_wanted(delta);
     const bool moving = is_moving(speed);
     if (moving) {
@@ -339,7 +339,7 @@ void zombie_player_art::throw_step(double delta) {
         colt_stride_heading = stride_heading(yaw, v);
     }
     // Drawn every frame of the throw: the pose clock does not apply.
-    (void)render_throw_pose(fighter->throw_elapsed, moving);
+    (void)render_throw_pose(fighter->throws.throw_elapsed, moving);
 }
 
 void zombie_player_art::_process(double delta) {

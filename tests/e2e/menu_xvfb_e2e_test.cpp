@@ -22,6 +22,9 @@
 
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
+#include "engine/ui/option_button.h"
+#include "engine/ui/popup_menu.h"
+#include "game/shell/core/rules.h"
 #include "engine/ui/item_list.h"
 #include "engine/ui/scroll_container.h"
 #include "game/labs/lab_scenes.h"
@@ -402,6 +405,75 @@ TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage)
     while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
         std::this_thread::sleep_for(200ms);
     EXPECT_NE(read_text(log).find(opened), std::string::npos) << read_text(log);
+}
+
+}  // namespace
+
+namespace {
+
+// "Испытания", then "Наступление" in the trial picker, then "Играть с ИИ": the offense runs; D held
+// walks the fighter, Escape leaves to the main menu, which the game's log tells.
+TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->is_visible_in_tree());
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t offense = picker->get_item_index(qrv::shell::Rules::OFFENSE);
+    ASSERT_GE(offense, 0);
+    ASSERT_EQ(list->get_item_text(offense), "Наступление");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(offense).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(offense);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            text = read_text(log);
+            if (text.find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Наступление, solo, seat 0 of 1 humans"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving; the fighter stood")) << read_text(log);
+    const std::string text = read_text(log);
+    const size_t at = text.find("Trials: leaving; the fighter stood ");
+    const int walked = std::atoi(text.c_str() + at + std::string("Trials: leaving; the fighter stood ").size());
+    EXPECT_GT(walked, 40) << text;
+    // The main menu is back: the game still runs and opens nothing else.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+    EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
 }  // namespace

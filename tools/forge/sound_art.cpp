@@ -7,6 +7,7 @@
 #include "engine/core/random_number_generator.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
+#include "game/trials/field_battle.h"
 
 namespace qrv::forge {
 
@@ -223,6 +224,33 @@ std::vector<float> SoundArt::bolt_clack(uint64_t seed) {
     return out;
 }
 
+std::vector<float> SoundArt::whistle(uint64_t seed) {
+    RandomNumberGenerator rng(seed);
+    std::vector<float> out = silence(1.12f);
+    struct Blast {
+        float start, length, hz;
+    };
+    const Blast blasts[] = {{0.0f, 0.34f, 2380.0f}, {0.43f, 0.64f, 2830.0f}};
+    for (const Blast& b : blasts) {
+        const size_t from = size_t(b.start * float(RATE));
+        const size_t n = size_t(b.length * float(RATE));
+        std::vector<float> breath = noise(rng, n);
+        high_pass(breath, 3000.0f);
+        float phase = 0.0f;
+        for (size_t i = 0; i < n && from + i < out.size(); ++i) {
+            const float t = float(i) / float(RATE);
+            // The pea's trill: a fast, fairly deep wobble of the pitch and a little of the level.
+            const float trill = std::sin(TWO_PI * 27.0f * t);
+            phase += TWO_PI * b.hz * (1.0f + 0.035f * trill) / float(RATE);
+            const float edge = std::min({1.0f, t / 0.015f, (b.length - t) / 0.04f});
+            const float tone = std::sin(phase) + 0.18f * std::sin(2.0f * phase);
+            out[from + i] += std::max(0.0f, edge) * ((0.85f + 0.15f * trill) * tone + 0.08f * breath[i]);
+        }
+    }
+    fade_out(out, 0.02f);
+    return out;
+}
+
 std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     std::map<std::string, std::vector<uint8_t>> files;
     for (int i = 0; i < 5; ++i)
@@ -240,6 +268,8 @@ std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     files["assets/qrv/sfx/vickers_01.wav"] = wav(machine_gun_shot(4801, 3));
     // The MP 18: the lightest machine-gun report, of its own seed.
     files["assets/qrv/sfx/mp18_shot.wav"] = wav(machine_gun_shot(4901, 0));
+    // The trials' attack whistle.
+    files[trials::FieldBattle::WHISTLE] = wav(whistle(5001));
     return files;
 }
 

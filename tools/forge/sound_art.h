@@ -34,6 +34,9 @@ class SoundArt {
     static std::vector<float> machine_gun_rattle(uint64_t seed);
     // A rifle bolt worked: two ringing metallic clicks, back and home.
     static std::vector<float> bolt_clack(uint64_t seed);
+    // An officer's whistle: a short and a long blast on two tones, each trilled by the pea, over a
+    // little breath.
+    static std::vector<float> whistle(uint64_t seed);
 };
 
 }  // namespace qrv::forge

@@ -307,7 +307,7 @@ TEST(BattleRound, TheEndFreezesWhatTheSettingsSayAndShowsTheScreenWithTheRightBu
         ASSERT_NE(f, nullptr) << c.name;
         f->set_opening_hold(false);
         kill(f->seats[1]);
-        f->fighter(0)->throw_held = true;
+        f->fighter(0)->throws.throw_held = true;
         f->crew->vitals.set_downed(true);
         f->round.stage_cleared = c.cleared;
         EXPECT_FALSE(f->screen->is_visible()) << c.name;
@@ -318,7 +318,7 @@ TEST(BattleRound, TheEndFreezesWhatTheSettingsSayAndShowsTheScreenWithTheRightBu
         EXPECT_FALSE(f->seats[2]->is_physics_processing()) << c.name;
         EXPECT_TRUE(f->seats[1]->is_physics_processing()) << c.name << ": a fallen one finishes its fall";
         EXPECT_EQ(f->fighter(0)->vitals.invulnerable, c.seats_guarded) << c.name;
-        EXPECT_EQ(f->fighter(0)->throw_held, !c.seats_guarded) << c.name;
+        EXPECT_EQ(f->fighter(0)->throws.throw_held, !c.seats_guarded) << c.name;
         EXPECT_EQ(f->crew->is_physics_processing(), !c.fallen_crew_stops) << c.name;
         EXPECT_EQ(f->effects->is_physics_processing(), !c.effects_stop) << c.name;
         EXPECT_TRUE(f->screen->is_visible()) << c.name;

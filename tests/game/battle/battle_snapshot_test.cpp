@@ -100,7 +100,7 @@ std::string picture_of(Peer& p) {
         out << '\n';
     };
     for (qrv::Node2D* seat : b.seats) actor(seat);
-    if (Runner* r = p.runner(0)) out << r->throw_elapsed << ' ' << r->grenade_cooldown << ' ' << r->stride << '\n';
+    if (Runner* r = p.runner(0)) out << r->throws.throw_elapsed << ' ' << r->throws.grenade_cooldown << ' ' << r->movement.stride << '\n';
     for (qrv::Node* e : b.opponents_node->get_children())
         if (!e->is_queued_for_deletion()) actor(dynamic_cast<qrv::Node2D*>(e));
     for (qrv::Node* c : b.crews->get_children()) {
@@ -131,9 +131,9 @@ void stage_host(Peer& host) {
     Runner* runner = host.runner(0);
     runner->set_global_position({320, 410});
     runner->vitals.set_health(60);
-    runner->grenade_cooldown = 1.5f;
-    runner->throw_elapsed = 0.4;
-    runner->throw_stride = 0.25f;
+    runner->throws.grenade_cooldown = 1.5f;
+    runner->throws.throw_elapsed = 0.4;
+    runner->throws.throw_stride = 0.25f;
     Runner* ally = host.runner(1);
     ally->vitals.set_health(0);
     ally->vitals.set_downed(true);
@@ -198,9 +198,9 @@ TEST(BattleSnapshot, AClientShowsTheHostsFightersEnemiesCrewsTankPropsDropsAndEf
     Runner* runner = client.runner(0);
     EXPECT_EQ(runner->get_global_position(), (Vector2{320, 410})) << "the first snapshot snaps";
     EXPECT_FLOAT_EQ(runner->vitals.health(), 60.0f);
-    EXPECT_FLOAT_EQ(runner->grenade_cooldown, 1.5f);
-    EXPECT_NEAR(runner->throw_elapsed, 0.4, 1e-6);
-    EXPECT_FLOAT_EQ(runner->throw_stride, 0.25f);
+    EXPECT_FLOAT_EQ(runner->throws.grenade_cooldown, 1.5f);
+    EXPECT_NEAR(runner->throws.throw_elapsed, 0.4, 1e-6);
+    EXPECT_FLOAT_EQ(runner->throws.throw_stride, 0.25f);
     EXPECT_EQ(texture_path(*runner, runner->sprite), texture_path(*host.runner(0), host.runner(0)->sprite));
     EXPECT_TRUE(client.runner(1)->vitals.downed());
     auto* support = dynamic_cast<AllyRifleman*>(b.seats[2]);

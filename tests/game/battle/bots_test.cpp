@@ -300,7 +300,7 @@ TEST(BotsMedic, ThrowsAtTheNearestHurtTeammateOrItself) {
         BotField f;
         Vector2 at{400, 400};
         Runner* medic = f.fighter(at, 0, 2);
-        ASSERT_TRUE(medic->medic);
+        ASSERT_TRUE(medic->throws.medic);
         medic->vitals.set_health(c.own_health);
         Vector2 mate_at = Arena::to_world(Arena::to_layout(at) + c.mate_offset);
         Runner* mate = f.fighter(mate_at, 0);
@@ -315,8 +315,8 @@ TEST(BotsMedic, ThrowsAtTheNearestHurtTeammateOrItself) {
             continue;
         }
         ASSERT_TRUE(medic->is_throwing()) << c.what;
-        EXPECT_NEAR(medic->grenade_cooldown, Runner::MEDKIT_COOLDOWN, 0.05f) << c.what;
-        EXPECT_EQ(medic->throw_target, c.expect == 1 ? mate_at : at) << c.what;
+        EXPECT_NEAR(medic->throws.grenade_cooldown, Runner::MEDKIT_COOLDOWN, 0.05f) << c.what;
+        EXPECT_EQ(medic->throws.throw_target, c.expect == 1 ? mate_at : at) << c.what;
     }
 }
 
@@ -329,7 +329,7 @@ TEST(BotsMedic, HealsTroopersOfTheForces) {
     f.bots.add_fighter(*medic, medic->get_position());
     f.w.frames(2);
     ASSERT_TRUE(medic->is_throwing());
-    EXPECT_EQ(medic->throw_target, trooper->get_position());
+    EXPECT_EQ(medic->throws.throw_target, trooper->get_position());
 }
 
 TEST(BotsSiege, BesiegesTheNearestStandingBarracksThenFallsBack) {

@@ -336,10 +336,10 @@ TEST(CoopBattle, AClientQueuesAThrowOnReleaseAndAShotOnPress) {
 
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
     input->flush_buffered_events();
-    EXPECT_TRUE(local->throw_held);
+    EXPECT_TRUE(local->throws.throw_held);
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", false));
     input->flush_buffered_events();
-    EXPECT_FALSE(local->throw_held);
+    EXPECT_FALSE(local->throws.throw_held);
     EXPECT_TRUE(m.sync->queued_grenade);
     m.now += 1.0;
     m.steps(1);
@@ -348,10 +348,10 @@ TEST(CoopBattle, AClientQueuesAThrowOnReleaseAndAShotOnPress) {
     EXPECT_FALSE(m.sync->queued_grenade);
 
     // A fighter whose grenades are locked throws nothing; its weapons off, nothing at all.
-    local->grenade_unlocked = false;
+    local->throws.grenade_unlocked = false;
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
     input->flush_buffered_events();
-    EXPECT_FALSE(local->throw_held);
+    EXPECT_FALSE(local->throws.throw_held);
     local->weapons_enabled = false;
     input->parse_input_event(qrv::InputEventAction::make("fire", true));
     input->flush_buffered_events();

@@ -315,7 +315,7 @@ TEST(Depot, TheFirstHumanShotStartsCombatNotAMedicsThrowAndAnUnarmedSquadsMateSt
     depot* d = c.solo(2);  // the medic
     ASSERT_NE(d, nullptr);
     auto* own = static_cast<Runner*>(d->squad_member(0));
-    ASSERT_TRUE(own->medic);
+    ASSERT_TRUE(own->throws.medic);
     own->grenade_thrown.emit();
     c.steps(2);
     EXPECT_FALSE(d->combat_started);

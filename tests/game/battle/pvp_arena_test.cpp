@@ -163,7 +163,7 @@ TEST(PvpArena, GermanMedicsCarryARifleAndUnarmedGermansARig) {
     Runner* me = a->local_fighter();
     ASSERT_NE(me, nullptr);
     EXPECT_EQ(me->team, 1);
-    EXPECT_TRUE(me->medic);
+    EXPECT_TRUE(me->throws.medic);
     EXPECT_TRUE(me->weapon.rifle());
     EXPECT_EQ(a->hud_label("Line/LocalTeam")->get_text(), "Ваша команда · Немцы · Медик");
 

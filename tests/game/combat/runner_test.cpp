@@ -140,7 +140,7 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     // Open ground first: full speed.
     packet(*r, {1, 0}, {900, 300}, false);
     w.frames(10);
-    EXPECT_NEAR(r->get_real_velocity().x, r->run_speed, 0.5f);
+    EXPECT_NEAR(r->get_real_velocity().x, r->movement.run_speed, 0.5f);
     // Walk into the wire: a quarter of the speed.
     for (int i = 0; i < 60 && r->get_position().x < 400.0f; ++i) {
         packet(*r, {1, 0}, {900, 300}, false);
@@ -149,7 +149,7 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     ASSERT_GE(r->get_position().x, 390.0f);
     packet(*r, {1, 0}, {900, 300}, false);
     w.frames(1);
-    EXPECT_NEAR(r->get_real_velocity().x, r->run_speed * Runner::WIRE_SPEED_MULTIPLIER, 0.5f);
+    EXPECT_NEAR(r->get_real_velocity().x, r->movement.run_speed * Runner::WIRE_SPEED_MULTIPLIER, 0.5f);
 
     // Standing in it: 2.5 every half second, not cut by the bags.
     float before = r->vitals.health();
@@ -180,8 +180,8 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
         const Vector2 target{620, 360};
         r->try_throw_grenade(target);
         EXPECT_TRUE(r->is_throwing());
-        EXPECT_EQ(r->throw_underfoot, c.medkit);
-        EXPECT_FLOAT_EQ(r->grenade_cooldown, c.cooldown);
+        EXPECT_EQ(r->throws.throw_underfoot, c.medkit);
+        EXPECT_FLOAT_EQ(r->throws.grenade_cooldown, c.cooldown);
         for (int i = 0; i < 40 && thrown == 0; ++i) w.frames(1);
         ASSERT_EQ(thrown, 1);
         const auto& flying = c.medkit ? w.effects->get_medkit_throws() : w.effects->get_grenades();
@@ -199,7 +199,7 @@ TEST(Runner, MedicThrowsMedkitsShortAndSlowGrenadiersThrowOnTheSpot) {
         // The next throw waits for the cooldown; a request a hair before its end counts.
         r->try_throw_grenade(target);
         EXPECT_FALSE(r->is_throwing());
-        r->grenade_cooldown = Runner::GRENADE_READY_EPSILON;
+        r->throws.grenade_cooldown = Runner::GRENADE_READY_EPSILON;
         r->try_throw_grenade(target);
         EXPECT_TRUE(r->is_throwing());
     }
@@ -222,8 +222,8 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
         if (side == 1)
             EXPECT_EQ(r->get_real_velocity(), Vector2());
         else
-            EXPECT_NEAR(r->get_real_velocity().y, r->run_speed, 0.5f);
-        EXPECT_EQ(r->throw_stride >= 0.0f, side == 0);
+            EXPECT_NEAR(r->get_real_velocity().y, r->movement.run_speed, 0.5f);
+        EXPECT_EQ(r->throws.throw_stride >= 0.0f, side == 0);
     }
 }
 
@@ -270,7 +270,7 @@ TEST(Runner, RemoteInputIsTakenBounded) {
     // An over-long move vector runs at full speed, no faster; a non-finite one stands still.
     packet(*r, {40, 0}, {900, 300}, false);
     w.frames(5);
-    EXPECT_NEAR(r->get_real_velocity().length(), r->run_speed, 0.5f);
+    EXPECT_NEAR(r->get_real_velocity().length(), r->movement.run_speed, 0.5f);
     packet(*r, {NaN, 1}, {900, 300}, false);
     w.frames(2);
     EXPECT_EQ(r->get_real_velocity(), Vector2());
@@ -513,27 +513,27 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     Input* input = w.game.set_service(std::make_unique<Input>(w.game.tree()));
     input->parse_input_event(InputEventAction::make("move_left", true));
     w.frames(30);
-    EXPECT_NEAR(r->get_real_velocity().x, -r->run_speed, 0.5f);
-    EXPECT_EQ(r->facing, -1.0f);
+    EXPECT_NEAR(r->get_real_velocity().x, -r->movement.run_speed, 0.5f);
+    EXPECT_EQ(r->movement.facing, -1.0f);
     EXPECT_EQ(r->art->get_scale().x, -Runner::ART_SCALE);
     input->parse_input_event(InputEventAction::make("move_left", false, 0.0f));
     w.frames(2);
     EXPECT_EQ(r->get_real_velocity(), Vector2());
 
     // Throws locked: the button does nothing; unlocked: press, release, a throw.
-    r->grenade_unlocked = false;
+    r->throws.grenade_unlocked = false;
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
     EXPECT_FALSE(r->is_throwing());
-    r->grenade_unlocked = true;
+    r->throws.grenade_unlocked = true;
     input->parse_input_event(InputEventAction::make("throw_grenade", true));
     w.frames(1);
-    EXPECT_TRUE(r->throw_held);
+    EXPECT_TRUE(r->throws.throw_held);
     EXPECT_TRUE(w.effects->is_preview_visible());
     input->parse_input_event(InputEventAction::make("throw_grenade", false));
     w.frames(1);
-    EXPECT_FALSE(r->throw_held);
+    EXPECT_FALSE(r->throws.throw_held);
     EXPECT_TRUE(r->is_throwing());
     EXPECT_FALSE(w.effects->is_preview_visible());
     // No shot while the throw runs; the tap is dropped.
@@ -566,16 +566,16 @@ TEST(Runner, TheTouchLayerReadsAndWritesTheFighterThroughItsInterface) {
     EXPECT_FALSE(touch->throw_in_hand());
     EXPECT_EQ(touch->facing_side(), 1.0f);
 
-    r->facing = -1.0f;
+    r->movement.facing = -1.0f;
     EXPECT_EQ(touch->facing_side(), -1.0f);
-    r->throw_held = true;
+    r->throws.throw_held = true;
     EXPECT_TRUE(touch->throw_in_hand());
     touch->drop_throw();
-    EXPECT_FALSE(r->throw_held);
+    EXPECT_FALSE(r->throws.throw_held);
     EXPECT_FALSE(touch->throw_in_hand());
-    r->throw_elapsed = 0.1;  // a throw running
+    r->throws.throw_elapsed = 0.1;  // a throw running
     EXPECT_TRUE(touch->throw_in_hand());
-    r->throw_elapsed = -1.0;
+    r->throws.throw_elapsed = -1.0;
 
     r->weapon.tap_pending = true;
     touch->suppress_fire();
@@ -751,10 +751,10 @@ TEST(Runner, MovementHooksShapeTheStep) {
         {"terrain at half speed", [](Runner& r) { r.terrain_speed = [](Vector2) { return 0.5f; }; }, {1, 0}, {v / 2, 0}},
         {"terrain that answers no number", [](Runner& r) { r.terrain_speed = [](Vector2) { return NaN; }; }, {1, 0},
          {v, 0}},
-        {"horizontal only", [](Runner& r) { r.horizontal_only = true; }, {0, 1}, {0, 0}},
+        {"horizontal only", [](Runner& r) { r.movement.horizontal_only = true; }, {0, 1}, {0, 0}},
         {"projection onto the other axis",
          [](Runner& r) { r.movement_projection = [](Vector2 m) { return Vector2{m.y, m.x}; }; }, {1, 0}, {0, v}},
-        {"stumbling", [](Runner& r) { r.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
+        {"stumbling", [](Runner& r) { r.movement.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

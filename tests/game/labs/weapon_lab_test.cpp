@@ -22,6 +22,7 @@
 #include "engine/ui/h_slider.h"
 #include "engine/ui/item_list.h"
 #include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/spin_box.h"
 #include "game/combat/gun_effects.h"
@@ -475,6 +476,21 @@ TEST_F(WeaponLabTest, AFailedSaveKeepsTheOldFileTheEditsAndLeavesNoTemporary) {
     EXPECT_EQ(read_text(file()), old);
     EXPECT_NE(lab->feedback_label()->get_text().find("Не удалось сохранить точки ("), std::string::npos);
     fs::remove_all(folder() / "anchors.json.next");
+    // A document longer than the catalog reads is never written: what is saved always reads back.
+    WeaponLab::Edits many = lab->edits;
+    for (int i = 0; i < 4000; ++i) {
+        qrv::rig::AnchorPoints p;
+        for (const char* kind : {"grip", "support", "muzzle", "ejection"})
+            p.set(kind, {float(100000 + i), float(-100000 - i)});
+        lab->edits["item_" + std::to_string(i) + "/profile"] = p;
+    }
+    EXPECT_FALSE(lab->save_points());
+    EXPECT_EQ(read_text(file()), old);
+    EXPECT_FALSE(fs::exists(folder() / "anchors.json.next"));
+    EXPECT_NE(lab->feedback_label()->get_text().find("Не удалось сохранить точки ("), std::string::npos);
+    lab->edits = many;
+    ASSERT_TRUE(lab->save_points());
+    EXPECT_FALSE(Catalog::load_saved_anchors(file()).is_nil());
     // A folder that cannot be made.
     write_text(data.path() / "blocked", "a file where the folder should be");
     lab->workspace_directory = data.path() / "blocked" / "weapon_lab";
@@ -517,6 +533,15 @@ TEST_F(WeaponLabTest, LeavingAsksOnlyWithUnsavedChangesAndTheDialogNeverStacks) 
     lab->exit_button()->pressed.emit();
     frames(2);
     EXPECT_EQ(scene(), "dev/sandbox") << "nothing unsaved: it leaves at once";
+    // Escape works wherever the keyboard focus is: in a number field, in the list.
+    for (int focus = 0; focus < 2; ++focus) {
+        lab = open_lab();
+        if (focus == 0) lab->x_field()->get_line_edit()->grab_focus();
+        if (focus == 1) lab->list()->grab_focus();
+        tree().push_input(qrv::InputEventKey::make(qrv::Key::ESCAPE, true));
+        frames(2);
+        EXPECT_EQ(scene(), "dev/sandbox") << "focus " << focus;
+    }
 
     lab = open_lab();
     lab->set_point({5, 5});

@@ -1,0 +1,75 @@
+#include "game/trials/hud.h"
+
+#include <memory>
+
+#include "engine/platform/web_page_bridge.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/box_container.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel_container.h"
+#include "engine/ui/style_box_flat.h"
+#include "game/shell/core/rules.h"
+#include "game/shell/screens/platform_buttons.h"
+
+namespace qrv::trials {
+
+using shell::Rules;
+
+Hud::Hud() {
+    set_name("Hud");
+    set_layer(LAYER);
+}
+
+void Hud::setup(int scenario) {
+    if (built_) return;
+    built_ = true;
+    auto* root = add_child(std::make_unique<Control>("Root"));
+    root->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    root->set_mouse_filter(Control::MouseFilter::IGNORE);
+
+    panel = root->add_child(std::make_unique<PanelContainer>("Info"));
+    panel->set_position(PANEL_AT);
+    panel->set_mouse_filter(Control::MouseFilter::IGNORE);
+    auto style = std::make_shared<StyleBoxFlat>();
+    style->set_bg_color(Color::html(PANEL_COLOR));
+    style->set_border_color(Color::html(PANEL_EDGE));
+    style->set_border_width(SIDE_BOTTOM, 1);
+    style->set_content_margin(SIDE_LEFT, 14.0f);
+    style->set_content_margin(SIDE_RIGHT, 14.0f);
+    style->set_content_margin(SIDE_TOP, 8.0f);
+    style->set_content_margin(SIDE_BOTTOM, 8.0f);
+    panel->add_theme_stylebox_override("panel", style);
+
+    rows = panel->add_child(std::make_unique<BoxContainer>(true, "Rows"));
+    rows->set_mouse_filter(Control::MouseFilter::IGNORE);
+    title = rows->add_child(std::make_unique<Label>());
+    title->set_name("Title");
+    const bool known = Rules::valid_scenario(scenario);
+    title->set_text(std::string(known ? Rules::TITLES[size_t(scenario)] : std::string_view()));
+    title->add_theme_font_size_override("font_size", TITLE_SIZE);
+    title->add_theme_color_override("font_color", Color::html(TITLE_COLOR));
+    objective = rows->add_child(std::make_unique<Label>());
+    objective->set_name("Objective");
+    metrics = rows->add_child(std::make_unique<Label>());
+    metrics->set_name("Metrics");
+    metrics->add_theme_color_override("font_color", Color::html(METRICS_COLOR));
+
+    // A touch device and the browser page leave through their own corner buttons.
+    const shell::PlatformButtons::Device& device =
+        shell::PlatformButtons::device_of(get_tree() ? get_tree()->game() : nullptr);
+    if (shell::PlatformButtons::wants_touch(device) || (device.web && device.web->in_browser())) return;
+    leave = root->add_child(std::make_unique<Button>(LEAVE_TEXT));
+    leave->set_name("Leave");
+    leave->set_anchor(SIDE_LEFT, 1.0f);
+    leave->set_anchor(SIDE_RIGHT, 1.0f);
+    leave->set_anchor(SIDE_TOP, 0.0f);
+    leave->set_anchor(SIDE_BOTTOM, 0.0f);
+    leave->set_offset(SIDE_LEFT, LEAVE_LEFT);
+    leave->set_offset(SIDE_RIGHT, LEAVE_RIGHT);
+    leave->set_offset(SIDE_TOP, LEAVE_TOP);
+    leave->set_offset(SIDE_BOTTOM, LEAVE_BOTTOM);
+    leave->pressed.connect(this, [this] { leave_pressed.emit(); });
+}
+
+}  // namespace qrv::trials

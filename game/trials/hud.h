@@ -1,0 +1,60 @@
+#pragma once
+// The on-screen layer of every trial: the panel with the trial's title, its objective line and its
+// metrics line (which the controller, the modes and the round state write), and the button that
+// leaves the trial. A trial's own controls join the panel through `setup`. The HUD reports presses
+// through its events and keeps no game state.
+#include <string_view>
+
+#include "engine/core/color.h"
+#include "engine/core/signal.h"
+#include "engine/render/canvas_layer.h"
+
+namespace qrv {
+class BoxContainer;
+class Button;
+class Control;
+class Label;
+class PanelContainer;
+}  // namespace qrv
+
+namespace qrv::trials {
+
+class Hud : public CanvasLayer {
+  public:
+    static constexpr int LAYER = 9;
+    static constexpr Vector2 PANEL_AT{16.0f, 14.0f};
+    static constexpr const char* PANEL_COLOR = "#142425ef";
+    static constexpr const char* PANEL_EDGE = "#af9160";
+    static constexpr const char* TITLE_COLOR = "#edcd8b";
+    static constexpr const char* METRICS_COLOR = "#a3c7be";
+    static constexpr int TITLE_SIZE = 20;
+    static constexpr const char* LEAVE_TEXT = "К испытаниям";
+    // Offsets from the top-right corner: left, top, right, bottom.
+    static constexpr float LEAVE_LEFT = -157.0f, LEAVE_TOP = 14.0f, LEAVE_RIGHT = -14.0f, LEAVE_BOTTOM = 56.0f;
+
+    Hud();
+    std::string_view get_class() const override { return "Hud"; }
+
+    // Builds the layer for a trial; once, right after the layer joined the controller.
+    void setup(int scenario);
+
+    Signal<int> recruit_pressed;
+    Signal<> whistle_pressed;
+    Signal<> leave_pressed;
+    Signal<> trip_pressed;
+    Signal<int> purchase_pressed;
+    Signal<> placement_cancelled;
+
+    Label* title = nullptr;
+    Label* objective = nullptr;
+    Label* metrics = nullptr;
+    PanelContainer* panel = nullptr;
+    BoxContainer* rows = nullptr;
+    // Null on a touch device and in the browser, which have their own way out.
+    Button* leave = nullptr;
+
+  private:
+    bool built_ = false;
+};
+
+}  // namespace qrv::trials
