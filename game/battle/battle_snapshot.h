@@ -218,7 +218,8 @@ class BattleSnapshot {
     // Keeps the newest `max_rows` rows of every effects list (and of the lists beside them).
     static void cap_effects(Dictionary& effects, size_t max_rows);
     // Drops rows (oldest first; for enemies, fallen ones first) from the lists of `trim_order` until
-    // the encoded record is at most `budget` bytes. `fits` is false when it still is not.
+    // the encoded record is at most `budget` bytes. `fits` is false when it still is not. The host
+    // trims its SnapshotRecord by this rule from the sizes it wrote; this form works on any record.
     static TrimReport trim(Dictionary& state, size_t budget);
 };
 

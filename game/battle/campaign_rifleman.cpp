@@ -52,7 +52,7 @@ void campaign_rifleman::_enter_tree() {
     visual_report = std::string(a.report);
     auto* art = make_child<models::campaign_infantry_art>();
     art->spawn_look = {formation_look_ ? formation_direction_ : -1.0f, 0.0f};
-    if (art->configure_unit(this, models::ModelCatalog::GERMAN, a.weapon, headgear_of(loadout, get_name())))
+    if (art->configure_unit(this, int64_t(models::ModelCatalog::GERMAN), a.weapon, headgear_of(loadout, get_name())))
         presentation = art;
 }
 

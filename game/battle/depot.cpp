@@ -405,7 +405,7 @@ void depot::add_infantry_art(int seat) {
     auto art = std::make_unique<models::campaign_infantry_art>();
     art->set_name(std::string(models::campaign_infantry_art::NODE_NAME));
     models::campaign_infantry_art* added = node->add_child(std::move(art));
-    added->configure_unit(body, models::ModelCatalog::BRITISH, gear_weapon_for(item), headgear, item);
+    added->configure_unit(body, int64_t(models::ModelCatalog::BRITISH), gear_weapon_for(item), headgear, item);
 }
 
 int depot::gear_weapon_for(std::string_view item) {

@@ -427,10 +427,12 @@ struct Neighbours {
 
 Vector2 Rifleman::separation() const {
     // Only soldiers on foot that are still up push: props, effects and the camera share the parent.
-    static thread_local Neighbours neighbours;
     Vector2 push;
     Node* parent = get_parent();
-    if (!parent) return push;
+    SceneTree* tree = get_tree();
+    if (!parent || !tree) return push;
+    // The list is the tree's, so riflemen of two games never share one.
+    Neighbours& neighbours = tree->owned<Neighbours>();
     // Siblings share the parent's space, so their local positions give the offsets without a walk
     // up the tree per neighbour (the battle root is not scaled).
     const Vector2 here = get_position();

@@ -484,7 +484,7 @@ void WeaponLab::refresh_preview() {
             preview_->points.push_back({kind, preview_->geometry.to_preview(points.get_or(kind, {})), point_color(kind)});
         }
     }
-    preview_->queue_redraw();
+    preview_->refresh();
 }
 
 bool WeaponLab::press_preview(Vector2 at) {

@@ -1,8 +1,8 @@
 #pragma once
-// The weapon lab's pixel preview: a background with a grid and an axis line, the picture drawn
-// texel-sharp in its box (mirrored when asked), and the anchor points as rings in their kinds'
-// colours. It clips what it holds (the test fire draws over it). The mouse is reported to the lab,
-// which owns the points: a press on the preview, motion, a release.
+// The weapon lab's pixel preview: a background, and over it the picture canvas with a grid and an
+// axis line, the picture drawn texel-sharp in its box (mirrored when asked) and the anchor points as
+// rings in their kinds' colours. It clips what it holds, the canvas and the test fire over it, to its
+// rectangle. The mouse is reported to the lab, which owns the points: a press, motion, a release.
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +35,11 @@ class WeaponPreview : public Control {
     WeaponPreview();
     std::string_view get_class() const override { return "WeaponPreview"; }
 
+    // Draws everything again after a change of what it shows.
+    void refresh();
+    // The child the picture and the points are drawn on.
+    Control* canvas() const { return canvas_; }
+
     // What to draw; the lab sets all of it and redraws.
     TextureRef texture;
     PreviewGeometry geometry;
@@ -51,6 +56,11 @@ class WeaponPreview : public Control {
   protected:
     void _draw() override;
     void _gui_input(InputEvent& event) override;
+
+  private:
+    void draw_canvas();
+
+    Control* canvas_ = nullptr;
 };
 
 }  // namespace qrv::labs

@@ -191,7 +191,7 @@ bool live_soldier::fit_body() {
     cap = adopt(ModelCatalog::CAP_MESH);
     helmet = adopt(ModelCatalog::helmet_mesh(character_model));
     if (!cap || !helmet) log_warning("Model soldier %s: the catalogue body lacks a headgear mesh", get_name().c_str());
-    int64_t headgear = shell::Settings::CAP;
+    int64_t headgear = int64_t(shell::Settings::CAP);
     if (const shell::Settings* s = find_settings()) headgear = s->value(shell::Settings::HEADGEAR).as_int(0);
     set_headgear(headgear);
     return true;
@@ -230,8 +230,8 @@ void live_soldier::request_render() {
 
 void live_soldier::set_headgear(int64_t selected) {
     if (!cap || !helmet || !fitted_body) return;
-    const bool cap_on = selected == shell::Settings::CAP;
-    const bool helmet_on = selected == shell::Settings::HELMET;
+    const bool cap_on = selected == int64_t(shell::Settings::CAP);
+    const bool helmet_on = selected == int64_t(shell::Settings::HELMET);
     cap->set_visible(cap_on);
     helmet->set_visible(helmet_on);
     fitted_body->set_blend_shape_value(cap_hair, cap_on ? 1.0f : 0.0f);

@@ -8,7 +8,8 @@ namespace qrv::models {
 
 class ModelCatalog {
   public:
-    enum Model : int64_t { BRITISH = 0, GERMAN = 1, RUSSIAN = 2 };
+    enum class Model : int64_t { BRITISH = 0, GERMAN = 1, RUSSIAN = 2 };
+    using enum Model;
     static constexpr int64_t COUNT = 3;
 
     static constexpr std::array<std::string_view, COUNT> TITLES = {"PS1 · Британец", "PS1 · Немец",

@@ -15,7 +15,8 @@ class WeaponStance {
   public:
     WeaponStance() = delete;
 
-    enum Hold : int { RIFLE = 0, HIP, SIDEARM, THROWABLE, UNARMED, CUP };
+    enum class Hold : int { RIFLE = 0, HIP, SIDEARM, THROWABLE, UNARMED, CUP };
+    using enum Hold;
 
     // The weapon of each hold on whose axis the lab fits the others; UNARMED has none.
     static constexpr std::array<std::string_view, 6> REFERENCES = {"enfield", "lewis", "webley",

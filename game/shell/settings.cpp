@@ -52,7 +52,7 @@ Variant Settings::normalise(std::string_view key, const Variant& stored) {
     } else if (key == FACING_STEPS) {
         if (const int64_t* i = stored.get_if<int64_t>(); i && in_set(*i, FACING_COUNTS)) return stored;
     } else if (key == HEADGEAR) {
-        if (const int64_t* i = stored.get_if<int64_t>(); i && *i >= CAP && *i <= HELMET) return stored;
+        if (const int64_t* i = stored.get_if<int64_t>(); i && *i >= int64_t(CAP) && *i <= int64_t(HELMET)) return stored;
     } else if (key == SHARPNESS || key == VOLUME) {
         if (const int64_t* i = stored.get_if<int64_t>()) return std::clamp<int64_t>(*i, 0, 100);
         // A non-finite real has no integer to truncate to: it reads as the default.

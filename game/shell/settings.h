@@ -19,7 +19,8 @@ namespace qrv::shell {
 
 class Settings {
   public:
-    enum Headgear : int64_t { CAP = 0, BARE = 1, HELMET = 2 };
+    enum class Headgear : int64_t { CAP = 0, BARE = 1, HELMET = 2 };
+    using enum Headgear;
 
     static constexpr std::string_view STABILIZATION = "camera_stabilization";
     static constexpr std::string_view SHARPNESS = "camera_sharpness";

@@ -16,7 +16,8 @@ namespace qrv::shell {
 
 class RoleLoadout {
   public:
-    enum Insignia : int { GUNNER = 0, SNIPER = 1, RIFLEMAN = 2, MEDIC = 3, UNARMED = 4 };
+    enum class Insignia : int { GUNNER = 0, SNIPER = 1, RIFLEMAN = 2, MEDIC = 3, UNARMED = 4 };
+    using enum Insignia;
     static constexpr int INSIGNIA_COUNT = 5;
     static constexpr int MASK_SIZE = 11;
     // One row per entry, row 0 on top; bit c is column c (column 0 on the left).

@@ -74,9 +74,9 @@ std::vector<SettingsForm::Entry> SettingsForm::facing_entries() {
 }
 
 std::vector<SettingsForm::Entry> SettingsForm::headgear_entries() {
-    return {{Settings::CAP, std::string(HEADGEAR_TITLES[0])},
-            {Settings::BARE, std::string(HEADGEAR_TITLES[1])},
-            {Settings::HELMET, std::string(HEADGEAR_TITLES[2])}};
+    return {{int64_t(Settings::CAP), std::string(HEADGEAR_TITLES[0])},
+            {int64_t(Settings::BARE), std::string(HEADGEAR_TITLES[1])},
+            {int64_t(Settings::HELMET), std::string(HEADGEAR_TITLES[2])}};
 }
 
 int SettingsForm::entry_index(const std::vector<Entry>& entries, int64_t value) {

@@ -95,13 +95,13 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
         const char* item;
     };
     const Soldier soldiers[] = {
-        {"British Enfield", 0, ModelCatalog::BRITISH, Gear::ENFIELD, 0, "enfield"},
-        {"British Lewis", 1, ModelCatalog::BRITISH, Gear::VICKERS, 2, "lewis"},
-        {"British Colt", 0, ModelCatalog::BRITISH, Gear::COLT, 1, "webley"},
-        {"German Mauser", 2, ModelCatalog::GERMAN, Gear::MAUSER, 0, ""},
-        {"German MP 18", 2, ModelCatalog::GERMAN, Gear::MP18, 2, ""},
-        {"German MG 08/15", 2, ModelCatalog::GERMAN, Gear::MG0815, 2, ""},
-        {"Arsenal Auto-5", 0, ModelCatalog::BRITISH, Gear::AUTO5, 2, "auto5"},
+        {"British Enfield", 0, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0, "enfield"},
+        {"British Lewis", 1, int64_t(ModelCatalog::BRITISH), Gear::VICKERS, 2, "lewis"},
+        {"British Colt", 0, int64_t(ModelCatalog::BRITISH), Gear::COLT, 1, "webley"},
+        {"German Mauser", 2, int64_t(ModelCatalog::GERMAN), Gear::MAUSER, 0, ""},
+        {"German MP 18", 2, int64_t(ModelCatalog::GERMAN), Gear::MP18, 2, ""},
+        {"German MG 08/15", 2, int64_t(ModelCatalog::GERMAN), Gear::MG0815, 2, ""},
+        {"Arsenal Auto-5", 0, int64_t(ModelCatalog::BRITISH), Gear::AUTO5, 2, "auto5"},
     };
     for (int facing = 0; facing < 2; ++facing) {
         std::vector<campaign_infantry_art*> arts;
@@ -140,7 +140,7 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
             // Sunlit like the hand-drawn soldiers, not a dark silhouette; khaki warmer than field grey.
             const Color body = body_colour(image, Rect2{at.x - 40, at.y - 110, 80, 120});
             EXPECT_GT(0.3f * body.r + 0.5f * body.g + 0.2f * body.b, 0.36f) << soldiers[i].what;
-            const bool british = soldiers[i].body == ModelCatalog::BRITISH;
+            const bool british = soldiers[i].body == int64_t(ModelCatalog::BRITISH);
             EXPECT_EQ(body.r - body.b > 0.09f, british) << "khaki or field grey: " << soldiers[i].what;
         }
         for (Node2D* unit : units) unit->get_parent()->remove_child(unit);
@@ -161,7 +161,7 @@ TEST_F(CampaignInfantryGlTest, SquadAtEaseCarriesItsWeaponsClearOfTheLegs) {
         for (size_t i = 0; i < std::size(mates); ++i) {
             const Vector2 at{60.0f + 100.0f * float(i), 120.0f};
             const Vector2 look = facing == 0 ? Vector2{1, 0.5f} : Vector2{-1, 0.5f};
-            arts.push_back(place(combat::AllyRifleman::make(), at, ModelCatalog::BRITISH, mates[i].weapon, 2,
+            arts.push_back(place(combat::AllyRifleman::make(), at, int64_t(ModelCatalog::BRITISH), mates[i].weapon, 2,
                                  mates[i].item, look));
             units.push_back(dynamic_cast<Node2D*>(arts.back()->get_parent()));
         }

@@ -25,7 +25,7 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
   protected:
     // An enemy that stands still (its own steps off), drawn by the art, under its own holder so that
     // two may share a name.
-    campaign_infantry_art* enemy(const std::string& name, int64_t body = ModelCatalog::GERMAN,
+    campaign_infantry_art* enemy(const std::string& name, int64_t body = int64_t(ModelCatalog::GERMAN),
                                  int64_t weapon = Gear::MAUSER) {
         auto* holder = level()->make_child<Node2D>("Holder");
         combat::Rifleman* unit = holder->add_child(combat::Rifleman::make());
@@ -44,7 +44,7 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
 };
 
 TEST_F(CampaignInfantryTest, BindsToTheUnit) {
-    campaign_infantry_art* art = enemy("Wave1_0", ModelCatalog::GERMAN, Gear::MP18);
+    campaign_infantry_art* art = enemy("Wave1_0", int64_t(ModelCatalog::GERMAN), Gear::MP18);
     ASSERT_TRUE(art->is_ready());
     combat::Rifleman* unit = unit_of(art);
     EXPECT_FALSE(unit->art->is_visible()) << "the unit's own art is hidden";
@@ -67,7 +67,7 @@ TEST_F(CampaignInfantryTest, BindsToTheUnit) {
 }
 
 TEST_F(CampaignInfantryTest, NetworkRowValidation) {
-    campaign_infantry_art* host = enemy("Wave2_4", ModelCatalog::GERMAN, Gear::MG0815);
+    campaign_infantry_art* host = enemy("Wave2_4", int64_t(ModelCatalog::GERMAN), Gear::MG0815);
     host->aim_point = {50, 60};
     host->gait_time = 0.75;
     host->wanted_yaw = 0.5;
@@ -130,7 +130,7 @@ TEST_F(CampaignInfantryTest, GermanFadeAndFallRates) {
     EXPECT_DOUBLE_EQ(campaign_infantry_art::fall_interval(-1, 1.0 / 30), 1.0 / 30);
 
     campaign_infantry_art* german = enemy("Wave7_1");
-    campaign_infantry_art* british = enemy("Wave7_2", ModelCatalog::BRITISH);
+    campaign_infantry_art* british = enemy("Wave7_2", int64_t(ModelCatalog::BRITISH));
     unit_of(german)->vitals.set_downed(true);
     unit_of(british)->vitals.set_downed(true);
     run(5.4);
@@ -168,7 +168,7 @@ namespace {
 TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {300, 200});
-    ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 2, "enfield"));
+    ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 2, "enfield"));
     ASSERT_TRUE(fighter->external_throw_origin);
     EXPECT_FALSE(fighter->external_throw_origin(0.48)) << "no throw under way";
 
@@ -221,7 +221,7 @@ TEST_F(CampaignInfantryTest, OffScreenKeepsItsClocksAndDrawsNothing) {
 TEST_F(CampaignInfantryTest, UnarmedFighterWalksWithEmptyHands) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {30, 60});
-    ASSERT_TRUE(art->configure_unit(fighter, ModelCatalog::BRITISH, Gear::ENFIELD, 0, "unarmed"));
+    ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0, "unarmed"));
     EXPECT_TRUE(art->unarmed);
     EXPECT_EQ(art->animator->get_assigned_animation(), campaign_infantry_art::UNARMED_WALK);
     for (const auto& [key, prop] : art->props) EXPECT_FALSE(prop->is_visible()) << key;
@@ -236,7 +236,7 @@ namespace {
 TEST_F(CampaignInfantryTest, SquadmateMedkitThrowAndWading) {
     combat::AllyRifleman* medic = level()->add_child(combat::AllyRifleman::make());
     auto* art = still_art<campaign_infantry_art>(medic, {30, 60});
-    ASSERT_TRUE(art->configure_unit(medic, ModelCatalog::BRITISH, Gear::COLT, 0, "webley"));
+    ASSERT_TRUE(art->configure_unit(medic, int64_t(ModelCatalog::BRITISH), Gear::COLT, 0, "webley"));
     EXPECT_EQ(medic->health_bar_lift, campaign_infantry_art::BAR_LIFT);
     // A medkit throw under way is drawn with the grenade throw: the small grenade in the hand.
     medic->medkit_elapsed = 0.2;

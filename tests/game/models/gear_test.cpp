@@ -82,8 +82,8 @@ TEST(ModelCatalog, HeadgearTitlesAndBodies) {
     }
     EXPECT_EQ(ModelCatalog::helmet_mesh(ModelCatalog::GERMAN), "Pickelhaube");
     EXPECT_EQ(ModelCatalog::helmet_mesh(ModelCatalog::BRITISH), "Helmet");
-    EXPECT_EQ(ModelCatalog::BODIES[ModelCatalog::RUSSIAN], "assets/dev/british_trail/handmade/russian_handmade.glb");
-    EXPECT_EQ(ModelCatalog::BODY_TRIANGLES[ModelCatalog::GERMAN], 2020);
+    EXPECT_EQ(ModelCatalog::BODIES[size_t(ModelCatalog::RUSSIAN)], "assets/dev/british_trail/handmade/russian_handmade.glb");
+    EXPECT_EQ(ModelCatalog::BODY_TRIANGLES[size_t(ModelCatalog::GERMAN)], 2020);
     EXPECT_FALSE(ModelCatalog::is_model(3));
 }
 

@@ -95,7 +95,7 @@ TEST_F(LiveSoldierTest, RendersOncePerChange) {
     art->present("rifle_walk", 0.13, "mauser");
     frame();
     EXPECT_EQ(art->get_render_count(), start + 3);
-    art->set_headgear(shell::Settings::HELMET);
+    art->set_headgear(int64_t(shell::Settings::HELMET));
     frame();
     EXPECT_EQ(art->get_render_count(), start + 4);
     // A pose set directly (as the death fall does) is replaced by the next present, even the same one.
@@ -207,7 +207,7 @@ TEST_F(LiveSoldierTest, MissingNamesHideTheArt) {
         EXPECT_FALSE(art->is_ready()) << c.what;
         EXPECT_FALSE(art->is_visible()) << c.what;
         art->present("rifle_aim", 0.0, "enfield");
-        art->set_headgear(shell::Settings::CAP);
+        art->set_headgear(int64_t(shell::Settings::CAP));
         frame();
         EXPECT_EQ(art->get_render_requests(), 0u) << c.what;
         EXPECT_EQ(art->get_render_count(), 0u) << c.what;

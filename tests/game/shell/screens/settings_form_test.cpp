@@ -119,7 +119,7 @@ TEST_F(SettingsFormTest, PickerEntriesRoundTripTheirValues) {
     auto facings = SettingsForm::facing_entries();
     EXPECT_EQ(facings[0].text, "Плавный поворот");
     EXPECT_EQ(facings[3].text, "32 направлений");
-    EXPECT_EQ(SettingsForm::headgear_entries()[2].value, Settings::HELMET);
+    EXPECT_EQ(SettingsForm::headgear_entries()[2].value, int64_t(Settings::HELMET));
     EXPECT_EQ(SettingsForm::percent_text(35), "35%");
 
     for (const auto& e : rates) {
