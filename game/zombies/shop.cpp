@@ -191,6 +191,8 @@ void Shop::setup(StyleBoxRef style) {
     show_category(0);
     resized.connect([this] { place_bar(); });
     inventory->resized.connect([this] { place_bar(); });
+    // Slots appear as weapons are bought: the bar shrinks or grows to them and is centred again.
+    inventory->minimum_size_changed.connect([this] { place_bar(); });
     panel->resized.connect([this] { place_bar(); });
     place_bar();
 }
@@ -199,6 +201,7 @@ void Shop::place_bar() {
     if (!inventory) return;
     const Vector2 screen = get_size();
     const Vector2 bar = inventory->get_combined_minimum_size();
+    if (inventory->get_size() != bar) inventory->set_size(bar);
     inventory->set_position({std::round((screen.x - bar.x) * 0.5f), screen.y - (touch_mode ? 80.0f : 52.0f)});
     if (cards_scroll)
         cards_scroll->set_custom_minimum_size({408.0f, std::clamp(screen.y - 280.0f, 112.0f, 290.0f)});
