@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -65,6 +66,7 @@ inline int gl_bench_main(int argc, char** argv) {
     for (std::string& a : args) child.push_back(a.data());
     child.push_back(nullptr);
     setenv("LP_NUM_THREADS", "0", 1);
+    std::fflush(nullptr);
     execv("/proc/self/exe", child.data());
     return 1;
 }

@@ -1,5 +1,8 @@
 #include "engine/render/renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/render/gl_render_device.h"
 #include "engine/render/null_render_device.h"
@@ -7,6 +10,35 @@
 #include "engine/scene/game.h"
 
 namespace qrv {
+
+namespace {
+
+// The target pixels a pass's canvas geometry covers (whole pixels, clipped to the target); a 3D
+// scene or instanced quads count as the whole target.
+Rect2i drawn_bounds(const CanvasPass& pass) {
+    const Rect2i whole{{0, 0}, pass.size};
+    if (pass.scene) return whole;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const DrawBatch& b : pass.batches) {
+        if (b.is_instanced()) return whole;
+        if (b.index_count == 0 || b.state.transform >= pass.transforms.size()) continue;
+        const Transform2D& t = pass.transforms[b.state.transform];
+        for (uint32_t i = b.first_index; i < b.first_index + b.index_count && i < pass.indices.size(); ++i) {
+            const uint32_t v = pass.indices[i];
+            if (v >= pass.vertices.size()) continue;
+            const Vector2 p = t.xform(Vector2{pass.vertices[v].x, pass.vertices[v].y});
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+    }
+    if (!(x0 <= x1 && y0 <= y1)) return {};
+    // A pixel touched by an edge counts: one more around for the rasteriser's rounding.
+    const int left = std::max(0, int(std::floor(x0)) - 1), top = std::max(0, int(std::floor(y0)) - 1);
+    const int right = std::min(pass.size.x, int(std::ceil(x1)) + 1), bottom = std::min(pass.size.y, int(std::ceil(y1)) + 1);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
 
 std::unique_ptr<Renderer> Renderer::create(const Options& options) {
     if (!options.null_device) {
@@ -73,6 +105,7 @@ void Renderer::render_tree(Viewport& vp, size_t depth) {
     canvas_.build(vp, pass, frame_, get_time());
     ScenePass* scene = vp.get_scene_pass();
     pass.scene = scene && scene->prepare(vp, frame_) ? scene : nullptr;
+    if (vp.is_tracking_drawn_rect()) vp.set_drawn_rect(drawn_bounds(pass));
     const CanvasRenderer::Stats& s = canvas_.last_stats();
     canvas_stats_.items += s.items;
     canvas_stats_.drawn += s.drawn;

@@ -101,6 +101,13 @@ class Viewport : public Node {
     // The offscreen target (null: the window's own buffer).
     virtual std::shared_ptr<ViewportTexture> get_render_target() const { return nullptr; }
     virtual bool clears_this_frame() const { return true; }
+    // With tracking on, the renderer notes the target pixels the view's last picture drew on (its
+    // canvas geometry's bounds; empty when it drew nothing), before post_draw: whoever shows a
+    // mostly clear picture can then show only that part.
+    void set_track_drawn_rect(bool track) { track_drawn_ = track; }
+    bool is_tracking_drawn_rect() const { return track_drawn_; }
+    const Rect2i& get_drawn_rect() const { return drawn_rect_; }
+    void set_drawn_rect(const Rect2i& rect) { drawn_rect_ = rect; }
     // What the view draws under its canvas (its 3D scene); kept alive by the view.
     void set_scene_pass(std::shared_ptr<ScenePass> pass) { scene_pass_ = std::move(pass); }
     ScenePass* get_scene_pass() const { return scene_pass_.get(); }
@@ -141,6 +148,8 @@ class Viewport : public Node {
     ObjectId current_camera_;
     std::vector<ObjectId> foreign_layers_;
     std::shared_ptr<ScenePass> scene_pass_;
+    bool track_drawn_ = false;
+    Rect2i drawn_rect_;
 };
 
 }  // namespace qrv

@@ -94,6 +94,7 @@ void pixel_battle::_ready() {
     hud->set_transparent_background(true);
     hud->set_size_2d_override_stretch(true);
     hud->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    hud->set_track_drawn_rect(true);
     screen_hud_ = hud->get_instance_id();
     auto* hud_display = make_child<Sprite2D>("HudDisplay");
     hud_display->set_texture(hud->get_texture());
@@ -105,6 +106,19 @@ void pixel_battle::_ready() {
     hud_material->set_blend_mode(BlendMode::PREMULT_ALPHA);
     hud_display->set_material(hud_material);
     hud_display_ = hud_display->get_instance_id();
+    // The HUD's picture is clear but for a few panels: only the part it drew on is laid over the
+    // world, not a whole screen of clear pixels.
+    hud->post_draw.connect(this, [this] {
+        SubViewport* view = get_screen_hud();
+        Sprite2D* shown = get_hud_display();
+        if (!view || !shown) return;
+        const Rect2i r = view->get_drawn_rect();
+        shown->set_visible(r.has_area());
+        const Rect2 part(float(r.position.x), float(r.position.y), float(r.size.x), float(r.size.y));
+        shown->set_region_rect(part);
+        shown->set_region_enabled(true);
+        shown->set_offset(part.position);
+    });
 
     // The world view: its own 2D world, drawn every frame, shown through the compensation shader.
     world->set_world_2d(CanvasWorld2D::create());
@@ -317,6 +331,7 @@ void pixel_battle::snap_for_draw() {
     }
     // The camera on whole buffer pixels; the shader shows the rest.
     saved_canvas_ = world->get_canvas_transform();
+    bool shifted = false;
     if (stabilize_camera_) {
         Transform2D snapped = saved_canvas_;
         const Vector2 exact{saved_canvas_.origin.x * logical_to_buffer_.x, saved_canvas_.origin.y * logical_to_buffer_.y};
@@ -324,6 +339,13 @@ void pixel_battle::snap_for_draw() {
         snapped.origin = {grid.x / logical_to_buffer_.x, grid.y / logical_to_buffer_.y};
         world->set_canvas_transform(snapped);
         if (compensation_) compensation_->set_shader_parameter("displacement", Vector2(exact - grid));
+        shifted = exact != grid;
+    }
+    // A camera on the grid shows the world's picture texel for texel: a plain copy, without the
+    // shader's four reads a pixel.
+    if (SubViewportContainer* display = get_display()) {
+        display->set_material(shifted ? compensation_ : nullptr);
+        display->set_texture_filter(shifted ? TextureFilterMode::LINEAR : TextureFilterMode::NEAREST);
     }
     // Bodies where they are drawn this frame.
     for (const Tracked& t : tracked_) {

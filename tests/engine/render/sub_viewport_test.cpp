@@ -138,3 +138,30 @@ TEST(SubViewport, LayersMoveBetweenViewsAndWorldsCanBeShared) {
     EXPECT_EQ(c.pass_for(mirror->get_texture().get())->vertices.size(), 4u);
     EXPECT_NE(c.root->get_world_2d(), view->get_world_2d());
 }
+
+TEST(SubViewport, TracksThePixelsItsLastPictureDrewOn) {
+    test::NullCanvas c;
+    auto* view = c.root->make_child<SubViewport>();
+    view->set_size({64, 48});
+    view->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    view->set_track_drawn_rect(true);
+    c.frame();
+    EXPECT_FALSE(view->get_drawn_rect().has_area()) << "nothing drawn, nothing to show";
+    // A 4 x 4 sprite centred on (10.5, 20): pixels 8..12 across, 18..21 down, one more around.
+    Sprite2D* s = sprite(view, {10.5f, 20});
+    c.frame();
+    EXPECT_EQ(view->get_drawn_rect(), Rect2i(7, 17, 7, 6));
+    // Clipped to the picture, and following what is drawn now.
+    s->set_position({62, 46});
+    c.frame();
+    EXPECT_EQ(view->get_drawn_rect(), Rect2i(59, 43, 5, 5));
+    s->hide();
+    c.frame();
+    EXPECT_FALSE(view->get_drawn_rect().has_area());
+    // Not asked for: left alone.
+    auto* other = c.root->make_child<SubViewport>();
+    other->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+    sprite(other, {5, 5});
+    c.frame();
+    EXPECT_FALSE(other->get_drawn_rect().has_area());
+}

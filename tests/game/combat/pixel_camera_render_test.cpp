@@ -3,6 +3,7 @@
 // of a pixel; the HUD stays crisp and in place, and the hidden parts show as tinted silhouettes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -220,4 +221,77 @@ TEST(PixelCameraRender, TheCompensationShowsTheCamerasSubPixelRest) {
     const auto* d = frame->get_compensation()->get_shader_parameter("displacement");
     ASSERT_NE(d, nullptr);
     EXPECT_NEAR(std::get<Vector2>(*d).x, 0.3f, 1e-5);
+}
+
+namespace {
+
+// The window's picture as the frame first drew it: every window pixel the world view's picture
+// read with four taps at the camera's sub-pixel rest (narrowed by the sharpness), and the whole
+// HUD view's picture, its colours premultiplied, laid over it.
+Color reference_pixel(const Image& world, const Image& hud, Vector2i at, Vector2 displacement, float sharpness) {
+    const Vector2i last = world.get_size() - Vector2i{1, 1};
+    auto texel = [&](int x, int y) { return world.get_pixel(std::clamp(x, 0, last.x), std::clamp(y, 0, last.y)); };
+    const Vector2 b{float(at.x + pixel_battle::BORDER), float(at.y + pixel_battle::BORDER)};
+    const Vector2 q{b.x - displacement.x, b.y - displacement.y};
+    const float cx = std::floor(q.x), cy = std::floor(q.y);
+    auto narrow = [&](float f) { return std::clamp((f - 0.5f) * (1.0f + sharpness) + 0.5f, 0.0f, 1.0f); };
+    const float fx = narrow(q.x - cx), fy = narrow(q.y - cy);
+    auto mix = [](Color a, Color c, float t) {
+        return Color(a.r + (c.r - a.r) * t, a.g + (c.g - a.g) * t, a.b + (c.b - a.b) * t, a.a + (c.a - a.a) * t);
+    };
+    const int x = int(cx), y = int(cy);
+    const Color seen = mix(mix(texel(x, y), texel(x + 1, y), fx), mix(texel(x, y + 1), texel(x + 1, y + 1), fx), fy);
+    const Color h = hud.get_pixel(int(b.x), int(b.y));
+    return Color(h.r + seen.r * (1 - h.a), h.g + seen.g * (1 - h.a), h.b + seen.b * (1 - h.a), 1.0f);
+}
+
+}  // namespace
+
+TEST(PixelCameraRender, TheWindowShowsWhatTheFirstFormOfTheFrameShowed) {
+    // The frame shows a camera on the grid as a plain copy, a camera between pixels through one
+    // filtered read, and only the part of the HUD's picture that holds anything: the window must
+    // look as the four-tap shader over the whole HUD picture made it look.
+    std::unique_ptr<Renderer> owned = gl_renderer();
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
+    GameOptions options;
+    options.make_root = [] { return std::make_unique<Viewport>("root"); };
+    Game game(std::move(options));
+    Renderer* renderer = game.set_service(std::move(owned));
+    game.registry().set_scene(shell::scene_ids::DEPOT_ENTRY, [](Game&) { return battle_patch(); });
+    register_combat_scenes(game.registry());
+    ASSERT_TRUE(game.start("dev/pixel_camera/depot_entry"));
+    auto* frame = dynamic_cast<pixel_battle*>(game.tree().get_current_scene());
+    ASSERT_NE(frame, nullptr);
+    Viewport* root = game.tree().get_root()->as_viewport();
+    auto* camera = frame->get_level()->get_node_as<Camera2D>("Camera");
+    struct Case {
+        Vector2 camera;
+        float sharpness;
+    };
+    int on_grid = 0, between = 0;
+    for (const Case c : {Case{{240, 135}, 1.0f}, {{240.37f, 135.21f}, 1.0f}, {{241.5f, 134.75f}, 0.0f},
+                         {{239.81f, 135.0f}, 0.4f}, {{236, 131}, 0.4f}}) {
+        frame->get_compensation()->set_shader_parameter("sharpness", double(c.sharpness));
+        camera->set_position(c.camera);
+        game.iterate(1.0 / 60.0);
+        renderer->draw_frame(*root);
+        const Image shot = renderer->capture_screen();
+        const Image world = frame->get_world()->get_image();
+        const Image hud = frame->get_screen_hud()->get_image();
+        ASSERT_FALSE(world.is_empty() || hud.is_empty());
+        const auto* d = frame->get_compensation()->get_shader_parameter("displacement");
+        const Vector2 displacement = d ? std::get<Vector2>(*d) : Vector2{};
+        (displacement == Vector2{} ? on_grid : between) += 1;
+        int worst = 0;
+        for (int y = 0; y < WINDOW.y; ++y)
+            for (int x = 0; x < WINDOW.x; ++x) {
+                const Color a = shot.get_pixel(x, y), e = reference_pixel(world, hud, {x, y}, displacement, c.sharpness);
+                const float diff = std::max({std::fabs(a.r - e.r), std::fabs(a.g - e.g), std::fabs(a.b - e.b)});
+                worst = std::max(worst, int(std::lround(diff * 255.0f)));
+            }
+        // A filtered read weighs the texels to a 256th, as the 8-bit picture rounds anyway.
+        EXPECT_LE(worst, 2) << "camera " << c.camera.x << ", " << c.camera.y;
+    }
+    EXPECT_GT(on_grid, 0);
+    EXPECT_GT(between, 0);
 }

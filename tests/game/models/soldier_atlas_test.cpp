@@ -17,6 +17,7 @@
 #include "game/models/figure_measure.h"
 #include "game/models/live_soldier.h"
 #include "game/models/model_fixture.h"  // IWYU pragma: keep
+#include "game/models/reference_soldier_shaders.h"
 #include "game/models/soldier_assets.h"
 #include "gl_required.h"
 
@@ -181,11 +182,16 @@ class SoldierAtlasGlTest : public test::ModelSoldierTest {
 };
 
 TEST_F(SoldierAtlasGlTest, ABakedSoldierLooksAsOneDrawnThroughTheMaterial) {
-    // The old way in a tree of its own, which has no atlas.
+    // The old way: the plain first forms of both shaders, drawn through the material every frame,
+    // in a tree of its own, which has no atlas.
     SceneTree plain(std::make_unique<Viewport>("root"));
     plain.get_root()->as_viewport()->set_size({64, 64});
     SubViewport *old_screen = nullptr, *new_screen = nullptr;
     live_soldier* old_way = soldier_on_screen(plain, old_screen);
+    const auto material = Shader::create("reference material", test::REFERENCE_SOLDIER_MATERIAL);
+    ASSERT_FALSE(old_way->palette_surfaces.empty());
+    for (live_soldier::PaletteSurface& s : old_way->palette_surfaces) s.material->set_shader(material);
+    old_way->pixel_material->set_shader(Shader::create("reference pixel soldier", test::REFERENCE_PIXEL_SOLDIER));
     SoldierAtlas::attach(*tree_, *renderer_);
     live_soldier* new_way = soldier_on_screen(*tree_, new_screen);
     const char* out = std::getenv("QRV_PICTURE_DIR");
