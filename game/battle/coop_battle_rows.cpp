@@ -166,7 +166,7 @@ Row::PoseRow CoopBattle::pose_row(Node2D* actor) const {
 
 double CoopBattle::unarmed_stride(Node2D* fighter) const {
     auto* r = dynamic_cast<Runner*>(fighter);
-    return r && r->is_unarmed() ? double(r->stride) : -1.0;
+    return r && r->is_unarmed() ? double(r->movement.stride) : -1.0;
 }
 
 Vector2 CoopBattle::tracking_angles(Node2D* fighter) const {
@@ -428,7 +428,7 @@ void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {
         const std::optional<Row::ThrowRow>& throw_row = throws[seat];
         if (runner) {
             if (runner->is_unarmed() && strides)
-                if (std::optional<double> stride = Row::unarmed_stride((*strides)[seat])) runner->stride = float(*stride);
+                if (std::optional<double> stride = Row::unarmed_stride((*strides)[seat])) runner->movement.stride = float(*stride);
             if (throw_row) {
                 runner->throws.throw_elapsed = clamp_real(throw_row->elapsed, -1.0, Row::FIGHTER_THROW_TIME);
                 runner->throws.throw_underfoot = throw_row->underfoot;

@@ -158,7 +158,7 @@ void AllyRifleman::_physics_process(double delta) {
     follow(dt);
     const float moved = get_global_position().distance_to(before);
     const bool moving = moved > MOVING_DISTANCE;
-    if (moving && h->run_speed > 0.0f) stride = std::fmod(stride + moved / (h->run_speed * 0.14f), 3.0f);
+    if (moving && h->movement.run_speed > 0.0f) stride = std::fmod(stride + moved / (h->movement.run_speed * 0.14f), 3.0f);
 
     if (throwing) {
         medkit_stride = moving ? stride / 3.0f : -1.0f;
@@ -308,7 +308,7 @@ void AllyRifleman::follow(float delta) {
     }
     const Vector2 to = waypoint - here;
     const float distance = to.length();
-    const float speed = std::min(h->run_speed + 31.0f, std::max(0.0f, distance - 3.0f) * 8.0f);
+    const float speed = std::min(h->movement.run_speed + 31.0f, std::max(0.0f, distance - 3.0f) * 8.0f);
     Vector2 velocity = distance > 0.0f ? to / distance * speed : Vector2{};
     const float own_depth = depth_of(here);
     const float hero_depth = depth_of(hero_at);

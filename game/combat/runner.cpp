@@ -200,7 +200,7 @@ Vector2 Runner::bounded_remote_direction() const {
 
 Vector2 Runner::bounded_remote_aim() {
     if (finite(remote_aim)) last_remote_aim_ = remote_aim;
-    else if (!finite(last_remote_aim_)) last_remote_aim_ = get_global_position() + Vector2{facing, 0.0f};
+    else if (!finite(last_remote_aim_)) last_remote_aim_ = get_global_position() + Vector2{movement.facing, 0.0f};
     return last_remote_aim_;
 }
 
@@ -232,9 +232,8 @@ void Runner::_physics_process(double delta) {
         }
         return;
     }
-    if (stumble_left > 0.0f) {
+    if (movement.stumble(dt)) {
         set_velocity({});
-        stumble_left = std::max(0.0f, stumble_left - dt);
         sync_rig_art();
         return;
     }
@@ -264,7 +263,7 @@ void Runner::_physics_process(double delta) {
         }
         remote_grenade = false;
     }
-    if (horizontal_only) move.y = 0.0f;
+    if (movement.horizontal_only) move.y = 0.0f;
     if (movement_projection) {
         Vector2 projected = movement_projection(move);
         move = finite(projected) ? projected.limit_length(1.0f) : Vector2{};
@@ -280,7 +279,7 @@ void Runner::_physics_process(double delta) {
     // Wire slows the fighter in it, and one stepping into it.
     const Transform2D here = get_global_transform();
     const bool was_in_wire = overlaps_wire(here);
-    Vector2 velocity = move * run_speed;
+    Vector2 velocity = move * movement.run_speed;
     if (terrain_speed) {
         float factor = terrain_speed(get_global_position());
         if (std::isfinite(factor)) velocity *= std::max(0.0f, factor);
@@ -288,7 +287,7 @@ void Runner::_physics_process(double delta) {
     bool into_wire = false;
     if (!was_in_wire && move != Vector2{}) {
         Transform2D ahead = here;
-        ahead.origin = here.get_origin() + move * run_speed * dt;
+        ahead.origin = here.get_origin() + move * movement.run_speed * dt;
         into_wire = overlaps_wire(ahead);
     }
     if (was_in_wire || into_wire) velocity *= WIRE_SPEED_MULTIPLIER;
@@ -320,12 +319,12 @@ void Runner::_physics_process(double delta) {
     if (moving) {
         // The rig art steps one sheet frame per 0.14 s at full speed (an unarmed German 0.18 s).
         float rate = SHEET_STRIDE_RATE;
-        if (rig_art && run_speed > 0.0f)
-            rate = 1.0f / (run_speed * (team == 1 && is_unarmed() ? 0.18f : 0.14f));
-        stride = std::fmod(stride + moved * rate, 3.0f);
+        if (rig_art && movement.run_speed > 0.0f)
+            rate = 1.0f / (movement.run_speed * (team == 1 && is_unarmed() ? 0.18f : 0.14f));
+        movement.advance_stride(moved, rate);
     }
     if (is_throwing()) {
-        throws.throw_stride = moving && team != 1 ? stride / 3.0f : -1.0f;
+        throws.throw_stride = moving && team != 1 ? movement.stride / 3.0f : -1.0f;
         advance_throw(delta);
     }
 
@@ -354,7 +353,7 @@ void Runner::fire_decision(Vector2 move, bool trigger, std::optional<Vector2> as
     bool wanted = weapons_enabled && !weapon_input_blocked && !is_throwing() &&
                   (weapon.tap_pending || (trigger && !weapon.fire_suppressed && trigger_repeats(assist.has_value())));
     if (!wanted) {
-        if (!is_throwing() && std::fabs(move.x) > MOVE_FACE_THRESHOLD) facing = sign_of(move.x);
+        if (!is_throwing() && std::fabs(move.x) > MOVE_FACE_THRESHOLD) movement.face(move.x);
         return;
     }
     Vector2 aim = remote_controlled ? bounded_remote_aim() : local_aim();
@@ -366,7 +365,7 @@ void Runner::fire_decision(Vector2 move, bool trigger, std::optional<Vector2> as
         target = aim;
     }
     float dx = target.x - get_global_position().x;
-    if (std::fabs(dx) > FACE_DEAD_ZONE) facing = sign_of(dx);
+    if (std::fabs(dx) > FACE_DEAD_ZONE) movement.face(dx);
     if (weapon.cooldown > 0.0f) return;
     if (weapon_ready_to_fire && !weapon_ready_to_fire()) return;
     bool assisted = assist.has_value() || (remote_controlled && remote_auto_fire);
@@ -381,7 +380,7 @@ void Runner::choose_pose(bool moving) {
     } else if (moving && fire_pose > 0.0f) {
         set_pose(run_fire_sheet, 1, 0);
     } else if (moving) {
-        set_pose(run_sheet, 3, int(stride));
+        set_pose(run_sheet, 3, int(movement.stride));
     } else if (!held_prop.empty() || weapon.campaign_weapon == "unarmed") {
         relaxed_idle_time = std::fmod(relaxed_idle_time + float(get_physics_process_delta_time()), RELAXED_CYCLE);
         set_pose(stand_sheet, 4, std::min(int(relaxed_idle_time / RELAXED_FRAME), 3));
@@ -395,16 +394,16 @@ void Runner::choose_pose(bool moving) {
 void Runner::apply_art_state() {
     if (!art) return;
     art->set_position(recoil);
-    art->set_scale({facing * ART_SCALE, ART_SCALE});
+    art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
     art->set_modulate(body_tint(hit_glow, heal_glow));
 }
 
 void Runner::bolt_cycle(float cooldown_before) {
     if (!weapon.figures().bolt || !(cooldown_before > BOLT_RELEASE && weapon.cooldown <= BOLT_RELEASE)) return;
-    Vector2 ejection = effect_weapon_point("ejection", facing, 3);
+    Vector2 ejection = effect_weapon_point("ejection", movement.facing, 3);
     Vector2 ground = ground_below(ejection);
     if (gun_effects) {
-        gun_effects->eject_casing(ground, {facing, 0.0f}, get_global_position().y - ejection.y, weapon.scoped());
+        gun_effects->eject_casing(ground, {movement.facing, 0.0f}, get_global_position().y - ejection.y, weapon.scoped());
         gun_effects->play_sound(BOLT, ejection, -22.0f);
     }
 }
@@ -428,7 +427,7 @@ bool Runner::overlaps_wire(const Transform2D& at) const {
 float Runner::throw_side(Vector2 target) const {
     float dx = target.x - get_global_position().x;
     if (std::fabs(dx) > FACE_DEAD_ZONE) return sign_of(dx);
-    return art ? sign_of(art->get_scale().x) : sign_of(facing);
+    return art ? sign_of(art->get_scale().x) : sign_of(movement.facing);
 }
 
 Vector2 Runner::throw_start(float side, bool underfoot) const {
@@ -447,12 +446,12 @@ void Runner::try_throw_grenade(Vector2 landing) {
         is_throwing() || !throws.ready() || !finite(landing))
         return;
     throws.start(landing, throw_side(landing),
-                 team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? stride / 3.0f : -1.0f);
-    facing = throws.throw_facing;
+                 team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? movement.stride / 3.0f : -1.0f);
+    movement.facing = throws.throw_facing;
     recoil = {};
     if (art) {
         art->set_position({});
-        art->set_scale({facing * ART_SCALE, ART_SCALE});
+        art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
     }
     weapon.tap_pending = false;
     sync_rig_art();
@@ -508,7 +507,7 @@ Vector2 Runner::to_art(const rig::RigArt& on, Vector2 world) const {
 void Runner::sync_rig_art() {
     if (sync_throw_art()) return;
     if (!rig_art) return;
-    if (vitals.downed() || stumble_left > 0.0f) {
+    if (vitals.downed() || movement.stumble_left > 0.0f) {
         if (rig_art->start_fall()) {
             rig_art->set_visible(true);
             if (sprite) sprite->set_visible(false);
@@ -533,7 +532,7 @@ void Runner::sync_rig_art() {
     if (!pose) return;
     std::string item = !held_prop.empty() ? held_prop : weapon.campaign_weapon;
     if (team == 1 && item == "unarmed") item = "unarmed_ger";
-    rig_art->present(weapon.rifle(), *pose, std::clamp(pose_.frame, 0, last_frame), int(stride), item, stride / 3.0f);
+    rig_art->present(weapon.rifle(), *pose, std::clamp(pose_.frame, 0, last_frame), int(movement.stride), item, movement.stride / 3.0f);
 }
 
 bool Runner::sync_throw_art() {
@@ -619,8 +618,8 @@ void Runner::configure_team(int side, float durability) {
     if (!std::isfinite(durability) || durability <= 0.0f) durability = MAX_HEALTH;
     team = side;
     vitals.set_max_health(durability);
-    facing = side == 0 ? 1.0f : -1.0f;
-    if (art) art->set_scale({facing * ART_SCALE, ART_SCALE});
+    movement.facing = side == 0 ? 1.0f : -1.0f;
+    if (art) art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
     add_to_group(PVP_FIGHTERS);
     if (!team_target) {
         auto area = std::make_unique<Area2D>();
@@ -672,16 +671,16 @@ void Runner::respawn() {
     set_global_position(spawn_position);
     vitals.revive();
     vitals.invulnerable = false;
-    down_age = stride = weapon.cooldown = stumble_left = wire_damage_cooldown = 0.0f;
+    down_age = weapon.cooldown = wire_damage_cooldown = 0.0f;
+    movement.reset(team == 1 ? -1.0f : 1.0f);
     throws.reset();
     hit_glow = heal_glow = fire_pose = remote_time = 0.0f;
-    facing = team == 1 ? -1.0f : 1.0f;
     weapon.tap_pending = remote_fire = remote_auto_fire = remote_grenade = false;
     remote_direction = recoil = {};
     set_velocity({});
     if (art) {
         art->set_position({});
-        art->set_scale({facing * ART_SCALE, ART_SCALE});
+        art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
         art->set_modulate(Color(1, 1, 1, 1));
     }
     set_weapon(weapon.kind);
@@ -782,23 +781,23 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     const bool shared = rig_art_visible() || bool(shared_weapon_anchor);
     if (shared && art) {
         art->set_position({});
-        art->set_scale({facing * ART_SCALE, ART_SCALE});
+        art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
         if (moving && !weapon.rifle()) set_pose(run_fire_sheet, 1, 0);
         else set_pose(stand_sheet, 4, weapon.rifle() ? 0 : 1);
         if (rig_art_visible()) rig_art->aim_for_shot(to_art(*rig_art, target));
     }
-    Vector2 muzzle = weapon_point("muzzle", facing);
+    Vector2 muzzle = weapon_point("muzzle", movement.facing);
     float spread = weapon.figures().spread && team != 1 ? sample_lewis_spread(random_) : 0.0f;
     auto aim_from = [&](Vector2 from, float turn) {
         Vector2 to = target - from;
-        if (to.length() < 0.1f) return Vector2{facing, 0.17f}.normalized();
+        if (to.length() < 0.1f) return Vector2{movement.facing, 0.17f}.normalized();
         return to.normalized().rotated(turn);
     };
     Vector2 aim = aim_from(muzzle, spread);
     recoil = -aim * weapon.figures().recoil;
     if (shared && art) {
         art->set_position(recoil);
-        muzzle = weapon_point("muzzle", facing);
+        muzzle = weapon_point("muzzle", movement.facing);
         if (muzzle != target) aim = aim_from(muzzle, spread);
     } else if (weapon.rifle()) {
         muzzle += recoil;
@@ -806,7 +805,7 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     if (trace_from_visual_muzzle) {
         bool with_spread = bool(weapon_visual_shot_started) && !pellet_only;
         if (with_spread) weapon_visual_shot_started(target, moving);
-        muzzle = effect_weapon_point("muzzle", facing);
+        muzzle = effect_weapon_point("muzzle", movement.facing);
         if (muzzle != target) aim = aim_from(muzzle, with_spread ? spread : 0.0f);
     }
     const Vector2 feet_at = get_global_position();
@@ -871,10 +870,10 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     if (weapon_visual_shot_started && !trace_from_visual_muzzle) weapon_visual_shot_started(target, moving);
 
     const bool visual = bool(weapon_visual_anchor);
-    const Vector2 flash_origin = visual ? effect_weapon_point("muzzle", facing) : muzzle;
+    const Vector2 flash_origin = visual ? effect_weapon_point("muzzle", movement.facing) : muzzle;
     Vector2 drawn = aim;
     if (visual && visual_end != flash_origin) drawn = (visual_end - flash_origin).normalized();
-    const Vector2 ejection = effect_weapon_point("ejection", facing);
+    const Vector2 ejection = effect_weapon_point("ejection", movement.facing);
     const Vector2 casing_point = ground_below(ejection);
 
     // Damage: 0 leaves the victim its own default hit.

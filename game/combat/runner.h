@@ -18,6 +18,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/physics/physics_queries.h"
+#include "game/combat/fighter_movement.h"
 #include "game/combat/fighter_throws.h"
 #include "game/combat/fighter_weapon.h"
 #include "game/combat/health.h"
@@ -114,10 +115,9 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     static std::unique_ptr<Runner> make();
 
     // ---------------------------------------------------------------- state and body
-    float run_speed = 158.0f;
+    // Speed, facing, run-cycle phase, a trip, horizontal-only input.
+    FighterMovement movement;
     float health_bar_lift = 0.0f;
-    float facing = 1.0f;
-    float stride = 0.0f;
     Vector2 recoil;
     float hit_glow = 0.0f;
     float heal_glow = 0.0f;
@@ -127,7 +127,6 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     float down_age = 0.0f;
     float wire_damage_cooldown = 0.0f;
     float relaxed_idle_time = 0.0f;
-    float stumble_left = 0.0f;
     int team = -1;
     Area2D* team_target = nullptr;
     Vector2 spawn_position;
@@ -143,7 +142,6 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     bool weapon_input_blocked = false;
     bool reinforcement = false;
     int reinforcement_damage = 18;
-    bool horizontal_only = false;
 
     // ---------------------------------------------------------------- remote input
     // Written from peers' frames and by bots; the fighter reads them bounded (see remote_input).
@@ -252,7 +250,7 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     // ---------------------------------------------------------------- TouchFighter
     bool sidearm_in_hand() const override { return weapon.sidearm(); }
     bool throw_in_hand() const override { return throws.throw_held || is_throwing(); }
-    float facing_side() const override { return facing < 0.0f ? -1.0f : 1.0f; }
+    float facing_side() const override { return movement.facing < 0.0f ? -1.0f : 1.0f; }
     bool weapons_ready() const override { return weapons_enabled; }
     void suppress_fire() override;
     void drop_throw() override { throws.throw_held = false; }

@@ -10,6 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/h_slider.h"
+#include "engine/ui/item_list.h"
 #include "engine/ui/label.h"
 #include "engine/ui/menu_button.h"
 #include "engine/ui/option_button.h"
@@ -22,6 +23,7 @@
 #include "game/rig/rifle.h"
 #include "game/rig/parts.h"
 #include "game/rig/prone_mg_art.h"
+#include "game/rig/ragdoll.h"
 #include "game/rig/rig.h"
 #include "game/rig/rig_art.h"
 
@@ -48,19 +50,6 @@ std::string format_time(double time, double length) {
     return text;
 }
 
-template <class T>
-T* add(Control* parent, std::unique_ptr<T> child) {
-    return parent->add_child(std::move(child));
-}
-
-SpinBox* field(Control* row, std::string title, double min, double max, double step) {
-    add(row, std::make_unique<Label>(std::move(title)));
-    SpinBox* box = add(row, std::make_unique<SpinBox>());
-    box->set_range(min, max, step, false);
-    box->set_custom_minimum_size({68, 0});
-    return box;
-}
-
 }  // namespace
 
 AnimationLab::AnimationLab() : Control("AnimationLab"), weapon_entries_(build_weapon_entries()) {}
@@ -70,225 +59,10 @@ const std::string& AnimationLab::message() const {
     return status->get_text();
 }
 
-void AnimationLab::_ready() {
-    if (built_) return;
-    built_ = true;
-    build_controls();
-    select_skin(rig::Rig::MANUAL_ENFIELD);
-}
-
-void AnimationLab::build_controls() {
-    set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    set_mouse_filter(MouseFilter::IGNORE);
-    draw.connect(this, [this] { draw_rect(Rect2({}, get_size()), Color::from_rgba8(0x10, 0x1b, 0x1e)); });
-    resized.connect(this, [this] { queue_redraw(); });
-    auto* column = add(this, std::make_unique<BoxContainer>(true, "Column"));
-    column->set_anchors_and_offsets_preset(PRESET_FULL_RECT, PRESET_MODE_MINSIZE, 12);
-    column->add_theme_constant_override("separation", 6);
-
-    auto* tools = add(column, std::make_unique<BoxContainer>(false, "Tools"));
-    bones_box = add(tools, std::make_unique<CheckBox>("Кости"));
-    bones_box->set_pressed_no_signal(true);
-    bones_box->toggled.connect(this, [this](bool) { overlay->queue_redraw(); });
-    mirror_box = add(tools, std::make_unique<CheckBox>("Отразить"));
-    mirror_box->toggled.connect(this, [this](bool) { frame_preview(); });
-    compare_box = add(tools, std::make_unique<CheckBox>("QRV"));
-    compare_box->set_tooltip_text("Сравнить с исходным кадром игры");
-    compare_box->set_pressed_no_signal(true);
-    compare_box->hide();
-    compare_box->toggled.connect(this, [this](bool) { frame_preview(); });
-
-    auto* part_tools = add(column, std::make_unique<BoxContainer>(false, "PartTools"));
-    weapon_box = add(part_tools, std::make_unique<CheckBox>("Оружие"));
-    weapon_box->set_tooltip_text("Показать или скрыть оружие на риге");
-    weapon_box->set_pressed_no_signal(true);
-    weapon_box->toggled.connect(this, [this](bool on) { set_part_visible(WEAPON_PART, on); });
-    ghost_button = add(part_tools, std::make_unique<Button>("45%"));
-    ghost_button->set_toggle_mode(true);
-    ghost_button->set_tooltip_text("Полупрозрачное оружие для проверки хвата");
-    ghost_button->toggled.connect(
-        this, [this](bool) { set_part_visible(WEAPON_PART, !hidden_parts.contains(WEAPON_PART)); });
-    weapon_picker = add(part_tools, std::make_unique<OptionButton>("Weapons"));
-    weapon_picker->set_custom_minimum_size({148, 0});
-    weapon_picker->set_h_size_flags(SIZE_EXPAND_FILL);
-    weapon_picker->set_clip_text(true);
-    for (const WeaponEntry& entry : weapon_entries_) weapon_picker->add_item(entry.title);
-    weapon_picker->select(0);
-    weapon_picker->item_selected.connect(this, [this](int32_t index) { select_weapon(index); });
-    parts_menu = add(part_tools, std::make_unique<MenuButton>("Части ▾"));
-    parts_menu->set_tooltip_text("Показать или скрыть отдельные части рига");
-    parts_menu->get_popup()->set_hide_on_checkable_item_selection(false);
-    parts_menu->get_popup()->index_pressed.connect(this, [this](int32_t index) { toggle_part(index); });
-
-    preview = add(column, std::make_unique<Control>("Preview"));
-    preview->set_custom_minimum_size({325, 140});
-    preview->set_v_size_flags(SIZE_EXPAND_FILL);
-    preview->set_h_size_flags(SIZE_EXPAND_FILL);
-    preview->set_clip_contents(true);
-    preview->set_mouse_filter(MouseFilter::STOP);
-    // The clipping area draws one plain rectangle, its mask; the grid child paints the picture.
-    preview->draw.connect(preview, [this] {
-        preview->draw_rect(Rect2({}, preview->get_size()), Color::from_rgba8(0x12, 0x1d, 0x21));
-    });
-    preview->gui_input.connect(preview, [this](InputEvent& event) { on_preview_input(event); });
-    preview->resized.connect(preview, [this] { frame_preview(); });
-    grid = add(preview, std::make_unique<Control>("Grid"));
-    grid->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    grid->set_mouse_filter(MouseFilter::IGNORE);
-    grid->draw.connect(grid, [this] { draw_grid(); });
-    rig = preview->make_child<rig::Rig>("CharacterRig");
-    game_art = preview->make_child<rig::RigArt>("GameplayRig");
-    game_art->hide();
-    comparison_picture = preview->make_child<Sprite2D>("Comparison");
-    comparison_picture->set_centered(false);
-    comparison_picture->set_offset(-rig::Rifle::ART_ORIGIN);
-    comparison_picture->set_texture_filter(TextureFilterMode::NEAREST);
-    comparison_picture->hide();
-    overlay = add(preview, std::make_unique<Control>("Guides"));
-    overlay->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    overlay->set_mouse_filter(MouseFilter::IGNORE);
-    overlay->set_z_index(20);
-    overlay->draw.connect(overlay, [this] { draw_guides(); });
-
-    auto* zoom_row = add(column, std::make_unique<BoxContainer>(false, "ZoomRow"));
-    add(zoom_row, std::make_unique<Label>("Масштаб"));
-    zoom_slider = add(zoom_row, std::make_unique<HSlider>("Zoom"));
-    zoom_slider->set_range(ZOOM_MIN, ZOOM_MAX, ZOOM_STEP, false);
-    zoom_slider->set_value_no_signal(ZOOM_START);
-    zoom_slider->set_h_size_flags(SIZE_EXPAND_FILL);
-    zoom_slider->value_changed.connect(this, [this](double value) {
-        zoom = float(value);
-        frame_preview();
-    });
-
-    auto* inspector = add(column, std::make_unique<BoxContainer>(false, "Inspector"));
-    angle_field = field(inspector, "Угол, °", -360, 360, 0.5);
-    offset_x_field = field(inspector, "Сдвиг X", -128, 128, 0.25);
-    offset_y_field = field(inspector, "Сдвиг Y", -128, 128, 0.25);
-    for (SpinBox* box : {angle_field, offset_x_field, offset_y_field})
-        box->value_changed.connect(this, [this](double value) { on_pose_changed(value); });
-    add(inspector, std::make_unique<Button>("Сбросить позу"))->pressed.connect(this, [this] { reset_joint(); });
-    add(inspector, std::make_unique<Button>("Поставить ключ"))->pressed.connect(this, [this] { set_key(); });
-    add(inspector, std::make_unique<Button>("Удалить ключ"))->pressed.connect(this, [this] { remove_key(); });
-
-    auto* transport = add(column, std::make_unique<BoxContainer>(false, "Transport"));
-    play_button = add(transport, std::make_unique<Button>("Играть"));
-    play_button->set_custom_minimum_size({82, 0});
-    play_button->pressed.connect(this, [this] { toggle_play(); });
-    auto* previous = add(transport, std::make_unique<Button>("‹ Ключ"));
-    previous->set_tooltip_text("Предыдущий ключ выбранной кости");
-    previous->pressed.connect(this, [this] { jump_key(-1); });
-    auto* next = add(transport, std::make_unique<Button>("Ключ ›"));
-    next->set_tooltip_text("Следующий ключ выбранной кости");
-    next->pressed.connect(this, [this] { jump_key(1); });
-    loop_box = add(transport, std::make_unique<CheckBox>("Цикл"));
-    loop_box->toggled.connect(this, [this](bool on) { change_loop(on); });
-    length_field = field(transport, "Длина, с", rig::Clips::MIN_LENGTH, rig::Clips::MAX_LENGTH, TIME_STEP);
-    length_field->value_changed.connect(this, [this](double value) { resize_clip(value); });
-    time_label = add(transport, std::make_unique<Label>());
-    time_label->set_h_size_flags(SIZE_EXPAND_FILL);
-    time_label->set_horizontal_alignment(HorizontalAlignment::RIGHT);
-
-    timeline = add(column, std::make_unique<HSlider>("Timeline"));
-    timeline->set_range(0, 1, TIME_STEP, false);
-    timeline->set_custom_minimum_size({0, 19});
-    timeline->value_changed.connect(this, [this](double value) { on_scrub(value); });
-    key_strip = add(column, std::make_unique<Control>("KeyStrip"));
-    key_strip->set_custom_minimum_size({0, 19});
-    key_strip->draw.connect(key_strip, [this] { draw_markers(); });
-    key_strip->gui_input.connect(key_strip, [this](InputEvent& event) { on_marker_input(event); });
-
-    auto* status_row = add(column, std::make_unique<BoxContainer>(false, "StatusRow"));
-    status = add(status_row, std::make_unique<Label>());
-    status->set_custom_minimum_size({0, 18});
-    status->set_h_size_flags(SIZE_EXPAND_FILL);
-    status->add_theme_color_override("font_color", Color::from_rgba8(0xa9, 0xbf, 0xbc));
-    clip_fit_label = add(status_row, std::make_unique<Label>());
-    clip_fit_label->add_theme_color_override("font_color", ACCENT);
-}
-
-// --- skins and clips ---
-
-std::string AnimationLab::default_clip() const {
-    return rig && rig->uses_manual_parts ? std::string(rig::Rifle::FIRST_CLIP) : "idle";
-}
-
-void AnimationLab::select_skin(int index) {
-    if (index < 1 || index >= rig::Rig::SKIN_COUNT) return;
-    stop();
-    detach_qrv_limbs();
-    skin = index;
-    rig->assemble(index);
-    // The flash hung on the old skeleton, which went with it.
-    muzzle_flash = {};
-    weapon_picker->select(0);
-    equipped_weapon_index = 0;
-    authored_grip_pose.clear();
-    weapon_hold = rig::WeaponStance::RIFLE;
-    refresh_weapon_picker();
-    if (!libraries.contains(index)) libraries.emplace(index, rig::Clips::defaults(*rig));
-    library = &libraries.at(index);
-    std::string preferred = default_clip();
-    select_clip(library->has(preferred) ? preferred : (library->empty() ? "" : library->ids().front()));
-    select_joint(joint);
-    frame_preview();
-}
-
-void AnimationLab::detach_qrv_limbs() {
-    if (auto* cloth = ObjectDB::get_as<Sprite2D>(shoulder_cloth)) rig::Parts::remove_piece(cloth);
-    if (auto* forearm = ObjectDB::get_as<Sprite2D>(prone_forearm)) rig::ProneMGArt::detach_forearm(forearm);
-    if (qrv_parts) qrv_parts->detach();
-    shoulder_cloth = {};
-    prone_forearm = {};
-    qrv_parts.reset();
-}
-
-void AnimationLab::select_clip(std::string_view id) {
-    stop();
-    detach_qrv_limbs();
-    rig::RigClip* clip = library ? library->find(id) : nullptr;
-    if (!clip) return;
-    clip_id = std::string(id);
-    motion = clip;
-    const bool manual = rig->uses_manual_parts;
-    if (manual) (void)fit_weapon(weapon_entries_[size_t(equipped_weapon_index)].weapon_id, weapon_hold);
-
-    const bool art_matched = rig::Rifle::find(id) != nullptr;
-    const bool prone_mg = id == rig::ProneMG::FIRE || id == rig::ProneMG::RELOAD;
-    const bool class_reload = id == rig::ClassReload::SIDEARM || id == rig::ClassReload::HIP;
-    const bool throw_clip = id == rig::ItemThrow::OVERHAND || id == rig::ItemThrow::UNDERHAND;
-    compare_box->set_visible((art_matched && manual) || id == rig::ProneMG::FIRE);
-    rig->fit_enfield_art_to_qrv(compare_box->is_visible() || class_reload || prone_mg || throw_clip,
-                                id == "qrv_fire_prone" || prone_mg);
-    if (manual) {
-        if (prone_mg) {
-            qrv_parts = std::make_unique<rig::Parts>(*rig, rig::ProneMG::BODY_REFERENCE, false);
-            if (Sprite2D* cloth = rig::ProneMGArt::attach(*rig)) shoulder_cloth = cloth->get_instance_id();
-            if (Sprite2D* forearm = rig::ProneMGArt::attach_forearm(*rig))
-                prone_forearm = forearm->get_instance_id();
-            if (id == rig::ProneMG::FIRE) refresh_prone_weapon();
-        } else if (compare_box->is_visible()) {
-            comparison_sheet = std::string(rig::Rifle::find(id)->texture);
-            qrv_parts = std::make_unique<rig::Parts>(*rig, id, true);
-        } else if (class_reload || throw_clip) {
-            qrv_parts = std::make_unique<rig::Parts>(*rig, rig::Rifle::FIRST_CLIP, false);
-            if (class_reload) {
-                Node* far_hand = rig->joint(rig::REAR_FOREARM);
-                for (int i = far_hand->get_child_count() - 1; i >= 0; --i)
-                    if (auto* glove = dynamic_cast<Sprite2D*>(far_hand->get_child(i))) {
-                        glove->set_z_index(8);
-                        break;
-                    }
-            }
-        }
-    }
-    timeline->set_range(0, motion->length, TIME_STEP, false);
-    length_field->set_value_no_signal(motion->length);
-    loop_box->set_pressed_no_signal(motion->is_looping());
-    seek(0);
-    refresh_parts();
-    refresh_clip_fit();
-    frame_preview();
+bool AnimationLab::any_dirty() const {
+    for (const auto& [skin_index, changed] : dirty)
+        if (changed) return true;
+    return false;
 }
 
 // --- editing ---
@@ -296,6 +70,10 @@ void AnimationLab::select_clip(std::string_view id) {
 void AnimationLab::select_joint(int index) {
     if (!rig::is_joint(index)) return;
     joint = index;
+    if (joints_list) {
+        joints_list->select(index);
+        joints_list->ensure_current_is_visible();
+    }
     sync_pose_fields();
     overlay->queue_redraw();
     key_strip->queue_redraw();
@@ -325,7 +103,7 @@ void AnimationLab::toggle_play() {
         stop();
         return;
     }
-    if (!motion) return;
+    if (!motion || ragdoll_running || in_game) return;
     if (time >= motion->length - EDGE) seek(0);
     play_button->set_text("Пауза");
     playing = true;
@@ -335,10 +113,17 @@ void AnimationLab::toggle_play() {
 void AnimationLab::stop() {
     playing = false;
     if (play_button) play_button->set_text("Играть");
-    set_process(false);
+    // The in-game preview shares the per-frame update.
+    set_process(in_game && gameplay_playing);
 }
 
 void AnimationLab::_process(double delta) {
+    if (in_game) {
+        if (!gameplay_playing) return;
+        gameplay_time += delta;
+        update_gameplay_pose();
+        return;
+    }
     if (playing) advance(delta);
 }
 
@@ -530,7 +315,13 @@ Vector2 AnimationLab::joint_in_preview(int index) const {
 }
 
 void AnimationLab::on_preview_input(InputEvent& event) {
-    if (in_game || ragdoll_running || !rig->is_assembled()) return;
+    if (in_game || !rig->is_assembled()) return;
+    if (ragdoll_running) {
+        // The body is dragged, never a joint.
+        dragging_ = false;
+        if (rig::Ragdoll* body = running_ragdoll()) body->drag(event, preview->get_global_transform());
+        return;
+    }
     if (auto* button = event.as<InputEventMouseButton>()) {
         if (button->button_index != MouseButton::LEFT) return;
         dragging_ = false;

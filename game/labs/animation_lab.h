@@ -10,8 +10,15 @@
 // the grip joints it stores their authored pose, every hand edit puts that pose back first, edits it
 // and lays the hold over it again, and keys are read from the authored pose. So a hold never reaches
 // a key.
+//
+// Each of the three skins keeps its own library in memory (made on the skin's first selection from
+// its file in the data folder's "animation_lab", or from the built-in clips) with its unsaved edits;
+// "Сохранить" writes the shown skin's library whole, through a temporary, so a file is never left
+// half-written. The preview can also drop the pose into a ragdoll (and put it back), or show the
+// game's own rig art for four loadouts in six poses in place of the edited rig.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +40,15 @@
 namespace qrv {
 class Button;
 class CheckBox;
+class CheckButton;
+class ConfirmationDialog;
+class ItemList;
+class StyleBoxFlat;
+class SystemBridge;
+class Texture2D;
+class Theme;
+class WebPageBridge;
+enum class Key : int32_t;
 class HSlider;
 class InputEvent;
 class Label;
@@ -43,6 +59,7 @@ class Sprite2D;
 }  // namespace qrv
 namespace qrv::rig {
 class Parts;
+class Ragdoll;
 class Rig;
 class RigArt;
 }  // namespace qrv::rig
@@ -64,6 +81,34 @@ class AnimationLab : public Control {
     static constexpr std::string_view PREVIEW_ALPHA_META = "preview_alpha";
     static constexpr std::string_view FLASH_NAME = "MuzzleFlashPreview";
     static constexpr std::string_view UNARMED_RUN = "run_unarmed";
+    static constexpr std::string_view UNARMED_RUN_TITLE = "Бег без оружия";
+
+    static constexpr std::string_view SCENE_ID = "dev/animation_lab";
+    // The classic-animations page the lab returns to.
+    static constexpr std::string_view SANDBOX = "dev/classic_animations";
+    static constexpr Color INK = Color::from_rgba8(0xe4, 0xec, 0xe9);
+    static constexpr std::string_view STORAGE_FOLDER = "animation_lab";
+
+    // The clip list's order; other ids follow in the library's own order.
+    static constexpr std::array<std::string_view, 18> CLIP_ORDER = {
+        "idle",          "run",           "run_unarmed",       "aim",
+        "aim_standing",  "kneel",         "prone",             "fire",
+        "reload",        "qrv_fire_standing", "qrv_fire_kneeling", "qrv_fire_prone",
+        "reload_sidearm", "reload_hip",   "fire_hip_prone",    "reload_hip_prone",
+        "throw_overhand", "throw_underhand"};
+    // The lab's own new clips are "clip_01", "clip_02", …; never more than a library may hold.
+    static constexpr int MAX_CLIPS = 256;
+
+    // The in-game preview's loadouts (weapon ids and titles) and poses.
+    static constexpr std::array<std::string_view, 4> GAMEPLAY_WEAPONS = {"enfield_scoped", "lewis", "webley",
+                                                                         "unarmed"};
+    static constexpr std::array<std::string_view, 4> GAMEPLAY_LOADOUTS = {
+        "Снайпер · Enfield", "Пулемётчик · Lewis", "Медик · Webley", "Без оружия"};
+    enum GameplayPose : int { STAND_POSE = 0, RUN_POSE, FIRE_POSE, RELOAD_POSE, THROW_POSE, FALL_POSE };
+    static constexpr std::array<std::string_view, 6> GAMEPLAY_POSES = {"Стойка",      "Бег",    "Выстрел",
+                                                                       "Перезарядка", "Бросок", "Падение"};
+    static constexpr double FALL_START = 0.48, FALL_END = 2.65;
+    static constexpr double THROW_CYCLE = 1.45, THROW_TIME = 0.68;
 
     // A key of the selected joint this close to the cursor is the key at the cursor.
     static constexpr double KEY_REACH = 0.0051;
@@ -89,6 +134,13 @@ class AnimationLab : public Control {
     static constexpr std::string_view KEY_REMOVED = "Ключ удалён.";
     static constexpr std::string_view NO_KEY_HERE = "На этой отметке у кости нет ключа.";
     static constexpr std::string_view FIT_NOTICE = "Клип рассчитан на: ";
+    static constexpr std::string_view CONFIRM_EXIT = "Вернуться к разделам? Несохранённые правки будут потеряны.";
+    static constexpr std::string_view CONFIRM_LOAD = "Загрузить сохранённые клипы? Текущие правки будут потеряны.";
+    static constexpr std::string_view NO_SAVED_CLIPS = "Для этой модели пока нет сохранённых клипов.";
+    static constexpr std::string_view INCOMPATIBLE = "Файл клипов несовместим с этим скелетом.";
+    static constexpr std::string_view SAVED = "Сохранено · ";
+    static constexpr std::string_view LOADED = "Клипы загружены.";
+    static constexpr std::string_view RAGDOLL_ON = "Ragdoll включён · персонажа можно перетаскивать мышью.";
 
     // One authored pose of a grip joint while the hold overrides it.
     struct AuthoredPose {
@@ -142,6 +194,36 @@ class AnimationLab : public Control {
     bool ragdoll_running = false;
     // Where the saved anchor points are read (the weapon lab's file unless told otherwise).
     std::filesystem::path anchors_path = rig::Catalog::storage_path();
+    // Where the clip libraries lie (the data folder's "animation_lab" unless told otherwise).
+    std::filesystem::path storage_directory;
+    // The platform (the game's own unless a test gives one).
+    std::shared_ptr<SystemBridge> system;
+    std::shared_ptr<WebPageBridge> web;
+
+    // --- skins and clips ---
+    // The far hand as it was before the unarmed run gave it a bare fist.
+    struct SavedFreeHand {
+        ObjectId sleeve, glove;
+        bool sleeve_visible = true;
+        std::shared_ptr<Texture2D> picture;
+        bool region_enabled = false;
+        Rect2 region;
+        bool centered = true, flip = false, glove_visible = true;
+        Vector2 position;
+        float rotation = 0;
+        int depth = 0;
+    };
+    std::optional<SavedFreeHand> saved_free_hand;
+    // The clip picker's entries, by clip id.
+    std::vector<std::string> clip_entries;
+
+    // --- ragdoll and in-game preview ---
+    ObjectId ragdoll;
+    std::vector<AuthoredPose> saved_pose;
+    std::string saved_status;
+    double gameplay_time = 0.0;
+    bool gameplay_playing = false;
+    std::vector<int> gameplay_pose_ids;  // the pose picker's entries
 
     // --- controls the operations read and update ---
     Control* preview = nullptr;
@@ -168,14 +250,86 @@ class AnimationLab : public Control {
     OptionButton* weapon_picker = nullptr;
     MenuButton* parts_menu = nullptr;
     HSlider* zoom_slider = nullptr;
+    OptionButton* skin_picker = nullptr;
+    OptionButton* clip_picker = nullptr;
+    ItemList* joints_list = nullptr;
+    CheckButton* in_game_switch = nullptr;
+    CheckBox* ragdoll_box = nullptr;
+    Button* save_button = nullptr;
+    Button* load_button = nullptr;
+    Button* storage_button = nullptr;
+    Button* exit_button = nullptr;
+    Control* in_game_row = nullptr;
+    OptionButton* loadout_picker = nullptr;
+    OptionButton* pose_picker = nullptr;
+    Button* gameplay_play_button = nullptr;
+    ConfirmationDialog* confirm_dialog = nullptr;
+    // What the ragdoll disables and the in-game preview hides.
+    std::vector<Control*> animation_controls;
+    std::vector<Control*> gameplay_controls;
 
     const std::string& message() const;
+    bool any_dirty() const;
 
     // --- skins and clips ---
     void select_skin(int index);
+    void populate_clips(std::string_view preferred);
+    // The clip at that picker entry.
+    void select_clip(int index);
+    // The clip of that id, from the picker when it lists it.
     void select_clip(std::string_view id);
     std::string default_clip() const;
+    void add_unarmed_run(rig::ClipLibrary& target);
+    void add_clip();
+    void fit_free_hand();
+    void restore_free_hand();
     void detach_qrv_limbs();
+    // The clip list's ids of a library, in order, and an entry's title.
+    static std::vector<std::string> clip_list(const rig::ClipLibrary& library);
+    static std::string clip_title(std::string_view id);
+
+    // --- storage ---
+    std::filesystem::path library_path() const;
+    std::optional<rig::ClipLibrary> read_library(bool show_missing = false);
+    std::optional<rig::ClipLibrary> load_library_file(const std::filesystem::path& path);
+    std::filesystem::path legacy_british_path(bool rifle) const;
+    bool has_legacy_british_library() const;
+    std::optional<rig::ClipLibrary> read_legacy_british_library();
+    std::optional<rig::ClipLibrary> load_legacy_british_library(bool rifle);
+    [[nodiscard]] bool save_library();
+    void request_load();
+    void load_library();
+    void open_folder();
+    void download_library();
+    // The merged id of a machine-gun clip beside the base's clips; empty when none is free.
+    static std::string merged_id(const rig::ClipLibrary& base, std::string_view id);
+
+    // --- ragdoll and in-game preview ---
+    void set_ragdoll(bool enabled);
+    void set_gameplay_preview(bool enabled);
+    void toggle_gameplay_playback();
+    void refresh_gameplay_poses(int loadout);
+    void update_gameplay_pose();
+    void restart_gameplay_pose();
+    // The pose id the in-game preview shows.
+    int gameplay_pose() const;
+    // The pose ids a loadout lists.
+    static std::vector<int> gameplay_poses_for(int loadout);
+    rig::Ragdoll* running_ragdoll() const;
+
+    // --- the screen ---
+    static std::shared_ptr<StyleBoxFlat> style(Color fill, Color border, float margin);
+    static std::shared_ptr<Theme> editor_theme();
+    Label* label(Control* parent, std::string title, int font_size = 14);
+    Button* button(Control* parent, std::string title, std::function<void()> action);
+    SpinBox* field(Control* parent, std::string title, double minimum, double maximum, double step,
+                   std::function<void(double)> action);
+    Control* panel(Control* parent, Vector2 minimum_size, bool expand = false);
+    // One confirmation at a time: while one shows, another ask is ignored.
+    void confirm(std::string prompt, std::function<void()> action);
+    void request_exit();
+    // A key press no control took, as the keyboard handles it.
+    void handle_key(Key key);
 
     // --- editing ---
     void select_joint(int index);
@@ -238,9 +392,12 @@ class AnimationLab : public Control {
   protected:
     void _ready() override;
     void _process(double delta) override;
+    void _unhandled_key_input(InputEvent& event) override;
 
   private:
     void build_controls();
+    void set_animation_controls_enabled(bool enabled);
+    void leave();
     bool is_hand_clip() const;
     void show_comparison_cell();
 
@@ -249,6 +406,7 @@ class AnimationLab : public Control {
     Vector2 press_point_;
     Vector2 drag_origin_;
     std::vector<WeaponEntry> weapon_entries_;
+    std::function<void()> confirm_action_;
 };
 
 }  // namespace qrv::labs

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/scene/scene_registry.h"
+#include "game/labs/animation_lab.h"
 #include "game/labs/qrv_march_demo.h"
 #include "game/labs/sandbox.h"
 #include "game/labs/weapon_lab.h"
@@ -16,9 +17,8 @@ namespace qrv::labs {
 namespace {
 
 // The labs still to come, each with the page its way back leads to (empty: the main menu).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> STAND_INS = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> STAND_INS = {{
     {sandbox::BENCHMARK, sandbox::SCENE_ID},
-    {sandbox::ANIMATION_LAB, sandbox::CLASSICS},
     {sandbox::ANIMATION_TRAIL, sandbox::CLASSICS},
 }};
 
@@ -28,6 +28,8 @@ void register_lab_scenes(SceneRegistry& registry) {
     registry.set_scene(sandbox::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return sandbox::make_scene(false); });
     registry.set_scene(sandbox::CLASSICS, [](Game&) -> std::unique_ptr<Node> { return sandbox::make_scene(true); });
     registry.set_scene(WeaponLab::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return std::make_unique<WeaponLab>(); });
+    registry.set_scene(AnimationLab::SCENE_ID,
+                       [](Game&) -> std::unique_ptr<Node> { return std::make_unique<AnimationLab>(); });
     qrv_march_demo::register_scene(registry);
     for (const auto& [id, back] : STAND_INS) {
         // A lab built meanwhile keeps its own scene.

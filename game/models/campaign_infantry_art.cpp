@@ -68,7 +68,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
     fall_variant = fall_variant_of(body_unit->get_name());
 
     proxy = std::make_unique<combat::Runner>();
-    proxy->run_speed = fighter_ ? fighter_->run_speed : PROXY_RUN_SPEED;
+    proxy->movement.run_speed = fighter_ ? fighter_->movement.run_speed : PROXY_RUN_SPEED;
     proxy->weapon.sidearm_interval = PROXY_SIDEARM_INTERVAL;
     proxy->set_position(body_unit->get_global_position());
     sidearm = true;
@@ -298,7 +298,7 @@ void campaign_infantry_art::_process(double delta) {
     set_trigger(delta, firing && aim_point != Vector2{}, aim_point);
     if (is_off_screen()) {
         shot_age += delta;
-        const float run = proxy->run_speed > 0 ? proxy->run_speed : PROXY_RUN_SPEED;
+        const float run = proxy->movement.run_speed > 0 ? proxy->movement.run_speed : PROXY_RUN_SPEED;
         gait_time += delta * double(moving_velocity.length()) / double(run);
         return;
     }

@@ -112,7 +112,7 @@ std::span<const std::string_view> port_sniper_art::clips() const { return RIFLE_
 bool port_sniper_art::eligible() const {
     const combat::Runner* fighter = runner();
     return fighter && accepts(fighter->weapon.campaign_weapon) && fighter->held_prop.empty() && !fighter->vitals.downed() &&
-           fighter->stumble_left <= 0.0f && fighter->throws.throw_elapsed < 0.0;
+           fighter->movement.stumble_left <= 0.0f && fighter->throws.throw_elapsed < 0.0;
 }
 
 void port_sniper_art::set_fighter_art_alpha(float alpha) {
@@ -151,7 +151,7 @@ void port_sniper_art::begin_shot(Vector2 target, bool moving) {
     // muzzle it asks for next must already be on the new side.
     if (!follow_movement_heading && fighter->art) {
         const Vector2 s = fighter->art->get_scale();
-        if ((s.x < 0.0f) != (fighter->facing < 0.0f)) fighter->art->set_scale({-s.x, s.y});
+        if ((s.x < 0.0f) != (fighter->movement.facing < 0.0f)) fighter->art->set_scale({-s.x, s.y});
     }
     if (follow_movement_heading)
         (void)update_heading(target - (fighter->get_global_position() - Vector2{0.0f, CHEST_HEIGHT}));
@@ -228,7 +228,7 @@ Vector2 port_sniper_art::fighter_motion() const {
 }
 
 double port_sniper_art::run_pace(const combat::Runner& fighter) {
-    return fighter.run_speed > 0.0f ? double(fighter.run_speed) : RUN_SPEED;
+    return fighter.movement.run_speed > 0.0f ? double(fighter.movement.run_speed) : RUN_SPEED;
 }
 
 double port_sniper_art::pose_step() const {

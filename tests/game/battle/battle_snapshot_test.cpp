@@ -100,7 +100,7 @@ std::string picture_of(Peer& p) {
         out << '\n';
     };
     for (qrv::Node2D* seat : b.seats) actor(seat);
-    if (Runner* r = p.runner(0)) out << r->throws.throw_elapsed << ' ' << r->throws.grenade_cooldown << ' ' << r->stride << '\n';
+    if (Runner* r = p.runner(0)) out << r->throws.throw_elapsed << ' ' << r->throws.grenade_cooldown << ' ' << r->movement.stride << '\n';
     for (qrv::Node* e : b.opponents_node->get_children())
         if (!e->is_queued_for_deletion()) actor(dynamic_cast<qrv::Node2D*>(e));
     for (qrv::Node* c : b.crews->get_children()) {

@@ -89,7 +89,7 @@ TEST_F(RunnerOnline, APeersFramesDriveItsFighterUntilTheyStop) {
     send_input({80, 0}, {1.0e8f, 400}, false, false, true);
     float x = peer->get_position().x;
     for (int i = 0; i < 6; ++i) frame();
-    EXPECT_LE(peer->get_position().x - x, peer->run_speed * 6.0f / 60.0f + 0.5f);
+    EXPECT_LE(peer->get_position().x - x, peer->movement.run_speed * 6.0f / 60.0f + 0.5f);
     EXPECT_TRUE(peer->is_throwing());
     for (int i = 0; i < 20; ++i) frame();
     ASSERT_EQ(effects->get_grenades().size(), 1u);

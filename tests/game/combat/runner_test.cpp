@@ -140,7 +140,7 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     // Open ground first: full speed.
     packet(*r, {1, 0}, {900, 300}, false);
     w.frames(10);
-    EXPECT_NEAR(r->get_real_velocity().x, r->run_speed, 0.5f);
+    EXPECT_NEAR(r->get_real_velocity().x, r->movement.run_speed, 0.5f);
     // Walk into the wire: a quarter of the speed.
     for (int i = 0; i < 60 && r->get_position().x < 400.0f; ++i) {
         packet(*r, {1, 0}, {900, 300}, false);
@@ -149,7 +149,7 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     ASSERT_GE(r->get_position().x, 390.0f);
     packet(*r, {1, 0}, {900, 300}, false);
     w.frames(1);
-    EXPECT_NEAR(r->get_real_velocity().x, r->run_speed * Runner::WIRE_SPEED_MULTIPLIER, 0.5f);
+    EXPECT_NEAR(r->get_real_velocity().x, r->movement.run_speed * Runner::WIRE_SPEED_MULTIPLIER, 0.5f);
 
     // Standing in it: 2.5 every half second, not cut by the bags.
     float before = r->vitals.health();
@@ -222,7 +222,7 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
         if (side == 1)
             EXPECT_EQ(r->get_real_velocity(), Vector2());
         else
-            EXPECT_NEAR(r->get_real_velocity().y, r->run_speed, 0.5f);
+            EXPECT_NEAR(r->get_real_velocity().y, r->movement.run_speed, 0.5f);
         EXPECT_EQ(r->throws.throw_stride >= 0.0f, side == 0);
     }
 }
@@ -270,7 +270,7 @@ TEST(Runner, RemoteInputIsTakenBounded) {
     // An over-long move vector runs at full speed, no faster; a non-finite one stands still.
     packet(*r, {40, 0}, {900, 300}, false);
     w.frames(5);
-    EXPECT_NEAR(r->get_real_velocity().length(), r->run_speed, 0.5f);
+    EXPECT_NEAR(r->get_real_velocity().length(), r->movement.run_speed, 0.5f);
     packet(*r, {NaN, 1}, {900, 300}, false);
     w.frames(2);
     EXPECT_EQ(r->get_real_velocity(), Vector2());
@@ -513,8 +513,8 @@ TEST(Runner, KeyboardMovesAndThrowButtonThrowsAtTheAim) {
     Input* input = w.game.set_service(std::make_unique<Input>(w.game.tree()));
     input->parse_input_event(InputEventAction::make("move_left", true));
     w.frames(30);
-    EXPECT_NEAR(r->get_real_velocity().x, -r->run_speed, 0.5f);
-    EXPECT_EQ(r->facing, -1.0f);
+    EXPECT_NEAR(r->get_real_velocity().x, -r->movement.run_speed, 0.5f);
+    EXPECT_EQ(r->movement.facing, -1.0f);
     EXPECT_EQ(r->art->get_scale().x, -Runner::ART_SCALE);
     input->parse_input_event(InputEventAction::make("move_left", false, 0.0f));
     w.frames(2);
@@ -566,7 +566,7 @@ TEST(Runner, TheTouchLayerReadsAndWritesTheFighterThroughItsInterface) {
     EXPECT_FALSE(touch->throw_in_hand());
     EXPECT_EQ(touch->facing_side(), 1.0f);
 
-    r->facing = -1.0f;
+    r->movement.facing = -1.0f;
     EXPECT_EQ(touch->facing_side(), -1.0f);
     r->throws.throw_held = true;
     EXPECT_TRUE(touch->throw_in_hand());
@@ -751,10 +751,10 @@ TEST(Runner, MovementHooksShapeTheStep) {
         {"terrain at half speed", [](Runner& r) { r.terrain_speed = [](Vector2) { return 0.5f; }; }, {1, 0}, {v / 2, 0}},
         {"terrain that answers no number", [](Runner& r) { r.terrain_speed = [](Vector2) { return NaN; }; }, {1, 0},
          {v, 0}},
-        {"horizontal only", [](Runner& r) { r.horizontal_only = true; }, {0, 1}, {0, 0}},
+        {"horizontal only", [](Runner& r) { r.movement.horizontal_only = true; }, {0, 1}, {0, 0}},
         {"projection onto the other axis",
          [](Runner& r) { r.movement_projection = [](Vector2 m) { return Vector2{m.y, m.x}; }; }, {1, 0}, {0, v}},
-        {"stumbling", [](Runner& r) { r.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
+        {"stumbling", [](Runner& r) { r.movement.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,11 +21,15 @@ struct LabStage {
     SceneTree tree{std::make_unique<Viewport>("root")};
     AnimationLab* lab = nullptr;
 
-    explicit LabStage(Vector2i size = {1280, 720}) {
+    // `clips`: the folder the lab keeps its clip libraries in (none of its own by default).
+    explicit LabStage(Vector2i size = {1280, 720}, std::filesystem::path clips = {}) {
         tree.get_root()->as_viewport()->set_size(size);
         auto made = std::make_unique<AnimationLab>();
         // No saved anchor points of the user's own reach the tests.
         made->anchors_path = std::filesystem::path(QRV_BINARY_DIR) / "labs_no_anchors" / "anchors.json";
+        // Nor clip libraries: unless a test gives a folder of its own, the lab reads none.
+        made->storage_directory =
+            clips.empty() ? std::filesystem::path(QRV_BINARY_DIR) / "labs_no_clips" : std::move(clips);
         lab = tree.get_root()->add_child(std::move(made));
         tree.process_frame(0);
     }

@@ -1,6 +1,6 @@
 // The animation lab's preview drawn by the real renderer on the offscreen GL context: the grid, the
-// rig with its bones and direction guides, the old sheet's cell beside it, and the prone Lewis with
-// its flash. The pictures are kept under the build folder (labs_render/).
+// rig with its bones and direction guides, the old sheet's cell beside it, the prone Lewis with its
+// flash, the game's rig art of the in-game preview, a German skin and the question before leaving. The pictures are kept under the build folder (labs_render/).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +8,10 @@
 #include "animation_lab_fixtures.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite2d.h"
+#include "engine/ui/confirmation_dialog.h"
 #include "game/labs/direction_guides.h"
 #include "game/rig/rifle.h"
+#include "game/rig/rig_art.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
 
@@ -83,8 +85,12 @@ TEST(AnimationLabRender, ThePreviewShowsTheGridTheGuidesAndTheSheetCell) {
     // The rig stands left of the middle and the sheet's cell as large half a preview to its right.
     const Vector2 feet = to_window.xform(lab.rig->get_position());
     const float cell = rig::Rifle::FRAME_SIZE * lab.rig->get_scale().y;
-    const Rect2 rig_area(feet - Vector2(cell * 0.5f, cell * 0.6f), {cell, cell * 0.6f});
-    const Rect2 sheet_area(rig_area.position + Vector2(std::round(size.x * 0.5f), 0), rig_area.size);
+    // Both within the preview, whatever the panels beside it show.
+    const Rect2 shown(to_window.origin, size);
+    const Rect2 rig_area =
+        Rect2(feet - Vector2(cell * 0.5f, cell * 0.6f), {cell, cell * 0.6f}).intersection(shown);
+    const Rect2 sheet_area =
+        Rect2(rig_area.position + Vector2(std::round(size.x * 0.5f), 0), rig_area.size).intersection(shown);
     const int rig_pixels = drawn_in(shot, rig_area), sheet_pixels = drawn_in(shot, sheet_area);
     EXPECT_GT(rig_pixels, 500);
     EXPECT_GT(sheet_pixels, 500);
@@ -119,6 +125,38 @@ TEST(AnimationLabRender, TheProneLewisFlashesAtTheMuzzle) {
             if (!close_to(lit.get_pixel(x, y), dark.get_pixel(x, y), 0.1f)) ++changed;
         }
     EXPECT_GT(changed, 40);
+}
+
+TEST(AnimationLabRender, TheGameArtTheGermanSkinAndTheQuestionShow) {
+    auto renderer = testing_support::offscreen_renderer(SCREEN);
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
+    LabStage stage(SCREEN);
+    AnimationLab& lab = *stage.lab;
+    lab.set_gameplay_preview(true);
+    for (int i = 0; i < 3; ++i) stage.tree.process_frame(1.0 / 60.0);
+    Image in_game = shoot(*renderer, stage, "animation_lab_in_game");
+    const Vector2 art_feet = lab.preview->get_global_transform().xform(lab.game_art->get_position());
+    const float zoom = lab.game_art->get_scale().y;
+    EXPECT_GT(drawn_in(in_game, Rect2(art_feet - Vector2(20, 60) * zoom, Vector2(40, 58) * zoom)), 400);
+    lab.set_gameplay_preview(false);
+
+    lab.select_skin(3);
+    Image german = shoot(*renderer, stage, "animation_lab_mauser");
+    const Vector2 rig_feet = lab.preview->get_global_transform().xform(lab.rig->get_position());
+    const float scale = lab.rig->get_scale().y;
+    EXPECT_GT(drawn_in(german, Rect2(rig_feet - Vector2(20, 60) * scale, Vector2(40, 58) * scale)), 400);
+
+    lab.set_key();
+    lab.request_exit();
+    ASSERT_TRUE(lab.confirm_dialog->is_open());
+    Image asked = shoot(*renderer, stage, "animation_lab_question");
+    const Rect2 box = lab.confirm_dialog->get_global_rect();
+    int changed = 0;
+    for (int y = int(box.position.y); y < int(box.end().y); y += 2)
+        for (int x = int(box.position.x); x < int(box.end().x); x += 2)
+            if (!close_to(asked.get_pixel(x, y), german.get_pixel(x, y), 0.05f)) ++changed;
+    // The dialog is drawn over what was there (its fill lies close to the dark page behind it).
+    EXPECT_GT(changed, int(box.get_area() / 4 * 0.25f));
 }
 
 }  // namespace

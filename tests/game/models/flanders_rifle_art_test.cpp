@@ -185,9 +185,9 @@ TEST_F(FlandersRifleArtTest, PistolPoseTimingAndItsScale) {
 
     // The pistol points go to the fighter; stumbling does not put it away, a carried prop does.
     EXPECT_TRUE(r->weapon_visual_anchor("muzzle").has_value());
-    r->stumble_left = 0.3f;
+    r->movement.stumble_left = 0.3f;
     EXPECT_TRUE(art->eligible());
-    r->stumble_left = 0.0f;
+    r->movement.stumble_left = 0.0f;
     r->held_prop = "crate";
     world.frames(5);
     EXPECT_FALSE(art->is_visible());

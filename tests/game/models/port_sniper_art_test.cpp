@@ -134,15 +134,15 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     r->held_prop.clear();
     world.frames(1);
     EXPECT_TRUE(art->is_visible());
-    for (auto set : {+[](combat::Runner& f) { f.vitals.set_downed(true); }, +[](combat::Runner& f) { f.stumble_left = 0.2f; },
+    for (auto set : {+[](combat::Runner& f) { f.vitals.set_downed(true); }, +[](combat::Runner& f) { f.movement.stumble_left = 0.2f; },
                      +[](combat::Runner& f) { f.throws.throw_elapsed = 0.0; },
                      +[](combat::Runner& f) { f.weapon.campaign_weapon = "lewis"; }}) {
         combat::Runner& f = *r;
-        const auto saved = std::tuple{f.vitals.downed(), f.stumble_left, f.throws.throw_elapsed, f.weapon.campaign_weapon};
+        const auto saved = std::tuple{f.vitals.downed(), f.movement.stumble_left, f.throws.throw_elapsed, f.weapon.campaign_weapon};
         set(f);
         EXPECT_FALSE(art->eligible());
         bool was_downed = false;
-        std::tie(was_downed, f.stumble_left, f.throws.throw_elapsed, f.weapon.campaign_weapon) = saved;
+        std::tie(was_downed, f.movement.stumble_left, f.throws.throw_elapsed, f.weapon.campaign_weapon) = saved;
         f.vitals.set_downed(was_downed);
         EXPECT_TRUE(art->eligible());
     }
