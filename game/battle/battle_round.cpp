@@ -282,11 +282,11 @@ bool BattleRound::handle_key(const InputEvent& event) {
 
 // ---------------------------------------------------------------- online
 
-CoopBattle* BattleRound::join_online() {
+CoopBattle* BattleRound::join_online(const std::function<std::unique_ptr<CoopBattle>()>& make) {
     Coop* coop = Coop::of(&field_.battle_root());
     if (!coop || !coop->online) return nullptr;
     if (CoopBattle* existing = sync()) return existing;
-    auto node = std::make_unique<CoopBattle>();
+    std::unique_ptr<CoopBattle> node = make ? make() : std::make_unique<CoopBattle>();
     node->depot = &field_;
     CoopBattle* added = field_.battle_root().add_child(std::move(node));
     sync_ = added->get_instance_id();

@@ -17,6 +17,7 @@
 // `restart` and `handle_key`; its drops to `drop_medkit`.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,7 +161,8 @@ class BattleRound {
 
     // ---- Online ----
     // The replication node, made as the root's child when the session is online; null offline.
-    CoopBattle* join_online();
+    // `make` gives the mode's own kind of node (the base's when empty).
+    CoopBattle* join_online(const std::function<std::unique_ptr<CoopBattle>()>& make = {});
     CoopBattle* sync() const;
     // Solo, or the host of an online game.
     bool simulating() const;

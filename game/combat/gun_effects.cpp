@@ -673,8 +673,10 @@ bool GunEffects::sound_on_screen(Vector2 at) const {
 
 void GunEffects::play_sound(const std::string& path, Vector2 at, float gain_db, float pitch, bool replicate) {
     if (silent || !finite(at)) return;
-    if (audio_voice_limit > 0 && (active_sounds_ >= audio_voice_limit || !sound_on_screen(at))) return;
+    // Recorded for the peers before this peer's own voice limit and view: a client far from the
+    // host hears its own shots.
     if (replicate) sound_played.emit(path, at, gain_db);
+    if (audio_voice_limit > 0 && (active_sounds_ >= audio_voice_limit || !sound_on_screen(at))) return;
     std::shared_ptr<const AudioStream> stream = sound(path);
     if (!stream || !is_inside_tree()) return;
     auto* player = make_child<AudioStreamPlayer2D>();

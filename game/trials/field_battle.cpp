@@ -27,6 +27,7 @@
 #include "game/shell/core/rules.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/screens/mobile_controls.h"
+#include "game/trials/field_network.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/trial_mode.h"
@@ -79,7 +80,7 @@ bool FieldBattle::plays(int scenario, bool online) {
     const Trial* t = trial(scenario);
     // Online trials join when the trials replication does; until then they keep the stand-in's
     // common online round.
-    return t && t->built && !online;
+    return t && t->built && (!online || t->scenario == Rules::OFFENSE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -320,7 +321,13 @@ void FieldBattle::_ready() {
     started = t->started_at_entry;
     if (Runner* p = player()) player_start_ = p->get_global_position();
     set_process_unhandled_input(true);
-    if (!online) set_opening_hold(false);
+    if (online) {
+        build_ballot();
+        round.join_online([] { return std::make_unique<FieldNetwork>(); });
+        set_process(true);
+    } else {
+        set_opening_hold(false);
+    }
     update_hud();
     refresh_left = REFRESH_PERIOD;
     // The operator's trace of each round (and what the real-window check waits for).
@@ -446,6 +453,11 @@ void FieldBattle::finish(const std::string& message) {
     if (round.finished()) return;  // the first result line stands
     round.finish(message);
     update_hud();
+    const Coop* coop = Coop::of(this);
+    if (!coop || !coop->online) return;
+    if (SceneTree* tree = get_tree()) vote_end = tree->get_ticks_msec() + uint64_t(Rules::VOTE_SECONDS) * 1000;
+    if (BoxContainer* panel = vote_panel()) panel->show();
+    update_ballot();
 }
 
 void FieldBattle::freeze_field() {

@@ -13,6 +13,7 @@
 // Which trials it plays is the trial table's `built` column; the scene's factory gives the others
 // their stand-in card until their modes join.
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -239,12 +240,45 @@ class FieldBattle : public Node2D,
     // Solo: the screen that started the trial. Online: out of the match.
     void back();
 
+    // ---- Online: the round state and the next-trial vote ----
+    static constexpr const char* VOTE_CLOCK_FORMAT = "Следующее испытание · %d с";
+    static constexpr const char* VOTE_BUTTON_FORMAT = "%s   %d";
+    static constexpr const char* VOTE_LEAVE_TEXT = "Выйти в меню";
+    static constexpr size_t MAX_OBJECTIVE = 100;
+    static constexpr size_t MAX_METRICS = 130;
+    static constexpr size_t MAX_RESULT = 120;
+    static constexpr size_t MAX_BALLOTS = 3;
+    // Seat → trial; on a client the host's copy.
+    std::map<int, int> ballots;
+    RandomNumberGenerator vote_random;
+    uint64_t vote_end = 0;  // milliseconds of the tree's clock; 0 before the end
+    bool vote_closed = false;
+    int own_vote = -1;
+    std::array<Button*, 7> vote_buttons{};
+    // The replication node of an online trial, or null.
+    class FieldNetwork* network() const;
+    bool is_trooper(const combat::Runner& unit) const;
+    // The world bounds of a camera the running trial fixes, if it does.
+    std::optional<Rect2> fixed_camera_bounds() const;
+    Array round_snapshot() const;
+    void apply_round_snapshot(const Variant& value);
+    void build_ballot();
+    void request_vote(int trial);
+    // The host's count of a seat's vote: false when refused.
+    bool cast_vote(int seat, int trial);
+    void update_ballot();
+    BoxContainer* vote_panel() const;
+    Label* vote_clock() const;
+    // Milliseconds until the vote closes, at least 0.
+    uint64_t vote_left() const;
+
     // The whistle now playing, or null (a whistle that cannot play is freed at once).
     Node* whistle() const { return ObjectDB::get_as<Node>(whistle_); }
 
   protected:
     void _ready() override;
     void _physics_process(double delta) override;
+    void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
 
   private:
@@ -262,6 +296,8 @@ class FieldBattle : public Node2D,
     std::vector<ObjectId> companions_;  // the fighters the companion records drive
     ObjectId player_;
     ObjectId hud_;
+    ObjectId vote_panel_;
+    ObjectId vote_clock_;
     ObjectId whistle_;
     ObjectId camera_target_;
     Vector2 player_start_;

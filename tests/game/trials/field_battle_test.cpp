@@ -46,7 +46,8 @@ TEST(FieldBattleScene, TheOffenseIsPlayedHereAndEveryOtherTrialKeepsItsCard) {
         EXPECT_EQ(card->get_scene_id(), "dev/field_tests/battle");
     }
     EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, false));
-    EXPECT_FALSE(FieldBattle::plays(Rules::OFFENSE, true)) << "online trials wait for the trials replication";
+    EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, true));
+    EXPECT_FALSE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
 
     Trial t;
     t.start(Rules::OFFENSE);
