@@ -61,6 +61,10 @@ int64_t Actor::count_triangles(Node* root) {
 
 void Actor::use_simple_materials() {
     if (!actor) return;
+    // The sprite takes the plain shader through the same style path that showed the pixel one;
+    // that path also puts the palette materials back, so the body's plain ones come after it.
+    pixel_material = ShaderMaterial::create(load_shader(SIMPLE_SPRITE));
+    set_style_controls(0.5, 0.0, 1.2, 1.0, 1.0);
     const std::shared_ptr<Shader> body = load_shader(SIMPLE_BODY);
     std::vector<MeshInstance3D*> meshes;
     collect_layer_meshes(actor, meshes);
@@ -75,9 +79,6 @@ void Actor::use_simple_materials() {
             mesh->set_surface_override_material(s, plain);
         }
     }
-    // The sprite takes the plain shader through the same style path that showed the pixel one.
-    pixel_material = ShaderMaterial::create(load_shader(SIMPLE_SPRITE));
-    set_style_controls(0.5, 0.0, 1.2, 1.0, 1.0);
 }
 
 void Actor::share_image(Actor& source) {
