@@ -21,7 +21,8 @@ void main() {
         // The crown leans by its trunk correction and sways, more toward its top.
         float height = clamp(1.0 - uv.y, 0.0, 1.0);
         float lean = tree_wind.x * height + tree_wind.y * sin(u_time * 1.3) * height * height;
-        uv.x -= lean / max(tree_rect.z, 1.0);
+        // Whole pixels, as the tree wind shader (content/dev/flanders/tree_wind.frag) moves them.
+        uv.x -= floor(lean + 0.5) / max(tree_rect.z, 1.0);
         if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0) discard;
         if (texture(tree_texture, uv).a < 0.5) discard;
     }

@@ -1,6 +1,7 @@
 #include "engine/render/canvas_draw_list.h"
 
 #include "engine/core/geometry2d.h"
+#include "engine/render/region_texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,10 +82,14 @@ void CanvasDrawList::add_triangles(const TextureRef& texture, std::span<const Ve
     if (indices.empty() ? points.size() % 3 != 0 : indices.size() % 3 != 0) return;
     for (int32_t i : indices)
         if (i < 0 || size_t(i) >= points.size()) return;
-    uint32_t base = begin_shape(texture);
+    // A region draws its atlas, its coordinates mapped into the region.
+    const RegionTexture* region =
+        texture && texture->kind() == Texture2D::Kind::REGION ? static_cast<const RegionTexture*>(texture.get()) : nullptr;
+    uint32_t base = begin_shape(region ? region->get_atlas() : texture);
     const Color white;
     for (size_t i = 0; i < points.size(); ++i) {
         Vector2 uv = uvs.empty() ? Vector2{} : uvs[uvs.size() == 1 ? 0 : i];
+        if (region) uv = region->atlas_uv(uv);
         const Color& c = colors.empty() ? white : colors[colors.size() == 1 ? 0 : i];
         push_vertex(points[i], uv, c);
     }
@@ -156,6 +161,11 @@ void CanvasDrawList::add_rect(const Rect2& rect, const Color& color, bool filled
 void CanvasDrawList::add_texture_rect_region(const TextureRef& texture, const Rect2& dst, const Rect2& src,
                                              const Color& modulate, bool transpose) {
     if (!texture || !dst.is_finite() || !src.is_finite()) return;
+    if (texture->kind() == Texture2D::Kind::REGION) {
+        const auto& region = static_cast<const RegionTexture&>(*texture);
+        add_texture_rect_region(region.get_atlas(), dst, region.to_atlas(src), modulate, transpose);
+        return;
+    }
     const Vector2 ts = texture->get_sizev();
     if (ts.x <= 0 || ts.y <= 0) {
         // Still recorded, so the item records again once the texture has a size.
@@ -383,10 +393,13 @@ void CanvasDrawList::add_arc(Vector2 center, float radius, float start_angle, fl
 void CanvasDrawList::add_multimesh(const std::shared_ptr<MultiMesh>& multimesh, const TextureRef& texture) {
     if (!multimesh) return;
     Command c;
-    c.texture = texture;
-    c.texture_size = texture ? texture->get_size() : Vector2i{};
+    // Instanced quads take their coordinates from the instances: a region samples its whole atlas.
+    c.texture = texture && texture->kind() == Texture2D::Kind::REGION
+                    ? static_cast<const RegionTexture&>(*texture).get_atlas()
+                    : texture;
     c.first_vertex = uint32_t(vertices_.size());
     c.first_index = uint32_t(indices_.size());
+    c.texture_size = c.texture ? c.texture->get_size() : Vector2i{};
     c.multimesh = multimesh;
     c.multimesh_transform = transform_;
     commands_.push_back(std::move(c));

@@ -1,4 +1,5 @@
 #include "engine/render/canvas_renderer.h"
+#include "engine/render/region_texture.h"
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ bool draws_texture(const CanvasDrawList& list) {
 }
 
 void mark_sampled(const Texture2D* t, uint64_t frame) {
+    t = drawn_texture(t);
     if (t && t->kind() == Texture2D::Kind::VIEWPORT)
         const_cast<ViewportTexture*>(static_cast<const ViewportTexture*>(t))->mark_sampled(frame);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/image_texture.h"
+#include "engine/render/region_texture.h"
 #include "engine/render/window.h"
 
 namespace qrv {
@@ -404,6 +405,8 @@ bool GlRenderDevice::shader_failed(const Shader& shader) const {
 
 uint32_t GlRenderDevice::texture_for(const Texture2D* texture, bool* is_float) {
     *is_float = false;
+    // A sampler given a region reads its atlas.
+    texture = drawn_texture(texture);
     if (!texture) return white_;
     if (texture->kind() == Texture2D::Kind::VIEWPORT) {
         auto it = targets_.find(texture->rid());

@@ -16,7 +16,7 @@ enum class TextureRepeat : uint8_t { DISABLED, ENABLED, MIRROR };
 
 class Texture2D : public std::enable_shared_from_this<Texture2D> {
   public:
-    enum class Kind : uint8_t { IMAGE, VIEWPORT };
+    enum class Kind : uint8_t { IMAGE, VIEWPORT, REGION };
 
     virtual ~Texture2D() = default;
     Texture2D(const Texture2D&) = delete;

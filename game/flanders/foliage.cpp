@@ -6,6 +6,7 @@
 #include "engine/core/color.h"
 #include "engine/core/random_number_generator.h"
 #include "engine/render/image_texture.h"
+#include "engine/render/region_texture.h"
 
 namespace qrv::flanders {
 
@@ -79,6 +80,8 @@ Foliage::Foliage() {
     set_name("Foliage");
 }
 
+Foliage::~Foliage() = default;
+
 void Foliage::_pixel(Image& image, int x, int y, const Color& colour) {
     if (x < 0 || y < 0 || x >= GRASS_SIZE.x || y >= GRASS_SIZE.y) return;
     image.set_pixel(x, y, colour);
@@ -150,6 +153,7 @@ std::vector<PlantFrame> Foliage::_grass_frames() {
         frames[size_t(f)].texture = texture;
         frames[size_t(f)].region =
             Rect2(float(FRAME_GAP + f * stride), float(FRAME_GAP), float(GRASS_SIZE.x), float(GRASS_SIZE.y));
+        frames[size_t(f)].art = RegionTexture::create(texture, frames[size_t(f)].region);
     }
     return frames;
 }

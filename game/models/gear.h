@@ -26,7 +26,8 @@ class Gear {
         COLT = 0, MP18 = 1, ENFIELD = 2, MAUSER = 3, AUTO5 = 4, DOUBLE = 5, VICKERS = 6, MG0815 = 7, SPADE = 8
     };
     enum Buy : int64_t { GRENADE = 9, BAGS = 10, WIRE = 11, WIDE_WIRE = 12, BARREL = 13 };
-    enum Grip : int64_t { PISTOL = 0, SMG = 1, RIFLE = 2, SHOTGUN = 3, MACHINE_GUN = 4, MELEE = 5 };
+    enum class Grip : int64_t { PISTOL = 0, SMG = 1, RIFLE = 2, SHOTGUN = 3, MACHINE_GUN = 4, MELEE = 5 };
+    using enum Grip;
 
     static constexpr int64_t WEAPON_COUNT = 9;
     static constexpr int64_t ITEM_COUNT = 14;

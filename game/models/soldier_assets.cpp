@@ -5,6 +5,7 @@
 #include "engine/scene/game.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
+#include "game/shell/game_content.h"
 
 namespace qrv::models {
 
@@ -25,8 +26,8 @@ SoldierAssets& SoldierAssets::of(SceneTree& tree) {
 }
 
 const Content* SoldierAssets::content() {
-    if (game_)
-        if (const Content* shared = game_->service<Content>()) return shared;
+    // The game's one content (made with the packaged folder if the game has none yet).
+    if (game_) return &shell::GameContent::install(*game_);
     if (!mounted_) {
         mounted_ = true;
         own_content_.emplace();

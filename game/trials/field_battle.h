@@ -136,6 +136,16 @@ class FieldBattle : public Node2D,
     static constexpr const char* DEFENSE_TEXT = "Защищайте казарму и продержитесь как можно дольше";
     static constexpr const char* DEATH_RUN_TEXT = "Цель — добежать до финиша\nпервым и живым";
     static constexpr const char* STRONG_POINTS_FORMAT = "Огневые точки %d/%d";
+    static constexpr const char* BOTH_BASES_TEXT = "Ничья · обе казармы уничтожены";
+    static constexpr const char* ENEMY_BASE_TEXT = "Казарма противника уничтожена";
+    static constexpr const char* OWN_BASE_TEXT = "Ваша казарма уничтожена";
+    static constexpr const char* CASUALTIES_FORMAT = "%s · потери %d / %d";
+    static constexpr const char* SQUAD_OUT_CAUSE = "Отряд выбыл";
+    static constexpr const char* ARMIES_FORMAT = "Британцы %d   Немцы %d   FPS%s %d";
+    static constexpr const char* FPS_FLOOR_FORMAT = "   Мин. %d";
+    static constexpr const char* HOST_FPS = " хоста";
+    // The lowest frame rate is held from this much trial time on.
+    static constexpr double FPS_FLOOR_FROM = 1.0;
     static constexpr const char* RESTART_TEXT = "Начать заново";
     static constexpr const char* SHORTCUT_TEXT = "R — заново · Esc — выйти";
 

@@ -1,6 +1,10 @@
 // The trials controller's own trial and rules: the offense's layout, the zone test, the result
 // checks and the lines it writes into the HUD.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+
+#include "engine/scene/scene_tree.h"
 
 #include "engine/ui/label.h"
 #include "game/combat/runner.h"
@@ -49,6 +53,20 @@ void FieldBattle::check_result() {
     for (int seat = 0; seat < human_count() && size_t(seat) < seats.size(); ++seat)
         if (Runner* f = seats[size_t(seat)]; f && !f->vitals.downed()) survivors.push_back(f);
 
+    if (scenario == Rules::MASS_ASSAULT && mode) {
+        const std::array<bool, 2> fallen = mode->bases_destroyed();
+        if (fallen[BLUE] || fallen[RED]) {
+            const char* line = fallen[BLUE] && fallen[RED] ? BOTH_BASES_TEXT : fallen[RED] ? ENEMY_BASE_TEXT : OWN_BASE_TEXT;
+            char text[160];
+            std::snprintf(text, sizeof text, CASUALTIES_FORMAT, line, casualties[BLUE], casualties[RED]);
+            finish(text);
+        }
+        return;
+    }
+    if (scenario == Rules::DEFENSE) {
+        if (survivors.empty() && mode) finish(mode->result_text(SQUAD_OUT_CAUSE));
+        return;
+    }
     if (scenario == Rules::OFFENSE) {
         if (survivors.empty()) {
             finish(OFFENSE_LOST_TEXT);
@@ -79,7 +97,22 @@ void FieldBattle::update_hud() {
     if (h->objective) h->objective->set_text(online_ready ? objective_text() : std::string(LOADING_TEXT));
     if (!simulates_battle()) return;
     if (h->metrics) {
-        if (scenario == Rules::OFFENSE) {
+        if (scenario == Rules::MASS_ASSAULT) {
+            SceneTree* tree = get_tree();
+            const int fps = tree ? int(std::lround(tree->get_frames_per_second())) : 0;
+            // The first reading after the first second is the floor to beat.
+            if (clock >= FPS_FLOOR_FROM) fps_floor = fps_floor > 0 ? std::min(fps_floor, fps) : fps;
+            const shell::Coop* coop = shell::Coop::of(this);
+            char line[128];
+            std::snprintf(line, sizeof line, ARMIES_FORMAT, alive_count(BLUE), alive_count(RED),
+                          coop && coop->online ? HOST_FPS : "", fps);
+            std::string text = line;
+            if (fps_floor > 0) {
+                std::snprintf(line, sizeof line, FPS_FLOOR_FORMAT, fps_floor);
+                text += line;
+            }
+            h->metrics->set_text(text);
+        } else if (scenario == Rules::OFFENSE) {
             char line[64];
             std::snprintf(line, sizeof line, STRONG_POINTS_FORMAT, crews_alive(), int(crew_list().size()));
             h->metrics->set_text(line);

@@ -4,6 +4,7 @@
 // for its lines, its seats, its camera and its snapshot; a mode ends the trial through the
 // controller's `finish`. A mode implements the operations its trial has; the rest keep these
 // defaults. The offense has no mode: the controller lays it out itself.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ class TrialMode {
     virtual bool start_attack() { return false; }
 
     virtual std::string objective() const = 0;
+    // The mass assault's two barracks, by team: whether each has fallen.
+    virtual std::array<bool, 2> bases_destroyed() const { return {false, false}; }
+    // The defense's result line for a cause of its end.
+    virtual std::string result_text(std::string_view cause) const { return std::string(cause); }
     // The metrics line, when the mode writes it.
     virtual std::optional<std::string> metrics() const { return std::nullopt; }
     // Where a squad seat starts, when the mode places the squad (world point).

@@ -347,6 +347,7 @@ TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage)
         ASSERT_TRUE(xdotool({"click", "5"}));
     std::this_thread::sleep_for(300ms);
     click_at(window_id, window_point(*footer));
+    std::this_thread::sleep_for(1s);  // a loaded machine switches screens more slowly
 
     footer->pressed.emit();
     frames(2);
@@ -357,6 +358,7 @@ TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage)
     ASSERT_TRUE(weapons && benchmark);
     const qrv::Vector2 weapons_at = window_point(*weapons), benchmark_at = window_point(*benchmark);
     click_at(window_id, weapons_at);
+    std::this_thread::sleep_for(1s);
 
     page->open_weapons();
     frames(3);
@@ -398,7 +400,7 @@ TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage)
 
     // Saved: Escape leaves at once for the page, whose benchmark button opens the stand-in.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    std::this_thread::sleep_for(700ms);
+    std::this_thread::sleep_for(1500ms);
     click_at(window_id, benchmark_at);
     const std::string opened = "Stand-in scene dev/benchmark/benchmark opened";
     deadline = std::chrono::steady_clock::now() + 10s;

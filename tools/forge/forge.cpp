@@ -7,6 +7,7 @@
 #include "tools/forge/crew_art.h"
 #include "tools/forge/tank_art.h"
 #include "tools/forge/flanders_tile_art.h"
+#include "tools/forge/flanders_tree_art.h"
 #include "tools/forge/fx_art.h"
 #include "tools/forge/port_scenery_art.h"
 #include "tools/forge/port_tile_art.h"
@@ -45,6 +46,8 @@ ForgeOutput Forge::build() {
     for (const auto& [path, image] : PortSceneryArt::all())
         out.add_png(path, image);
     for (const auto& [path, image] : FlandersTileArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : FlandersTreeArt::all())
         out.add_png(path, image);
     for (auto& [path, bytes] : SoundArt::all())
         out.add_bytes(path, std::move(bytes));

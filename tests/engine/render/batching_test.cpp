@@ -7,6 +7,7 @@
 
 #include "canvas_fixture.h"
 #include "engine/render/multi_mesh_instance2d.h"
+#include "engine/render/region_texture.h"
 #include "engine/render/sprite2d.h"
 
 using namespace qrv;
@@ -123,4 +124,63 @@ TEST(Batching, InstancedQuadsAreOneCallEach) {
     c.frame();
     EXPECT_EQ(c.renderer.get_frame_stats().primitives, 22u);
     EXPECT_EQ(c.renderer.get_canvas_stats().records, 0u);  // instance changes need no recording
+}
+
+TEST(Batching, RegionsOfOneImageBatchWithItAndEachOther) {
+    test::NullCanvas c;
+    c.root->set_size({1000, 1000});
+    auto atlas = test::solid_texture({64, 32}, {1, 1, 1, 1});
+    std::vector<TextureRef> regions;
+    for (int i = 0; i < 8; ++i) regions.push_back(RegionTexture::create(atlas, {float(i % 4) * 16, float(i / 4) * 16, 16, 16}));
+    auto* sorted = c.root->make_child<Node2D>("Sorted");
+    sorted->set_y_sort_enabled(true);
+    for (int i = 0; i < 400; ++i) {
+        std::string name = "s";
+        name += std::to_string(i);
+        auto* s = sorted->make_child<Sprite2D>(name);
+        // Regions in y order interleaved with the whole atlas, some mirrored.
+        s->set_texture(i % 9 == 0 ? atlas : regions[size_t(i) % regions.size()]);
+        s->set_flip_h(i % 3 == 0);
+        s->set_position({float(i * 37 % 900), float(i * 53 % 900)});
+    }
+    c.frame();
+    EXPECT_EQ(c.renderer.get_frame_stats().draw_calls, 1u);
+    EXPECT_EQ(c.renderer.get_frame_stats().primitives, 800u);
+
+    // Size, drawn rectangle and coordinates come from the region: region 5 is atlas pixels (16..32, 16..32).
+    test::NullCanvas one;
+    auto* s = one.root->make_child<Sprite2D>();
+    s->set_texture(regions[5]);
+    s->set_centered(false);
+    EXPECT_EQ(s->get_rect(), Rect2(0, 0, 16, 16));
+    one.frame();
+    const auto* p = one.screen_pass();
+    ASSERT_EQ(p->vertices.size(), 4u);
+    EXPECT_FLOAT_EQ(p->vertices[0].u, 16.0f / 64.0f);
+    EXPECT_FLOAT_EQ(p->vertices[0].v, 16.0f / 32.0f);
+    EXPECT_FLOAT_EQ(p->vertices[2].u, 32.0f / 64.0f);
+    EXPECT_FLOAT_EQ(p->vertices[2].v, 32.0f / 32.0f);
+    EXPECT_EQ(p->batches[0].texture, atlas.get());
+    // A region enabled on the sprite cuts inside the region texture.
+    s->set_region_enabled(true);
+    s->set_region_rect({4, 2, 8, 8});
+    one.frame();
+    EXPECT_FLOAT_EQ(one.screen_pass()->vertices[0].u, 20.0f / 64.0f);
+    EXPECT_FLOAT_EQ(one.screen_pass()->vertices[0].v, 18.0f / 32.0f);
+}
+
+TEST(Batching, RegionTexturesAreCutOnlyFromAPictureAndInsideIt) {
+    auto atlas = test::solid_texture({64, 32}, {0, 0, 1, 1});
+    EXPECT_EQ(RegionTexture::create(nullptr, {0, 0, 4, 4}), nullptr);
+    EXPECT_EQ(RegionTexture::create(atlas, {0, 0, 0, 4}), nullptr);
+    EXPECT_EQ(RegionTexture::create(atlas, {70, 0, 4, 4}), nullptr);
+    EXPECT_EQ(RegionTexture::create(atlas, {0, 0, std::nanf(""), 4}), nullptr);
+    auto region = RegionTexture::create(atlas, {60, 30, 10, 10});
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->get_size(), Vector2i(4, 2));  // clipped to the atlas
+    EXPECT_EQ(RegionTexture::create(region, {0, 0, 2, 2}), nullptr);
+    EXPECT_EQ(region->get_image().get_size(), Vector2i(4, 2));
+    EXPECT_EQ(region->get_image().get_pixel(1, 1), Color(0, 0, 1, 1));
+    EXPECT_EQ(drawn_texture(region.get()), atlas.get());
+    EXPECT_EQ(drawn_texture(atlas.get()), atlas.get());
 }

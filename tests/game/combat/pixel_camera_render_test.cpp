@@ -252,7 +252,7 @@ TEST(PixelCameraRender, TheWindowShowsWhatTheFirstFormOfTheFrameShowed) {
     // filtered read, and only the part of the HUD's picture that holds anything: the window must
     // look as the four-tap shader over the whole HUD picture made it look.
     std::unique_ptr<Renderer> owned = gl_renderer();
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));

@@ -129,7 +129,7 @@ TEST(AnimationLabRender, TheProneLewisFlashesAtTheMuzzle) {
 
 TEST(AnimationLabRender, TheGameArtTheGermanSkinAndTheQuestionShow) {
     auto renderer = testing_support::offscreen_renderer(SCREEN);
-    if (!renderer) GTEST_SKIP() << "no GLES 3 context";
+    if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     LabStage stage(SCREEN);
     AnimationLab& lab = *stage.lab;
     lab.set_gameplay_preview(true);

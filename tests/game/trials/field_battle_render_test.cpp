@@ -12,6 +12,7 @@
 #include "offscreen_renderer.h"
 #include "game/combat/render_checks.h"
 #include "trials_fixture.h"
+#include "gl_required.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ size_t colour_count(const Image& shot) {
 
 TEST(FieldBattleRender, TheOffenseFromThePlayersCameraAndUpTheField) {
     std::unique_ptr<Renderer> owned = testing_support::offscreen_renderer({1280, 720});
-    if (!owned) GTEST_SKIP() << "no GLES 3 context";
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
     trials_test::TrialSetup setup;
     setup.drawing = std::move(owned);
     trials_test::Trial t(std::move(setup));

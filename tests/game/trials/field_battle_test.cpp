@@ -17,6 +17,7 @@
 #include "game/shell/screens/platform_buttons.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
+#include "game/trials/trial_mode.h"
 #include "trials_fixture.h"
 
 namespace {
@@ -313,8 +314,68 @@ TEST(FieldBattleOffense, RestartRepeatsTheDrawsAndEscapeGoesBack) {
     // And from the main menu's start, to the main menu.
     o.key(Key::ESCAPE);
     o.steps(2);
-    EXPECT_EQ(o.game.tree().get_current_scene()->get_name(), o.game.tree().get_current_scene()->get_name());
-    EXPECT_EQ(o.battle(), nullptr);
+    auto* menu = dynamic_cast<shell::PlaceholderScene*>(o.game.tree().get_current_scene());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->get_scene_id(), "coop/menu");
+}
+
+TEST(FieldBattleSquad, ALandedMedkitHealsItsSideWithinReach) {
+    Offense o;
+    std::vector<combat::Runner*> seats = o.b->squad();
+    combat::Runner* german = o.b->troopers()[0];
+    seats[0]->set_global_position(Ground::project({0, 0}));
+    seats[1]->set_global_position(Ground::project({0, 47}));  // inside 48 in layout
+    seats[2]->set_global_position(Ground::project({0, -60}));
+    german->set_global_position(Ground::project({10, 0}));
+    for (combat::Runner* r : {seats[0], seats[1], seats[2], german}) r->vitals.set_health(10.0f);
+    o.b->on_medkit_landed(Ground::project({0, 0}), FieldBattle::BLUE);
+    EXPECT_GT(seats[0]->vitals.health(), 10.0f);
+    EXPECT_GT(seats[1]->vitals.health(), 10.0f);
+    EXPECT_FLOAT_EQ(seats[2]->vitals.health(), 10.0f);
+    EXPECT_FLOAT_EQ(german->vitals.health(), 10.0f);
+}
+
+// A mode that reports what a test sets, to drive the controller's checks of the other trials.
+struct ReportingMode : trials::TrialMode {
+    std::array<bool, 2> fallen{};
+    void build() override {}
+    void tick(double, bool) override {}
+    std::string objective() const override { return {}; }
+    std::array<bool, 2> bases_destroyed() const override { return fallen; }
+    std::string result_text(std::string_view cause) const override { return "Волн отбито: 4 · " + std::string(cause); }
+};
+
+TEST(FieldBattleResults, TheMassAssaultAndTheDefenseEndOnTheirOwnChecks) {
+    struct Case {
+        int scenario;
+        std::array<bool, 2> fallen;
+        bool humans_down;
+        std::string line;  // empty: the trial goes on
+    };
+    const std::vector<Case> cases = {
+        {Rules::MASS_ASSAULT, {true, true}, false, "Ничья · обе казармы уничтожены · потери 3 / 5"},
+        {Rules::MASS_ASSAULT, {false, true}, false, "Казарма противника уничтожена · потери 3 / 5"},
+        {Rules::MASS_ASSAULT, {true, false}, false, "Ваша казарма уничтожена · потери 3 / 5"},
+        // The armies fight on when the squad falls.
+        {Rules::MASS_ASSAULT, {false, false}, true, ""},
+        {Rules::DEFENSE, {false, false}, true, "Волн отбито: 4 · Отряд выбыл"},
+        {Rules::DEFENSE, {false, false}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.empty() ? "goes on" : c.line);
+        Offense o;
+        o.b->scenario = c.scenario;
+        auto mode = std::make_unique<ReportingMode>();
+        mode->fallen = c.fallen;
+        o.b->mode = std::move(mode);
+        o.b->casualties = {3, 5};
+        if (c.humans_down) Trial::kill(o.b->player());
+        o.b->check_result();
+        EXPECT_EQ(o.b->battle_finished(), !c.line.empty());
+        if (!c.line.empty()) {
+            EXPECT_EQ(o.result_line(), c.line);
+        }
+    }
 }
 
 TEST(FieldBattleHud, PanelLinesAndTheLeaveButton) {

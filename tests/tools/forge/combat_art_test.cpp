@@ -12,6 +12,7 @@
 #include "game/combat/medkit.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
+#include "game/trials/field_battle.h"
 #include "tools/forge/forge.h"
 
 using namespace qrv;
@@ -161,4 +162,38 @@ TEST(ForgeCombatArt, FighterReportsAreTellableApartByEar) {
     EXPECT_GT(rms(bolt, 0.17, 0.19), 5.0 * rms(bolt, 0.11, 0.16));
     // The Enfield and the Mauser are two different rifles.
     EXPECT_NE(rifle, s[5]);
+}
+
+namespace {
+
+// Sign changes per second between two times: twice the pitch of a clean tone.
+double crossings(const std::vector<int16_t>& s, double from, double to) {
+    size_t a = size_t(from * 44100.0), b = std::min(s.size(), size_t(to * 44100.0));
+    int changes = 0;
+    for (size_t i = a + 1; i < b; ++i) changes += (s[i - 1] < 0) != (s[i] < 0);
+    return b > a ? double(changes) / (to - from) : 0.0;
+}
+
+}  // namespace
+
+TEST(ForgeCombatArt, TheTrialsWhistleIsTwoTrilledBlastsOnTwoTones) {
+    const std::vector<int16_t> s = samples_of(trials::FieldBattle::WHISTLE);
+    ASSERT_FALSE(s.empty());
+    int peak = 0;
+    for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(20.0 * std::log10(double(peak) / 32767.0), -1.0, 0.05);
+    EXPECT_LT(std::abs(int(s.back())), 200);
+    // A short blast, a breath, then a longer one on a higher tone.
+    const double first = crossings(s, 0.05, 0.3) / 2.0, second = crossings(s, 0.5, 1.0) / 2.0;
+    EXPECT_NEAR(first, 2380.0, 150.0);
+    EXPECT_NEAR(second, 2830.0, 150.0);
+    EXPECT_LT(rms(s, 0.36, 0.41), 0.1 * rms(s, 0.05, 0.3));
+    // The pea's trill: the pitch swings from one half-period of the trill to the next.
+    double low = 1e9, high = 0.0;
+    for (double t = 0.5; t < 0.95; t += 1.0 / 54.0) {
+        const double f = crossings(s, t, t + 1.0 / 54.0) / 2.0;
+        low = std::min(low, f);
+        high = std::max(high, f);
+    }
+    EXPECT_GT(high - low, 0.03 * second);
 }
