@@ -22,7 +22,7 @@ case "$config" in
     export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
     # The release build gives the forged content, and the relay and the desktop game the page's
     # lobby test plays against.
-    bash "$root/tools/build.sh" release --target forge_content qrv_fonts relay test_e2e
+    bash "$root/tools/build.sh" release --target forge_content zombie_atlas qrv_fonts relay test_e2e
     # The page's tests drive Chromium with playwright-core (npm), using the system's Chromium.
     if [ ! -d "$root/tools/web/node_modules/playwright-core" ]; then
       npm ci --prefix "$root/tools/web" --no-audit --no-fund >/dev/null
