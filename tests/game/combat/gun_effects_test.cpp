@@ -281,23 +281,26 @@ TEST(GunEffectsThrows, MedkitLandsOnceAndItsRingFades) {
     EXPECT_FALSE(w.effects->throw_grenade({0, 0}, {10, 0}, -1, true)->underfoot);
 }
 
-TEST(GunEffectsSound, VoiceLimitDropsAndDoesNotReport) {
+TEST(GunEffectsSound, VoiceLimitDropsTheVoiceButStillReports) {
     BattleWorld w;
     w.effects->audio_voice_limit = 6;
     int reported = 0;
     w.effects->sound_played.connect([&](std::string, Vector2, float) { ++reported; });
+    // Reported for the peers before this peer's own limit and view: a far client hears its shots.
     for (int i = 0; i < 7; ++i) w.effects->play_sound(GunEffects::GRENADE_REPORT, {640, 360}, -14.0f);
-    EXPECT_EQ(reported, 6);
+    EXPECT_EQ(reported, 7);
     EXPECT_EQ(w.effects->get_active_sounds(), 6);
     w.effects->play_sound(GunEffects::GRENADE_REPORT, {-500, 360}, -14.0f);  // off screen
-    EXPECT_EQ(reported, 6);
+    EXPECT_EQ(reported, 8);
+    EXPECT_EQ(w.effects->get_active_sounds(), 6);
     w.frames(60);  // the half-second tones end
     EXPECT_EQ(w.effects->get_active_sounds(), 0);
     w.effects->play_sound(GunEffects::GRENADE_REPORT, {640, 360}, -14.0f);
-    EXPECT_EQ(reported, 7);
+    EXPECT_EQ(reported, 9);
+    EXPECT_EQ(w.effects->get_active_sounds(), 1);
     w.effects->silent = true;
     w.effects->play_sound(GunEffects::GRENADE_REPORT, {640, 360}, -14.0f);
-    EXPECT_EQ(reported, 7);
+    EXPECT_EQ(reported, 9);
     // Automatic shots cycle the machine-gun sounds.
     w.effects->silent = false;
     w.effects->audio_voice_limit = 0;
