@@ -438,7 +438,7 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     picker->show_popup();
     frames(2);
     qrv::PopupMenu* list = picker->get_popup();
-    const int32_t offense = picker->get_item_index(qrv::shell::Rules::OFFENSE);
+    const int32_t offense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::OFFENSE));
     ASSERT_GE(offense, 0);
     ASSERT_EQ(list->get_item_text(offense), "Наступление");
     const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(offense).get_center());
