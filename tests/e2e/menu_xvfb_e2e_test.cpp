@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +28,13 @@
 #include "game/shell/core/rules.h"
 #include "engine/ui/item_list.h"
 #include "engine/ui/scroll_container.h"
+#include "game/labs/animation_lab.h"
+#include "game/labs/clip_library_file.h"
 #include "game/labs/lab_scenes.h"
 #include "game/labs/sandbox.h"
 #include "game/labs/weapon_lab.h"
 #include "game/labs/weapon_preview.h"
+#include "game/rig/clips.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/menu_fixture.h"
 
@@ -476,6 +480,106 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(game_process.running());
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The section page (opened by "--sandbox") → "Классические 2D-анимации" → the animation lab: a
+// click on the key strip at 0.24 s and K key the spine there, "Сохранить" writes the British
+// library; Escape leaves at once (the classic page's animation trail then opens its stand-in), and
+// the lab opened again reads the key back: with the file taken away, its "Сохранить" writes the key
+// again from what it read.
+TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary, "--", "--sandbox"},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+                                    "QRV_USER_DATA_DIR"},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    // The same screens here, for a window of that size and another (empty) data folder.
+    const char* own_data = std::getenv("QRV_USER_DATA_DIR");
+    const std::string restore = own_data ? own_data : "";
+    setenv("QRV_USER_DATA_DIR", (dir / "here").c_str(), 1);
+    struct Restore {
+        std::string value;
+        bool had;
+        ~Restore() { had ? setenv("QRV_USER_DATA_DIR", value.c_str(), 1) : unsetenv("QRV_USER_DATA_DIR"); }
+    } restore_data{restore, own_data != nullptr};
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    qrv::labs::register_lab_scenes(game->registry());
+    tree().change_scene_to(qrv::labs::sandbox::SCENE_ID);
+    frames(2);
+    auto* page = dynamic_cast<qrv::labs::sandbox*>(tree().get_current_scene());
+    ASSERT_NE(page, nullptr);
+    auto* classics = dynamic_cast<qrv::Button*>(page->find_child("Classics"));
+    ASSERT_NE(classics, nullptr);
+    click_at(window_id, window_point(*classics));
+    page->open_classics();
+    frames(2);
+    page = dynamic_cast<qrv::labs::sandbox*>(tree().get_current_scene());
+    ASSERT_NE(page, nullptr);
+    auto* animations = dynamic_cast<qrv::Button*>(page->find_child("Animations"));
+    auto* trail = dynamic_cast<qrv::Button*>(page->find_child("AnimationTrail"));
+    ASSERT_TRUE(animations && trail);
+    const qrv::Vector2 animations_at = window_point(*animations), trail_at = window_point(*trail);
+    click_at(window_id, animations_at);
+    page->open_animations();
+    frames(3);
+    auto* lab = dynamic_cast<qrv::labs::AnimationLab*>(tree().get_current_scene());
+    ASSERT_NE(lab, nullptr);
+    ASSERT_EQ(lab->clip_id, "qrv_fire_standing");
+    const auto* root = tree().get_root()->as_viewport();
+    const qrv::Vector2 strip = lab->key_strip->get_global_rect().position;
+    click_at(window_id, root->get_final_transform().xform(strip + qrv::Vector2(lab->strip_x(0.24), 9)));
+    ASSERT_TRUE(xdotool({"key", "k"}));
+    std::this_thread::sleep_for(300ms);
+    const qrv::Vector2 save_at = window_point(*lab->save_button);
+    click_at(window_id, save_at);
+
+    const fs::path file = dir / "data" / "quorvel" / "animation_lab" / "british.json";
+    // The spine's key at 0.24 s in the British art-matched standing fire, as the file holds it.
+    auto keyed = [&file] {
+        const auto library = qrv::labs::ClipLibraryFile::decode(read_text(file));
+        const qrv::rig::RigClip* clip = library ? library->find("qrv_fire_standing") : nullptr;
+        if (!clip) return false;
+        for (const auto& key : clip->tracks[size_t(qrv::rig::Clips::rotation_track(qrv::rig::SPINE))].keys)
+            if (std::fabs(key.time - 0.24) < 1e-9) return true;
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && !keyed())
+        std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(keyed()) << read_text(log);
+
+    // Saved: Escape leaves at once for the classic page, whose trail button opens the stand-in.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    std::this_thread::sleep_for(700ms);
+    click_at(window_id, trail_at);
+    const std::string opened = "Stand-in scene dev/animation_trail opened";
+    deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
+        std::this_thread::sleep_for(200ms);
+    ASSERT_NE(read_text(log).find(opened), std::string::npos) << read_text(log);
+
+    // Back on the page, the lab again: it reads the key, and saves it once more from memory.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    std::this_thread::sleep_for(700ms);
+    click_at(window_id, animations_at);
+    std::this_thread::sleep_for(1000ms);
+    fs::remove(file);
+    click_at(window_id, save_at);
+    deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && !keyed())
+        std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(keyed()) << read_text(log);
 }
 
 }  // namespace
