@@ -20,6 +20,8 @@ class TileMapLayer : public Node2D {
   public:
     // Tile widths per chunk along a row.
     static constexpr int32_t CHUNK_CELLS = 16;
+    // The side of a baked layer's pictures, in the layer's pixels.
+    static constexpr int32_t BAKED_SIDE = 512;
 
     TileMapLayer();
     explicit TileMapLayer(std::string name);
@@ -45,6 +47,16 @@ class TileMapLayer : public Node2D {
     Rect2i get_used_rect() const;
     int32_t get_cell_count() const { return int32_t(cells_.size()); }
 
+    // A baked layer composes its tiles once on the CPU into square pictures (again where cells
+    // change) and draws a quad a picture instead of one a tile: a ground of overlapping tiles is then
+    // filled once a pixel instead of twice, each pixel blended as before. It needs every tile whole
+    // pixels from a picture on the CPU, untinted, unflipped and not transposed; otherwise it draws
+    // tile by tile as an unbaked layer does.
+    void set_baked(bool baked);
+    bool is_baked() const { return baked_; }
+    // Pictures composed so far.
+    uint64_t get_bake_count() const { return bakes_; }
+
     // Cell centre in the layer's space, and back (through the tile set; a square 16 grid without one).
     Vector2 map_to_local(Vector2i cell) const;
     Vector2i local_to_map(Vector2 local) const;
@@ -59,11 +71,21 @@ class TileMapLayer : public Node2D {
         int32_t alternative;
     };
     const std::vector<Vector2i>& ordered() const;
+    // Draws the baked pictures; false (nothing drawn) when a tile cannot be baked.
+    bool draw_baked();
+    void mark_baked_dirty(Vector2i cell);
+    struct Baked {
+        std::shared_ptr<class ImageTexture> texture;
+        bool dirty = true;
+    };
 
     std::shared_ptr<TileSet> tile_set_;
     std::unordered_map<Vector2i, Cell, Vector2iHash> cells_;
     mutable std::vector<Vector2i> order_;
     mutable bool order_dirty_ = true;
+    bool baked_ = false;
+    uint64_t bakes_ = 0;
+    std::unordered_map<Vector2i, Baked, Vector2iHash> baked_pictures_;
 };
 
 }  // namespace qrv

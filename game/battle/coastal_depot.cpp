@@ -222,6 +222,8 @@ Vector2i CoastalDepot::ground_tile(Vector2 layout) {
 std::unique_ptr<TileMapLayer> CoastalDepot::make_ground(Game& game) {
     auto ground = std::make_unique<TileMapLayer>("Ground");
     ground->set_tile_set(make_tile_set(game));
+    // The ground's diamonds overlap by half: composed once, it is filled once a pixel.
+    ground->set_baked(true);
     // Cell (0, 0) stands on the grid centre; the cells' axes run along the layout's axes.
     const Vector2 center = Arena::to_world(GRID_CENTER);
     ground->set_position(center - ground->map_to_local({0, 0}));

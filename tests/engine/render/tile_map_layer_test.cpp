@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "canvas_fixture.h"
 #include "engine/render/camera2d.h"
+#include "engine/render/image_texture.h"
 #include "engine/render/sub_viewport.h"
 #include "gl_context.h"
 
@@ -204,4 +206,71 @@ TEST_F(TileMapLayerGl, EachDiamondLiesWhereItsCellSays) {
             ++checked;
         }
     EXPECT_GT(checked, 240 * 120 * 3 / 4);
+}
+
+TEST_F(TileMapLayerGl, ABakedGroundLooksAsOneDrawnTileByTile) {
+    // Diamond tiles with soft, half-clear rims (which show where neighbours overlap), a ground of
+    // them across several baked pictures, seen through a camera that shrinks it and sits between
+    // pixels: the same picture either way.
+    Image img(160, 40, Image::Format::RGBA8);
+    for (int t = 0; t < 2; ++t)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const Vector2 d{x + 0.5f - 40, y + 0.5f - 20};
+                if (!in_diamond(d, {84, 44}, 0.0f)) continue;
+                const float rim = in_diamond(d, {76, 36}, 0.0f) ? 1.0f : 0.5f;
+                img.set_pixel(t * 80 + x, y, Color(0.2f + 0.6f * t, 0.3f + float(x % 7) * 0.05f, 0.5f, rim));
+            }
+    auto set = iso_set();
+    auto src = TileSetAtlasSource::create();
+    src->set_texture(ImageTexture::create_from_image(img));
+    src->set_texture_region_size({80, 40});
+    src->create_tile({0, 0});
+    src->create_tile({1, 0});
+    set->add_source(src, 0);
+    TileMapLayer* layers[2] = {};
+    SubViewport* views[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        views[k] = root()->make_child<SubViewport>();
+        views[k]->set_size({300, 200});
+        views[k]->set_clear_color(Color(0.1f, 0.1f, 0.1f, 1));
+        views[k]->set_update_mode(SubViewport::UpdateMode::ALWAYS);
+        layers[k] = views[k]->make_child<TileMapLayer>();
+        layers[k]->set_tile_set(set);
+        layers[k]->set_position({3, -2});
+        for (int u = -14; u <= 14; ++u)
+            for (int v = -14; v <= 14; ++v) layers[k]->set_cell({u, v}, 0, {(u * 3 + v) % 2 == 0 ? 0 : 1, 0});
+        auto* camera = views[k]->make_child<Camera2D>();
+        camera->set_zoom({0.85f, 0.85f});
+        camera->set_position({40.3f, 17.6f});
+    }
+    layers[1]->set_baked(true);
+    auto compare = [&](const char* when) {
+        frame();
+        const Image a = views[0]->get_image(), b = views[1]->get_image();
+        ASSERT_EQ(a.get_size(), b.get_size());
+        int worst = 0;
+        for (int y = 0; y < a.get_height(); ++y)
+            for (int x = 0; x < a.get_width(); ++x) {
+                const Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
+                const int d = int(std::lround(255 * std::max({std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b)})));
+                worst = std::max(worst, d);
+            }
+        // Composed on the CPU, a blend can round the other way: never more than a level.
+        EXPECT_LE(worst, 1) << when;
+    };
+    compare("first picture");
+    EXPECT_GT(layers[1]->get_bake_count(), 4u) << "the ground spans several pictures";
+    EXPECT_LT(renderer().get_frame_stats().draw_calls, 20u);
+    // A changed cell composes only the pictures around it again.
+    const uint64_t before = layers[1]->get_bake_count();
+    for (TileMapLayer* l : layers) l->set_cell({2, 1}, 0, {1, 0});
+    for (TileMapLayer* l : layers) l->erase_cell({-3, 4});
+    compare("after changes");
+    EXPECT_GT(layers[1]->get_bake_count(), before);
+    EXPECT_LE(layers[1]->get_bake_count(), before + 8);
+    // A tinted tile cannot be composed plainly: the layer draws tile by tile again.
+    src->get_tile_data({1, 0}, 0)->set_modulate(Color(1, 0.8f, 0.8f, 1));
+    for (TileMapLayer* l : layers) l->queue_redraw();
+    compare("tinted");
 }
