@@ -402,11 +402,11 @@ TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage)
     EXPECT_NE(read_text(anchors).find("\"enfield/profile\""), std::string::npos) << read_text(anchors);
     EXPECT_NE(read_text(anchors).find(wanted), std::string::npos) << read_text(anchors);
 
-    // Saved: Escape leaves at once for the page, whose benchmark button opens the stand-in.
+    // Saved: Escape leaves at once for the page, whose benchmark button opens the benchmark.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     std::this_thread::sleep_for(1500ms);
     click_at(window_id, benchmark_at);
-    const std::string opened = "Stand-in scene dev/benchmark/benchmark opened";
+    const std::string opened = "Soldier benchmark opened";
     deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
         std::this_thread::sleep_for(200ms);
