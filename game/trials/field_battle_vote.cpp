@@ -125,12 +125,12 @@ void FieldBattle::build_ballot() {
     clock_label->set_horizontal_alignment(HorizontalAlignment::CENTER);
     vote_clock_ = clock_label->get_instance_id();
     for (int trial = 0; trial < Rules::SCENARIO_COUNT; ++trial) {
-        if (!Rules::available_in_vote(trial)) continue;
+        if (!Rules::available_in_vote(Rules::Scenario(trial))) continue;
         auto* b = panel->add_child(std::make_unique<Button>(std::string(Rules::TITLES[size_t(trial)])));
         b->set_name("Vote" + std::to_string(trial));
         b->set_toggle_mode(true);
         b->set_custom_minimum_size({320, 42});
-        b->set_visible(trial != scenario);
+        b->set_visible(trial != Rules::index(scenario));
         b->pressed.connect(this, [this, trial] { request_vote(trial); });
         vote_buttons[size_t(trial)] = b;
     }
@@ -148,7 +148,7 @@ void FieldBattle::request_vote(int trial) {
         update_ballot();
         return;
     }
-    if (!round.finished() || trial == scenario || !Rules::valid_scenario(trial)) {
+    if (!round.finished() || trial == Rules::index(scenario) || !Rules::valid_scenario(trial)) {
         update_ballot();
         return;
     }
@@ -159,7 +159,7 @@ void FieldBattle::request_vote(int trial) {
 
 bool FieldBattle::cast_vote(int seat, int trial) {
     if (!round.finished() || vote_closed || vote_left() == 0) return false;
-    if (seat < 0 || seat >= human_count() || !Rules::valid_scenario(trial) || trial == scenario) return false;
+    if (seat < 0 || seat >= human_count() || !Rules::valid_scenario(trial) || trial == Rules::index(scenario)) return false;
     ballots[seat] = trial;
     const Coop* coop = Coop::of(this);
     if (coop && seat == coop->seat) own_vote = trial;
@@ -193,7 +193,7 @@ void FieldBattle::_process(double delta) {
     if (!coop || !coop->online || !round.finished() || vote_closed) return;
     if (coop->authority && vote_left() == 0) {
         vote_closed = true;
-        const int next = Rules::next_scenario(scenario, ballots, vote_random);
+        const int next = Rules::index(Rules::next_scenario(scenario, ballots, vote_random));
         if (FieldNetwork* net = network()) net->advance_to(next);
         return;
     }

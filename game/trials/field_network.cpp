@@ -73,11 +73,11 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
         const Array* pair = data.get_if<Array>();
         if (!pair || pair->size() != 2) return;
         const int64_t* epoch = (*pair)[0].get_if<int64_t>();
-        std::optional<int> trial = Rules::scenario_of((*pair)[1]);
+        std::optional<Rules::Scenario> trial = Rules::scenario_of((*pair)[1]);
         if (moved_on_ || !epoch || *epoch != session->epoch + 1 || !trial) return;
         moved_on_ = true;
         session->epoch = *epoch;
-        session->load_field_round(*trial);
+        session->load_field_round(Rules::index(*trial));
         return;
     }
     CoopBattle::receive(kind, data, sender);

@@ -100,9 +100,9 @@ std::optional<FieldCommand> FieldCommand::read(const Variant& payload, int64_t e
         }
         return std::nullopt;
     }
-    if (std::optional<int> trial = Rules::scenario_of(command)) {
+    if (std::optional<Rules::Scenario> trial = Rules::scenario_of(command)) {
         out.kind = Kind::VOTE;
-        out.trial = *trial;
+        out.trial = Rules::index(*trial);
         return out;
     }
     return std::nullopt;

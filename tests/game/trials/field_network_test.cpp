@@ -27,12 +27,12 @@ using trials_test::Trial;
 
 // A peer of an online offense: seat 0 hosts, the others are clients.
 struct Peer : Trial {
-    explicit Peer(int seat, int humans = 3, int scenario = Rules::OFFENSE) {
+    explicit Peer(int seat, int humans = 3, Rules::Scenario scenario = Rules::OFFENSE) {
         battle_test::go_online(*coop, seat == 0, humans, std::string(Relay::FIELD_MODE));
         coop->seat = seat;
         coop->epoch = 4;
         game.tree().set_clock([this] { return now; });
-        coop->load_field_round(scenario);
+        coop->load_field_round(Rules::index(scenario));
         steps(2);
     }
     double now = 100.0;
@@ -136,7 +136,7 @@ TEST(FieldNetwork, TheHostDropsRequestsThatDoNotFit) {
     host.battle()->finish("x");
     host.frame(Relay::REQUEST_PACKET, Variant(Array{Variant(int64_t(4)), Variant(3.0)}), 2);
     EXPECT_EQ(host.net()->get_commands_taken(), 1);
-    EXPECT_EQ(host.battle()->ballots.at(2), Rules::ARCADE);
+    EXPECT_EQ(host.battle()->ballots.at(2), Rules::index(Rules::ARCADE));
 }
 
 TEST(FieldNetwork, InputBeforeTheStartOrFromAFallenSeatIsDropped) {
@@ -318,7 +318,7 @@ TEST(FieldNetwork, CommandsAreReadInTheirOrder) {
 }
 
 TEST(FieldNetwork, TheVoteMovesEveryPeerToThePickTogether) {
-    for (int pick : {Rules::ARCADE, Rules::REAR_LIFE, Rules::ZOMBIE_ATTACK}) {
+    for (int pick : {Rules::index(Rules::ARCADE), Rules::index(Rules::REAR_LIFE), Rules::index(Rules::ZOMBIE_ATTACK)}) {
         SCOPED_TRACE(pick);
         Peer host(0);
         Peer client(1);
@@ -327,14 +327,14 @@ TEST(FieldNetwork, TheVoteMovesEveryPeerToThePickTogether) {
         client.frame(Relay::SNAPSHOT_PACKET, Variant(host.net()->snapshot()), 0);
         FieldBattle* b = host.battle();
         // Buttons: the current trial has none shown, the artillery range none at all.
-        EXPECT_EQ(b->vote_buttons[size_t(Rules::OFFENSE)]->is_visible(), false);
+        EXPECT_EQ(b->vote_buttons[size_t(Rules::index(Rules::OFFENSE))]->is_visible(), false);
         EXPECT_EQ(b->vote_buttons.size(), 7u);
         // The client's own vote goes to the host; a second vote replaces the first.
-        client.battle()->request_vote(Rules::OFFENSE);
+        client.battle()->request_vote(Rules::index(Rules::OFFENSE));
         EXPECT_EQ(client.battle()->own_vote, -1) << "the current trial is refused";
-        client.battle()->request_vote(Rules::DEFENSE);
-        EXPECT_EQ(client.battle()->own_vote, Rules::DEFENSE);
-        EXPECT_TRUE(b->cast_vote(1, Rules::DEFENSE));
+        client.battle()->request_vote(Rules::index(Rules::DEFENSE));
+        EXPECT_EQ(client.battle()->own_vote, Rules::index(Rules::DEFENSE));
+        EXPECT_TRUE(b->cast_vote(1, Rules::index(Rules::DEFENSE)));
         EXPECT_TRUE(b->cast_vote(1, pick));
         b->request_vote(pick);
         EXPECT_EQ(b->ballots, (std::map<int, int>{{0, pick}, {1, pick}}));
@@ -344,10 +344,10 @@ TEST(FieldNetwork, TheVoteMovesEveryPeerToThePickTogether) {
         host.now += 10.2;
         host.steps(2);
         EXPECT_EQ(host.coop->epoch, 5);
-        EXPECT_EQ(host.coop->field_scenario, pick);
+        EXPECT_EQ(Rules::index(host.coop->field_scenario), pick);
         client.frame(Relay::ADVANCE_PACKET, Variant(Array{Variant(int64_t(5)), Variant(int64_t(pick))}), 0);
         EXPECT_EQ(client.coop->epoch, 5);
-        EXPECT_EQ(client.coop->field_scenario, pick);
+        EXPECT_EQ(Rules::index(client.coop->field_scenario), pick);
         // A second advance of the same round changes nothing.
         client.frame(Relay::ADVANCE_PACKET, Variant(Array{Variant(int64_t(6)), Variant(int64_t(1))}), 0);
         EXPECT_EQ(client.coop->epoch, 5);
@@ -364,7 +364,7 @@ TEST(FieldNetwork, AtZeroTheButtonsAreDisabledAndLateVotesRefused) {
     b->update_ballot();
     EXPECT_EQ(b->vote_clock()->get_text(), "Следующее испытание · 0 с");
     EXPECT_TRUE(b->vote_buttons[0]->is_disabled());
-    EXPECT_FALSE(b->cast_vote(1, Rules::DEFENSE));
+    EXPECT_FALSE(b->cast_vote(1, Rules::index(Rules::DEFENSE)));
 }
 
 }  // namespace
