@@ -11,6 +11,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/desktop_process_control.h"
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -20,9 +21,11 @@
 #endif
 #include "engine/platform/system_bridge.h"
 #include "engine/platform/web_page_bridge.h"
+#include "engine/render/render_frame_control.h"
 #include "engine/render/render_frame_source.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
+#include "engine/render/sdl_clipboard.h"
 #include "engine/render/viewport.h"
 #include "engine/render/window_input.h"
 #include "engine/scene/game.h"
@@ -119,8 +122,13 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
         input->set_mouse_mode_hook(
             [window](qrv::MouseMode mode) { qrv::SdlInput::apply_mouse_mode(mode, window->sdl_window()); });
         qrv::WindowInput::attach(std::make_shared<qrv::WindowInput>(*window, *input), source);
+        game.set_service<qrv::Clipboard>(std::make_unique<qrv::SdlClipboard>());
     }
-    return qrv::run_main_loop(game, source);
+    // Screens reach the loop's cap, pacing and figures through this; it goes before the source does.
+    game.set_service<qrv::FrameControl>(std::make_unique<qrv::RenderFrameControl>(*renderer, source));
+    const int code = qrv::run_main_loop(game, source);
+    game.remove_service<qrv::FrameControl>();
+    return code;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "engine/platform/desktop_system_bridge.h"
+#include <sys/utsname.h>
+
 #include <cstdlib>
+#include <fstream>
 
 namespace qrv {
 
@@ -33,6 +36,26 @@ bool DesktopSystemBridge::target_allowed(const std::string& target) {
         return target.size() > (target[4] == 's' ? 8u : 7u);
     }
     return target[0] == '/';
+}
+
+std::string DesktopSystemBridge::os_name_version() const {
+    utsname names{};
+    if (uname(&names) != 0) return {};
+    return std::string(names.sysname) + " " + names.release;
+}
+
+std::string DesktopSystemBridge::device_model() const {
+    // The firmware's product name where the system shows it; one short line at most.
+    std::ifstream in("/sys/class/dmi/id/product_name");
+    std::string line;
+    if (in && std::getline(in, line)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.size() > 128) line.resize(128);
+        for (char& c : line)
+            if ((unsigned char)c < 0x20) c = ' ';
+        if (!line.empty()) return line;
+    }
+    return "PC";
 }
 
 }  // namespace qrv

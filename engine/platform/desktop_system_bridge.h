@@ -16,6 +16,8 @@ class DesktopSystemBridge : public SystemBridge {
     OsKind os_kind() const override { return build_os_kind(); }
     std::optional<std::string> environment(std::string_view name) const override;
     bool open_with_handler(const std::string& address_or_path) override;
+    std::string os_name_version() const override;
+    std::string device_model() const override;
 
     static std::string default_opener();
     // An http(s) address or an absolute path without control characters, not starting with '-'.

@@ -23,7 +23,12 @@ class FakeSystemBridge : public SystemBridge {
         return open_succeeds;
     }
 
+    std::string os_name_version() const override { return os_name; }
+    std::string device_model() const override { return model; }
+
     OsKind kind;
+    std::string os_name = "Linux 6.1";
+    std::string model = "Test PC";
     std::map<std::string, std::string> variables;
     bool open_succeeds = true;
     std::vector<std::string> opened;

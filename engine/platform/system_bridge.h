@@ -23,6 +23,11 @@ class SystemBridge {
     // it (a browser, a file manager, an installer). False when nothing could be started.
     virtual bool open_with_handler(const std::string& address_or_path) = 0;
 
+    // The operating system's name and version ("Linux 6.1.0"), and the device's model name; empty
+    // when the system does not say.
+    virtual std::string os_name_version() const { return {}; }
+    virtual std::string device_model() const { return {}; }
+
     // The launcher protocol variable is exactly "1".
     bool launcher_protocol() const { return environment(LAUNCHER_PROTOCOL_ENV) == "1"; }
 };

@@ -190,6 +190,20 @@ void Window::set_vsync(bool on) {
     }
 }
 
+int32_t Window::get_vsync_mode() const { return SDL_GL_GetSwapInterval(); }
+
+void Window::set_vsync_mode(int32_t mode) {
+    // An adaptive interval the driver refuses falls back to plain sync.
+    if (SDL_GL_SetSwapInterval(mode) != 0 && mode < 0) SDL_GL_SetSwapInterval(1);
+}
+
+std::string Window::get_adapter_name() const {
+    const Window* self = this;
+    const_cast<Window*>(self)->make_current();
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? std::string(name) : std::string{};
+}
+
 void Window::make_current() {
     if (SDL_GL_GetCurrentContext() != context_)
         SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));

@@ -52,6 +52,11 @@ class Window {
     Vector2i get_drawable_size() const;
     float get_content_scale() const;
     void set_vsync(bool on);
+    // The swap interval in force (0 off, 1 on, -1 adaptive), and setting one exactly.
+    int32_t get_vsync_mode() const;
+    void set_vsync_mode(int32_t mode);
+    // GL_RENDERER of the window's context.
+    std::string get_adapter_name() const;
     // The refresh rate of the window's display in Hz; 0 when the display does not say.
     int32_t get_refresh_rate() const;
 

@@ -7,6 +7,7 @@
 
 #include "engine/scene/scene_registry.h"
 #include "game/labs/animation_lab.h"
+#include "game/labs/benchmark.h"
 #include "game/labs/qrv_march_demo.h"
 #include "game/labs/sandbox.h"
 #include "game/labs/weapon_lab.h"
@@ -17,8 +18,7 @@ namespace qrv::labs {
 namespace {
 
 // The labs still to come, each with the page its way back leads to (empty: the main menu).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> STAND_INS = {{
-    {sandbox::BENCHMARK, sandbox::SCENE_ID},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> STAND_INS = {{
     {sandbox::ANIMATION_TRAIL, sandbox::CLASSICS},
 }};
 
@@ -30,6 +30,7 @@ void register_lab_scenes(SceneRegistry& registry) {
     registry.set_scene(WeaponLab::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return std::make_unique<WeaponLab>(); });
     registry.set_scene(AnimationLab::SCENE_ID,
                        [](Game&) -> std::unique_ptr<Node> { return std::make_unique<AnimationLab>(); });
+    registry.set_scene(Benchmark::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return std::make_unique<Benchmark>(); });
     qrv_march_demo::register_scene(registry);
     for (const auto& [id, back] : STAND_INS) {
         // A lab built meanwhile keeps its own scene.

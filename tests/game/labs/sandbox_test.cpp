@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/labs/animation_lab.h"
+#include "game/labs/benchmark.h"
 #include "game/labs/qrv_march_demo.h"
 #include "game/labs/weapon_lab.h"
 #include "game/shell/placeholder_card.h"
@@ -224,7 +225,6 @@ TEST_F(SandboxTest, EveryButtonAndTheCancelKeyLeadWhereTheyShould) {
 
 TEST_F(SandboxTest, TheLabsNotBuiltYetStandInAndLeadBackToTheirPage) {
     const std::vector<std::pair<std::string, std::string>> labs = {
-        {"dev/benchmark/benchmark", "dev/sandbox"},
         {"dev/animation_trail", "dev/classic_animations"},
     };
     for (const auto& [lab, back] : labs) {
@@ -240,6 +240,7 @@ TEST_F(SandboxTest, TheLabsNotBuiltYetStandInAndLeadBackToTheirPage) {
     EXPECT_NE(open_scene<qrv::labs::WeaponLab>("dev/weapon_lab"), nullptr);
     EXPECT_NE(open_scene<qrv::labs::qrv_march_demo>("dev/qrv_march_demo"), nullptr);
     EXPECT_NE(open_scene<qrv::labs::AnimationLab>("dev/animation_lab"), nullptr);
+    EXPECT_NE(open_scene<qrv::labs::Benchmark>("dev/benchmark/benchmark"), nullptr);
 }
 
 TEST_F(SandboxTest, TheMenuButtonAndTheSandboxArgumentOpenThePage) {

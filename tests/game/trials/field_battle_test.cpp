@@ -17,6 +17,7 @@
 #include "game/shell/screens/platform_buttons.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
+#include "game/trials/trial_menu.h"
 #include "game/trials/trial_mode.h"
 #include "trials_fixture.h"
 
@@ -308,9 +309,7 @@ TEST(FieldBattleOffense, RestartRepeatsTheDrawsAndEscapeGoesBack) {
     ASSERT_NE(from_menu.battle(), nullptr);
     from_menu.key(Key::ESCAPE);
     from_menu.steps(2);
-    auto* screen = dynamic_cast<shell::PlaceholderScene*>(from_menu.game.tree().get_current_scene());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->get_scene_id(), "dev/field_tests/menu");
+    EXPECT_NE(dynamic_cast<trials::TrialMenu*>(from_menu.game.tree().get_current_scene()), nullptr);
     // And from the main menu's start, to the main menu.
     o.key(Key::ESCAPE);
     o.steps(2);
