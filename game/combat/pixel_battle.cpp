@@ -135,8 +135,9 @@ void pixel_battle::_ready() {
 
     // The trial a frame forces, the scope, and the scope's camera settings.
     shell::Coop* coop = shell::Coop::of(this);
-    if (coop && scenario_override >= 0) coop->field_scenario = scenario_override;
-    scope_ = shell::Settings::scene_scope(battle_scene, coop ? coop->field_scenario : 0);
+    if (coop)
+        if (auto forced = shell::Rules::scenario_of(int64_t(scenario_override))) coop->field_scenario = *forced;
+    scope_ = shell::Settings::scene_scope(battle_scene, coop ? shell::Rules::index(coop->field_scenario) : 0);
     if (coop) {
         stabilize_camera_ = coop->game_settings.value(shell::Settings::STABILIZATION, scope_).as_bool();
         const Variant sharpness = coop->game_settings.value(shell::Settings::SHARPNESS, scope_);

@@ -139,6 +139,7 @@ void Benchmark::_ready() {
     records = std::move(loaded.records);
     device = std::move(loaded.device);
     if (results_button_) results_button_->set_text(format("Результаты · %d", int(records.size())));
+    log_info("Soldier benchmark opened with %d stored results", int(records.size()));
     layout();
     if (Viewport* view = get_viewport()) resized_ = view->size_changed.connect(this, [this] { layout(); });
     last_tick = now();

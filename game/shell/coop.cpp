@@ -232,7 +232,8 @@ void Coop::open_gameplay(std::string_view scene, bool pixel_camera) {
 
 void Coop::start_field_solo(int loadout, int scenario, int companions, std::string_view return_scene,
                             bool framed) {
-    if (!Rules::valid_scenario(scenario)) {
+    const std::optional<Rules::Scenario> trial = Rules::scenario_of(scenario);
+    if (!trial) {
         log_warning("Trial %d does not exist; nothing is started", scenario);
         return;
     }
@@ -244,21 +245,22 @@ void Coop::start_field_solo(int loadout, int scenario, int companions, std::stri
     field_return = return_scene.empty() ? std::string(MENU) : std::string(return_scene);
     squad_weapons = Relay::fill_squad({loadout});
     squad_weapons.resize(size_t(field_companions) + 1);
-    load_field_round(scenario, framed);
+    load_field_round(Rules::index(*trial), framed);
 }
 
 void Coop::load_field_round(int scenario, bool framed) {
-    if (!Rules::valid_scenario(scenario)) {
+    const std::optional<Rules::Scenario> trial = Rules::scenario_of(scenario);
+    if (!trial) {
         log_warning("Trial %d does not exist; nothing is opened", scenario);
         return;
     }
-    field_scenario = scenario;
+    field_scenario = *trial;
     std::string_view scene = FIELD_BATTLE;
-    if (scenario == Rules::REAR_LIFE) {
+    if (*trial == Rules::REAR_LIFE) {
         scene = REAR_LIFE;
-    } else if (scenario == Rules::ZOMBIE_ATTACK) {
+    } else if (*trial == Rules::ZOMBIE_ATTACK) {
         scene = ZOMBIE_ATTACK;
-    } else if (scenario == Rules::ARTILLERY_LANDSCAPE) {
+    } else if (*trial == Rules::ARTILLERY_LANDSCAPE) {
         scene = ARTILLERY_LANDSCAPE;
     }
     open_gameplay(scene, framed);
@@ -586,7 +588,7 @@ bool Coop::send_control(std::string_view type) {
         {"expanded_loadouts", true},
         {"release_build", build},
         {"map", campaign_map},
-        {"field", field_scenario},
+        {"field", Rules::index(field_scenario)},
     };
     std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
     // The relay closes a connection whose control message is longer.
@@ -686,10 +688,10 @@ void Coop::handle_matched(const Relay::Reply& reply) {
         if (*count == 2 && sides[0] == sides[1]) return;
     }
 
-    std::optional<int> field;
+    std::optional<Rules::Scenario> field;
     if (mode == Relay::FIELD_MODE) {
-        if (!reply.field) return;
-        field = int(*reply.field);
+        field = reply.field ? Rules::scenario_of(*reply.field) : std::nullopt;
+        if (!field) return;
         field_scenario = *field;
     }
 
@@ -705,7 +707,7 @@ void Coop::handle_matched(const Relay::Reply& reply) {
     if (pvp()) {
         open_gameplay(PVP_ARENA);
     } else if (field) {
-        load_field_round(*field);
+        load_field_round(Rules::index(*field));
     } else {
         load_campaign_map(map);
     }

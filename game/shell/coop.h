@@ -86,7 +86,7 @@ struct CoopMatch {
     std::string mode = std::string(Relay::COOP_MODE);    // kept
     int team = 0;                                        // chosen PvP side; kept
     std::string campaign_map = std::string(Relay::PORT_MAP);
-    int field_scenario = 0;                                   // kept
+    Rules::Scenario field_scenario = Rules::MASS_ASSAULT;     // kept
     int field_companions = 2;                                 // 1 or 2; kept
     std::string field_return = std::string(scene_ids::MENU);  // kept
     std::vector<int> teams;                                   // side per seat in PvP

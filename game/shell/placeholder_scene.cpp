@@ -32,7 +32,7 @@ std::vector<std::string> match_lines(PlaceholderScene::Kind kind, const Placehol
     lines.push_back("Игроков: " + std::to_string(m.human_count) +
                     " · ваше место: " + std::to_string(m.seat + 1));
     if (kind == Kind::CAMPAIGN && !m.campaign_map.empty()) lines.push_back("Карта: " + m.campaign_map);
-    if (kind == Kind::TRIALS) lines.push_back("Испытание № " + std::to_string(m.field_scenario + 1));
+    if (kind == Kind::TRIALS) lines.push_back("Испытание № " + std::to_string(Rules::index(m.field_scenario) + 1));
     return lines;
 }
 
@@ -169,7 +169,7 @@ void PlaceholderScene::on_packet(PacketKind kind, const Variant& payload, int se
         } else if (kind_ == Kind::CAMPAIGN) {
             coop->load_campaign_map(r.argument.as_string());
         } else if (kind_ == Kind::TRIALS) {
-            coop->load_field_round(int(*Rules::scenario_of(r.argument)));
+            if (auto trial = Rules::scenario_of(r.argument)) coop->load_field_round(Rules::index(*trial));
         }
     }
 }

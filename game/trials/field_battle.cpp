@@ -69,13 +69,13 @@ std::shared_ptr<StyleBoxFlat> result_style() {
 // ------------------------------------------------------------------------------------------------
 // The table and the scene
 
-const FieldBattle::Trial* FieldBattle::trial(int scenario) {
+const FieldBattle::Trial* FieldBattle::trial(Rules::Scenario scenario) {
     for (const Trial& t : TRIALS)
         if (t.scenario == scenario) return &t;
     return nullptr;
 }
 
-bool FieldBattle::plays(int scenario, bool online) {
+bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     const Trial* t = trial(scenario);
     // Online trials join when the trials replication does; until then they keep the stand-in's
     // common online round.
@@ -143,7 +143,7 @@ std::unique_ptr<FieldBattle> FieldBattle::make() {
 void FieldBattle::register_scenes(SceneRegistry& registry) {
     registry.set_scene(SCENE_ID, [](Game& game) -> std::unique_ptr<Node> {
         const Coop* coop = Coop::of(&game.tree());
-        const int scenario = coop ? coop->field_scenario : int(Rules::MASS_ASSAULT);
+        const Rules::Scenario scenario = coop ? coop->field_scenario : Rules::MASS_ASSAULT;
         if (plays(scenario, coop && coop->online)) return make();
         return std::make_unique<shell::PlaceholderScene>(std::string(SCENE_ID),
                                                          shell::PlaceholderScene::Kind::TRIALS);
@@ -269,10 +269,10 @@ void FieldBattle::_ready() {
     if (built_) return;
     built_ = true;
     Coop* coop = Coop::of(this);
-    scenario = coop ? coop->field_scenario : int(Rules::OFFENSE);
+    scenario = coop ? coop->field_scenario : Rules::OFFENSE;
     const Trial* t = row();
     if (!t || !t->built) {
-        log_warning("Trials: trial %d is not played by this scene; back to the menu", scenario);
+        log_warning("Trials: trial %d is not played by this scene; back to the menu", Rules::index(scenario));
         if (SceneTree* tree = get_tree()) tree->call_deferred([tree] { tree->change_scene_to(Coop::MENU); });
         return;
     }

@@ -25,6 +25,7 @@
 #include "game/battle/battle_round.h"
 #include "game/battle/battlefield.h"
 #include "game/battle/defense.h"
+#include "game/shell/core/rules.h"
 
 namespace qrv {
 class BoxContainer;
@@ -65,7 +66,7 @@ class FieldBattle : public Node2D,
     enum class Seats : uint8_t { SESSION, HUMANS, RACERS };
     enum class Terrain : uint8_t { FIELD, OPEN_MEADOW, ARCADE, MODE };
     struct Trial {
-        int scenario;
+        shell::Rules::Scenario scenario;
         // Played here; otherwise the scene shows the trial's stand-in card.
         bool built;
         // The clock runs from entry (else from the first attack order or the end of a countdown).
@@ -77,17 +78,17 @@ class FieldBattle : public Node2D,
     };
     static constexpr int RACER_COUNT = 8;
     static constexpr std::array<Trial, 5> TRIALS = {{
-        {0, false, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},  // mass assault
-        {1, false, true, Terrain::MODE, Seats::HUMANS, -313.0f},           // defense
-        {2, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},          // offense
-        {3, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},            // arcade march
-        {4, false, false, Terrain::MODE, Seats::RACERS, 0.0f},             // death run
+        {shell::Rules::MASS_ASSAULT, false, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
+        {shell::Rules::DEFENSE, false, true, Terrain::MODE, Seats::HUMANS, -313.0f},
+        {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
+        {shell::Rules::ARCADE, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
+        {shell::Rules::DEATH_RUN, false, false, Terrain::MODE, Seats::RACERS, 0.0f},
     }};
     // The row of a trial of this scene, or null.
-    static const Trial* trial(int scenario);
+    static const Trial* trial(shell::Rules::Scenario scenario);
     // Whether this controller plays a trial of the session: solo, a trial whose row is built (online
     // play joins with the trials replication).
-    static bool plays(int scenario, bool online);
+    static bool plays(shell::Rules::Scenario scenario, bool online);
 
     // ---- Layout and rules ----
     static constexpr Vector2 ASSAULT_EXIT{566.0f, 0.0f};
@@ -159,7 +160,7 @@ class FieldBattle : public Node2D,
     static void register_scenes(SceneRegistry& registry);
 
     // ---- State ----
-    int scenario = 0;
+    shell::Rules::Scenario scenario = shell::Rules::MASS_ASSAULT;
     bool started = false;
     bool online_ready = false;
     double clock = 0.0;

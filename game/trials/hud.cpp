@@ -21,7 +21,7 @@ Hud::Hud() {
     set_layer(LAYER);
 }
 
-void Hud::setup(int scenario) {
+void Hud::setup(Rules::Scenario scenario) {
     if (built_) return;
     built_ = true;
     auto* root = add_child(std::make_unique<Control>("Root"));
@@ -45,8 +45,7 @@ void Hud::setup(int scenario) {
     rows->set_mouse_filter(Control::MouseFilter::IGNORE);
     title = rows->add_child(std::make_unique<Label>());
     title->set_name("Title");
-    const bool known = Rules::valid_scenario(scenario);
-    title->set_text(std::string(known ? Rules::TITLES[size_t(scenario)] : std::string_view()));
+    title->set_text(std::string(Rules::TITLES[size_t(Rules::index(scenario))]));
     title->add_theme_font_size_override("font_size", TITLE_SIZE);
     title->add_theme_color_override("font_color", Color::html(TITLE_COLOR));
     objective = rows->add_child(std::make_unique<Label>());

@@ -8,6 +8,7 @@
 #include "engine/core/color.h"
 #include "engine/core/signal.h"
 #include "engine/render/canvas_layer.h"
+#include "game/shell/core/rules.h"
 
 namespace qrv {
 class BoxContainer;
@@ -36,7 +37,7 @@ class Hud : public CanvasLayer {
     std::string_view get_class() const override { return "Hud"; }
 
     // Builds the layer for a trial; once, right after the layer joined the controller.
-    void setup(int scenario);
+    void setup(shell::Rules::Scenario scenario);
 
     Signal<int> recruit_pressed;
     Signal<> whistle_pressed;

@@ -28,7 +28,7 @@ using shell::Rules;
 namespace {
 
 // The trials in the order of their rows: the artillery range stands right after rear life.
-constexpr std::array<int, Rules::SCENARIO_COUNT> ROW_ORDER = {
+constexpr std::array<Rules::Scenario, Rules::SCENARIO_COUNT> ROW_ORDER = {
     Rules::MASS_ASSAULT, Rules::DEFENSE,   Rules::OFFENSE,       Rules::ARCADE, Rules::DEATH_RUN,
     Rules::REAR_LIFE,    Rules::ARTILLERY_LANDSCAPE, Rules::ZOMBIE_ATTACK,
 };
@@ -123,8 +123,10 @@ void TrialMenu::build() {
     cards_ = shell::RoleCard::add_row(*column, [this](int i) { select_role(i); });
     weapon_picker_ = shell::RoleCard::add_weapon_picker(*heading, [this](int l) { select_weapon(l); });
 
-    for (int trial : ROW_ORDER)
-        add_trial_row(*column, Rules::TITLES[size_t(trial)], Rules::DESCRIPTIONS[size_t(trial)], trial);
+    for (Rules::Scenario trial : ROW_ORDER) {
+        const int i = Rules::index(trial);
+        add_trial_row(*column, Rules::TITLES[size_t(i)], Rules::DESCRIPTIONS[size_t(i)], i);
+    }
 
     auto* settings = column->add_child(std::make_unique<BoxContainer>(false, "Settings"));
     settings->add_theme_constant_override("separation", 12);

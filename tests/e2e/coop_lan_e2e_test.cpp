@@ -73,7 +73,7 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
         host_machine.start(network.name(0), [](const netns::Machine::Channel& channel) -> std::string {
             Player host("host");
             Loop loop{{&host}, {}};
-            host.coop->field_scenario = 5;
+            host.coop->field_scenario = qrv::shell::Rules::REAR_LIFE;
             host.coop->begin("host", 1, true, "fields");
             if (!host.coop->get_lan_relay() || !host.coop->get_lan_relay()->is_announcing())
                 return "the host's relay does not announce its room";
@@ -97,7 +97,7 @@ TEST(CoopOnTheLocalNetwork, AJoinerOnAnotherMachineFindsTheHostByBroadcast) {
         guest_machine.start(network.name(1), [host_address](const netns::Machine::Channel& channel) -> std::string {
             Player guest("guest");
             Loop loop{{&guest}, {}};
-            guest.coop->field_scenario = 5;
+            guest.coop->field_scenario = qrv::shell::Rules::REAR_LIFE;
             guest.coop->begin("join", 2, true, "fields");
             if (!guest.coop->has_discovery_socket()) return "no discovery socket";
             const std::string candidate = "ws://" + host_address + ":9040";

@@ -114,10 +114,10 @@ TEST(CoopThroughRelay, ThePublicRelayProcessMatchesAnEarlyStartedPair) {
         p->env["PELLIDOR_COOP_URL"] = "  " + relay_url(port) + " ";
     Loop loop{{&host, &guest}, {}};
 
-    host.coop->field_scenario = 2;
+    host.coop->field_scenario = qrv::shell::Rules::OFFENSE;
     host.coop->begin("host", 1, false, "fields");
     ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    guest.coop->field_scenario = 0;
+    guest.coop->field_scenario = qrv::shell::Rules::MASS_ASSAULT;
     guest.coop->begin("join", 0, false, "fields");
     ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
     host.coop->start_room();
@@ -126,7 +126,7 @@ TEST(CoopThroughRelay, ThePublicRelayProcessMatchesAnEarlyStartedPair) {
     // The room's trial is the host's, and the squad is filled to three.
     for (Player* p : {&host, &guest}) {
         EXPECT_EQ(p->scene(), "dev/pixel_camera/battle");
-        EXPECT_EQ(p->coop->field_scenario, 2);
+        EXPECT_EQ(qrv::shell::Rules::index(p->coop->field_scenario), 2);
         EXPECT_EQ(p->coop->squad_weapons, (std::vector<int>{1, 0, 0}));
         EXPECT_EQ(p->coop->human_count, 2);
     }

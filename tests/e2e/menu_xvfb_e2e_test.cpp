@@ -402,11 +402,11 @@ TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage)
     EXPECT_NE(read_text(anchors).find("\"enfield/profile\""), std::string::npos) << read_text(anchors);
     EXPECT_NE(read_text(anchors).find(wanted), std::string::npos) << read_text(anchors);
 
-    // Saved: Escape leaves at once for the page, whose benchmark button opens the stand-in.
+    // Saved: Escape leaves at once for the page, whose benchmark button opens the benchmark.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     std::this_thread::sleep_for(1500ms);
     click_at(window_id, benchmark_at);
-    const std::string opened = "Stand-in scene dev/benchmark/benchmark opened";
+    const std::string opened = "Soldier benchmark opened";
     deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
         std::this_thread::sleep_for(200ms);
@@ -442,7 +442,7 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     picker->show_popup();
     frames(2);
     qrv::PopupMenu* list = picker->get_popup();
-    const int32_t offense = picker->get_item_index(qrv::shell::Rules::OFFENSE);
+    const int32_t offense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::OFFENSE));
     ASSERT_GE(offense, 0);
     ASSERT_EQ(list->get_item_text(offense), "Наступление");
     const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(offense).get_center());

@@ -166,8 +166,15 @@ Image BattlePropArt::wire(int rows, bool ruined) {
     return img;
 }
 
+Image BattlePropArt::soft_shadow() {
+    Image img(96, 48, Image::Format::RGBA8);
+    PropArt::contact_shadow(img, V(48.0f, 24.0f), V(44.0f, 20.0f));
+    return img;
+}
+
 std::map<std::string, Image> BattlePropArt::all() {
-    return {{destructible_crates::PICTURE, crates()},
+    return {{SOFT_SHADOW, soft_shadow()},
+            {destructible_crates::PICTURE, crates()},
             {destructible_crates::SHADOW, crates_shadow()},
             {explosive_barrel::SHEET, barrel_sheet()},
             {explosive_barrel::SHADOW, barrel_shadow()},

@@ -17,6 +17,9 @@ class BattlePropArt {
     static Image barrel_sheet();
     static Image barrel_shadow();
     static Image wire(int rows, bool ruined);
+    // The plain soft ground shadow that a figure scales under its feet (the zombies' "Shadow").
+    static constexpr const char* SOFT_SHADOW = "assets/props/shadow.png";
+    static Image soft_shadow();
 
     static std::map<std::string, Image> all();
 };

@@ -324,8 +324,9 @@ void Relay::handle_request(Connection& c, const json& message, bool host) {
         std::find(CAMPAIGN_MAPS.begin(), CAMPAIGN_MAPS.end(), map) == CAMPAIGN_MAPS.end()) {
         valid = false;
     }
-    const int field = int(r.field);
-    if (valid && fields && field < 0) valid = false;
+    // The rule above keeps it in range; -1 (not a trial) names no scenario.
+    const std::optional<Rules::Scenario> field = Rules::scenario_of(r.field);
+    if (valid && fields && !field) valid = false;
     if (!valid) {
         send_simple(c, "incompatible");
         return;
@@ -342,7 +343,7 @@ void Relay::handle_request(Connection& c, const json& message, bool host) {
         auto room = std::make_unique<Room>();
         room->mode = mode;
         if (coop) room->campaign_map = map;
-        if (fields) room->field_scenario = field;
+        if (fields) room->field_scenario = *field;
         room->members.push_back(&c);
         c.host = true;
         c.room = room.get();
@@ -357,8 +358,8 @@ void Relay::handle_request(Connection& c, const json& message, bool host) {
         if (room.started || room.members.empty() || room.members.size() >= room.full_size()) continue;
         const Connection& room_host = *room.members[0];
         if (room_host.expanded_loadouts != c.expanded_loadouts) continue;
-        if (fields && room.field_scenario != field &&
-            (Rules::standalone_scenario(field) || Rules::standalone_scenario(room.field_scenario))) {
+        if (fields && room.field_scenario != *field &&
+            (Rules::standalone_scenario(*field) || Rules::standalone_scenario(room.field_scenario))) {
             continue;
         }
         if (!room.accepts(mode, c.team)) continue;
@@ -407,7 +408,7 @@ void Relay::start_room(Room& room) {
             {"type", "matched"},        {"seat", member->seat},
             {"weapons", weapons},       {"count", room.members.size()},
             {"mode", room.mode},        {"teams", teams},
-            {"map", room.campaign_map}, {"field", room.field_scenario},
+            {"map", room.campaign_map}, {"field", Rules::index(room.field_scenario)},
         };
         send_control(*member, std::move(matched));
     }

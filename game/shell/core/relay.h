@@ -178,7 +178,7 @@ class Relay {
         bool started = false;
         std::string mode = std::string(COOP_MODE);
         std::string campaign_map = std::string(PORT_MAP);
-        int field_scenario = 0;
+        Rules::Scenario field_scenario = Rules::MASS_ASSAULT;
 
         bool pvp() const { return mode == PVP_MODE; }
         size_t full_size() const { return pvp() ? size_t(PVP_SIZE) : size_t(ROOM_SIZE); }

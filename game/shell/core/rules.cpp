@@ -2,12 +2,13 @@
 
 namespace qrv::shell {
 
-std::vector<int> Rules::vote_candidates(int previous, const Counts& counts) {
-    std::vector<int> candidates;
+std::vector<Rules::Scenario> Rules::vote_candidates(std::optional<Scenario> previous, const Counts& counts) {
+    std::vector<Scenario> candidates;
     int best = -1;
-    for (int scenario = 0; scenario < SCENARIO_COUNT; ++scenario) {
+    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+        const Scenario scenario = Scenario(i);
         if (scenario == previous || !available_in_vote(scenario)) continue;
-        int count = counts[size_t(scenario)];
+        int count = counts[size_t(i)];
         if (count > best) {
             candidates.clear();
             best = count;

@@ -15,7 +15,7 @@ namespace qrv::shell {
 
 class Rules {
   public:
-    enum Scenario : int {
+    enum class Scenario : int {
         MASS_ASSAULT,
         DEFENSE,
         OFFENSE,
@@ -25,6 +25,7 @@ class Rules {
         ZOMBIE_ATTACK,
         ARTILLERY_LANDSCAPE,
     };
+    using enum Scenario;
     static constexpr int SCENARIO_COUNT = 8;
 
     static constexpr std::array<std::string_view, SCENARIO_COUNT> TITLES = {
@@ -49,22 +50,25 @@ class Rules {
 
     Rules() = delete;
 
-    // The scenario a value names: an integer, or a real with an integral value, from 0 to 7.
+    // The scenario a value names: an integer, or a real with an integral value, from 0 to 7. The
+    // one way from a number (a peer's, a setting's, a picker's) to a Scenario.
     template <class T>
-    static std::optional<int> scenario_of(const T& value) {
+    static std::optional<Scenario> scenario_of(const T& value) {
         std::optional<int64_t> v = integral_value(value);
         if (!v || *v < 0 || *v >= SCENARIO_COUNT) return std::nullopt;
-        return int(*v);
+        return Scenario(*v);
     }
+    // Its number on the wire, in settings and as a table index.
+    static constexpr int index(Scenario scenario) { return int(scenario); }
     template <class T>
     static bool valid_scenario(const T& value) {
         return scenario_of(value).has_value();
     }
 
     // Every trial but the artillery range takes part in the next-trial vote.
-    static bool available_in_vote(int scenario) { return scenario != ARTILLERY_LANDSCAPE; }
+    static bool available_in_vote(Scenario scenario) { return scenario != ARTILLERY_LANDSCAPE; }
     // These trials never share a room with another trial.
-    static bool standalone_scenario(int scenario) {
+    static bool standalone_scenario(Scenario scenario) {
         return scenario == REAR_LIFE || scenario == ZOMBIE_ATTACK || scenario == ARTILLERY_LANDSCAPE;
     }
 
@@ -76,21 +80,21 @@ class Rules {
     static Counts count_ballots(const Ballots& ballots) {
         Counts counts{};
         for (const auto& [seat, value] : ballots) {
-            if (std::optional<int> s = scenario_of(value)) counts[size_t(*s)] += 1;
+            if (std::optional<Scenario> s = scenario_of(value)) counts[size_t(index(*s))] += 1;
         }
         return counts;
     }
     static Counts count_ballots(const qrv::Dictionary& ballots) { return count_ballots(ballots.entries()); }
 
-    // The trials tied for the most votes, in index order, leaving out the previous trial and those not
-    // in the vote. Never empty.
-    static std::vector<int> vote_candidates(int previous, const Counts& counts);
+    // The trials tied for the most votes, in index order, leaving out the previous trial (none before
+    // the first vote) and those not in the vote. Never empty.
+    static std::vector<Scenario> vote_candidates(std::optional<Scenario> previous, const Counts& counts);
 
     // The next trial after a vote: one of the tied candidates, drawn with the caller's generator
     // (qrv::RandomNumberGenerator, or anything else with randi_range(from, to), both ends included).
     template <class Ballots, class Generator>
-    static int next_scenario(int previous, const Ballots& ballots, Generator& generator) {
-        std::vector<int> candidates = vote_candidates(previous, count_ballots(ballots));
+    static Scenario next_scenario(std::optional<Scenario> previous, const Ballots& ballots, Generator& generator) {
+        std::vector<Scenario> candidates = vote_candidates(previous, count_ballots(ballots));
         int64_t pick = int64_t(generator.randi_range(0, int(candidates.size()) - 1));
         pick = std::clamp<int64_t>(pick, 0, int64_t(candidates.size()) - 1);
         return candidates[size_t(pick)];

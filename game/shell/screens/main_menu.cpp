@@ -300,7 +300,7 @@ void MainMenu::build() {
         for (size_t i = 0; i < Relay::CAMPAIGN_MAPS.size(); ++i)
             if (Relay::CAMPAIGN_MAPS[i] == c->campaign_map) map_index = int(i);
         map_picker_->select(map_index);
-        const int32_t trial_index = trial_picker_->get_item_index(c->field_scenario);
+        const int32_t trial_index = trial_picker_->get_item_index(Rules::index(c->field_scenario));
         trial_picker_->select(trial_index >= 0 ? trial_index : 0);
         companions_->select(std::clamp(c->field_companions, 1, 2) - 1);
         c->status_changed.connect(this, [this](const std::string& message) { refresh(message); });
@@ -407,7 +407,8 @@ void MainMenu::choose_trial(int picker_index) {
     Coop* c = coop();
     if (picker_index < 0 || picker_index >= trial_picker_->get_item_count()) return;
     if (trial_picker_->get_selected() != picker_index) trial_picker_->select(picker_index);
-    if (c) c->field_scenario = int(trial_picker_->get_item_id(picker_index));
+    if (c)
+        if (auto trial = Rules::scenario_of(trial_picker_->get_item_id(picker_index))) c->field_scenario = *trial;
     mode_update();
     refresh(c ? c->status : std::string());
 }
@@ -514,7 +515,8 @@ std::string MainMenu::chosen_map() const {
 void MainMenu::store_trial_choice() {
     Coop* c = coop();
     const int32_t trial = trial_picker_->get_selected();
-    if (trial >= 0) c->field_scenario = int(trial_picker_->get_item_id(trial));
+    if (trial >= 0)
+        if (auto scenario = Rules::scenario_of(trial_picker_->get_item_id(trial))) c->field_scenario = *scenario;
     c->field_companions = std::clamp(companions_->get_selected(), 0, 1) + 1;
 }
 
@@ -525,7 +527,7 @@ void MainMenu::press_first_action() {
         c->start_pvp_training(c->role, c->team);
     } else if (c->mode == Relay::FIELD_MODE) {
         store_trial_choice();
-        c->start_field_solo(c->role, c->field_scenario, c->field_companions);
+        c->start_field_solo(c->role, Rules::index(c->field_scenario), c->field_companions);
     } else {
         c->start_solo(c->role, chosen_map());
     }

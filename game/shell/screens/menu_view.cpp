@@ -1,6 +1,7 @@
 #include "game/shell/screens/menu_view.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 #include "game/shell/core/relay.h"
@@ -30,7 +31,8 @@ MenuView::State MenuView::compute(const Session& s, const std::string& message) 
     v.map_row_visible = v.campaign;
     v.trial_row_visible = v.trials;
 
-    const int scenario = v.trials ? std::clamp(s.scenario, 0, Rules::SCENARIO_COUNT - 1) : -1;
+    const std::optional<Rules::Scenario> scenario =
+        v.trials ? Rules::scenario_of(std::clamp(s.scenario, 0, Rules::SCENARIO_COUNT - 1)) : std::nullopt;
     const bool death_run = scenario == Rules::DEATH_RUN;
     const bool rear_life = scenario == Rules::REAR_LIFE;
     const bool zombies = scenario == Rules::ZOMBIE_ATTACK;
@@ -54,7 +56,7 @@ MenuView::State MenuView::compute(const Session& s, const std::string& message) 
     }
     v.cards_visible = !v.random_roles;
     v.companions_visible = v.trials && !v.random_roles;
-    if (v.trials) v.trial_hint = std::string(Rules::DESCRIPTIONS[size_t(scenario)]);
+    if (scenario) v.trial_hint = std::string(Rules::DESCRIPTIONS[size_t(Rules::index(*scenario))]);
 
     v.weapon_class = Relay::role_class(s.role);
     v.weapon_picker_allowed = !v.german && !death_run;

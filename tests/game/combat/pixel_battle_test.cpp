@@ -304,7 +304,7 @@ TEST(PixelBattle, TheSessionOpensItsScenesInsideFramesWithTheScopesSettings) {
         ASSERT_NE(frame, nullptr) << c.scope;
         EXPECT_EQ(frame->get_scope(), c.scope);
         EXPECT_EQ(frame->is_stabilizing(), c.stabilized);
-        EXPECT_EQ(coop->field_scenario, c.scenario) << "no override leaves the session's trial";
+        EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), c.scenario) << "no override leaves the session's trial";
         ASSERT_NE(frame->get_level(), nullptr);
         EXPECT_EQ(frame->get_level()->get_class(), "PlaceholderScene");
         const auto* sharpness = frame->get_compensation()->get_shader_parameter("sharpness");
@@ -316,7 +316,7 @@ TEST(PixelBattle, TheSessionOpensItsScenesInsideFramesWithTheScopesSettings) {
                                 [](Game&) -> std::unique_ptr<Node> { return pixel_battle::make(shell::scene_ids::FIELD_BATTLE, 3); });
     ASSERT_TRUE(g.game.tree().change_scene_to("dev/pixel_camera/forced"));
     g.game.iterate(STEP);
-    EXPECT_EQ(coop->field_scenario, 3);
+    EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), 3);
     EXPECT_EQ(dynamic_cast<pixel_battle*>(g.game.tree().get_current_scene())->get_scope(), "arcade");
     fs::remove_all(dir);
 }

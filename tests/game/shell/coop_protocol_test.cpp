@@ -39,7 +39,7 @@ std::optional<std::string> machine_ipv4() {
 TEST_F(CoopFixture, TheRequestCarriesEveryKeyAndPingsKeepTheConnectionAlive) {
     build = 120;
     env["PELLIDOR_COOP_URL"] = "  ws://relay.test:9040/pellidor-coop/ \n";
-    coop->field_scenario = 4;
+    coop->field_scenario = qrv::shell::Rules::DEATH_RUN;
     coop->begin("host", 5, false, "fields", 1, "flanders");
     EXPECT_EQ(urls.back(), "ws://relay.test:9040/pellidor-coop/") << "blanks around the address are removed";
     EXPECT_EQ(coop->status, "Подключение к серверу…");
@@ -358,7 +358,7 @@ TEST_F(CoopFixture, MatchedIsTakenOnlyWhenEveryFieldFits) {
         if (c.mode == "pvp") {
             EXPECT_EQ(json(coop->teams), c.message["teams"]);
         } else if (c.mode == "fields") {
-            EXPECT_EQ(coop->field_scenario, c.message["field"].get<int>());
+            EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), c.message["field"].get<int>());
         } else {
             EXPECT_EQ(coop->campaign_map, c.message.value("map", "port"));
         }

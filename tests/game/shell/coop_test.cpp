@@ -161,7 +161,7 @@ TEST_F(CoopFixture, StartsSetTheMatchAndOpenTheirScene) {
 TEST_F(CoopFixture, FieldStartsKeepTheirChoicesAndRefuseUnknownTrials) {
     coop->start_field_solo(1, 5, 1, qrv::shell::scene_ids::TRIAL_MENU);
     EXPECT_EQ(coop->field_companions, 1);
-    EXPECT_EQ(coop->field_scenario, 5);
+    EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), 5);
     EXPECT_EQ(coop->field_return, qrv::shell::scene_ids::TRIAL_MENU);
     coop->start_field_solo(1, 2, 2);
     EXPECT_EQ(coop->field_return, Coop::MENU) << "the main menu passes no return scene";
@@ -169,7 +169,7 @@ TEST_F(CoopFixture, FieldStartsKeepTheirChoicesAndRefuseUnknownTrials) {
     qrv::LogCapture log;
     coop->start_field_solo(1, 8, 2);
     coop->load_field_round(-1);
-    EXPECT_EQ(coop->field_scenario, 2);
+    EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), 2);
     EXPECT_EQ(log.count(qrv::LogLevel::WARNING), 2u);
 
     // load_campaign_map keeps even an unknown id, and opens the port for it.
@@ -184,7 +184,7 @@ TEST_F(CoopFixture, ResetRestoresTheIdleMatchAndKeepsTheChoices) {
     coop->british_loadouts = {4, 9, 12, 3};
     coop->mode = "pvp";
     coop->team = 1;
-    coop->field_scenario = 3;
+    coop->field_scenario = qrv::shell::Rules::ARCADE;
     coop->field_companions = 1;
     coop->field_return = "dev/field_tests/menu";
     coop->action = "join";
@@ -204,7 +204,7 @@ TEST_F(CoopFixture, ResetRestoresTheIdleMatchAndKeepsTheChoices) {
     EXPECT_EQ(coop->british_loadouts, (std::array<int, 4>{4, 9, 12, 3}));
     EXPECT_EQ(coop->mode, "pvp");
     EXPECT_EQ(coop->team, 1);
-    EXPECT_EQ(coop->field_scenario, 3);
+    EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), 3);
     EXPECT_EQ(coop->field_companions, 1);
     EXPECT_EQ(coop->field_return, "dev/field_tests/menu");
     EXPECT_EQ(coop->action, "join");

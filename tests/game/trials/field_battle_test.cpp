@@ -36,8 +36,8 @@ void expect_at(Vector2 world, Vector2 layout, float tolerance = 0.01f) {
 }
 
 TEST(FieldBattleScene, TheOffenseIsPlayedHereAndEveryOtherTrialKeepsItsCard) {
-    for (int scenario : {0, 1, 3, 4}) {
-        SCOPED_TRACE(scenario);
+    for (Rules::Scenario scenario : {Rules::MASS_ASSAULT, Rules::DEFENSE, Rules::ARCADE, Rules::DEATH_RUN}) {
+        SCOPED_TRACE(Rules::index(scenario));
         Trial t;
         t.start(scenario);
         EXPECT_EQ(t.battle(), nullptr);
@@ -346,7 +346,7 @@ struct ReportingMode : trials::TrialMode {
 
 TEST(FieldBattleResults, TheMassAssaultAndTheDefenseEndOnTheirOwnChecks) {
     struct Case {
-        int scenario;
+        Rules::Scenario scenario;
         std::array<bool, 2> fallen;
         bool humans_down;
         std::string line;  // empty: the trial goes on

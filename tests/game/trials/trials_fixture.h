@@ -70,9 +70,9 @@ struct Trial {
     }
 
     // A solo trial as the main menu starts it: loadout, trial, companions, the screen to return to.
-    void start(int scenario = shell::Rules::OFFENSE, int companions = 2, int loadout = 0,
+    void start(shell::Rules::Scenario scenario = shell::Rules::OFFENSE, int companions = 2, int loadout = 0,
                std::string_view back = shell::Coop::MENU) {
-        coop->start_field_solo(loadout, scenario, companions, back);
+        coop->start_field_solo(loadout, shell::Rules::index(scenario), companions, back);
         steps(2);
     }
 

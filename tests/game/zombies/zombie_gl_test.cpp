@@ -11,6 +11,7 @@
 #include "engine/io/files.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sprite2d.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -107,20 +108,29 @@ TEST_F(ZombieGlTest, AZombieOfEachDirectionStandsOnItsOrigin) {
     auto* zombie = screen->make_child<Zombie>();
     zombie->set_position({100, 120});
     zombie->set_physics_process(false);
+    auto draw = [&] {
+        renderer_->draw_frame(*tree_->get_root()->as_viewport());
+        return screen->get_image();
+    };
+    zombie->shadow->set_visible(false);
     for (int direction = 0; direction < Frames::DIRECTIONS; ++direction) {
         zombie->facing = direction;
         zombie->set_frame(0);
-        renderer_->draw_frame(*tree_->get_root()->as_viewport());
-        const Image image = screen->get_image();
+        const Image image = draw();
         test::save_picture(image, "zombie_direction_" + std::to_string(direction));
-        // The shadow sits on the feet too; count only the figure above it.
-        const test::Figure figure = test::measure_figure(image, ground, {0, 0, 200, 118});
+        const test::Figure figure = test::measure_figure(image, ground, {0, 0, 200, 160});
         EXPECT_GT(figure.opaque, 300) << direction;
-        EXPECT_NEAR(figure.box.end().y, 118, 2) << direction;
+        // The soles reach a few pixels below the origin, as in the atlas cells.
+        EXPECT_NEAR(figure.box.end().y, 123, 3) << direction;
         EXPECT_NEAR(figure.box.get_center().x, 100, 12) << direction;
-        const test::Figure feet = test::measure_figure(image, ground, {0, 0, 200, 160});
-        EXPECT_NEAR(feet.low.y, 120, 4) << direction;
     }
+    // The soft shadow lies centred under the feet.
+    zombie->shadow->set_visible(true);
+    zombie->body->set_visible(false);
+    const test::Figure shadow = test::measure_figure(draw(), ground, {0, 0, 200, 160}, 0.01f);
+    EXPECT_GT(shadow.opaque, 100);
+    EXPECT_NEAR(shadow.box.get_center().x, 100, 1.5f);
+    EXPECT_NEAR(shadow.box.get_center().y, 119, 1.5f);
 }
 
 }  // namespace

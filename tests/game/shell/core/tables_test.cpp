@@ -26,7 +26,7 @@ TEST(RelayTables, EveryLoadoutBelongsToExactlyOneClassAndTheFirstOfEachIsTheClas
     EXPECT_EQ(seen.size(), Relay::BRITISH_WEAPONS.size());
     EXPECT_EQ(Relay::BRITISH_WEAPONS[Relay::MEDIC_ROLE], "webley");
     EXPECT_EQ(Relay::BRITISH_WEAPONS[12], "captured_wood");
-    EXPECT_EQ(Relay::FieldRules::TITLES[Rules::DEATH_RUN], "Death Run");
+    EXPECT_EQ(Relay::FieldRules::TITLES[Rules::index(Rules::DEATH_RUN)], "Death Run");
 }
 
 TEST(WeaponIds, EveryWeaponHasOneNameThatNamesItBack) {
@@ -101,9 +101,14 @@ TEST(Rules, ValidScenarioAndItsKinds) {
     EXPECT_FALSE(Rules::valid_scenario(json("3")));
     EXPECT_FALSE(Rules::valid_scenario(json(1e20)));
     EXPECT_FALSE(Rules::valid_scenario(qrv::Variant(3.5)));
-    for (int s = 0; s < Rules::SCENARIO_COUNT; ++s) {
+    EXPECT_EQ(Rules::scenario_of(int64_t(5)), Rules::REAR_LIFE);
+    EXPECT_EQ(Rules::scenario_of(7.0), Rules::ARTILLERY_LANDSCAPE);
+    EXPECT_EQ(Rules::scenario_of(-1), std::nullopt);
+    for (int i = 0; i < Rules::SCENARIO_COUNT; ++i) {
+        const Rules::Scenario s = *Rules::scenario_of(i);
+        EXPECT_EQ(Rules::index(s), i);
         EXPECT_EQ(Rules::available_in_vote(s), s != Rules::ARTILLERY_LANDSCAPE);
-        EXPECT_EQ(Rules::standalone_scenario(s), s >= Rules::REAR_LIFE);
+        EXPECT_EQ(Rules::standalone_scenario(s), i >= Rules::index(Rules::REAR_LIFE));
     }
 }
 
@@ -118,13 +123,14 @@ struct ChosenIndex {
     }
 };
 
+// -1: no previous trial.
 std::vector<int> every_outcome(int previous, const std::map<int, int>& ballots) {
     std::vector<int> out;
     ChosenIndex generator;
-    Rules::next_scenario(previous, ballots, generator);
+    Rules::next_scenario(Rules::scenario_of(previous), ballots, generator);
     for (int i = generator.asked_from; i <= generator.asked_to; ++i) {
         ChosenIndex pick{i};
-        out.push_back(Rules::next_scenario(previous, ballots, pick));
+        out.push_back(Rules::index(Rules::next_scenario(Rules::scenario_of(previous), ballots, pick)));
     }
     return out;
 }
@@ -159,7 +165,7 @@ TEST(Rules, NextScenarioIgnoresBallotsThatNameNoScenario) {
     ballots.set(int64_t(4), qrv::Variant(1e300));
     ballots.set(int64_t(5), qrv::Variant(4.0));
     ChosenIndex generator;
-    EXPECT_EQ(Rules::next_scenario(0, ballots, generator), 4);
+    EXPECT_EQ(Rules::next_scenario(Rules::MASS_ASSAULT, ballots, generator), Rules::DEATH_RUN);
     EXPECT_EQ(generator.asked_to, 0);
 
     std::map<int, int> only_garbage = {{0, 8}, {1, -1}, {2, 1000000}};
@@ -170,13 +176,13 @@ TEST(Rules, NextScenarioWithTheSeededGeneratorNeverRepeatsOrPicksTheRange) {
     qrv::RandomNumberGenerator generator(1914), same(1914);
     std::set<int> seen;
     for (int round = 0; round < 200; ++round) {
-        int previous = round % Rules::SCENARIO_COUNT;
-        std::map<int, int> ballots = {{1, Rules::ARTILLERY_LANDSCAPE}};  // counts for nothing
-        int next = Rules::next_scenario(previous, ballots, generator);
+        const Rules::Scenario previous = *Rules::scenario_of(round % Rules::SCENARIO_COUNT);
+        std::map<int, int> ballots = {{1, Rules::index(Rules::ARTILLERY_LANDSCAPE)}};  // counts for nothing
+        const Rules::Scenario next = Rules::next_scenario(previous, ballots, generator);
         EXPECT_EQ(Rules::next_scenario(previous, ballots, same), next);  // same seed, same trials
         EXPECT_NE(next, previous);
         EXPECT_NE(next, Rules::ARTILLERY_LANDSCAPE);
-        seen.insert(next);
+        seen.insert(Rules::index(next));
     }
     EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
 }

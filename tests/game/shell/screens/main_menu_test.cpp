@@ -99,7 +99,7 @@ TEST_F(MainMenuTest, ChoicesGoToTheSessionAndBack) {
     // Trials with the death run: cards hidden and locked, the host's start text counts the bots.
     menu->choose_mode(2);
     menu->choose_trial(4);
-    EXPECT_EQ(coop->field_scenario, 4);
+    EXPECT_EQ(qrv::shell::Rules::index(coop->field_scenario), 4);
     EXPECT_FALSE(menu->view().cards_visible);
     for (RoleCard* card : menu->cards()) {
         EXPECT_FALSE(card->is_pressed());
