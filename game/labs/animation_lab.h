@@ -104,8 +104,10 @@ class AnimationLab : public Control {
                                                                          "unarmed"};
     static constexpr std::array<std::string_view, 4> GAMEPLAY_LOADOUTS = {
         "Снайпер · Enfield", "Пулемётчик · Lewis", "Медик · Webley", "Без оружия"};
-    enum GameplayPose : int { STAND_POSE = 0, RUN_POSE, FIRE_POSE, RELOAD_POSE, THROW_POSE, FALL_POSE };
-    static constexpr std::array<std::string_view, 6> GAMEPLAY_POSES = {"Стойка",      "Бег",    "Выстрел",
+    enum class GameplayPose : int { STAND_POSE = 0, RUN_POSE, FIRE_POSE, RELOAD_POSE, THROW_POSE, FALL_POSE };
+    using enum GameplayPose;
+    static constexpr int GAMEPLAY_POSE_COUNT = 6;
+    static constexpr std::array<std::string_view, GAMEPLAY_POSE_COUNT> GAMEPLAY_POSES = {"Стойка",      "Бег",    "Выстрел",
                                                                        "Перезарядка", "Бросок", "Падение"};
     static constexpr double FALL_START = 0.48, FALL_END = 2.65;
     static constexpr double THROW_CYCLE = 1.45, THROW_TIME = 0.68;
@@ -223,7 +225,7 @@ class AnimationLab : public Control {
     std::string saved_status;
     double gameplay_time = 0.0;
     bool gameplay_playing = false;
-    std::vector<int> gameplay_pose_ids;  // the pose picker's entries
+    std::vector<GameplayPose> gameplay_pose_ids;  // the pose picker's entries
 
     // --- controls the operations read and update ---
     Control* preview = nullptr;
@@ -312,9 +314,9 @@ class AnimationLab : public Control {
     void update_gameplay_pose();
     void restart_gameplay_pose();
     // The pose id the in-game preview shows.
-    int gameplay_pose() const;
+    GameplayPose gameplay_pose() const;
     // The pose ids a loadout lists.
-    static std::vector<int> gameplay_poses_for(int loadout);
+    static std::vector<GameplayPose> gameplay_poses_for(int loadout);
     rig::Ragdoll* running_ragdoll() const;
 
     // --- the screen ---

@@ -147,10 +147,11 @@ void AnimationLab::toggle_gameplay_playback() {
     if (gameplay_play_button) gameplay_play_button->set_text(gameplay_playing ? "Пауза" : "Играть");
 }
 
-std::vector<int> AnimationLab::gameplay_poses_for(int loadout) {
-    std::vector<int> out;
+std::vector<AnimationLab::GameplayPose> AnimationLab::gameplay_poses_for(int loadout) {
+    std::vector<GameplayPose> out;
     const bool bare = loadout == 3;
-    for (int id = STAND_POSE; id <= FALL_POSE; ++id) {
+    for (int i = 0; i < GAMEPLAY_POSE_COUNT; ++i) {
+        const GameplayPose id = GameplayPose(i);
         if (bare && (id == FIRE_POSE || id == RELOAD_POSE || id == THROW_POSE)) continue;
         if (id == RELOAD_POSE && loadout != 0) continue;
         out.push_back(id);
@@ -158,19 +159,22 @@ std::vector<int> AnimationLab::gameplay_poses_for(int loadout) {
     return out;
 }
 
-int AnimationLab::gameplay_pose() const {
+AnimationLab::GameplayPose AnimationLab::gameplay_pose() const {
     if (!pose_picker || pose_picker->get_selected() < 0) return STAND_POSE;
-    return int(pose_picker->get_selected_id());
+    // The picker's ids are the poses it was filled with; anything else stands.
+    const int64_t id = pose_picker->get_selected_id();
+    return id >= 0 && id < GAMEPLAY_POSE_COUNT ? GameplayPose(id) : STAND_POSE;
 }
 
 void AnimationLab::refresh_gameplay_poses(int loadout) {
-    const int remembered = gameplay_pose();
+    const GameplayPose remembered = gameplay_pose();
     gameplay_pose_ids = gameplay_poses_for(std::clamp(loadout, 0, int(GAMEPLAY_WEAPONS.size()) - 1));
     pose_picker->clear();
-    for (int id : gameplay_pose_ids) pose_picker->add_item(std::string(GAMEPLAY_POSES[size_t(id)]), id);
+    for (GameplayPose id : gameplay_pose_ids)
+        pose_picker->add_item(std::string(GAMEPLAY_POSES[size_t(id)]), int64_t(id));
     const bool listed = std::find(gameplay_pose_ids.begin(), gameplay_pose_ids.end(), remembered) !=
                         gameplay_pose_ids.end();
-    pose_picker->select(listed ? pose_picker->get_item_index(remembered) : 0);
+    pose_picker->select(listed ? pose_picker->get_item_index(int64_t(remembered)) : 0);
     restart_gameplay_pose();
 }
 
@@ -184,7 +188,7 @@ void AnimationLab::update_gameplay_pose() {
     const int loadout = loadout_picker ? std::clamp(loadout_picker->get_selected(), 0, 3) : 0;
     const std::string_view id = GAMEPLAY_WEAPONS[size_t(loadout)];
     const bool rifle = id == "enfield_scoped";
-    const int pose = gameplay_pose();
+    const GameplayPose pose = gameplay_pose();
     double t = gameplay_time;
     if (!(pose == FALL_POSE && t >= FALL_START && t < FALL_END)) game_art->clear_fall();
     using P = rig::RigArt::Pose;

@@ -26,7 +26,9 @@ namespace qrv::models {
 
 class SoldierAtlas : public Object {
   public:
-    static constexpr int PAGE_SIDE = 2048;
+    // 132 cells of a usual soldier a page. Larger pages cost llvmpipe's threads more each time a
+    // page is drawn into (a walk over all of its tiles), which outweighs the fewer draw calls.
+    static constexpr int PAGE_SIDE = 1024;
     // Clear texels kept around every cell, so no outline or filter reads a neighbour's picture.
     static constexpr int GUTTER = 2;
 

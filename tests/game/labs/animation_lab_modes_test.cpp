@@ -145,7 +145,7 @@ TEST(AnimationLabGameplay, TheFallStandsFallsAndStartsAgainAndAPauseFreezesIt) {
     LabStage stage;
     AnimationLab& lab = *stage.lab;
     lab.set_gameplay_preview(true);
-    lab.pose_picker->select(lab.pose_picker->get_item_index(AnimationLab::FALL_POSE));
+    lab.pose_picker->select(lab.pose_picker->get_item_index(int64_t(AnimationLab::FALL_POSE)));
     lab.restart_gameplay_pose();
     run_frames(stage, 12);  // 0.2 s
     EXPECT_FALSE(lab.game_art->falling);
@@ -182,7 +182,7 @@ TEST(AnimationLabGameplay, TheMedicThrowsHisMedkitAndTheOthersAGrenadeForPartOfE
         SCOPED_TRACE(c.loadout);
         lab.loadout_picker->select(c.loadout);
         lab.refresh_gameplay_poses(c.loadout);
-        lab.pose_picker->select(lab.pose_picker->get_item_index(AnimationLab::THROW_POSE));
+        lab.pose_picker->select(lab.pose_picker->get_item_index(int64_t(AnimationLab::THROW_POSE)));
         lab.gameplay_time = 0.3;
         lab.update_gameplay_pose();
         ASSERT_NE(lab.game_art->throw_actor, nullptr);
