@@ -21,7 +21,7 @@ double smooth(double a, double b, double x) {
 }
 
 Noise2D noise_of(double frequency) {
-    Noise2D noise(int32_t(Foliage::SOWING_SEED));
+    Noise2D noise(static_cast<int32_t>(Foliage::SOWING_SEED));
     (void)noise.set_frequency(frequency);
     return noise;
 }

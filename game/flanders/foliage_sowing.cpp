@@ -34,7 +34,7 @@ double rect_radius(Vector2 cell, const Rect2& area) {
 }
 
 Noise2D sowing_noise(double frequency) {
-    Noise2D noise(int32_t(Foliage::SOWING_SEED));
+    Noise2D noise(static_cast<int32_t>(Foliage::SOWING_SEED));
     (void)noise.set_frequency(frequency);
     return noise;
 }
