@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/io/files.h"
@@ -70,9 +72,15 @@ std::string BenchmarkFields::plain_text(std::string_view key) const {
         case VariantType::BOOL: return v->as_bool() ? "true" : "false";
         case VariantType::STRING: return std::string(v->as_string());
         case VariantType::FLOAT: {
-            char text[32];
-            auto [end, ec] = std::to_chars(text, text + sizeof text, v->as_float());
-            return ec == std::errc() ? std::string(text, end) : std::string{};
+            // The shortest text that reads back as the same number; the web build's library has
+            // no floating-point to_chars.
+            const double value = v->as_float();
+            char text[40];
+            for (int digits = 1; digits <= 17; ++digits) {
+                std::snprintf(text, sizeof text, "%.*g", digits, value);
+                if (std::strtod(text, nullptr) == value) break;
+            }
+            return std::string(text);
         }
         default: return {};
     }
