@@ -18,6 +18,7 @@
 #include "game/trials/ground.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
+#include "game/trials/wall_soldiers.h"
 
 namespace qrv::trials {
 
@@ -83,8 +84,13 @@ combat::Runner* FieldBattle::add_fighter(int team, Vector2 at, const std::string
     add_child(std::move(made));
     fighter->configure_team(team, squad_member ? SQUAD_HEALTH : TROOPER_HEALTH);
     fighter->set_weapon(squad_member ? combat::FireKind::MACHINE_GUN : combat::FireKind::RIFLE);
-    // British troopers share rendered poses; German troopers keep their own sheets.
-    if (!squad_member && team == BLUE) {
+    // British troopers share rendered poses (the mass assault's hundreds draw light art of their
+    // own); German troopers keep their own sheets.
+    if (!squad_member && team == BLUE && scenario == Rules::MASS_ASSAULT) {
+        auto* soldiers = get_node_as<WallSoldiers>("WallSoldiers");
+        if (!soldiers) soldiers = add_child(std::make_unique<WallSoldiers>());
+        (void)soldiers->track(*fighter, &WallBattle::water_depth);
+    } else if (!squad_member && team == BLUE) {
         auto* bank = get_node_as<rig::PoseBank>("BritishPoses");
         if (!bank) bank = add_child(std::make_unique<rig::PoseBank>("BritishPoses"));
         battle::BankedRunner::attach(*fighter, *bank);
