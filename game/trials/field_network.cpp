@@ -109,11 +109,14 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             if (!live) return;
             f->signal_assault();
             break;
+        case FieldCommand::Kind::RECRUIT:
+            if (!live) return;
+            f->request_recruit(command.amount, sender);
+            break;
         case FieldCommand::Kind::TRIP:
             if (!live || !f->race()) return;
             f->race()->trip(sender);
             break;
-        case FieldCommand::Kind::RECRUIT:
         case FieldCommand::Kind::DEFENSE:
             // Their trials take them as they join; until then nothing here acts on them.
             if (!live) return;
