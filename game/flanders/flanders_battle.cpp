@@ -11,6 +11,7 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/label.h"
+#include "game/battle/barbed_wire.h"
 #include "game/battle/barracks_spawn_marker.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/destructible_barracks.h"
@@ -209,15 +210,23 @@ void flanders_battle::add_mortar_nest(Vector2 cell) {
     add_crew(at_cell(cell), Defense::Weapon::MORTAR);
 }
 
+void flanders_battle::add_wire_section(const char* scene, double u, double centre) {
+    // A wire piece is centred on its origin and, mirrored, runs along v; a section is as many
+    // pieces side by side as cover its five cells, spread so that it ends exactly at its edges.
+    constexpr double PIECE = double(battle::barbed_wire::LENGTH_CELLS) * double(battle::barbed_wire::CELL) /
+                             double(CELL_LAYOUT);
+    const int pieces = std::max(1, int(std::ceil(SECTION_CELLS / PIECE - 1e-9)));
+    const double gap = pieces > 1 ? (SECTION_CELLS - PIECE) / double(pieces - 1) : 0.0;
+    const double first = centre - gap * double(pieces - 1) * 0.5;
+    for (int j = 0; j < pieces; ++j) add_prop(scene, {float(u), float(first + gap * double(j))}, true);
+}
+
 void flanders_battle::place_defences() {
     // Wire lines, the road between them left open.
     for (double u : FRONT_U)
         for (const auto& [a, b] : WIRE_RUNS) {
             const int n = std::max(1, int(std::lround((b - a) / 5.0)));
-            for (int k = 0; k < n; ++k) {
-                const double c = a + (b - a) * (double(k) + 0.5) / double(n);
-                add_prop(NARROW_WIRE, {float(u), float(c - 2.5)}, true);
-            }
+            for (int k = 0; k < n; ++k) add_wire_section(NARROW_WIRE, u, a + (b - a) * (double(k) + 0.5) / double(n));
         }
     // The first crossing's posts.
     for (double v : {-2.0, 2.8, -7.7, 9.9})
@@ -228,7 +237,7 @@ void flanders_battle::place_defences() {
     // Wide wire before the second line.
     for (double v : {-3.0, 3.9, -11.3, 11.5}) {
         const double u = std::abs(v) < 5.0 ? 38.75 : 37.5;
-        add_prop(WIDE_WIRE, {float(u), float(v - 2.5)}, true);
+        add_wire_section(WIDE_WIRE, u, v);
     }
     // Machine-gun nests.
     for (double v : {-1.94, 2.76})
@@ -300,8 +309,12 @@ void flanders_battle::place_sentries() {
         sentry->configure_sentry(
             runner, effects, int(i), post, [this](Vector2 f, Vector2 t) { return chase_direction(f, t); },
             [this](Vector2 f, Vector2 t) { return find_cover(f, t); });
-        if (Rifleman* added = register_opponent(std::move(sentry)))
+        if (Rifleman* added = register_opponent(std::move(sentry))) {
             added->wounded.connect(this, [this] { raise_alarm(0); });
+            // Standing at the post from the first frame: the briefing shows the crossing while
+            // the battle, and so the sentry's own step, is held.
+            added->update_pose(0.0f);
+        }
     }
     for (Vector2 cell : {Vector2{3.25f, -1.35f}, Vector2{3.5f, 2.05f}}) {
         const std::string name = "BankGuard" + std::to_string(square_guards.size());

@@ -54,6 +54,8 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
     static constexpr const char* CRATES = "props/crates";
     static constexpr const char* BARREL = "props/explosive_barrel";
 
+    // The v cells one wire section covers.
+    static constexpr double SECTION_CELLS = 5.0;
     // How far a post's station moves along u from the post (across-road posts).
     static constexpr double STATION_STEP = 0.77;
     // A human counts as across a river this far past its far bank; the second alarm goes off this
@@ -146,6 +148,7 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
     void place_camps();
     combat::SandbagCover* add_post(Vector2 cell, bool across_road);
     void add_mortar_nest(Vector2 cell);
+    void add_wire_section(const char* scene, double u, double centre);
     battle::Defense* add_crew(Vector2 at, battle::Defense::Weapon weapon);
     Node2D* add_prop(const char* scene, Vector2 at, bool mirrored = false, Node* parent = nullptr);
     void configure_squad();
