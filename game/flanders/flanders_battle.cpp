@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/log.h"
 #include "engine/core/utf8.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/scene/game.h"
@@ -138,6 +139,17 @@ void flanders_battle::setup() {
         }
     }
     update_objective();
+    if (runner) start_point_ = runner->get_global_position();
+    log_info("Flanders map %s started: %s, seat %d of %d humans; %zu trees, %zu camps", get_name().c_str(),
+             coop && coop->online ? "online" : "solo", coop ? coop->seat : 0, coop ? coop->human_count : 1,
+             plants ? plants->get_trees().size() : size_t(0), barracks().size());
+}
+
+void flanders_battle::_exit_tree() {
+    if (runner)
+        log_info("Flanders: the map closes; the fighter stood %.0f px from his start",
+                 double(runner->get_global_position().distance_to(start_point_)));
+    depot::_exit_tree();
 }
 
 void flanders_battle::build_world() {

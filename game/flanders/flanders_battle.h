@@ -141,6 +141,7 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
   protected:
     void setup() override;
     void _process(double delta) override;
+    void _exit_tree() override;
 
   private:
     void build_world();
@@ -152,6 +153,8 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
     battle::Defense* add_crew(Vector2 at, battle::Defense::Weapon weapon);
     Node2D* add_prop(const char* scene, Vector2 at, bool mirrored = false, Node* parent = nullptr);
     void configure_squad();
+
+    Vector2 start_point_;
 };
 
 }  // namespace qrv::flanders
