@@ -15,6 +15,7 @@
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
+#include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 
 namespace qrv::trials {
@@ -113,6 +114,9 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             f->request_recruit(command.amount, sender);
             break;
         case FieldCommand::Kind::TRIP:
+            if (!live || !f->race()) return;
+            f->race()->trip(sender);
+            break;
         case FieldCommand::Kind::DEFENSE:
             // Their trials take them as they join; until then nothing here acts on them.
             if (!live) return;
@@ -298,6 +302,7 @@ SnapshotRecord FieldNetwork::write_snapshot() {
     out.set("field", Variant(f->round_snapshot()));
     if (f->mode)
         if (std::string_view key = f->mode->snapshot_key(); !key.empty()) out.set(key, f->mode->snapshot());
+    if (f->race()) out.set("drops", Variant(drops_snapshot()));
     return out;
 }
 
@@ -313,6 +318,7 @@ void FieldNetwork::apply_snapshot(const Dictionary& state) {
     apply_troops(entry(state, "troops"));
     apply_terrain(state.has(Variant("terrain")) ? entry(state, "terrain") : Variant(Array{}));
     apply_visuals(state);
+    if (f->race()) apply_drops(state.has(Variant("drops")) ? entry(state, "drops") : Variant(Dictionary{}));
     if (f->mode)
         if (std::string_view key = f->mode->snapshot_key(); !key.empty())
             f->mode->apply_snapshot(entry(state, std::string(key).c_str()));
