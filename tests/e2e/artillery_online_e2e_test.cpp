@@ -55,7 +55,8 @@ TEST(ArtilleryOnline, AHostAndTwoClientsShareTheShellsRestartAndTimeOutThroughTh
     for (Player* p : {&host, &first, &second}) {
         p->env["PELLIDOR_COOP_URL"] = url;
         install_range(*p);
-        p->coop->field_scenario = p == &host ? Rules::ARTILLERY_LANDSCAPE : Rules::OFFENSE;
+        // A standalone trial meets only joiners who picked it too.
+        p->coop->field_scenario = Rules::ARTILLERY_LANDSCAPE;
     }
     Loop loop{{&host, &first, &second}, {}};
     host.coop->begin("host", 0, false, Relay::FIELD_MODE);
@@ -96,12 +97,16 @@ TEST(ArtilleryOnline, AHostAndTwoClientsShareTheShellsRestartAndTimeOutThroughTh
     })) << host.coop->epoch << " " << first.coop->epoch << " " << second.coop->epoch;
     for (Player* p : {&host, &first, &second}) EXPECT_EQ(range_of(*p)->line_number(), 0) << "a new range";
 
-    // The next round with a client that never loads it: every other peer leaves with the load line.
+    // The next round with a client whose range never gets ready (its sync is stopped before its
+    // first step): every peer leaves with the load line.
     range_of(host)->restart();
-    Loop without{{&host, &first}, {}};
-    ASSERT_TRUE(without.until([&] { return host.coop->epoch == 3 && range_of(host) && !live(host); }));
-    ASSERT_TRUE(without.until([&] { return host.scene() == qrv::shell::Coop::MENU && first.scene() == qrv::shell::Coop::MENU; },
-                              45s))
+    ASSERT_TRUE(loop.until([&] {
+        Artillery* stuck = second.coop->epoch == 3 ? range_of(second) : nullptr;
+        if (stuck && stuck->network()) stuck->network()->set_physics_process(false);
+        return stuck && stuck->network();
+    }));
+    ASSERT_TRUE(loop.until([&] { return host.scene() == qrv::shell::Coop::MENU && first.scene() == qrv::shell::Coop::MENU; },
+                           45s))
         << host.coop->status << " / " << first.coop->status;
     EXPECT_EQ(host.coop->status, "Не все игроки загрузили полигон.");
     EXPECT_EQ(first.coop->status, "Не все игроки загрузили полигон.");
