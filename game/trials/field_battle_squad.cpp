@@ -15,7 +15,9 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/ground.h"
+#include "game/trials/march_art.h"
 #include "game/trials/trial_mode.h"
 
 namespace qrv::trials {
@@ -81,8 +83,11 @@ combat::Runner* FieldBattle::add_fighter(int team, Vector2 at, const std::string
     add_child(std::move(made));
     fighter->configure_team(team, squad_member ? SQUAD_HEALTH : TROOPER_HEALTH);
     fighter->set_weapon(squad_member ? combat::FireKind::MACHINE_GUN : combat::FireKind::RIFLE);
+    // The march dresses its own: officers with the revolver, followers with the rifle. Elsewhere
     // British troopers share rendered poses; German troopers keep their own sheets.
-    if (!squad_member && team == BLUE) {
+    if (scenario == Rules::ARCADE && team == BLUE) {
+        MarchArt::track(*fighter, squad_member);
+    } else if (!squad_member && team == BLUE) {
         auto* bank = get_node_as<rig::PoseBank>("BritishPoses");
         if (!bank) bank = add_child(std::make_unique<rig::PoseBank>("BritishPoses"));
         battle::BankedRunner::attach(*fighter, *bank);
