@@ -18,7 +18,9 @@
 #include "game/trials/arcade_march.h"
 #include "game/trials/ground.h"
 #include "game/trials/march_art.h"
+#include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wall_battle.h"
 
 namespace qrv::trials {
 
@@ -52,13 +54,16 @@ void FieldBattle::build_squad() {
         Runner* fighter = add_fighter(BLUE, spawn_point(seat, seats), name, true);
         if (!fighter) continue;
         if (scenario != Rules::ARCADE) {
-            const int loadout = size_t(seat) < loadouts.size() ? loadouts[size_t(seat)] : 0;
+            int loadout = size_t(seat) < loadouts.size() ? loadouts[size_t(seat)] : 0;
+            if (Race* r = race()) loadout = r->loadout(seat);
             fighter->set_campaign_role(loadout);
             fighter->enable_rig_art();
         }
+        if (scenario == Rules::MASS_ASSAULT) fighter->terrain_speed = [](Vector2 at) { return float(WallBattle::water_speed(at)); };
         fighter->remote_controlled = seat != own;
         fighter->bot_controlled = seat >= humans;
         fighter->weapons_enabled = armed;
+        if (Race* r = race()) r->prepare(*fighter, seat);
         fighter->died.connect(this, [this, seat] { on_squad_died(seat); });
         fighter_ids_.push_back(fighter->get_instance_id());
         if (fighter->bot_controlled && sim && armed && bots) {
