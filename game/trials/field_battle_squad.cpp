@@ -21,6 +21,7 @@
 #include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
+#include "game/trials/wall_soldiers.h"
 
 namespace qrv::trials {
 
@@ -89,9 +90,14 @@ combat::Runner* FieldBattle::add_fighter(int team, Vector2 at, const std::string
     fighter->configure_team(team, squad_member ? SQUAD_HEALTH : TROOPER_HEALTH);
     fighter->set_weapon(squad_member ? combat::FireKind::MACHINE_GUN : combat::FireKind::RIFLE);
     // The march dresses its own: officers with the revolver, followers with the rifle. Elsewhere
-    // British troopers share rendered poses; German troopers keep their own sheets.
+    // British troopers share rendered poses (the mass assault's hundreds draw light art of their
+    // own); German troopers keep their own sheets.
     if (scenario == Rules::ARCADE && team == BLUE) {
         MarchArt::track(*fighter, squad_member);
+    } else if (!squad_member && team == BLUE && scenario == Rules::MASS_ASSAULT) {
+        auto* soldiers = get_node_as<WallSoldiers>("WallSoldiers");
+        if (!soldiers) soldiers = add_child(std::make_unique<WallSoldiers>());
+        (void)soldiers->track(*fighter, &WallBattle::water_depth);
     } else if (!squad_member && team == BLUE) {
         auto* bank = get_node_as<rig::PoseBank>("BritishPoses");
         if (!bank) bank = add_child(std::make_unique<rig::PoseBank>("BritishPoses"));
