@@ -109,6 +109,9 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             f->signal_assault();
             break;
         case FieldCommand::Kind::RECRUIT:
+            if (!live) return;
+            f->request_recruit(command.amount, sender);
+            break;
         case FieldCommand::Kind::TRIP:
         case FieldCommand::Kind::DEFENSE:
             // Their trials take them as they join; until then nothing here acts on them.
