@@ -12,8 +12,6 @@
 #include "engine/core/stable_hash.h"
 #include "engine/render/mesh2d.h"
 #include "engine/render/mesh_instance2d.h"
-#include "engine/render/multi_mesh.h"
-#include "engine/render/multi_mesh_instance2d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/tile_map_layer.h"
 #include "game/flanders/bridge.h"
@@ -72,6 +70,28 @@ class GridLayer : public Node2D {
 
   private:
     const Terrain& terrain_;
+};
+
+
+// One plant patch: upright quads of one frame of the shared plant picture, recorded once. Patches
+// that follow each other in the depth order share the picture, so they draw in one batch, and a patch
+// out of view is culled.
+class PlantPatchNode : public Node2D {
+  public:
+    PlantPatchNode(TextureRef texture, Rect2 region, std::vector<Rect2> quads)
+        : Node2D("plant_patch"), texture_(std::move(texture)), region_(region), quads_(std::move(quads)) {}
+    std::string_view get_class() const override { return "plant_patch"; }
+
+  protected:
+    void _draw() override {
+        for (const Rect2& quad : quads_)
+            draw_texture_rect_region(texture_, quad, region_, Terrain::PLANT_TINT);
+    }
+
+  private:
+    TextureRef texture_;
+    Rect2 region_;
+    std::vector<Rect2> quads_;
 };
 
 }  // namespace
@@ -350,24 +370,18 @@ void Terrain::seed_environment() {
     if (!layer || frames.size() < size_t(flanders::Foliage::GRASS_FRAMES)) return;
     for (const PlantPatch& patch : plant_patches) {
         const flanders::PlantFrame& frame = frames[size_t(patch.frame)];
-        auto* node = layer->make_child<MultiMeshInstance2D>("plant_patch");
         const Vector2 anchor(0.0f, (float(patch.row) + 0.9f) * 20.0f);
-        node->set_position(anchor);
-        node->set_texture_filter(CanvasItem::TextureFilterMode::NEAREST);
-        auto multimesh = MultiMesh::create();
+        std::vector<Rect2> quads;
+        quads.reserve(patch.points.size());
         const Vector2 size(float(flanders::Foliage::GRASS_SIZE.x), float(flanders::Foliage::GRASS_SIZE.y));
-        multimesh->set_quad_rect(Rect2(size * -0.5f, size));
-        const Vector2 picture = frame.texture ? Vector2(frame.texture->get_size()) : size;
-        multimesh->set_uv_rect(Rect2(frame.region.position / picture, frame.region.size / picture));
-        multimesh->set_instance_count(int32_t(patch.points.size()));
         for (size_t k = 0; k < patch.points.size(); ++k) {
             const float s = patch.scales[k];
-            const Vector2 at = project(patch.points[k]) - anchor - Vector2(0.0f, 14.0f * s);
-            multimesh->set_instance_transform_2d(int32_t(k), Transform2D({s, 0.0f}, {0.0f, s}, at));
-            multimesh->set_instance_color(int32_t(k), PLANT_TINT);
+            const Vector2 centre = project(patch.points[k]) - anchor - Vector2(0.0f, 14.0f * s);
+            quads.push_back(Rect2(centre - size * (0.5f * s), size * s));
         }
-        node->set_multimesh(std::move(multimesh));
-        node->set_texture(frame.texture);
+        auto* node = layer->add_child(std::make_unique<PlantPatchNode>(frame.texture, frame.region, std::move(quads)));
+        node->set_position(anchor);
+        node->set_texture_filter(CanvasItem::TextureFilterMode::NEAREST);
     }
 }
 

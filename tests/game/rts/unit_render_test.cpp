@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/render/canvas_item.h"
 #include "game/flanders/landscape.h"
 #include "game/rts/trench/navigation.h"
 #include "game/rts/unit.h"
@@ -91,6 +92,9 @@ TEST(UnitRender, KhakiStandsAboveTheFeetAndATreeHidesASoldierBehindIt) {
     // A tree of the woods: one soldier half a cell behind its foot, one half a cell in front.
     ASSERT_FALSE(v.terrain->tree_sites.empty());
     const Vector2 tree = v.terrain->tree_sites.front();
+    // The crowns held still, so two pictures differ only by the soldier, not by the wind.
+    for (Node* canopy : v.world->find_children("Canopy"))
+        if (auto* c = dynamic_cast<CanvasItem*>(canopy)) c->set_material(nullptr);
     int hidden[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
         const Vector2 at = tree + (side == 0 ? Vector2(-0.6f, -0.6f) : Vector2(0.6f, 0.6f));
