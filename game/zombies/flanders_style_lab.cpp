@@ -80,6 +80,12 @@ flanders_style_lab::~flanders_style_lab() = default;
 
 std::unique_ptr<flanders_style_lab> flanders_style_lab::make() {
     auto root = std::make_unique<flanders_style_lab>();
+    add_contract(*root);
+    return root;
+}
+
+void flanders_style_lab::add_contract(flanders_style_lab& root_node) {
+    flanders_style_lab* root = &root_node;
     root->set_y_sort_enabled(true);
     auto* effects = root->make_child<combat::GunEffects>();
     effects->set_name("GunEffects");
@@ -95,7 +101,6 @@ std::unique_ptr<flanders_style_lab> flanders_style_lab::make() {
     controls->fields_back = true;
     controls->throw_enabled = false;
     root->add_child(std::move(controls));
-    return root;
 }
 
 void flanders_style_lab::register_scenes(SceneRegistry& registry) {

@@ -117,6 +117,8 @@ class flanders_style_lab : public Node2D {
 
     // The lab scene with the four children of its contract.
     static std::unique_ptr<flanders_style_lab> make();
+    // Adds the contract's children to a lab or a screen built on it.
+    static void add_contract(flanders_style_lab& root);
     static void register_scenes(SceneRegistry& registry);
 
     // A setting of the scene: the arsenal art in pistol mode (else the rifle art with the Enfield).
