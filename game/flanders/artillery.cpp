@@ -606,6 +606,8 @@ void Artillery::strike(const Shell& shell) {
 
 void Artillery::fire_barrage_to(int count) {
     count = std::min(count, int(schedule_.size()));
+    // The operator's trace of the barrage's start (and what the real-window check waits for).
+    if (impact_count_ == 0 && count > 0) log_info("Artillery range: the first shell fell");
     while (impact_count_ < count) strike(schedule_[size_t(impact_count_++)]);
 }
 
@@ -626,6 +628,7 @@ void Artillery::start_fire_line() {
     if (line_active_) return;
     adopt_line(line_number_ + 1, line_source_.randi());
     line_active_ = true;
+    log_info("Artillery fire line %lld started after %d barrage shells", (long long)line_number_, impact_count_);
     refresh_hud();
 }
 
