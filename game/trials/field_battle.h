@@ -48,6 +48,7 @@ namespace qrv::trials {
 
 class Ground;
 class Hud;
+class Race;
 class TrialMode;
 class WallBattle;
 using battle::Defense;
@@ -83,8 +84,8 @@ class FieldBattle : public Node2D,
         {shell::Rules::MASS_ASSAULT, true, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
         {shell::Rules::DEFENSE, false, true, Terrain::MODE, Seats::HUMANS, -313.0f},
         {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
-        {shell::Rules::ARCADE, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
-        {shell::Rules::DEATH_RUN, false, false, Terrain::MODE, Seats::RACERS, 0.0f},
+        {shell::Rules::ARCADE, true, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
+        {shell::Rules::DEATH_RUN, true, false, Terrain::MODE, Seats::RACERS, 0.0f},
     }};
     // The row of a trial of this scene, or null.
     static const Trial* trial(shell::Rules::Scenario scenario);
@@ -236,6 +237,10 @@ class FieldBattle : public Node2D,
     // The mass assault's order row: shown while the squad may act and the trial runs, the recruit
     // buttons off while the armies are full.
     void update_orders();
+    // The death run's trip for this peer's seat (the E key and the HUD's button).
+    void request_trip();
+    // The running death run, or null.
+    Race* race() const;
     void play_whistle();
     void update_companions();
     combat::Runner* nearest_human(Vector2 to) const;
@@ -253,6 +258,15 @@ class FieldBattle : public Node2D,
     void restart_level();
     // Solo: the screen that started the trial. Online: out of the match.
     void back();
+
+    // A scene of the game's registry, or null (logged) when it has none of that name.
+    std::unique_ptr<Node> instance(std::string_view scene) const;
+    // The running arcade march, or null.
+    class ArcadeMarch* march() const;
+    static constexpr const char* NEXT_TRIAL_FORMAT = "Следующее испытание · %s";
+    // Solo, after the arcade march: opens the death run, once.
+    void open_next_trial();
+    void add_next_trial_button();
 
     // ---- Online: the round state and the next-trial vote ----
     static constexpr const char* VOTE_CLOCK_FORMAT = "Следующее испытание · %d с";
@@ -295,9 +309,9 @@ class FieldBattle : public Node2D,
     void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
 
+
   private:
     const Trial* row() const { return trial(scenario); }
-    std::unique_ptr<Node> instance(std::string_view scene) const;
     void apply_hold_rule(bool hold);
     void on_squad_died(int seat);
     void freeze_field();
@@ -313,6 +327,7 @@ class FieldBattle : public Node2D,
     ObjectId player_;
     ObjectId hud_;
     ObjectId vote_panel_;
+    bool next_trial_opened_ = false;
     ObjectId vote_clock_;
     ObjectId whistle_;
     ObjectId camera_target_;

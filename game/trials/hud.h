@@ -17,9 +17,13 @@ class Button;
 class Control;
 class Label;
 class PanelContainer;
+class ProgressBar;
 }  // namespace qrv
 
 namespace qrv::trials {
+
+class RaceProgress;
+class TripButton;
 
 class Hud : public CanvasLayer {
   public:
@@ -30,6 +34,9 @@ class Hud : public CanvasLayer {
     static constexpr const char* TITLE_COLOR = "#edcd8b";
     static constexpr const char* METRICS_COLOR = "#a3c7be";
     static constexpr int TITLE_SIZE = 20;
+    static constexpr const char* MARCH_TRACK = "#34453c";
+    static constexpr const char* MARCH_FILL = "#edcd8b";
+    static constexpr Vector2 MARCH_BAR_SIZE{252.0f, 8.0f};
     static constexpr const char* LEAVE_TEXT = "К испытаниям";
     // Offsets from the top-right corner: left, top, right, bottom.
     static constexpr float LEAVE_LEFT = -157.0f, LEAVE_TOP = 14.0f, LEAVE_RIGHT = -14.0f, LEAVE_BOTTOM = 56.0f;
@@ -45,6 +52,9 @@ class Hud : public CanvasLayer {
 
     // Builds the layer for a trial; once, right after the layer joined the controller.
     void setup(shell::Rules::Scenario scenario);
+    // The death run's trip cooldown, every frame: a jump up shows at once, a small correction is
+    // absorbed by the count-down.
+    void update_trip(double left, bool available, double delta);
 
     Signal<int> recruit_pressed;
     Signal<> whistle_pressed;
@@ -58,6 +68,8 @@ class Hud : public CanvasLayer {
     Label* metrics = nullptr;
     PanelContainer* panel = nullptr;
     BoxContainer* rows = nullptr;
+    // The arcade march's time at full strength, 0 to 1; null in the other trials.
+    ProgressBar* march_progress = nullptr;
     // The mass assault's recruit buttons (one per amount of RECRUIT_COUNTS) and attack button; null
     // in other trials.
     BoxContainer* orders = nullptr;
@@ -65,8 +77,14 @@ class Hud : public CanvasLayer {
     Button* whistle = nullptr;
     // Null on a touch device and in the browser, which have their own way out.
     Button* leave = nullptr;
+    // The death run's race strip and trip button; null in the other trials.
+    RaceProgress* race_progress = nullptr;
+    TripButton* trip_button = nullptr;
+    double displayed_trip_time = 0.0;
+    static constexpr double TRIP_JUMP = 0.18;
 
   private:
+    void setup_race(Control& root);
     bool built_ = false;
 };
 
