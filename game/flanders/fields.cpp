@@ -341,6 +341,8 @@ void Fields::place_players() {
         const Vector2 at = Landscape::project(SPAWN_CELLS[size_t(seat)]);
         fighter->set_position(at);
         fighter->spawn_position = at;
+        // The map edge, the banks, the rails and the train's footprints block walking too.
+        fighter->set_collision_mask(fighter->get_collision_mask() | Landscape::BOUNDS_LAYER);
         add_child(std::move(made));
         fighter->set_campaign_role(0);
         fighter->set_held_item("axe", false);

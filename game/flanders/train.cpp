@@ -625,6 +625,7 @@ void Train::update_art(double delta) {
 void Train::depart_art() {
     if (!whistled_) {
         whistled_ = true;
+        ++whistles_;
         play_whistle();
         // The cars leave the track's collision; the tower stays.
         std::array<ObjectId, 3> bodies = {footprints_[0], footprints_[1], footprints_[2]};

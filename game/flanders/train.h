@@ -196,7 +196,8 @@ class Train : public Node2D {
     bool apply_snapshot(const Variant& data);
 
     // ---- Looking in ----
-    bool whistle_blown() const { return whistled_; }
+    // Times the departure whistle has been blown (once per departure).
+    int whistles() const { return whistles_; }
     double steam_clock() const { return steam_clock_; }
     int smoke_puffs() const { return smoke_puffs_; }
     Node2D* car(int index) const;  // 0 engine, 1 freight wagon, 2 ambulance
@@ -223,6 +224,7 @@ class Train : public Node2D {
 
     bool built_ = false;
     bool whistled_ = false;
+    int whistles_ = 0;
     double steam_clock_ = 0.0;
     int smoke_puffs_ = 0;
     std::array<ObjectId, 3> cars_{};
