@@ -27,10 +27,13 @@
 #include "game/shell/core/rules.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/screens/mobile_controls.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_network.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
+#include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wall_battle.h"
 
 namespace qrv::trials {
 
@@ -80,7 +83,9 @@ bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     const Trial* t = trial(scenario);
     // Online trials join when the trials replication does; until then they keep the stand-in's
     // common online round.
-    return t && t->built && (!online || t->scenario == Rules::OFFENSE);
+    return t && t->built &&
+           (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::MASS_ASSAULT ||
+            t->scenario == Rules::DEATH_RUN || t->scenario == Rules::ARCADE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -294,7 +299,9 @@ void FieldBattle::_ready() {
     hud_ = h->get_instance_id();
     h->setup(scenario);
     h->whistle_pressed.connect(this, [this] { request_whistle(); });
+    h->recruit_pressed.connect(this, [this](int amount) { request_recruit(amount); });
     h->leave_pressed.connect(this, [this] { back(); });
+    h->trip_pressed.connect(this, [this] { request_trip(); });
     round.bind_end_screen(result(), result_title(), restart());
     if (online)
         if (Control* shortcut = get_node_as<Control>(std::string(CONTENT) + "/Shortcut")) shortcut->hide();
@@ -315,8 +322,31 @@ void FieldBattle::_ready() {
 
     if (combat::DepotCamera* cam = camera()) {
         cam->world_bounds = CAMERA_BOUNDS;
-        cam->set_runner(player());
+        if (scenario == Rules::MASS_ASSAULT) {
+            // The whole ford in view; nobody followed.
+            cam->set_runner(nullptr);
+            cam->set_position(ASSAULT_VIEW);
+            cam->widen_view(ASSAULT_WIDEN);
+        } else if (scenario == Rules::ARCADE) {
+            // A fixed camera over the road; the touch layer fires by touching the field.
+            cam->world_bounds = ArcadeMarch::CAMERA_BOUNDS;
+            cam->set_runner(nullptr);
+            cam->set_position(ArcadeMarch::CAMERA_AT);
+            if (auto* controls = get_node_as<shell::MobileControls>("MobileControls")) {
+                controls->show_weapons = false;
+                controls->touch_fire_only = true;
+            }
+        } else {
+            cam->set_runner(player());
+        }
         cam->snap_to_runner();
+        if (scenario == Rules::DEATH_RUN && mode) {
+            // The start line in view; the camera takes the player at the whistle.
+            cam->world_bounds = mode->camera_bounds().value_or(CAMERA_BOUNDS);
+            cam->set_runner(nullptr);
+            cam->set_position(spawn_point(0, 1) + Vector2{50.0f, -44.0f});
+            if (auto* controls = get_node_as<shell::MobileControls>("MobileControls")) controls->show_weapons = false;
+        }
     }
     started = t->started_at_entry;
     if (Runner* p = player()) player_start_ = p->get_global_position();
@@ -336,9 +366,16 @@ void FieldBattle::_ready() {
              coop ? coop->seat : 0, human_count());
 }
 
+WallBattle* FieldBattle::wall_battle() const {
+    return dynamic_cast<WallBattle*>(mode.get());
+}
+
 void FieldBattle::build_scenario() {
     // Every other trial makes and builds its mode here as it joins.
     if (scenario == Rules::OFFENSE) layout_offense();
+    if (scenario == Rules::ARCADE) mode = std::make_unique<ArcadeMarch>(*this);
+    if (scenario == Rules::MASS_ASSAULT) mode = std::make_unique<WallBattle>(*this);
+    if (scenario == Rules::DEATH_RUN) mode = std::make_unique<Race>(*this);
     if (mode) mode->build();
 }
 
@@ -366,6 +403,7 @@ void FieldBattle::apply_hold_rule(bool hold) {
 
 void FieldBattle::_physics_process(double delta) {
     if (!built_ || round.finished() || !online_ready) return;
+    for (auto& [seat, wait] : recruit_wait_) wait = std::max(0.0, wait - delta);
     refresh_left -= delta;
     if (mode && mode->ticks_before_start()) mode->tick(delta, started);
     const bool drives_squad = scenario != Rules::ARCADE && scenario != Rules::DEATH_RUN;
@@ -390,7 +428,51 @@ void FieldBattle::_physics_process(double delta) {
 void FieldBattle::request_whistle() {
     // Not refused while the player is down: the armies fight on when the squad falls.
     if (!online_ready || round.finished() || scenario != Rules::MASS_ASSAULT) return;
+    if (!simulates_battle()) {
+        if (FieldNetwork* net = network()) net->send_command(Variant("whistle"));
+        return;
+    }
     signal_assault();
+}
+
+void FieldBattle::request_recruit(int amount, int seat) {
+    if (!online_ready || round.finished() || scenario != Rules::MASS_ASSAULT) return;
+    if (std::find(Rules::RECRUIT_COUNTS.begin(), Rules::RECRUIT_COUNTS.end(), amount) == Rules::RECRUIT_COUNTS.end())
+        return;
+    if (!simulates_battle()) {
+        if (FieldNetwork* net = network()) net->send_command(Variant(Array{Variant("recruit"), Variant(int64_t(amount))}));
+        return;
+    }
+    if (seat < 0) {
+        const Coop* coop = Coop::of(this);
+        seat = coop ? coop->seat : 0;
+    }
+    // A peer may send orders at the relay's frame rate: a seat's orders count a few times a second.
+    double& wait = recruit_wait_[seat];
+    if (wait > 0.0) return;
+    WallBattle* wall = wall_battle();
+    if (!wall) return;
+    wait = RECRUIT_PERIOD;
+    (void)wall->recruit(amount);
+    update_hud();
+}
+
+void FieldBattle::update_orders() {
+    Hud* h = hud();
+    if (!h || !h->orders) return;
+    h->orders->set_visible(online_ready && !round.finished());
+    bool full = false;
+    if (WallBattle* wall = wall_battle(); wall && simulates_battle()) {
+        full = wall->room() <= 0;
+    } else {
+        // A client counts the armies it is shown.
+        std::array<int, 2> armies{0, 0};
+        for (Runner* t : troopers())
+            if (!t->vitals.downed() && t->team >= 0 && t->team <= 1) armies[size_t(t->team)] += 1;
+        full = std::max(armies[0], armies[1]) >= WallBattle::MAX_ARMY;
+    }
+    for (Button* b : h->recruit_buttons)
+        if (b) b->set_disabled(full);
 }
 
 void FieldBattle::signal_assault() {
@@ -422,6 +504,24 @@ void FieldBattle::play_whistle() {
     });
 }
 
+Race* FieldBattle::race() const {
+    return scenario == Rules::DEATH_RUN ? dynamic_cast<Race*>(mode.get()) : nullptr;
+}
+
+void FieldBattle::request_trip() {
+    Race* r = race();
+    Runner* me = player();
+    const Coop* coop = Coop::of(this);
+    const int seat = coop ? coop->seat : 0;
+    if (!r || !online_ready || !started || round.finished() || !me || me->vitals.downed()) return;
+    if (seat < 0 || seat >= Race::RACER_COUNT || r->trips[size_t(seat)] > 0.0f) return;
+    if (simulates_battle()) {
+        r->trip(seat);
+    } else if (FieldNetwork* net = network()) {
+        net->send_command(Variant("trip"));
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Input
 
@@ -436,6 +536,11 @@ void FieldBattle::_unhandled_input(InputEvent& event) {
         back();
         return;
     }
+    if (scenario == Rules::ARCADE && event.is_action_pressed("fire") && simulates_battle() && started &&
+        online_ready && !round.finished()) {
+        if (ArcadeMarch* m = march()) m->request_local_shot();
+        return;
+    }
     if (!key) return;
     if (code == Key::R && round.finished()) {
         if (tree) tree->set_input_as_handled();
@@ -443,6 +548,9 @@ void FieldBattle::_unhandled_input(InputEvent& event) {
     } else if (code == Key::SPACE && scenario == Rules::MASS_ASSAULT) {
         if (tree) tree->set_input_as_handled();
         request_whistle();
+    } else if (code == Key::E && scenario == Rules::DEATH_RUN) {
+        if (tree) tree->set_input_as_handled();
+        request_trip();
     }
 }
 
@@ -454,10 +562,37 @@ void FieldBattle::finish(const std::string& message) {
     round.finish(message);
     update_hud();
     const Coop* coop = Coop::of(this);
-    if (!coop || !coop->online) return;
+    if (!coop || !coop->online) {
+        if (scenario == Rules::ARCADE) add_next_trial_button();
+        return;
+    }
     if (SceneTree* tree = get_tree()) vote_end = tree->get_ticks_msec() + uint64_t(Rules::VOTE_SECONDS) * 1000;
     if (BoxContainer* panel = vote_panel()) panel->show();
     update_ballot();
+}
+
+void FieldBattle::add_next_trial_button() {
+    BoxContainer* content = result_content();
+    if (!content || content->get_node_or_null("NextTrial")) return;
+    char caption[128];
+    std::snprintf(caption, sizeof caption, NEXT_TRIAL_FORMAT, std::string(Rules::TITLES[size_t(Rules::index(Rules::DEATH_RUN))]).c_str());
+    auto* next = content->add_child(std::make_unique<Button>(caption));
+    next->set_name("NextTrial");
+    next->set_custom_minimum_size({220.0f, 44.0f});
+    next->set_h_size_flags(Control::SIZE_SHRINK_CENTER);
+    next->pressed.connect(this, [this] { open_next_trial(); });
+    if (Button* r = restart()) r->grab_focus();
+}
+
+void FieldBattle::open_next_trial() {
+    Coop* coop = Coop::of(this);
+    if (next_trial_opened_ || !coop || coop->online) return;
+    next_trial_opened_ = true;
+    call_deferred([coop] { coop->load_field_round(Rules::index(Rules::DEATH_RUN)); });
+}
+
+ArcadeMarch* FieldBattle::march() const {
+    return dynamic_cast<ArcadeMarch*>(mode.get());
 }
 
 void FieldBattle::freeze_field() {

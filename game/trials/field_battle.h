@@ -48,7 +48,9 @@ namespace qrv::trials {
 
 class Ground;
 class Hud;
+class Race;
 class TrialMode;
+class WallBattle;
 using battle::Defense;
 
 class FieldBattle : public Node2D,
@@ -79,11 +81,11 @@ class FieldBattle : public Node2D,
     };
     static constexpr int RACER_COUNT = 8;
     static constexpr std::array<Trial, 5> TRIALS = {{
-        {shell::Rules::MASS_ASSAULT, false, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
+        {shell::Rules::MASS_ASSAULT, true, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
         {shell::Rules::DEFENSE, false, true, Terrain::MODE, Seats::HUMANS, -313.0f},
         {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
-        {shell::Rules::ARCADE, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
-        {shell::Rules::DEATH_RUN, false, false, Terrain::MODE, Seats::RACERS, 0.0f},
+        {shell::Rules::ARCADE, true, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
+        {shell::Rules::DEATH_RUN, true, false, Terrain::MODE, Seats::RACERS, 0.0f},
     }};
     // The row of a trial of this scene, or null.
     static const Trial* trial(shell::Rules::Scenario scenario);
@@ -110,6 +112,10 @@ class FieldBattle : public Node2D,
     static constexpr float WALK_INSET = 19.0f;
     static constexpr Rect2 CAMERA_BOUNDS{-1540.0f, -770.0f, 3080.0f, 1540.0f};
     static constexpr uint64_t SEED_BASE = 924;
+    // The mass assault: the camera's place and view, and how often a seat's recruit orders are taken.
+    static constexpr Vector2 ASSAULT_VIEW{0.0f, -33.0f};
+    static constexpr float ASSAULT_WIDEN = 1.4f;
+    static constexpr double RECRUIT_PERIOD = 0.25;
 
     // The offense.
     struct StrongPoint {
@@ -173,6 +179,8 @@ class FieldBattle : public Node2D,
     RandomNumberGenerator random;
     std::unique_ptr<battle::Bots> bots;
     std::unique_ptr<TrialMode> mode;
+    // The running mass assault, or null.
+    WallBattle* wall_battle() const;
     // The end, the result screen, the restart and the online join: the one battle round.
     battle::BattleRound round;
 
@@ -222,7 +230,17 @@ class FieldBattle : public Node2D,
     void muster(int team, int amount, float depth);
     Defense* place_crew(int team, Defense::Weapon weapon, Vector2 point, bool in_world = false);
     void request_whistle();
+    // A recruit order of the mass assault from a seat (this peer's by default): a client sends it
+    // on; the simulating peer takes an amount of RECRUIT_COUNTS, one a RECRUIT_PERIOD per seat.
+    void request_recruit(int amount, int seat = -1);
     void signal_assault();
+    // The mass assault's order row: shown while the squad may act and the trial runs, the recruit
+    // buttons off while the armies are full.
+    void update_orders();
+    // The death run's trip for this peer's seat (the E key and the HUD's button).
+    void request_trip();
+    // The running death run, or null.
+    Race* race() const;
     void play_whistle();
     void update_companions();
     combat::Runner* nearest_human(Vector2 to) const;
@@ -240,6 +258,15 @@ class FieldBattle : public Node2D,
     void restart_level();
     // Solo: the screen that started the trial. Online: out of the match.
     void back();
+
+    // A scene of the game's registry, or null (logged) when it has none of that name.
+    std::unique_ptr<Node> instance(std::string_view scene) const;
+    // The running arcade march, or null.
+    class ArcadeMarch* march() const;
+    static constexpr const char* NEXT_TRIAL_FORMAT = "Следующее испытание · %s";
+    // Solo, after the arcade march: opens the death run, once.
+    void open_next_trial();
+    void add_next_trial_button();
 
     // ---- Online: the round state and the next-trial vote ----
     static constexpr const char* VOTE_CLOCK_FORMAT = "Следующее испытание · %d с";
@@ -282,15 +309,17 @@ class FieldBattle : public Node2D,
     void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
 
+
   private:
     const Trial* row() const { return trial(scenario); }
-    std::unique_ptr<Node> instance(std::string_view scene) const;
     void apply_hold_rule(bool hold);
     void on_squad_died(int seat);
     void freeze_field();
     void layout_offense();
 
     bool built_ = false;
+    // Seconds until each seat's next recruit order is taken.
+    std::map<int, double> recruit_wait_;
     std::vector<ObjectId> fighter_ids_;
     std::vector<ObjectId> force_ids_;
     std::vector<ObjectId> crew_ids_;
@@ -298,6 +327,7 @@ class FieldBattle : public Node2D,
     ObjectId player_;
     ObjectId hud_;
     ObjectId vote_panel_;
+    bool next_trial_opened_ = false;
     ObjectId vote_clock_;
     ObjectId whistle_;
     ObjectId camera_target_;
