@@ -36,7 +36,7 @@ void expect_at(Vector2 world, Vector2 layout, float tolerance = 0.01f) {
 }
 
 TEST(FieldBattleScene, TheOffenseAndTheMassAssaultArePlayedHereAndEveryOtherTrialKeepsItsCard) {
-    for (Rules::Scenario scenario : {Rules::DEFENSE, Rules::ARCADE}) {
+    for (Rules::Scenario scenario : {Rules::DEFENSE}) {
         SCOPED_TRACE(Rules::index(scenario));
         Trial t;
         t.start(scenario);
@@ -51,6 +51,7 @@ TEST(FieldBattleScene, TheOffenseAndTheMassAssaultArePlayedHereAndEveryOtherTria
     EXPECT_TRUE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
     EXPECT_FALSE(FieldBattle::plays(Rules::DEFENSE, true));
     EXPECT_TRUE(FieldBattle::plays(Rules::DEATH_RUN, true));
+    EXPECT_TRUE(FieldBattle::plays(Rules::ARCADE, true));
 
     Trial t;
     t.start(Rules::OFFENSE);
