@@ -31,6 +31,7 @@
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -80,7 +81,7 @@ bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     const Trial* t = trial(scenario);
     // Online trials join when the trials replication does; until then they keep the stand-in's
     // common online round.
-    return t && t->built && (!online || t->scenario == Rules::OFFENSE);
+    return t && t->built && (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::DEFENSE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -339,7 +340,9 @@ void FieldBattle::_ready() {
 void FieldBattle::build_scenario() {
     // Every other trial makes and builds its mode here as it joins.
     if (scenario == Rules::OFFENSE) layout_offense();
+    if (scenario == Rules::DEFENSE) mode = std::make_unique<WaveDefense>(*this);
     if (mode) mode->build();
+    if (scenario == Rules::DEFENSE) connect_defense();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -426,6 +429,7 @@ void FieldBattle::play_whistle() {
 // Input
 
 void FieldBattle::_unhandled_input(InputEvent& event) {
+    if (scenario == Rules::DEFENSE && defense_input(event)) return;
     SceneTree* tree = get_tree();
     const auto* key = event.as<InputEventKey>();
     const bool fresh = event.is_pressed() && !event.is_echo();

@@ -7,6 +7,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/io/integral_value.h"
 #include "engine/net/codec.h"
+#include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_snapshot.h"
 #include "game/combat/gun_effects.h"
@@ -15,7 +16,9 @@
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
+#include "game/trials/hud.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -108,9 +111,16 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             if (!live) return;
             f->signal_assault();
             break;
+        case FieldCommand::Kind::DEFENSE: {
+            WaveDefense* d = f->defense();
+            std::optional<WaveDefense::Order> order = WaveDefense::order_of(command.order);
+            // The defense decides; a refused order is answered by the snapshots showing no charge.
+            if (!live || !d || !order || d->purchase(sender, *order, command.point) != WaveDefense::Purchase::BOUGHT)
+                return;
+            break;
+        }
         case FieldCommand::Kind::RECRUIT:
         case FieldCommand::Kind::TRIP:
-        case FieldCommand::Kind::DEFENSE:
             // Their trials take them as they join; until then nothing here acts on them.
             if (!live) return;
             break;
@@ -119,6 +129,20 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             break;
     }
     ++commands_taken_;
+}
+
+void FieldNetwork::_unhandled_input(InputEvent& event) {
+    FieldBattle* f = field();
+    if (f && f->defense()) {
+        const auto* key = event.as<InputEventKey>();
+        const bool escape = event.is_action(battle::BattleRound::CANCEL_ACTION) ||
+                            (key && (key->keycode == Key::ESCAPE || key->physical_keycode == Key::ESCAPE));
+        Hud* h = f->hud();
+        // The shop's Escape and the placement's fire and Escape are the controller's.
+        if (escape && h && h->shop_open()) return;
+        if (f->build_order >= 0 && (escape || event.is_action("fire"))) return;
+    }
+    CoopBattle::_unhandled_input(event);
 }
 
 Array FieldNetwork::troop_page() {
@@ -190,6 +214,11 @@ void FieldNetwork::apply_troops(const Variant& value) {
             t = f->add_force(row.team, *row.pose[0].get_if<Vector2>(), row.name);
             if (!t) continue;
             ++count;
+        }
+        if (f->defense() && row.weapon && *row.weapon != t->weapon.campaign_weapon) {
+            // A defender's kit, and only one a defender may carry.
+            for (int role : WaveDefense::DEFENDER_ROLES)
+                if (Relay::BRITISH_WEAPONS[size_t(role)] == *row.weapon) t->set_campaign_role(role);
         }
         apply_pose(t, Variant(row.pose));
         t->set_visible(row.visible);
@@ -301,6 +330,8 @@ SnapshotRecord FieldNetwork::write_snapshot() {
 void FieldNetwork::apply_snapshot(const Dictionary& state) {
     FieldBattle* f = field();
     if (!f) return;
+    // The defense's structures first: its crews must be there when the crew rows are counted.
+    if (WaveDefense* d = f->defense()) d->apply_snapshot(entry(state, WaveDefense::KEY));
     const Array* fighters = entry(state, "fighters").get_if<Array>();
     const Array* crews = entry(state, "crews").get_if<Array>();
     if (!fighters || fighters->size() != f->squad().size() || !crews || crews->size() != f->crew_list().size())
@@ -310,7 +341,7 @@ void FieldNetwork::apply_snapshot(const Dictionary& state) {
     apply_troops(entry(state, "troops"));
     apply_terrain(state.has(Variant("terrain")) ? entry(state, "terrain") : Variant(Array{}));
     apply_visuals(state);
-    if (f->mode)
+    if (f->mode && !f->defense())
         if (std::string_view key = f->mode->snapshot_key(); !key.empty())
             f->mode->apply_snapshot(entry(state, std::string(key).c_str()));
     f->apply_round_snapshot(entry(state, "field"));

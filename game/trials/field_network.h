@@ -63,6 +63,9 @@ class FieldNetwork : public battle::CoopBattle {
     // Looking in.
     int get_commands_taken() const { return commands_taken_; }
 
+  protected:
+    void _unhandled_input(InputEvent& event) override;
+
   private:
     FieldBattle* field() const;
     void take_command(const FieldCommand& command, int sender);

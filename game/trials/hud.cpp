@@ -53,6 +53,7 @@ void Hud::setup(Rules::Scenario scenario) {
     metrics = rows->add_child(std::make_unique<Label>());
     metrics->set_name("Metrics");
     metrics->add_theme_color_override("font_color", Color::html(METRICS_COLOR));
+    if (scenario == Rules::DEFENSE) build_shop();
 
     // A touch device and the browser page leave through their own corner buttons.
     const shell::PlatformButtons::Device& device =
