@@ -36,7 +36,7 @@ void expect_at(Vector2 world, Vector2 layout, float tolerance = 0.01f) {
 }
 
 TEST(FieldBattleScene, TheOffenseIsPlayedHereAndEveryOtherTrialKeepsItsCard) {
-    for (Rules::Scenario scenario : {Rules::MASS_ASSAULT, Rules::DEFENSE, Rules::ARCADE, Rules::DEATH_RUN}) {
+    for (Rules::Scenario scenario : {Rules::MASS_ASSAULT, Rules::ARCADE, Rules::DEATH_RUN}) {
         SCOPED_TRACE(Rules::index(scenario));
         Trial t;
         t.start(scenario);
@@ -47,6 +47,8 @@ TEST(FieldBattleScene, TheOffenseIsPlayedHereAndEveryOtherTrialKeepsItsCard) {
     }
     EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, false));
     EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, true));
+    EXPECT_TRUE(FieldBattle::plays(Rules::DEFENSE, false));
+    EXPECT_TRUE(FieldBattle::plays(Rules::DEFENSE, true));
     EXPECT_FALSE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
 
     Trial t;
