@@ -144,7 +144,8 @@ Node2D* MachineGun::search_target() {
     float best_d2 = 0.0f;
     for (Node* node : tree->get_nodes_in_group(target_group)) {
         auto* candidate = dynamic_cast<Node2D*>(node);
-        if (!candidate) continue;
+        // A hidden actor is never a target.
+        if (!candidate || !candidate->is_visible_in_tree()) continue;
         combat::HitReceiver* receiver = combat::HitReceiver::of(candidate);
         if (receiver && receiver->is_downed()) continue;
         if (team >= 0 && receiver && receiver->get_team() == team) continue;

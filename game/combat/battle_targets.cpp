@@ -41,7 +41,8 @@ Node2D* search(Node2D& shooter, const std::vector<Node*>& list, float reach, int
     Node2D* winner = nullptr;
     for (Node* node : list) {
         auto* candidate = dynamic_cast<Node2D*>(node);
-        if (!candidate || candidate == &shooter) continue;
+        // A hidden actor is never a target.
+        if (!candidate || candidate == &shooter || !candidate->is_visible_in_tree()) continue;
         auto* area = candidate->get_node_as<CollisionObject2D>("AimTarget");
         if (!area || area->get_collision_layer() == 0) continue;
         HitReceiver* receiver = HitReceiver::of(candidate);

@@ -60,8 +60,9 @@ struct Member {
 Member live_member(ObjectId id) {
     Member m;
     m.node = ObjectDB::get_as<Node2D>(id);
-    // One that is leaving the battle takes nothing more.
-    if (m.node && (!m.node->is_inside_tree() || m.node->is_queued_for_deletion())) m.node = nullptr;
+    // One that is leaving the battle takes nothing more, and one not shown yet takes nothing.
+    if (m.node && (!m.node->is_inside_tree() || m.node->is_queued_for_deletion() || !m.node->is_visible_in_tree()))
+        m.node = nullptr;
     if (m.node) m.receiver = HitReceiver::of(m.node);
     if (!m.receiver) m.node = nullptr;
     return m;

@@ -31,6 +31,7 @@
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wall_battle.h"
 #include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
@@ -81,7 +82,8 @@ bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     const Trial* t = trial(scenario);
     // Online trials join when the trials replication does; until then they keep the stand-in's
     // common online round.
-    return t && t->built && (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::DEFENSE);
+    return t && t->built &&
+           (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::MASS_ASSAULT || t->scenario == Rules::DEFENSE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -295,6 +297,7 @@ void FieldBattle::_ready() {
     hud_ = h->get_instance_id();
     h->setup(scenario);
     h->whistle_pressed.connect(this, [this] { request_whistle(); });
+    h->recruit_pressed.connect(this, [this](int amount) { request_recruit(amount); });
     h->leave_pressed.connect(this, [this] { back(); });
     round.bind_end_screen(result(), result_title(), restart());
     if (online)
@@ -316,7 +319,14 @@ void FieldBattle::_ready() {
 
     if (combat::DepotCamera* cam = camera()) {
         cam->world_bounds = CAMERA_BOUNDS;
-        cam->set_runner(player());
+        if (scenario == Rules::MASS_ASSAULT) {
+            // The whole ford in view; nobody followed.
+            cam->set_runner(nullptr);
+            cam->set_position(ASSAULT_VIEW);
+            cam->widen_view(ASSAULT_WIDEN);
+        } else {
+            cam->set_runner(player());
+        }
         cam->snap_to_runner();
     }
     started = t->started_at_entry;
@@ -337,9 +347,14 @@ void FieldBattle::_ready() {
              coop ? coop->seat : 0, human_count());
 }
 
+WallBattle* FieldBattle::wall_battle() const {
+    return dynamic_cast<WallBattle*>(mode.get());
+}
+
 void FieldBattle::build_scenario() {
     // Every other trial makes and builds its mode here as it joins.
     if (scenario == Rules::OFFENSE) layout_offense();
+    if (scenario == Rules::MASS_ASSAULT) mode = std::make_unique<WallBattle>(*this);
     if (scenario == Rules::DEFENSE) mode = std::make_unique<WaveDefense>(*this);
     if (mode) mode->build();
     if (scenario == Rules::DEFENSE) connect_defense();
@@ -369,6 +384,7 @@ void FieldBattle::apply_hold_rule(bool hold) {
 
 void FieldBattle::_physics_process(double delta) {
     if (!built_ || round.finished() || !online_ready) return;
+    for (auto& [seat, wait] : recruit_wait_) wait = std::max(0.0, wait - delta);
     refresh_left -= delta;
     if (mode && mode->ticks_before_start()) mode->tick(delta, started);
     const bool drives_squad = scenario != Rules::ARCADE && scenario != Rules::DEATH_RUN;
@@ -393,7 +409,51 @@ void FieldBattle::_physics_process(double delta) {
 void FieldBattle::request_whistle() {
     // Not refused while the player is down: the armies fight on when the squad falls.
     if (!online_ready || round.finished() || scenario != Rules::MASS_ASSAULT) return;
+    if (!simulates_battle()) {
+        if (FieldNetwork* net = network()) net->send_command(Variant("whistle"));
+        return;
+    }
     signal_assault();
+}
+
+void FieldBattle::request_recruit(int amount, int seat) {
+    if (!online_ready || round.finished() || scenario != Rules::MASS_ASSAULT) return;
+    if (std::find(Rules::RECRUIT_COUNTS.begin(), Rules::RECRUIT_COUNTS.end(), amount) == Rules::RECRUIT_COUNTS.end())
+        return;
+    if (!simulates_battle()) {
+        if (FieldNetwork* net = network()) net->send_command(Variant(Array{Variant("recruit"), Variant(int64_t(amount))}));
+        return;
+    }
+    if (seat < 0) {
+        const Coop* coop = Coop::of(this);
+        seat = coop ? coop->seat : 0;
+    }
+    // A peer may send orders at the relay's frame rate: a seat's orders count a few times a second.
+    double& wait = recruit_wait_[seat];
+    if (wait > 0.0) return;
+    WallBattle* wall = wall_battle();
+    if (!wall) return;
+    wait = RECRUIT_PERIOD;
+    (void)wall->recruit(amount);
+    update_hud();
+}
+
+void FieldBattle::update_orders() {
+    Hud* h = hud();
+    if (!h || !h->orders) return;
+    h->orders->set_visible(online_ready && !round.finished());
+    bool full = false;
+    if (WallBattle* wall = wall_battle(); wall && simulates_battle()) {
+        full = wall->room() <= 0;
+    } else {
+        // A client counts the armies it is shown.
+        std::array<int, 2> armies{0, 0};
+        for (Runner* t : troopers())
+            if (!t->vitals.downed() && t->team >= 0 && t->team <= 1) armies[size_t(t->team)] += 1;
+        full = std::max(armies[0], armies[1]) >= WallBattle::MAX_ARMY;
+    }
+    for (Button* b : h->recruit_buttons)
+        if (b) b->set_disabled(full);
 }
 
 void FieldBattle::signal_assault() {

@@ -53,6 +53,7 @@ namespace qrv::trials {
 class Ground;
 class Hud;
 class TrialMode;
+class WallBattle;
 class WaveDefense;
 using battle::Defense;
 
@@ -84,7 +85,7 @@ class FieldBattle : public Node2D,
     };
     static constexpr int RACER_COUNT = 8;
     static constexpr std::array<Trial, 5> TRIALS = {{
-        {shell::Rules::MASS_ASSAULT, false, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
+        {shell::Rules::MASS_ASSAULT, true, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
         {shell::Rules::DEFENSE, true, true, Terrain::MODE, Seats::HUMANS, -313.0f},
         {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
         {shell::Rules::ARCADE, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
@@ -115,6 +116,10 @@ class FieldBattle : public Node2D,
     static constexpr float WALK_INSET = 19.0f;
     static constexpr Rect2 CAMERA_BOUNDS{-1540.0f, -770.0f, 3080.0f, 1540.0f};
     static constexpr uint64_t SEED_BASE = 924;
+    // The mass assault: the camera's place and view, and how often a seat's recruit orders are taken.
+    static constexpr Vector2 ASSAULT_VIEW{0.0f, -33.0f};
+    static constexpr float ASSAULT_WIDEN = 1.4f;
+    static constexpr double RECRUIT_PERIOD = 0.25;
 
     // The offense.
     struct StrongPoint {
@@ -178,6 +183,8 @@ class FieldBattle : public Node2D,
     RandomNumberGenerator random;
     std::unique_ptr<battle::Bots> bots;
     std::unique_ptr<TrialMode> mode;
+    // The running mass assault, or null.
+    WallBattle* wall_battle() const;
     // The end, the result screen, the restart and the online join: the one battle round.
     battle::BattleRound round;
 
@@ -227,7 +234,13 @@ class FieldBattle : public Node2D,
     void muster(int team, int amount, float depth);
     Defense* place_crew(int team, Defense::Weapon weapon, Vector2 point, bool in_world = false);
     void request_whistle();
+    // A recruit order of the mass assault from a seat (this peer's by default): a client sends it
+    // on; the simulating peer takes an amount of RECRUIT_COUNTS, one a RECRUIT_PERIOD per seat.
+    void request_recruit(int amount, int seat = -1);
     void signal_assault();
+    // The mass assault's order row: shown while the squad may act and the trial runs, the recruit
+    // buttons off while the armies are full.
+    void update_orders();
     void play_whistle();
     void update_companions();
     combat::Runner* nearest_human(Vector2 to) const;
@@ -316,6 +329,8 @@ class FieldBattle : public Node2D,
     bool defense_input(InputEvent& event);
 
     bool built_ = false;
+    // Seconds until each seat's next recruit order is taken.
+    std::map<int, double> recruit_wait_;
     std::vector<ObjectId> fighter_ids_;
     std::vector<ObjectId> force_ids_;
     std::vector<ObjectId> crew_ids_;

@@ -96,6 +96,7 @@ void FieldBattle::update_hud() {
     Hud* h = hud();
     if (!h) return;
     if (h->objective) h->objective->set_text(online_ready ? objective_text() : std::string(LOADING_TEXT));
+    update_orders();
     if (!simulates_battle()) return;
     if (h->metrics) {
         if (scenario == Rules::MASS_ASSAULT) {

@@ -17,6 +17,7 @@
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wall_battle.h"
 
 namespace qrv::trials {
 
@@ -54,6 +55,7 @@ void FieldBattle::build_squad() {
             fighter->set_campaign_role(loadout);
             fighter->enable_rig_art();
         }
+        if (scenario == Rules::MASS_ASSAULT) fighter->terrain_speed = [](Vector2 at) { return float(WallBattle::water_speed(at)); };
         fighter->remote_controlled = seat != own;
         fighter->bot_controlled = seat >= humans;
         fighter->weapons_enabled = armed;

@@ -86,6 +86,7 @@ void FieldBattle::apply_round_snapshot(const Variant& value) {
         if (h->objective) h->objective->set_text(cut((*state)[1], MAX_OBJECTIVE));
         if (h->metrics) h->metrics->set_text(cut((*state)[2], MAX_METRICS));
     }
+    update_orders();
     const int64_t* left = (*state)[5].get_if<int64_t>();
     const Dictionary* votes = (*state)[6].get_if<Dictionary>();
     if (*is_finished && left && votes) {

@@ -120,6 +120,9 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             break;
         }
         case FieldCommand::Kind::RECRUIT:
+            if (!live) return;
+            f->request_recruit(command.amount, sender);
+            break;
         case FieldCommand::Kind::TRIP:
             // Their trials take them as they join; until then nothing here acts on them.
             if (!live) return;

@@ -18,6 +18,7 @@
 #include "engine/core/variant.h"
 #include "game/battle/coop_battle.h"
 #include "game/trials/field_rows.h"
+#include "game/trials/wall_battle.h"
 
 namespace qrv::trials {
 
@@ -31,8 +32,9 @@ class FieldNetwork : public battle::CoopBattle {
     static constexpr float EFFECTS_RADIUS = 720.0f;
     static constexpr size_t MAX_NEAR_EFFECTS = 144;
     static constexpr size_t MAX_MORTAR_ROUNDS = 64;
-    // The most troopers a client makes from pages: the largest roster a host fields.
-    static constexpr size_t MAX_FORCES = 1200;
+    // The most troopers a client makes from pages: the largest roster a host fields, both armies
+    // full and as many fallen still lying on the field.
+    static constexpr size_t MAX_FORCES = 2 * 2 * size_t(WallBattle::MAX_ARMY);
 
     FieldNetwork();
     std::string_view get_class() const override { return "FieldNetwork"; }

@@ -1,6 +1,8 @@
 #include "game/trials/hud.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/platform/web_page_bridge.h"
 #include "engine/scene/scene_tree.h"
@@ -54,6 +56,26 @@ void Hud::setup(Rules::Scenario scenario) {
     metrics->set_name("Metrics");
     metrics->add_theme_color_override("font_color", Color::html(METRICS_COLOR));
     if (scenario == Rules::DEFENSE) build_shop();
+
+    if (scenario == Rules::MASS_ASSAULT) {
+        orders = rows->add_child(std::make_unique<BoxContainer>(false, "Orders"));
+        orders->add_theme_constant_override("separation", ORDER_GAP);
+        for (size_t i = 0; i < Rules::RECRUIT_COUNTS.size(); ++i) {
+            const int amount = Rules::RECRUIT_COUNTS[i];
+            char caption[16];
+            std::snprintf(caption, sizeof caption, RECRUIT_FORMAT, amount);
+            auto* button = orders->add_child(std::make_unique<Button>(caption));
+            button->set_name("Recruit" + std::to_string(amount));
+            button->set_custom_minimum_size(RECRUIT_SIZE);
+            button->pressed.connect(this, [this, amount] { recruit_pressed.emit(amount); });
+            recruit_buttons[i] = button;
+        }
+        whistle = orders->add_child(std::make_unique<Button>(WHISTLE_TEXT));
+        whistle->set_name("Whistle");
+        whistle->set_custom_minimum_size(WHISTLE_SIZE);
+        whistle->set_h_size_flags(Control::SIZE_SHRINK_BEGIN);
+        whistle->pressed.connect(this, [this] { whistle_pressed.emit(); });
+    }
 
     // A touch device and the browser page leave through their own corner buttons.
     const shell::PlatformButtons::Device& device =

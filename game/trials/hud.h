@@ -35,6 +35,12 @@ class Hud : public CanvasLayer {
     static constexpr const char* LEAVE_TEXT = "К испытаниям";
     // Offsets from the top-right corner: left, top, right, bottom.
     static constexpr float LEAVE_LEFT = -157.0f, LEAVE_TOP = 14.0f, LEAVE_RIGHT = -14.0f, LEAVE_BOTTOM = 56.0f;
+    // The mass assault's order row.
+    static constexpr const char* RECRUIT_FORMAT = "+%d";
+    static constexpr const char* WHISTLE_TEXT = "В атаку";
+    static constexpr int ORDER_GAP = 6;
+    static constexpr Vector2 RECRUIT_SIZE{51.0f, 43.0f};
+    static constexpr Vector2 WHISTLE_SIZE{106.0f, 43.0f};
 
     Hud();
     std::string_view get_class() const override { return "Hud"; }
@@ -54,6 +60,11 @@ class Hud : public CanvasLayer {
     Label* metrics = nullptr;
     PanelContainer* panel = nullptr;
     BoxContainer* rows = nullptr;
+    // The mass assault's recruit buttons (one per amount of RECRUIT_COUNTS) and attack button; null
+    // in other trials.
+    BoxContainer* orders = nullptr;
+    std::array<Button*, 3> recruit_buttons{};
+    Button* whistle = nullptr;
     // Null on a touch device and in the browser, which have their own way out.
     Button* leave = nullptr;
 

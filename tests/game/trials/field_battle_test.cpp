@@ -35,8 +35,8 @@ void expect_at(Vector2 world, Vector2 layout, float tolerance = 0.01f) {
     EXPECT_NEAR(got.y, layout.y, tolerance) << "layout (" << got.x << ", " << got.y << ")";
 }
 
-TEST(FieldBattleScene, TheOffenseIsPlayedHereAndEveryOtherTrialKeepsItsCard) {
-    for (Rules::Scenario scenario : {Rules::MASS_ASSAULT, Rules::ARCADE, Rules::DEATH_RUN}) {
+TEST(FieldBattleScene, TheOffenseTheMassAssaultAndTheDefenseArePlayedHereAndEveryOtherTrialKeepsItsCard) {
+    for (Rules::Scenario scenario : {Rules::ARCADE, Rules::DEATH_RUN}) {
         SCOPED_TRACE(Rules::index(scenario));
         Trial t;
         t.start(scenario);
@@ -47,9 +47,11 @@ TEST(FieldBattleScene, TheOffenseIsPlayedHereAndEveryOtherTrialKeepsItsCard) {
     }
     EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, false));
     EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, true));
+    EXPECT_TRUE(FieldBattle::plays(Rules::MASS_ASSAULT, false));
+    EXPECT_TRUE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
     EXPECT_TRUE(FieldBattle::plays(Rules::DEFENSE, false));
     EXPECT_TRUE(FieldBattle::plays(Rules::DEFENSE, true));
-    EXPECT_FALSE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
+    EXPECT_FALSE(FieldBattle::plays(Rules::ARCADE, true));
 
     Trial t;
     t.start(Rules::OFFENSE);

@@ -1,0 +1,136 @@
+// The offense played online by a host and two clients through the relay process: the loading line
+// until every client is ready, the host's round on every client, a client's fighter steered on the
+// host, the host's result and the next-trial vote on every peer, and the advance that moves all
+// three to the picked trial together.
+#include <gtest/gtest.h>
+
+#include "coop_players.h"
+#include "e2e/relay_harness.h"
+#include "engine/audio/audio_server.h"
+#include "engine/audio/null_audio_backend.h"
+#include "engine/input/input.h"
+#include "engine/ui/box_container.h"
+#include "engine/ui/label.h"
+#include "game/battle/battle_scenes.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/hit_receiver.h"
+#include "game/combat/pixel_battle.h"
+#include "game/combat/runner.h"
+#include "game/shell/core/relay.h"
+#include "game/shell/core/rules.h"
+#include "game/trials/field_battle.h"
+#include "game/trials/field_network.h"
+#include "game/trials/hud.h"
+#include "game/trials/trials_scenes.h"
+
+namespace coop_e2e {
+namespace {
+
+using qrv::shell::Relay;
+using qrv::shell::Rules;
+using qrv::trials::FieldBattle;
+using qrv::trials::FieldNetwork;
+
+FieldBattle* field_of(Player& p) {
+    auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(p.game->tree().get_current_scene());
+    return frame ? dynamic_cast<FieldBattle*>(frame->get_level()) : nullptr;
+}
+
+bool live(Player& p) {
+    FieldBattle* b = field_of(p);
+    return b && b->network() && b->network()->is_live;
+}
+
+void install_trials(Player& p) {
+    p.game->set_service(std::make_unique<qrv::Input>(p.game->tree()));
+    auto* audio = p.game->set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
+    audio->attach_to(p.game->tree());
+    qrv::combat::register_combat_scenes(p.game->registry());
+    qrv::battle::register_battle_scenes(p.game->registry());
+    qrv::trials::register_trials_scenes(p.game->registry());
+}
+
+TEST(TrialsOnline, AHostAndTwoClientsPlayTheOffenseAndVoteOnThroughTheRelayProcess) {
+    relay_e2e::RelayProcess process;
+    const uint16_t port = relay_e2e::start_on_free_port(process);
+    ASSERT_TRUE(process.ready()) << process.ready_line();
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";
+
+    Player host("host"), first("first"), second("second");
+    for (Player* p : {&host, &first, &second}) {
+        p->env["PELLIDOR_COOP_URL"] = url;
+        install_trials(*p);
+        // A joiner's own pick must not matter: the host's trial is the room's.
+        p->coop->field_scenario = p == &host ? Rules::OFFENSE : Rules::MASS_ASSAULT;
+    }
+    Loop loop{{&host, &first, &second}, {}};
+    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    first.coop->begin("join", 1, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 2; })) << host.coop->status;
+    second.coop->begin("join", 2, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return field_of(host) && field_of(first) && field_of(second); }))
+        << host.coop->status << " / " << first.coop->status;
+
+    // Every peer opens the host's trial and shows the loading line until it goes live.
+    for (Player* p : {&host, &first, &second}) {
+        EXPECT_EQ(field_of(*p)->scenario, Rules::OFFENSE);
+        EXPECT_EQ(p->coop->seat, p == &host ? 0 : p == &first ? 1 : 2);
+    }
+    ASSERT_TRUE(loop.until([&] { return live(host) && live(first) && live(second); }))
+        << first.coop->status << " / " << second.coop->status;
+    FieldBattle* h = field_of(host);
+    ASSERT_TRUE(loop.until([&] {
+        return field_of(first)->troopers().size() == h->troopers().size() &&
+               field_of(second)->hud()->objective->get_text() == h->hud()->objective->get_text();
+    }));
+    EXPECT_EQ(h->troopers().size(), size_t(FieldBattle::OFFENSE_TROOPERS));
+    EXPECT_NE(h->hud()->objective->get_text(), FieldBattle::LOADING_TEXT);
+    EXPECT_FALSE(field_of(first)->is_physics_processing()) << "a client simulates nothing of its own";
+
+    // The first client walks right; the host's fighter of its seat follows, and so does the second
+    // client's view of it.
+    ASSERT_EQ(h->squad().size(), 3u);
+    qrv::combat::Runner* remote = h->squad()[1];
+    ASSERT_NE(remote, nullptr);
+    const float start_x = remote->get_global_position().x;
+    qrv::Input::of(&first.game->tree())->action_press("move_right");
+    ASSERT_TRUE(loop.until([&] { return remote->get_global_position().x > start_x + 20.0f; }));
+    qrv::Input::of(&first.game->tree())->action_release("move_right");
+    ASSERT_TRUE(loop.until([&] {
+        const auto squad = field_of(second)->squad();
+        return squad.size() == 3 && squad[1] && squad[1]->get_global_position().x > start_x + 20.0f;
+    }));
+
+    // The squad falls on the host: every client shows the host's result and the vote.
+    for (qrv::combat::Runner* r : h->squad())
+        if (auto* receiver = qrv::combat::HitReceiver::of(r)) receiver->receive_hit(10000.0f, false);
+    ASSERT_TRUE(loop.until([&] {
+        return field_of(first)->battle_finished() && field_of(second)->battle_finished() &&
+               field_of(second)->vote_panel() && field_of(second)->vote_panel()->is_visible();
+    }));
+    EXPECT_EQ(h->result_title()->get_text(), FieldBattle::OFFENSE_LOST_TEXT);
+    EXPECT_EQ(field_of(first)->result_title()->get_text(), FieldBattle::OFFENSE_LOST_TEXT);
+
+    // Both clients vote for the defense; the host counts them, and at the vote's close every peer
+    // moves to it together at the next round.
+    const int epoch = host.coop->epoch;
+    field_of(first)->request_vote(Rules::index(Rules::DEFENSE));
+    field_of(second)->request_vote(Rules::index(Rules::DEFENSE));
+    ASSERT_TRUE(loop.until([&] { return h->ballots.size() == 2; }));
+    EXPECT_EQ(h->ballots.at(1), Rules::index(Rules::DEFENSE));
+    EXPECT_EQ(h->ballots.at(2), Rules::index(Rules::DEFENSE));
+    h->vote_end = 1;  // the vote's time is up
+    ASSERT_TRUE(loop.until([&] {
+        for (Player* p : {&host, &first, &second}) {
+            if (p->coop->epoch != epoch + 1 || p->coop->field_scenario != Rules::DEFENSE) return false;
+        }
+        return true;
+    })) << host.coop->epoch << " " << first.coop->epoch << " " << second.coop->epoch;
+    for (Player* p : {&host, &first, &second})
+        EXPECT_TRUE(p->coop->online) << "the room goes on";
+    EXPECT_EQ(process.stop(), 0) << process.stderr_text();
+}
+
+}  // namespace
+}  // namespace coop_e2e
