@@ -33,6 +33,7 @@
 #include "engine/scene/main_loop.h"
 #include "game/battle/battle_scenes.h"
 #include "game/combat/combat_scenes.h"
+#include "game/flanders/flanders_scenes.h"
 #include "game/labs/lab_scenes.h"
 #include "game/trials/trials_scenes.h"
 #include "game/shell/screens/boot.h"
@@ -83,6 +84,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     qrv::shell::register_shell_scenes(game.registry());
     qrv::combat::register_combat_scenes(game.registry());
     qrv::battle::register_battle_scenes(game.registry());
+    qrv::flanders::register_flanders_scenes(game.registry());
     qrv::trials::register_trials_scenes(game.registry());
     qrv::labs::register_lab_scenes(game.registry());
     // The window exists before the session, which fits it to the screen when it starts.

@@ -142,6 +142,11 @@ std::vector<Vector2i> DepotPaths::route(AStarGrid2D& grid, const std::vector<int
     return grid.get_id_path(from, to);
 }
 
+std::vector<Vector2i> DepotPaths::enemy_route(Vector2i from, Vector2i to) {
+    update_paths();
+    return route(paths, regions_, from, to);
+}
+
 void DepotPaths::update_paths() {
     if (paths_dirty) rebuild_paths();
 }

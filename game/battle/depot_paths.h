@@ -83,6 +83,9 @@ class DepotPaths {
     // The nearest free enemy cell within three cells of the point's, or (-1, -1).
     Vector2i nearest_path_cell(Vector2 point);
     Vector2 path_point(Vector2i cell) const;
+    // The enemy grid's route between two of its cells (both ends included), rebuilding the grid
+    // first when it is marked; empty when no route joins them.
+    std::vector<Vector2i> enemy_route(Vector2i from, Vector2i to);
     // Adds one collision polygon to `body` (by default "Blockers") from points in `owner`'s
     // coordinates, each moved by `offset` first.
     void add_footprint(Node2D& owner, const std::vector<Vector2>& points, StaticBody2D* body = nullptr,

@@ -30,6 +30,7 @@
 #include "game/trials/field_network.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
+#include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
 #include "game/trials/wave_defense.h"
@@ -83,7 +84,8 @@ bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     // Online trials join when the trials replication does; until then they keep the stand-in's
     // common online round.
     return t && t->built &&
-           (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::MASS_ASSAULT || t->scenario == Rules::DEFENSE);
+           (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::MASS_ASSAULT ||
+            t->scenario == Rules::DEATH_RUN || t->scenario == Rules::DEFENSE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -299,6 +301,7 @@ void FieldBattle::_ready() {
     h->whistle_pressed.connect(this, [this] { request_whistle(); });
     h->recruit_pressed.connect(this, [this](int amount) { request_recruit(amount); });
     h->leave_pressed.connect(this, [this] { back(); });
+    h->trip_pressed.connect(this, [this] { request_trip(); });
     round.bind_end_screen(result(), result_title(), restart());
     if (online)
         if (Control* shortcut = get_node_as<Control>(std::string(CONTENT) + "/Shortcut")) shortcut->hide();
@@ -328,6 +331,13 @@ void FieldBattle::_ready() {
             cam->set_runner(player());
         }
         cam->snap_to_runner();
+        if (scenario == Rules::DEATH_RUN && mode) {
+            // The start line in view; the camera takes the player at the whistle.
+            cam->world_bounds = mode->camera_bounds().value_or(CAMERA_BOUNDS);
+            cam->set_runner(nullptr);
+            cam->set_position(spawn_point(0, 1) + Vector2{50.0f, -44.0f});
+            if (auto* controls = get_node_as<shell::MobileControls>("MobileControls")) controls->show_weapons = false;
+        }
     }
     started = t->started_at_entry;
     if (Runner* p = player()) player_start_ = p->get_global_position();
@@ -355,6 +365,7 @@ void FieldBattle::build_scenario() {
     // Every other trial makes and builds its mode here as it joins.
     if (scenario == Rules::OFFENSE) layout_offense();
     if (scenario == Rules::MASS_ASSAULT) mode = std::make_unique<WallBattle>(*this);
+    if (scenario == Rules::DEATH_RUN) mode = std::make_unique<Race>(*this);
     if (scenario == Rules::DEFENSE) mode = std::make_unique<WaveDefense>(*this);
     if (mode) mode->build();
     if (scenario == Rules::DEFENSE) connect_defense();
@@ -485,6 +496,24 @@ void FieldBattle::play_whistle() {
     });
 }
 
+Race* FieldBattle::race() const {
+    return scenario == Rules::DEATH_RUN ? dynamic_cast<Race*>(mode.get()) : nullptr;
+}
+
+void FieldBattle::request_trip() {
+    Race* r = race();
+    Runner* me = player();
+    const Coop* coop = Coop::of(this);
+    const int seat = coop ? coop->seat : 0;
+    if (!r || !online_ready || !started || round.finished() || !me || me->vitals.downed()) return;
+    if (seat < 0 || seat >= Race::RACER_COUNT || r->trips[size_t(seat)] > 0.0f) return;
+    if (simulates_battle()) {
+        r->trip(seat);
+    } else if (FieldNetwork* net = network()) {
+        net->send_command(Variant("trip"));
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Input
 
@@ -507,6 +536,9 @@ void FieldBattle::_unhandled_input(InputEvent& event) {
     } else if (code == Key::SPACE && scenario == Rules::MASS_ASSAULT) {
         if (tree) tree->set_input_as_handled();
         request_whistle();
+    } else if (code == Key::E && scenario == Rules::DEATH_RUN) {
+        if (tree) tree->set_input_as_handled();
+        request_trip();
     }
 }
 

@@ -52,6 +52,7 @@ namespace qrv::trials {
 
 class Ground;
 class Hud;
+class Race;
 class TrialMode;
 class WallBattle;
 class WaveDefense;
@@ -89,7 +90,7 @@ class FieldBattle : public Node2D,
         {shell::Rules::DEFENSE, true, true, Terrain::MODE, Seats::HUMANS, -313.0f},
         {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
         {shell::Rules::ARCADE, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
-        {shell::Rules::DEATH_RUN, false, false, Terrain::MODE, Seats::RACERS, 0.0f},
+        {shell::Rules::DEATH_RUN, true, false, Terrain::MODE, Seats::RACERS, 0.0f},
     }};
     // The row of a trial of this scene, or null.
     static const Trial* trial(shell::Rules::Scenario scenario);
@@ -241,6 +242,10 @@ class FieldBattle : public Node2D,
     // The mass assault's order row: shown while the squad may act and the trial runs, the recruit
     // buttons off while the armies are full.
     void update_orders();
+    // The death run's trip for this peer's seat (the E key and the HUD's button).
+    void request_trip();
+    // The running death run, or null.
+    Race* race() const;
     void play_whistle();
     void update_companions();
     combat::Runner* nearest_human(Vector2 to) const;

@@ -16,6 +16,7 @@
 #include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
+#include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
 
@@ -51,7 +52,8 @@ void FieldBattle::build_squad() {
         Runner* fighter = add_fighter(BLUE, spawn_point(seat, seats), name, true);
         if (!fighter) continue;
         if (scenario != Rules::ARCADE) {
-            const int loadout = size_t(seat) < loadouts.size() ? loadouts[size_t(seat)] : 0;
+            int loadout = size_t(seat) < loadouts.size() ? loadouts[size_t(seat)] : 0;
+            if (Race* r = race()) loadout = r->loadout(seat);
             fighter->set_campaign_role(loadout);
             fighter->enable_rig_art();
         }
@@ -59,6 +61,7 @@ void FieldBattle::build_squad() {
         fighter->remote_controlled = seat != own;
         fighter->bot_controlled = seat >= humans;
         fighter->weapons_enabled = armed;
+        if (Race* r = race()) r->prepare(*fighter, seat);
         fighter->died.connect(this, [this, seat] { on_squad_died(seat); });
         fighter_ids_.push_back(fighter->get_instance_id());
         if (fighter->bot_controlled && sim && armed && bots) {

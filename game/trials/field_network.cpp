@@ -17,6 +17,7 @@
 #include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/hud.h"
+#include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wave_defense.h"
 
@@ -124,8 +125,8 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             f->request_recruit(command.amount, sender);
             break;
         case FieldCommand::Kind::TRIP:
-            // Their trials take them as they join; until then nothing here acts on them.
-            if (!live) return;
+            if (!live || !f->race()) return;
+            f->race()->trip(sender);
             break;
         case FieldCommand::Kind::VOTE:
             if (!f->cast_vote(sender, command.trial)) return;
@@ -327,6 +328,7 @@ SnapshotRecord FieldNetwork::write_snapshot() {
     out.set("field", Variant(f->round_snapshot()));
     if (f->mode)
         if (std::string_view key = f->mode->snapshot_key(); !key.empty()) out.set(key, f->mode->snapshot());
+    if (f->race()) out.set("drops", Variant(drops_snapshot()));
     return out;
 }
 
@@ -344,6 +346,7 @@ void FieldNetwork::apply_snapshot(const Dictionary& state) {
     apply_troops(entry(state, "troops"));
     apply_terrain(state.has(Variant("terrain")) ? entry(state, "terrain") : Variant(Array{}));
     apply_visuals(state);
+    if (f->race()) apply_drops(state.has(Variant("drops")) ? entry(state, "drops") : Variant(Dictionary{}));
     if (f->mode && !f->defense())
         if (std::string_view key = f->mode->snapshot_key(); !key.empty())
             f->mode->apply_snapshot(entry(state, std::string(key).c_str()));

@@ -1,5 +1,7 @@
 #include "game/trials/hud.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,7 +14,10 @@
 #include "engine/ui/panel_container.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/shell/core/rules.h"
+#include "game/shell/screens/mobile_controls.h"
 #include "game/shell/screens/platform_buttons.h"
+#include "game/trials/race_progress.h"
+#include "game/trials/trip_button.h"
 
 namespace qrv::trials {
 
@@ -76,6 +81,7 @@ void Hud::setup(Rules::Scenario scenario) {
         whistle->set_h_size_flags(Control::SIZE_SHRINK_BEGIN);
         whistle->pressed.connect(this, [this] { whistle_pressed.emit(); });
     }
+    if (scenario == Rules::DEATH_RUN) setup_race(*root);
 
     // A touch device and the browser page leave through their own corner buttons.
     const shell::PlatformButtons::Device& device =
@@ -92,6 +98,45 @@ void Hud::setup(Rules::Scenario scenario) {
     leave->set_offset(SIDE_TOP, LEAVE_TOP);
     leave->set_offset(SIDE_BOTTOM, LEAVE_BOTTOM);
     leave->pressed.connect(this, [this] { leave_pressed.emit(); });
+}
+
+void Hud::setup_race(Control& root) {
+    objective->add_theme_font_size_override("font_size", 13);
+    metrics->add_theme_font_size_override("font_size", 12);
+    race_progress = root.add_child(std::make_unique<RaceProgress>());
+    race_progress->set_anchor(SIDE_LEFT, 0.0f);
+    race_progress->set_anchor(SIDE_RIGHT, 1.0f);
+    race_progress->set_anchor(SIDE_TOP, 0.0f);
+    race_progress->set_anchor(SIDE_BOTTOM, 0.0f);
+    race_progress->set_offset(SIDE_LEFT, 320.0f);
+    race_progress->set_offset(SIDE_RIGHT, -176.0f);
+    race_progress->set_offset(SIDE_TOP, 14.0f);
+    race_progress->set_offset(SIDE_BOTTOM, 55.0f);
+
+    SceneTree* tree = get_tree();
+    const shell::PlatformButtons::Device& device = shell::PlatformButtons::device_of(tree ? tree->game() : nullptr);
+    bool touch = shell::PlatformButtons::wants_touch(device);
+    if (Node* battle = get_parent())
+        if (auto* controls = battle->get_node_as<shell::MobileControls>("MobileControls"); controls && controls->is_enabled())
+            touch = true;
+    auto button = std::make_unique<TripButton>();
+    button->touch_mode = touch;
+    trip_button = root.add_child(std::move(button));
+    for (Side side : {SIDE_LEFT, SIDE_RIGHT, SIDE_TOP, SIDE_BOTTOM}) trip_button->set_anchor(side, 1.0f);
+    trip_button->set_offset(SIDE_LEFT, touch ? -132.0f : -113.0f);
+    trip_button->set_offset(SIDE_TOP, touch ? -124.0f : -105.0f);
+    trip_button->set_offset(SIDE_RIGHT, touch ? -28.0f : -37.0f);
+    trip_button->set_offset(SIDE_BOTTOM, touch ? -28.0f : -37.0f);
+    trip_button->pressed.connect(this, [this] { trip_pressed.emit(); });
+}
+
+void Hud::update_trip(double left, bool available, double delta) {
+    if (!std::isfinite(left)) left = 0.0;
+    if (left > displayed_trip_time + TRIP_JUMP)
+        displayed_trip_time = left;
+    else
+        displayed_trip_time = std::max(left, displayed_trip_time - (std::isfinite(delta) ? delta : 0.0));
+    if (trip_button) trip_button->update_state(displayed_trip_time, available);
 }
 
 }  // namespace qrv::trials

@@ -23,6 +23,9 @@ class PanelContainer;
 
 namespace qrv::trials {
 
+class RaceProgress;
+class TripButton;
+
 class Hud : public CanvasLayer {
   public:
     static constexpr int LAYER = 9;
@@ -47,6 +50,9 @@ class Hud : public CanvasLayer {
 
     // Builds the layer for a trial; once, right after the layer joined the controller.
     void setup(shell::Rules::Scenario scenario);
+    // The death run's trip cooldown, every frame: a jump up shows at once, a small correction is
+    // absorbed by the count-down.
+    void update_trip(double left, bool available, double delta);
 
     Signal<int> recruit_pressed;
     Signal<> whistle_pressed;
@@ -67,6 +73,11 @@ class Hud : public CanvasLayer {
     Button* whistle = nullptr;
     // Null on a touch device and in the browser, which have their own way out.
     Button* leave = nullptr;
+    // The death run's race strip and trip button; null in the other trials.
+    RaceProgress* race_progress = nullptr;
+    TripButton* trip_button = nullptr;
+    double displayed_trip_time = 0.0;
+    static constexpr double TRIP_JUMP = 0.18;
 
     // ---- The defense's shop ----
     static constexpr int SHOP_ORDERS = 13;
@@ -126,6 +137,7 @@ class Hud : public CanvasLayer {
 
   private:
     void build_shop();
+    void setup_race(Control& root);
     bool built_ = false;
     int placing_ = -1;
     double notice_left_ = 0.0;

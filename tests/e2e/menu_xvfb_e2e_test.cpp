@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/render/image.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
 #include "engine/ui/option_button.h"
@@ -480,6 +482,100 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(game_process.running());
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+}
+
+// "Кампания" → the map picker's "Поля Фландрии" → "Играть с ИИ": the Flanders map opens with its
+// briefing over the first crossing (river water on screen, its trees planted; the picture is kept
+// under build/xvfb_pictures/), Escape skips the briefing,
+// D walks the fighter and Escape leaves the battle.
+TEST_F(MenuXvfbTest, TheMapPickersFlandersFieldsOpensTheMapAndTheFighterWalks) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(0)));
+    menu->choose_mode(0);
+    frames(2);
+    qrv::OptionButton* picker = menu->map_picker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->is_visible_in_tree());
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t fields = picker->get_item_index(1);
+    ASSERT_GE(fields, 0);
+    ASSERT_EQ(list->get_item_text(fields), "Поля Фландрии");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(fields).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(fields);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Flanders map FlandersBattle started: solo, seat 0 of 1 humans"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    {
+        const std::string text = read_text(log);
+        EXPECT_EQ(text.find("Stand-in scene scenes/flanders_battle"), std::string::npos);
+        const std::string started = "Flanders map FlandersBattle started: solo, seat 0 of 1 humans; ";
+        EXPECT_GT(std::atoi(text.c_str() + text.find(started) + started.size()), 0) << "trees planted";
+    }
+    // The briefing looks at the first crossing: a good part of the window is river water.
+    std::this_thread::sleep_for(1500ms);
+    const fs::path shot = dir / "flanders.png";
+    std::optional<std::string> import_path = find_program("import");
+    if (import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+        std::ifstream in(shot, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        qrv::Image picture;
+        ASSERT_TRUE(picture.load_png_from_buffer(bytes));
+        picture.convert(qrv::Image::Format::RGBA8);
+        int water = 0, samples = 0;
+        for (int y = 0; y < picture.get_height(); y += 4)
+            for (int x = 0; x < picture.get_width(); x += 4) {
+                const qrv::Color c = picture.get_pixel(x, y);
+                ++samples;
+                if (c.b > 0.3f && c.b > c.r + 0.12f && c.b + 0.05f >= c.g) ++water;
+            }
+        EXPECT_GT(water, samples / 50) << "river water on screen";
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "flanders_briefing.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    // Escape skips the briefing, D walks, Escape leaves.
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    const std::string stood = "Flanders: the map closes; the fighter stood ";
+    ASSERT_TRUE(wait_for(stood)) << read_text(log);
+    const std::string text = read_text(log);
+    const int walked = std::atoi(text.c_str() + text.find(stood) + stood.size());
+    EXPECT_GT(walked, 40) << text;
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
 }
 
 }  // namespace

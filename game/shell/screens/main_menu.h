@@ -92,6 +92,7 @@ class MainMenu : public Control {
     OptionButton* weapon_picker() const { return weapon_picker_; }
     Button* rts_button() const { return rts_; }
     OptionButton* trial_picker() const { return trial_picker_; }
+    OptionButton* map_picker() const { return map_picker_; }
     SettingsPanel* settings_panel() const;
     // The browser build's full-screen row (null elsewhere).
     PlatformButtons* platform_buttons() const;

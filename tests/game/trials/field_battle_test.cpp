@@ -35,8 +35,8 @@ void expect_at(Vector2 world, Vector2 layout, float tolerance = 0.01f) {
     EXPECT_NEAR(got.y, layout.y, tolerance) << "layout (" << got.x << ", " << got.y << ")";
 }
 
-TEST(FieldBattleScene, TheOffenseTheMassAssaultAndTheDefenseArePlayedHereAndEveryOtherTrialKeepsItsCard) {
-    for (Rules::Scenario scenario : {Rules::ARCADE, Rules::DEATH_RUN}) {
+TEST(FieldBattleScene, TheTrialsThatJoinedArePlayedHereAndEveryOtherTrialKeepsItsCard) {
+    for (Rules::Scenario scenario : {Rules::ARCADE}) {
         SCOPED_TRACE(Rules::index(scenario));
         Trial t;
         t.start(scenario);
@@ -51,6 +51,7 @@ TEST(FieldBattleScene, TheOffenseTheMassAssaultAndTheDefenseArePlayedHereAndEver
     EXPECT_TRUE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
     EXPECT_TRUE(FieldBattle::plays(Rules::DEFENSE, false));
     EXPECT_TRUE(FieldBattle::plays(Rules::DEFENSE, true));
+    EXPECT_TRUE(FieldBattle::plays(Rules::DEATH_RUN, true));
     EXPECT_FALSE(FieldBattle::plays(Rules::ARCADE, true));
 
     Trial t;
