@@ -89,7 +89,7 @@ class FieldBattle : public Node2D,
         {shell::Rules::MASS_ASSAULT, true, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
         {shell::Rules::DEFENSE, true, true, Terrain::MODE, Seats::HUMANS, -313.0f},
         {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
-        {shell::Rules::ARCADE, false, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
+        {shell::Rules::ARCADE, true, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
         {shell::Rules::DEATH_RUN, true, false, Terrain::MODE, Seats::RACERS, 0.0f},
     }};
     // The row of a trial of this scene, or null.
@@ -264,6 +264,15 @@ class FieldBattle : public Node2D,
     // Solo: the screen that started the trial. Online: out of the match.
     void back();
 
+    // A scene of the game's registry, or null (logged) when it has none of that name.
+    std::unique_ptr<Node> instance(std::string_view scene) const;
+    // The running arcade march, or null.
+    class ArcadeMarch* march() const;
+    static constexpr const char* NEXT_TRIAL_FORMAT = "Следующее испытание · %s";
+    // Solo, after the arcade march: opens the death run, once.
+    void open_next_trial();
+    void add_next_trial_button();
+
     // ---- Online: the round state and the next-trial vote ----
     static constexpr const char* VOTE_CLOCK_FORMAT = "Следующее испытание · %d с";
     static constexpr const char* VOTE_BUTTON_FORMAT = "%s   %d";
@@ -319,9 +328,9 @@ class FieldBattle : public Node2D,
     void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
 
+
   private:
     const Trial* row() const { return trial(scenario); }
-    std::unique_ptr<Node> instance(std::string_view scene) const;
     void apply_hold_rule(bool hold);
     void on_squad_died(int seat);
     void freeze_field();
@@ -343,6 +352,7 @@ class FieldBattle : public Node2D,
     ObjectId player_;
     ObjectId hud_;
     ObjectId vote_panel_;
+    bool next_trial_opened_ = false;
     ObjectId vote_clock_;
     ObjectId whistle_;
     ObjectId camera_target_;

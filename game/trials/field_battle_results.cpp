@@ -10,6 +10,7 @@
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/rules.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
@@ -118,6 +119,8 @@ void FieldBattle::update_hud() {
             char line[64];
             std::snprintf(line, sizeof line, STRONG_POINTS_FORMAT, crews_alive(), int(crew_list().size()));
             h->metrics->set_text(line);
+        } else if (ArcadeMarch* m = march()) {
+            m->update_hud(0.0);
         } else if (mode) {
             if (std::optional<std::string> m = mode->metrics()) h->metrics->set_text(*m);
         }

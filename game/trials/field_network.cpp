@@ -15,6 +15,10 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
+#include "engine/scene/input_event.h"
+#include "game/battle/battle_input.h"
+#include "game/shell/screens/mobile_controls.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/hud.h"
 #include "game/trials/race.h"
@@ -68,6 +72,17 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
             std::vector<Runner*> seats = f->squad();
             if (size_t(sender) >= seats.size() || !seats[size_t(sender)] || seats[size_t(sender)]->vitals.downed())
                 return;
+            // The march places its fighters itself: a client's row steers its column and fires its
+            // officer's revolver with the row's own trigger flags.
+            if (ArcadeMarch* march = f->march()) {
+                if (!is_live || f->battle_finished()) return;
+                const std::optional<battle::BattleInput> row =
+                    battle::BattleInput::decode(data, session->epoch, ArcadeMarch::CAMERA_BOUNDS);
+                if (!row) return;
+                march->set_remote_input(sender, row->move);
+                march->set_remote_fire(sender, row->aim, row->fire_held, row->tap_shot);
+                return;
+            }
         }
         CoopBattle::receive(kind, data, sender);
         return;
@@ -85,6 +100,23 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
         return;
     }
     CoopBattle::receive(kind, data, sender);
+}
+
+void FieldNetwork::_unhandled_input(InputEvent& event) {
+    Coop* session = Coop::of(this);
+    FieldBattle* f = field();
+    // A client's click in the march queues its officer's shot; the base would drop it, the march's
+    // fighters having no weapons of their own.
+    if (session && f && !session->authority && f->march() && is_live && !f->battle_finished() &&
+        event.is_action_pressed("fire") && !event.is_echo()) {
+        if (Runner* own = f->player(); own && !own->vitals.downed()) {
+            last_aim = shell::MobileControls::world_aim(*f);
+            queued_fire = true;
+            if (SceneTree* tree = get_tree()) tree->set_input_as_handled();
+            return;
+        }
+    }
+    CoopBattle::_unhandled_input(event);
 }
 
 void FieldNetwork::send_command(const Variant& command) {
@@ -193,6 +225,14 @@ Array FieldNetwork::troop_page() {
     return page;
 }
 
+void FieldNetwork::take_march_stride(Runner& marcher, const Array& pose_row) {
+    if (pose_row.size() != 12 || integral_value(pose_row[7]) != 3) return;
+    const std::optional<int64_t> frame = integral_value(pose_row[8]);
+    if (!frame) return;
+    marcher.movement.stride = float(std::clamp<int64_t>(*frame, 0, 2));
+    marcher.sync_rig_art();
+}
+
 void FieldNetwork::apply_troops(const Variant& value) {
     FieldBattle* f = field();
     if (!f) return;
@@ -225,6 +265,7 @@ void FieldNetwork::apply_troops(const Variant& value) {
                 if (Relay::BRITISH_WEAPONS[size_t(role)] == *row.weapon) t->set_campaign_role(role);
         }
         apply_pose(t, Variant(row.pose));
+        if (f->march() && t->team == FieldBattle::BLUE) take_march_stride(*t, row.pose);
         t->set_visible(row.visible);
         troop_seen.insert(row.name);
     }
@@ -342,6 +383,11 @@ void FieldNetwork::apply_snapshot(const Dictionary& state) {
     if (!fighters || fighters->size() != f->squad().size() || !crews || crews->size() != f->crew_list().size())
         return;
     apply_fighters(*fighters, state);
+    if (f->march()) {
+        const std::vector<Runner*> seats = f->squad();
+        for (size_t i = 0; i < fighters->size() && i < seats.size(); ++i)
+            if (const Array* row = (*fighters)[i].get_if<Array>(); row && seats[i]) take_march_stride(*seats[i], *row);
+    }
     apply_crews(*crews);
     apply_troops(entry(state, "troops"));
     apply_terrain(state.has(Variant("terrain")) ? entry(state, "terrain") : Variant(Array{}));

@@ -19,6 +19,7 @@ class GridContainer;
 class Control;
 class Label;
 class PanelContainer;
+class ProgressBar;
 }  // namespace qrv
 
 namespace qrv::trials {
@@ -35,6 +36,9 @@ class Hud : public CanvasLayer {
     static constexpr const char* TITLE_COLOR = "#edcd8b";
     static constexpr const char* METRICS_COLOR = "#a3c7be";
     static constexpr int TITLE_SIZE = 20;
+    static constexpr const char* MARCH_TRACK = "#34453c";
+    static constexpr const char* MARCH_FILL = "#edcd8b";
+    static constexpr Vector2 MARCH_BAR_SIZE{252.0f, 8.0f};
     static constexpr const char* LEAVE_TEXT = "К испытаниям";
     // Offsets from the top-right corner: left, top, right, bottom.
     static constexpr float LEAVE_LEFT = -157.0f, LEAVE_TOP = 14.0f, LEAVE_RIGHT = -14.0f, LEAVE_BOTTOM = 56.0f;
@@ -66,6 +70,8 @@ class Hud : public CanvasLayer {
     Label* metrics = nullptr;
     PanelContainer* panel = nullptr;
     BoxContainer* rows = nullptr;
+    // The arcade march's time at full strength, 0 to 1; null in the other trials.
+    ProgressBar* march_progress = nullptr;
     // The mass assault's recruit buttons (one per amount of RECRUIT_COUNTS) and attack button; null
     // in other trials.
     BoxContainer* orders = nullptr;

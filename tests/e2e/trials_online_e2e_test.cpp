@@ -10,6 +10,7 @@
 #include "engine/audio/null_audio_backend.h"
 #include "engine/input/input.h"
 #include "engine/ui/box_container.h"
+#include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/battle/battle_scenes.h"
 #include "game/combat/combat_scenes.h"
@@ -22,6 +23,7 @@
 #include "game/trials/field_network.h"
 #include "game/trials/hud.h"
 #include "game/trials/trials_scenes.h"
+#include "game/trials/wall_battle.h"
 
 namespace coop_e2e {
 namespace {
@@ -129,6 +131,68 @@ TEST(TrialsOnline, AHostAndTwoClientsPlayTheOffenseAndVoteOnThroughTheRelayProce
     })) << host.coop->epoch << " " << first.coop->epoch << " " << second.coop->epoch;
     for (Player* p : {&host, &first, &second})
         EXPECT_TRUE(p->coop->online) << "the room goes on";
+    EXPECT_EQ(process.stop(), 0) << process.stderr_text();
+}
+
+// The mass assault online: the client's "+25" and "В атаку" reach the host, the host's full
+// armies reach the client page by page, and the host's attack order plays the whistle there.
+TEST(TrialsOnline, TheMassAssaultsArmiesAndOrdersCrossTheRelayProcess) {
+    relay_e2e::RelayProcess process;
+    const uint16_t port = relay_e2e::start_on_free_port(process);
+    ASSERT_TRUE(process.ready()) << process.ready_line();
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";
+
+    Player host("host"), guest("guest");
+    for (Player* p : {&host, &guest}) {
+        p->env["PELLIDOR_COOP_URL"] = url;
+        install_trials(*p);
+        p->coop->field_scenario = Rules::MASS_ASSAULT;
+    }
+    Loop loop{{&host, &guest}, {}};
+    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    guest.coop->begin("join", 1, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
+    host.coop->start_room();
+    ASSERT_TRUE(loop.until([&] { return live(host) && live(guest); }))
+        << host.coop->status << " / " << guest.coop->status;
+    FieldBattle* h = field_of(host);
+    FieldBattle* g = field_of(guest);
+    ASSERT_TRUE(h && g);
+    ASSERT_NE(h->wall_battle(), nullptr);
+    ASSERT_NE(g->hud()->orders, nullptr);
+    ASSERT_TRUE(loop.until([&] { return g->troopers().size() == 20 && g->hud()->orders->is_visible(); }));
+
+    // The guest's "+25" is a request the host carries out for both armies.
+    g->hud()->recruit_buttons[2]->pressed.emit();
+    ASSERT_TRUE(loop.until([&] { return h->wall_battle()->army_count == 35; })) << h->wall_battle()->army_count;
+    ASSERT_TRUE(loop.until([&] { return g->troopers().size() == 70; })) << g->troopers().size();
+
+    // Full armies: 600 troopers reach the guest over pages of 256.
+    while (h->wall_battle()->recruit(25, true) > 0) {
+    }
+    ASSERT_EQ(h->troopers().size(), size_t(2 * qrv::trials::WallBattle::MAX_ARMY));
+    ASSERT_TRUE(loop.until([&] { return g->troopers().size() == h->troopers().size(); }, std::chrono::seconds(30)))
+        << g->troopers().size();
+    int british = 0;
+    for (qrv::combat::Runner* t : g->troopers()) british += t->team == 0 ? 1 : 0;
+    EXPECT_EQ(british, qrv::trials::WallBattle::MAX_ARMY);
+    ASSERT_TRUE(loop.until([&] {
+        for (qrv::Button* b : g->hud()->recruit_buttons)
+            if (!b->is_disabled()) return false;
+        return true;
+    })) << "the guest's buttons show the full armies";
+
+    // The guest's order sends the armies; the host's count comes back and the whistle plays there.
+    EXPECT_EQ(g->whistle(), nullptr);
+    g->hud()->whistle->pressed.emit();
+    ASSERT_TRUE(loop.until([&] { return h->wall_battle()->attack_orders == 1 && h->started; }));
+    ASSERT_TRUE(loop.until([&] { return g->wall_battle()->attack_orders == 1; }));
+    EXPECT_NE(g->whistle(), nullptr);
+    ASSERT_TRUE(loop.until([&] { return g->started; }));
+
+    host.coop->leave_battle();
+    guest.coop->leave_battle();
     EXPECT_EQ(process.stop(), 0) << process.stderr_text();
 }
 

@@ -26,6 +26,10 @@ uniform bool defense_map = false;
 uniform vec4 poppy_field = vec4(0.0);
 uniform vec4 flower_field = vec4(0.0);
 uniform bool terrain_mesh_uv = false;
+// Under a mesh ground drawn above the water: cell rectangles (lowest u, v, highest u, v) left open,
+// such as footbridge decks drawn beneath it.
+uniform vec4 mesh_hole_a = vec4(0.0);
+uniform vec4 mesh_hole_b = vec4(0.0);
 uniform bool artillery_ground = false;
 uniform sampler2D artillery_damage;
 uniform vec4 artillery_bounds = vec4(0.0);
@@ -306,6 +310,11 @@ void main() {
         if (campaign) bank = min(bank, abs(c.x - river_center(c.y, 1)) - half_width(c.y, 1));
     }
 
+    // A mesh ground lies above its water and decks: it leaves them open.
+    if (terrain_mesh_uv && (bank < 0.0 || (has_area(mesh_hole_a) && rect_distance(c, mesh_hole_a) < 0.0) ||
+                            (has_area(mesh_hole_b) && rect_distance(c, mesh_hole_b) < 0.0)))
+        discard;
+
     // Wet hollows in the open field.
     if (!terrain_mesh_uv) col = field(col, pixel, c);
 
@@ -351,5 +360,7 @@ void main() {
         }
     }
 
-    frag_color = vec4(col, tile.a) * v_color;
+    // A mesh ground's vertex colour is its relief light, 0.5 for level ground.
+    if (terrain_mesh_uv) frag_color = vec4(col * min(v_color.rgb * 2.0, vec3(1.6)), v_color.a);
+    else frag_color = vec4(col, tile.a) * v_color;
 }

@@ -9,6 +9,7 @@
 #include "game/combat/depot_camera.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
+#include "game/trials/wall_battle.h"
 #include "offscreen_renderer.h"
 #include "game/combat/render_checks.h"
 #include "trials_fixture.h"
@@ -53,6 +54,57 @@ TEST(FieldBattleRender, TheOffenseFromThePlayersCameraAndUpTheField) {
     Image front = t.renderer->capture_screen();
     testing_support::save_picture(front, "field_battle", "offense_front");
     EXPECT_GT(colour_count(front), 40u);
+}
+
+// Pixels near a palette ramp (within a small distance of any of its colours).
+size_t near_ramp(const Image& shot, std::initializer_list<const char*> ramp, Rect2i area) {
+    std::vector<Color> colours;
+    for (const char* c : ramp) colours.push_back(Color::html(c));
+    size_t n = 0;
+    for (int y = area.position.y; y < area.position.y + area.size.y; ++y)
+        for (int x = area.position.x; x < area.position.x + area.size.x; ++x) {
+            const Color p = shot.get_pixel(x, y);
+            for (const Color& c : colours)
+                if (std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < 0.06f) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+TEST(FieldBattleRender, TheMassAssaultBothArmiesAtTheFord) {
+    std::unique_ptr<Renderer> owned = testing_support::offscreen_renderer({1280, 720});
+    if (!owned) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
+    trials_test::TrialSetup setup;
+    setup.drawing = std::move(owned);
+    trials_test::Trial t(std::move(setup));
+    t.start(shell::Rules::MASS_ASSAULT);
+    FieldBattle* b = t.battle();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->wall_battle(), nullptr);
+    while (b->wall_battle()->army_count < 110) ASSERT_GT(b->wall_battle()->recruit(25, true), 0);
+    t.steps(20);
+    Image lines = t.renderer->capture_screen();
+    testing_support::save_picture(lines, "field_battle", "mass_assault_lines");
+    t.key(Key::SPACE);
+    t.seconds(1.8);
+    Image ford = t.renderer->capture_screen();
+    testing_support::save_picture(ford, "field_battle", "mass_assault_ford");
+    EXPECT_GT(colour_count(ford), 40u);
+    const Rect2i whole{{0, 120}, {1280, 600}};
+    // Khaki against field grey: both armies show in their own cloth.
+    const size_t khaki = near_ramp(ford, {"#5e5532", "#857a48", "#a89c63"}, whole);
+    const size_t grey = near_ramp(ford, {"#4a5046", "#68705f", "#8a9180"}, whole);
+    EXPECT_GT(khaki, 400u);
+    EXPECT_GT(grey, 400u);
+
+    // Close on the British at the water: riflemen, not boxes.
+    b->camera()->zoom_by(3.0f, {std::nanf(""), 0.0f});
+    b->camera()->set_position(Ground::project({-60.0f, 0.0f}));
+    t.steps(20);
+    Image close = t.renderer->capture_screen();
+    testing_support::save_picture(close, "field_battle", "mass_assault_close");
 }
 
 }  // namespace

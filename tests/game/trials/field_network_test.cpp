@@ -12,6 +12,7 @@
 #include "engine/ui/label.h"
 #include "game/shell/core/relay.h"
 #include "game/trials/hud.h"
+#include "game/trials/wall_battle.h"
 #include "trials_fixture.h"
 
 namespace {
@@ -152,6 +153,23 @@ TEST(FieldNetwork, InputBeforeTheStartOrFromAFallenSeatIsDropped) {
     host.battle()->started = false;
     host.frame(Relay::INPUT_PACKET, input, 2);
     EXPECT_EQ(host.net()->get_inputs_applied(), taken);
+}
+
+TEST(FieldNetwork, EscapeOnlineLeavesTheMatchOnceWithTheSessionsStatus) {
+    for (int seat : {0, 1}) {
+        SCOPED_TRACE(seat == 0 ? "host" : "client");
+        Peer peer(seat);
+        go_live(peer, {});
+        int changes = 0;
+        peer.coop->status_changed.connect([&changes](const std::string&) { ++changes; });
+        peer.key(Key::ESCAPE);
+        peer.steps(2);
+        EXPECT_FALSE(peer.coop->online);
+        EXPECT_EQ(peer.coop->status, battle::CoopBattle::LEFT_TEXT);
+        EXPECT_EQ(changes, 1) << "the replication takes the key; the controller never leaves a second time";
+        EXPECT_EQ(peer.battle(), nullptr);
+        EXPECT_EQ(peer.game.tree().get_current_scene_id(), shell::Coop::MENU);
+    }
 }
 
 TEST(FieldNetwork, AClientIgnoresHostileRecords) {
@@ -365,6 +383,46 @@ TEST(FieldNetwork, AtZeroTheButtonsAreDisabledAndLateVotesRefused) {
     EXPECT_EQ(b->vote_clock()->get_text(), "Следующее испытание · 0 с");
     EXPECT_TRUE(b->vote_buttons[0]->is_disabled());
     EXPECT_FALSE(b->cast_vote(1, Rules::index(Rules::DEFENSE)));
+}
+
+TEST(FieldNetwork, TheMassAssaultTakesASeatsRecruitsAFewTimesASecondAndCountsOrdersUpOnly) {
+    Peer host(0, 3, Rules::MASS_ASSAULT);
+    Peer client(1, 3, Rules::MASS_ASSAULT);
+    go_live(host, {&client});
+    trials::WallBattle* wall = host.battle()->wall_battle();
+    ASSERT_NE(wall, nullptr);
+    const Variant recruit = Variant(Array{Variant(int64_t(4)), Variant(Array{Variant("recruit"), Variant(int64_t(25))})});
+    // A flood of orders from one seat within a frame: one is taken; the other seat has its own.
+    for (int i = 0; i < 10; ++i) host.frame(Relay::REQUEST_PACKET, recruit, 1);
+    EXPECT_EQ(wall->army_count, 35);
+    host.frame(Relay::REQUEST_PACKET, recruit, 2);
+    EXPECT_EQ(wall->army_count, 60);
+    host.seconds(0.3);
+    host.frame(Relay::REQUEST_PACKET, recruit, 1);
+    EXPECT_EQ(wall->army_count, 85);
+    const Variant odd = Variant(Array{Variant(int64_t(4)), Variant(Array{Variant("recruit"), Variant(int64_t(24))})});
+    host.seconds(0.3);
+    host.frame(Relay::REQUEST_PACKET, odd, 1);
+    EXPECT_EQ(wall->army_count, 85) << "only the buttons' amounts";
+
+    // The attack order count: a client takes only a higher int, and plays the whistle for it.
+    trials::WallBattle* seen = client.battle()->wall_battle();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(client.battle()->troopers().size() > 0);
+    for (const Variant& v : {Variant("3"), Variant(2.0), Variant(int64_t(-1)), Variant(int64_t(0)),
+                             Variant(int64_t(1) << 40)}) {
+        seen->apply_snapshot(v);
+        EXPECT_EQ(seen->attack_orders, 0);
+        EXPECT_EQ(client.battle()->whistle(), nullptr);
+    }
+    host.frame(Relay::REQUEST_PACKET, Variant(Array{Variant(int64_t(4)), Variant("whistle")}), 1);
+    EXPECT_EQ(wall->attack_orders, 1);
+    client.frame(Relay::SNAPSHOT_PACKET, Variant(host.net()->snapshot()), 0);
+    EXPECT_EQ(seen->attack_orders, 1);
+    EXPECT_NE(client.battle()->whistle(), nullptr);
+    EXPECT_TRUE(client.battle()->started);
+    EXPECT_TRUE(client.battle()->troopers().empty() == false);
+    EXPECT_EQ(seen->troops.size(), 0u) << "a client recruits nobody of its own";
 }
 
 }  // namespace
