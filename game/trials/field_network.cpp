@@ -105,6 +105,15 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
 void FieldNetwork::_unhandled_input(InputEvent& event) {
     Coop* session = Coop::of(this);
     FieldBattle* f = field();
+    if (f && f->defense()) {
+        const auto* key = event.as<InputEventKey>();
+        const bool escape = event.is_action(battle::BattleRound::CANCEL_ACTION) ||
+                            (key && (key->keycode == Key::ESCAPE || key->physical_keycode == Key::ESCAPE));
+        Hud* h = f->hud();
+        // The shop's Escape and the placement's fire and Escape are the controller's.
+        if (escape && h && h->shop_open()) return;
+        if (f->build_order >= 0 && (escape || event.is_action("fire"))) return;
+    }
     // A client's click in the march queues its officer's shot; the base would drop it, the march's
     // fighters having no weapons of their own.
     if (session && f && !session->authority && f->march() && is_live && !f->battle_finished() &&
@@ -165,20 +174,6 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             break;
     }
     ++commands_taken_;
-}
-
-void FieldNetwork::_unhandled_input(InputEvent& event) {
-    FieldBattle* f = field();
-    if (f && f->defense()) {
-        const auto* key = event.as<InputEventKey>();
-        const bool escape = event.is_action(battle::BattleRound::CANCEL_ACTION) ||
-                            (key && (key->keycode == Key::ESCAPE || key->physical_keycode == Key::ESCAPE));
-        Hud* h = f->hud();
-        // The shop's Escape and the placement's fire and Escape are the controller's.
-        if (escape && h && h->shop_open()) return;
-        if (f->build_order >= 0 && (escape || event.is_action("fire"))) return;
-    }
-    CoopBattle::_unhandled_input(event);
 }
 
 Array FieldNetwork::troop_page() {
