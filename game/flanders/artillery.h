@@ -27,8 +27,8 @@
 #include "engine/render/texture2d.h"
 #include "game/battle/battle_round.h"
 #include "game/battle/battlefield.h"
+#include "game/flanders/artillery_rows.h"
 #include "game/flanders/tree_art.h"
-#include "game/shell/core/row_fields.h"
 
 namespace qrv {
 class Button;
@@ -112,35 +112,13 @@ class Artillery : public Node2D, public battle::Battlefield {
         double order = 0.0;  // the barrage's planning key
     };
 
-    // A player's row: where the host has it and how it moves.
-    struct PlayerRow {
-        Vector2 position;
-        Vector2 velocity;
-    };
-    // The fire line's row: its number, its seed, its shells fired, whether it runs.
-    struct FireLineRow {
-        int64_t number = 0;
-        int64_t seed = 0;
-        int64_t hits = 0;
-        bool active = false;
-    };
-    static constexpr double POINT_LIMIT = 100000.0;
-    static constexpr int64_t SEED_LIMIT = 4294967295;
-    static constexpr std::array<shell::RowField<PlayerRow>, 2> PLAYER_FIELDS = {{
-        shell::RowField<PlayerRow>::point("position", &PlayerRow::position, POINT_LIMIT),
-        shell::RowField<PlayerRow>::point("velocity", &PlayerRow::velocity, POINT_LIMIT),
-    }};
-    static constexpr std::array<shell::RowField<FireLineRow>, 4> FIRE_LINE_FIELDS = {{
-        shell::RowField<FireLineRow>::integer_field("number", &FireLineRow::number),
-        shell::RowField<FireLineRow>::whole("seed", &FireLineRow::seed, 0.0, double(SEED_LIMIT)),
-        shell::RowField<FireLineRow>::integer_field("hits", &FireLineRow::hits),
-        shell::RowField<FireLineRow>::flag_field("active", &FireLineRow::active),
-    }};
-    static shell::RowLayout<PlayerRow> player_layout() { return {PLAYER_FIELDS}; }
-    static shell::RowLayout<FireLineRow> fire_line_layout() { return {FIRE_LINE_FIELDS}; }
-    // A peer's fire-line row: four entries of types integer, integer, integer, boolean, the seed
-    // within 32 bits unsigned; else none.
-    static std::optional<FireLineRow> read_fire_line(const Variant& row);
+    // The peer rows (artillery_rows.h).
+    using PlayerRow = ArtilleryRows::PlayerRow;
+    using FireLineRow = ArtilleryRows::FireLineRow;
+    static constexpr double POINT_LIMIT = ArtilleryRows::POINT_LIMIT;
+    static shell::RowLayout<PlayerRow> player_layout() { return ArtilleryRows::player_layout(); }
+    static shell::RowLayout<FireLineRow> fire_line_layout() { return ArtilleryRows::fire_line_layout(); }
+    static std::optional<FireLineRow> read_fire_line(const Variant& row) { return ArtilleryRows::read_fire_line(row); }
 
     // ---- The plan, the line and the mask (pure) ----
     // The 50 barrage shells sorted by time, drawn from `random` (seeded SEED by the range).

@@ -77,12 +77,8 @@ Variant artillery_network::input() const {
 }
 
 bool artillery_network::accepts_snapshot(const Variant& payload) const {
-    const Array* entries = payload.get_if<Array>();
     const Artillery* r = range();
-    if (!entries || !r || entries->size() != size_t(SNAPSHOT_ENTRIES)) return false;
-    if (!finite_real((*entries)[1]) || !(*entries)[2].is<int64_t>()) return false;
-    const Array* rows = (*entries)[3].get_if<Array>();
-    return rows && rows->size() == r->players.size() && (*entries)[4].is<Array>();
+    return r && ArtilleryRows::read_snapshot(payload, r->players.size()).has_value();
 }
 
 void artillery_network::request_restart() {
@@ -148,7 +144,7 @@ void artillery_network::receive(shell::PacketKind kind, const Variant& payload, 
         }
         case shell::MatchSync::Event::SNAPSHOT:
             if (!live) go_live();
-            apply_snapshot(payload.get<Array>());
+            apply_snapshot(payload);
             return;
         case shell::MatchSync::Event::ADVANCE:
             // The round already moved to the host's new one.
@@ -158,24 +154,23 @@ void artillery_network::receive(shell::PacketKind kind, const Variant& payload, 
 }
 
 void artillery_network::take_input(int seat, const Variant& payload) {
-    const Array* items = payload.get_if<Array>();
     Artillery* r = range();
-    if (!live || !items || items->size() != 2 || !r) return;
-    const Vector2* move = (*items)[1].get_if<Vector2>();
-    if (!move || !move->is_finite()) return;
+    const std::optional<Vector2> move = ArtilleryRows::read_input(payload);
+    if (!live || !move || !r) return;
     const std::vector<combat::Runner*> fighters = r->player_list();
     if (seat < 1 || size_t(seat) >= fighters.size() || !fighters[size_t(seat)]) return;
     combat::Runner* f = fighters[size_t(seat)];
-    f->remote_direction = move->limit_length(1.0f);
+    f->remote_direction = *move;
     f->remote_time = float(REMOTE_INPUT_TIME);
 }
 
-void artillery_network::apply_snapshot(const Array& entries) {
+void artillery_network::apply_snapshot(const Variant& payload) {
     Artillery* r = range();
-    if (!r || entries.size() != size_t(SNAPSHOT_ENTRIES)) return;
-    const double clock = *finite_real(entries[1]);
-    r->apply_shells(clock, entries[2].get<int64_t>(), entries[4]);
-    const Array& rows = entries[3].get<Array>();
+    const std::optional<ArtilleryRows::Snapshot> s = r ? ArtilleryRows::read_snapshot(payload, r->players.size())
+                                                       : std::nullopt;
+    if (!s) return;
+    r->apply_shells(s->clock, s->count, *s->fire_line);
+    const Array& rows = *s->players;
     const std::vector<combat::Runner*> fighters = r->player_list();
     const std::vector<models::zombie_player_art*> arts = r->appearance_list();
     const auto layout = Artillery::player_layout();

@@ -28,7 +28,6 @@ class artillery_network : public Node {
     static constexpr double LOAD_TIMEOUT = 30.0;
     static constexpr double REMOTE_INPUT_TIME = 0.3;
     static constexpr double FOLLOW_RATE = 25.0;
-    static constexpr int SNAPSHOT_ENTRIES = 5;
     static constexpr const char* TIMEOUT_TEXT = "Не все игроки загрузили полигон.";
     static constexpr const char* RESTART = "restart";
     static constexpr const char* FIRE_LINE = "fire_line";
@@ -72,7 +71,7 @@ class artillery_network : public Node {
   private:
     Artillery* range() const;
     void go_live();
-    void apply_snapshot(const Array& entries);
+    void apply_snapshot(const Variant& payload);
     void take_input(int seat, const Variant& payload);
 
     std::unique_ptr<shell::MatchSync> sync_;

@@ -144,13 +144,4 @@ std::string Artillery::status_text(const Status& s) {
     return LAST_TEXT;
 }
 
-std::optional<Artillery::FireLineRow> Artillery::read_fire_line(const Variant& row) {
-    const Array* entries = row.get_if<Array>();
-    if (!entries || entries->size() != FIRE_LINE_FIELDS.size()) return std::nullopt;
-    for (size_t i = 0; i < 3; ++i)
-        if (!(*entries)[i].is<int64_t>()) return std::nullopt;
-    if (!(*entries)[3].is<bool>()) return std::nullopt;
-    return fire_line_layout().read(row);
-}
-
 }  // namespace qrv::flanders
