@@ -125,6 +125,7 @@ void rts::_ready() {
     if (Viewport* view = get_viewport()) {
         saved_override_ = view->get_size_2d_override();
         saved_stretch_ = view->is_size_2d_override_stretch_enabled();
+        saved_canvas_ = view->get_canvas_transform();
         saved_view_ = true;
         view_resized_ = view->size_changed.connect(this, [this] {
             layout_window();
@@ -224,6 +225,9 @@ void rts::clean_up() {
         view->size_changed.disconnect(view_resized_);
         view->set_size_2d_override_stretch(saved_stretch_);
         view->set_size_2d_override(saved_override_);
+        // The camera goes with the screen; the view would keep showing through its last transform.
+        if (camera) camera->set_enabled(false);
+        view->set_canvas_transform(saved_canvas_);
         saved_view_ = false;
     }
 }

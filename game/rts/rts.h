@@ -221,6 +221,7 @@ class rts : public Node2D {
     bool saved_view_ = false;
     Vector2i saved_override_;
     bool saved_stretch_ = false;
+    Transform2D saved_canvas_;
     Connection view_resized_;
 };
 

@@ -114,6 +114,12 @@ TEST_F(Screen, OrdersSplitBySquadAndReuseOrDetachFormations) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(screen->mode_message, "Приказ принят");
     EXPECT_TRUE(screen->marker->is_visible());
+    // A march over the river goes by a bridge: its route shows.
+    screen->order_units({u[0], u[1], u[2], u[3], u[4], u[5], u[6]}, {14.0f, -2.0f});
+    for (int i = 0; i < 6; ++i)
+        screen->advance_simulation(rts::SIM_STEP);
+    screen->routes->queue_redraw();
+    EXPECT_FALSE(screen->routes->get_draw_list().commands().empty()) << "the routes show";
 
     // The same whole squad again reuses its formation.
     screen->order_units({u[0], u[1], u[2], u[3], u[4], u[5], u[6]}, {-3.0f, 6.0f});
@@ -319,6 +325,7 @@ TEST_F(Screen, LeavingLetsGoOfEverythingAndPutsTheViewBack) {
     frame();
     EXPECT_EQ(game.tree().get_current_scene()->get_name(), "Menu");
     EXPECT_EQ(root->get_size_2d_override(), Vector2i()) << "the content scale put back";
+    EXPECT_EQ(root->get_canvas_transform(), Transform2D()) << "the menu is not seen through the camera";
 }
 
 }  // namespace
