@@ -175,6 +175,7 @@ void rts::build_world() {
 
     if (overlay) overlay->map_texture = ImageTexture::create_from_image(terrain->map_image);
     ready_world = true;
+    log_info("RTS ground ready: %d soldiers, %d trees", int(units.size()), int(terrain->tree_sites.size()));
 
     auto layer = std::make_unique<Touch>();
     layer->force_enabled = force_touch;
@@ -375,6 +376,7 @@ void rts::queue_recruits(int amount) {
     const int room = MAX_UNITS - int(units.size()) - recruit_pending;
     const int taken = std::clamp(amount, 0, std::max(room, 0));
     recruit_pending += taken;
+    if (taken > 0) log_info("RTS: %d recruits ordered", taken);
     if (taken < amount) {
         mode_message = format("Казарма полна: больше %lld бойцов не поместится", MAX_UNITS);
         if (taken > 0) mode_message = format("Заказано бойцов: %lld", taken) + " · больше не поместится";
