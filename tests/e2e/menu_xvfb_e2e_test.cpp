@@ -484,6 +484,81 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
+// "Испытания", then "Death Run" in the trial picker, then "Играть с ИИ": the countdown runs out, the
+// player runs with S and D held beside the bots off the line and E trips one of them, which the
+// game's log tells; the picture of the stumble is kept under build/xvfb_pictures/.
+TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t race = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEATH_RUN));
+    ASSERT_GE(race, 0);
+    ASSERT_EQ(list->get_item_text(race), "Death Run");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(race).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(race);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Death Run, solo, seat 0 of 1 humans", 25s)) << read_text(log);
+    ASSERT_TRUE(wait_for("Death run: the race is on", 15s)) << read_text(log);
+    // Down the course and toward the bots beside the player, asking for a trip all the while.
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "s"}));
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
+    bool tripped = false;
+    for (int i = 0; i < 40 && !tripped; ++i) {
+        ASSERT_TRUE(xdotool({"key", "--window", window_id, "e"}));
+        std::this_thread::sleep_for(60ms);
+        tripped = read_text(log).find("Death run: Игрок 1 tripped Бот ") != std::string::npos;
+    }
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "s"}));
+    EXPECT_TRUE(tripped) << read_text(log);
+    const fs::path shot = dir / "death_run.png";
+    std::optional<std::string> import_path = find_program("import");
+    if (import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "death_run_trip.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving; the fighter stood ", 10s)) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string stood = "Trials: leaving; the fighter stood ";
+    EXPECT_GT(std::atoi(text.c_str() + text.find(stood) + stood.size()), 40) << "it ran";
+    EXPECT_EQ(text.find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
 // "Кампания" → the map picker's "Поля Фландрии" → "Играть с ИИ": the Flanders map opens with its
 // briefing over the first crossing (river water on screen, its trees planted; the picture is kept
 // under build/xvfb_pictures/), Escape skips the briefing,
