@@ -12,6 +12,7 @@
 #include "game/labs/sandbox.h"
 #include "game/labs/weapon_lab.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/zombies/flanders_style_lab.h"
 
 namespace qrv::labs {
 
@@ -32,6 +33,7 @@ void register_lab_scenes(SceneRegistry& registry) {
                        [](Game&) -> std::unique_ptr<Node> { return std::make_unique<AnimationLab>(); });
     registry.set_scene(Benchmark::SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return std::make_unique<Benchmark>(); });
     qrv_march_demo::register_scene(registry);
+    zombies::flanders_style_lab::register_scenes(registry);
     for (const auto& [id, back] : STAND_INS) {
         // A lab built meanwhile keeps its own scene.
         if (registry.has_scene(id)) continue;

@@ -327,6 +327,8 @@ bool live_soldier::bakes_exactly(const MaterialRef& material) const {
         const ShaderMaterial::Parameter* p = material->get_shader_parameter(name);
         return p && std::holds_alternative<float>(*p) ? std::get<float>(*p) : fallback;
     };
+    // Inner contours read a second picture that draws every frame: never baked.
+    if (flag("arm_outline") || flag("belt_outline") || flag("tunic_outline")) return false;
     // On the texel grid every screen pixel of a texel shows the same result, so it can be worked
     // out once per texel. Read nearest, off the grid, that holds while every read lands a whole
     // number of texels away: outlines one texel wide and no water line inside a texel.

@@ -27,12 +27,14 @@
 #include "game/shell/core/rules.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/screens/mobile_controls.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_network.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -84,7 +86,7 @@ bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     // common online round.
     return t && t->built &&
            (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::MASS_ASSAULT ||
-            t->scenario == Rules::DEATH_RUN);
+            t->scenario == Rules::DEATH_RUN || t->scenario == Rules::ARCADE || t->scenario == Rules::DEFENSE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -326,6 +328,15 @@ void FieldBattle::_ready() {
             cam->set_runner(nullptr);
             cam->set_position(ASSAULT_VIEW);
             cam->widen_view(ASSAULT_WIDEN);
+        } else if (scenario == Rules::ARCADE) {
+            // A fixed camera over the road; the touch layer fires by touching the field.
+            cam->world_bounds = ArcadeMarch::CAMERA_BOUNDS;
+            cam->set_runner(nullptr);
+            cam->set_position(ArcadeMarch::CAMERA_AT);
+            if (auto* controls = get_node_as<shell::MobileControls>("MobileControls")) {
+                controls->show_weapons = false;
+                controls->touch_fire_only = true;
+            }
         } else {
             cam->set_runner(player());
         }
@@ -363,9 +374,12 @@ WallBattle* FieldBattle::wall_battle() const {
 void FieldBattle::build_scenario() {
     // Every other trial makes and builds its mode here as it joins.
     if (scenario == Rules::OFFENSE) layout_offense();
+    if (scenario == Rules::ARCADE) mode = std::make_unique<ArcadeMarch>(*this);
     if (scenario == Rules::MASS_ASSAULT) mode = std::make_unique<WallBattle>(*this);
     if (scenario == Rules::DEATH_RUN) mode = std::make_unique<Race>(*this);
+    if (scenario == Rules::DEFENSE) mode = std::make_unique<WaveDefense>(*this);
     if (mode) mode->build();
+    if (scenario == Rules::DEFENSE) connect_defense();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -515,6 +529,7 @@ void FieldBattle::request_trip() {
 // Input
 
 void FieldBattle::_unhandled_input(InputEvent& event) {
+    if (scenario == Rules::DEFENSE && defense_input(event)) return;
     SceneTree* tree = get_tree();
     const auto* key = event.as<InputEventKey>();
     const bool fresh = event.is_pressed() && !event.is_echo();
@@ -523,6 +538,11 @@ void FieldBattle::_unhandled_input(InputEvent& event) {
     if (event.is_action_pressed(BattleRound::CANCEL_ACTION) || code == Key::ESCAPE) {
         if (tree) tree->set_input_as_handled();
         back();
+        return;
+    }
+    if (scenario == Rules::ARCADE && event.is_action_pressed("fire") && simulates_battle() && started &&
+        online_ready && !round.finished()) {
+        if (ArcadeMarch* m = march()) m->request_local_shot();
         return;
     }
     if (!key) return;
@@ -546,10 +566,37 @@ void FieldBattle::finish(const std::string& message) {
     round.finish(message);
     update_hud();
     const Coop* coop = Coop::of(this);
-    if (!coop || !coop->online) return;
+    if (!coop || !coop->online) {
+        if (scenario == Rules::ARCADE) add_next_trial_button();
+        return;
+    }
     if (SceneTree* tree = get_tree()) vote_end = tree->get_ticks_msec() + uint64_t(Rules::VOTE_SECONDS) * 1000;
     if (BoxContainer* panel = vote_panel()) panel->show();
     update_ballot();
+}
+
+void FieldBattle::add_next_trial_button() {
+    BoxContainer* content = result_content();
+    if (!content || content->get_node_or_null("NextTrial")) return;
+    char caption[128];
+    std::snprintf(caption, sizeof caption, NEXT_TRIAL_FORMAT, std::string(Rules::TITLES[size_t(Rules::index(Rules::DEATH_RUN))]).c_str());
+    auto* next = content->add_child(std::make_unique<Button>(caption));
+    next->set_name("NextTrial");
+    next->set_custom_minimum_size({220.0f, 44.0f});
+    next->set_h_size_flags(Control::SIZE_SHRINK_CENTER);
+    next->pressed.connect(this, [this] { open_next_trial(); });
+    if (Button* r = restart()) r->grab_focus();
+}
+
+void FieldBattle::open_next_trial() {
+    Coop* coop = Coop::of(this);
+    if (next_trial_opened_ || !coop || coop->online) return;
+    next_trial_opened_ = true;
+    call_deferred([coop] { coop->load_field_round(Rules::index(Rules::DEATH_RUN)); });
+}
+
+ArcadeMarch* FieldBattle::march() const {
+    return dynamic_cast<ArcadeMarch*>(mode.get());
 }
 
 void FieldBattle::freeze_field() {

@@ -10,10 +10,12 @@
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/rules.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -117,10 +119,13 @@ void FieldBattle::update_hud() {
             char line[64];
             std::snprintf(line, sizeof line, STRONG_POINTS_FORMAT, crews_alive(), int(crew_list().size()));
             h->metrics->set_text(line);
+        } else if (ArcadeMarch* m = march()) {
+            m->update_hud(0.0);
         } else if (mode) {
             if (std::optional<std::string> m = mode->metrics()) h->metrics->set_text(*m);
         }
     }
+    if (WaveDefense* d = defense()) d->update_shop();
     spectate_after_loss();
 }
 

@@ -15,7 +15,9 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/ground.h"
+#include "game/trials/march_art.h"
 #include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
@@ -87,9 +89,12 @@ combat::Runner* FieldBattle::add_fighter(int team, Vector2 at, const std::string
     add_child(std::move(made));
     fighter->configure_team(team, squad_member ? SQUAD_HEALTH : TROOPER_HEALTH);
     fighter->set_weapon(squad_member ? combat::FireKind::MACHINE_GUN : combat::FireKind::RIFLE);
+    // The march dresses its own: officers with the revolver, followers with the rifle. Elsewhere
     // British troopers share rendered poses (the mass assault's hundreds draw light art of their
     // own); German troopers keep their own sheets.
-    if (!squad_member && team == BLUE && scenario == Rules::MASS_ASSAULT) {
+    if (scenario == Rules::ARCADE && team == BLUE) {
+        MarchArt::track(*fighter, squad_member);
+    } else if (!squad_member && team == BLUE && scenario == Rules::MASS_ASSAULT) {
         auto* soldiers = get_node_as<WallSoldiers>("WallSoldiers");
         if (!soldiers) soldiers = add_child(std::make_unique<WallSoldiers>());
         (void)soldiers->track(*fighter, &WallBattle::water_depth);

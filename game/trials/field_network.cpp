@@ -7,6 +7,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/io/integral_value.h"
 #include "engine/net/codec.h"
+#include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_snapshot.h"
 #include "game/combat/gun_effects.h"
@@ -14,9 +15,15 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
+#include "engine/scene/input_event.h"
+#include "game/battle/battle_input.h"
+#include "game/shell/screens/mobile_controls.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
+#include "game/trials/hud.h"
 #include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -65,6 +72,17 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
             std::vector<Runner*> seats = f->squad();
             if (size_t(sender) >= seats.size() || !seats[size_t(sender)] || seats[size_t(sender)]->vitals.downed())
                 return;
+            // The march places its fighters itself: a client's row steers its column and fires its
+            // officer's revolver with the row's own trigger flags.
+            if (ArcadeMarch* march = f->march()) {
+                if (!is_live || f->battle_finished()) return;
+                const std::optional<battle::BattleInput> row =
+                    battle::BattleInput::decode(data, session->epoch, ArcadeMarch::CAMERA_BOUNDS);
+                if (!row) return;
+                march->set_remote_input(sender, row->move);
+                march->set_remote_fire(sender, row->aim, row->fire_held, row->tap_shot);
+                return;
+            }
         }
         CoopBattle::receive(kind, data, sender);
         return;
@@ -82,6 +100,32 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
         return;
     }
     CoopBattle::receive(kind, data, sender);
+}
+
+void FieldNetwork::_unhandled_input(InputEvent& event) {
+    Coop* session = Coop::of(this);
+    FieldBattle* f = field();
+    if (f && f->defense()) {
+        const auto* key = event.as<InputEventKey>();
+        const bool escape = event.is_action(battle::BattleRound::CANCEL_ACTION) ||
+                            (key && (key->keycode == Key::ESCAPE || key->physical_keycode == Key::ESCAPE));
+        Hud* h = f->hud();
+        // The shop's Escape and the placement's fire and Escape are the controller's.
+        if (escape && h && h->shop_open()) return;
+        if (f->build_order >= 0 && (escape || event.is_action("fire"))) return;
+    }
+    // A client's click in the march queues its officer's shot; the base would drop it, the march's
+    // fighters having no weapons of their own.
+    if (session && f && !session->authority && f->march() && is_live && !f->battle_finished() &&
+        event.is_action_pressed("fire") && !event.is_echo()) {
+        if (Runner* own = f->player(); own && !own->vitals.downed()) {
+            last_aim = shell::MobileControls::world_aim(*f);
+            queued_fire = true;
+            if (SceneTree* tree = get_tree()) tree->set_input_as_handled();
+            return;
+        }
+    }
+    CoopBattle::_unhandled_input(event);
 }
 
 void FieldNetwork::send_command(const Variant& command) {
@@ -109,6 +153,14 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             if (!live) return;
             f->signal_assault();
             break;
+        case FieldCommand::Kind::DEFENSE: {
+            WaveDefense* d = f->defense();
+            std::optional<WaveDefense::Order> order = WaveDefense::order_of(command.order);
+            // The defense decides; a refused order is answered by the snapshots showing no charge.
+            if (!live || !d || !order || d->purchase(sender, *order, command.point) != WaveDefense::Purchase::BOUGHT)
+                return;
+            break;
+        }
         case FieldCommand::Kind::RECRUIT:
             if (!live) return;
             f->request_recruit(command.amount, sender);
@@ -116,10 +168,6 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
         case FieldCommand::Kind::TRIP:
             if (!live || !f->race()) return;
             f->race()->trip(sender);
-            break;
-        case FieldCommand::Kind::DEFENSE:
-            // Their trials take them as they join; until then nothing here acts on them.
-            if (!live) return;
             break;
         case FieldCommand::Kind::VOTE:
             if (!f->cast_vote(sender, command.trial)) return;
@@ -172,6 +220,14 @@ Array FieldNetwork::troop_page() {
     return page;
 }
 
+void FieldNetwork::take_march_stride(Runner& marcher, const Array& pose_row) {
+    if (pose_row.size() != 12 || integral_value(pose_row[7]) != 3) return;
+    const std::optional<int64_t> frame = integral_value(pose_row[8]);
+    if (!frame) return;
+    marcher.movement.stride = float(std::clamp<int64_t>(*frame, 0, 2));
+    marcher.sync_rig_art();
+}
+
 void FieldNetwork::apply_troops(const Variant& value) {
     FieldBattle* f = field();
     if (!f) return;
@@ -198,7 +254,13 @@ void FieldNetwork::apply_troops(const Variant& value) {
             if (!t) continue;
             ++count;
         }
+        if (f->defense() && row.weapon && *row.weapon != t->weapon.campaign_weapon) {
+            // A defender's kit, and only one a defender may carry.
+            for (int role : WaveDefense::DEFENDER_ROLES)
+                if (Relay::BRITISH_WEAPONS[size_t(role)] == *row.weapon) t->set_campaign_role(role);
+        }
         apply_pose(t, Variant(row.pose));
+        if (f->march() && t->team == FieldBattle::BLUE) take_march_stride(*t, row.pose);
         t->set_visible(row.visible);
         troop_seen.insert(row.name);
     }
@@ -309,17 +371,24 @@ SnapshotRecord FieldNetwork::write_snapshot() {
 void FieldNetwork::apply_snapshot(const Dictionary& state) {
     FieldBattle* f = field();
     if (!f) return;
+    // The defense's structures first: its crews must be there when the crew rows are counted.
+    if (WaveDefense* d = f->defense()) d->apply_snapshot(entry(state, WaveDefense::KEY));
     const Array* fighters = entry(state, "fighters").get_if<Array>();
     const Array* crews = entry(state, "crews").get_if<Array>();
     if (!fighters || fighters->size() != f->squad().size() || !crews || crews->size() != f->crew_list().size())
         return;
     apply_fighters(*fighters, state);
+    if (f->march()) {
+        const std::vector<Runner*> seats = f->squad();
+        for (size_t i = 0; i < fighters->size() && i < seats.size(); ++i)
+            if (const Array* row = (*fighters)[i].get_if<Array>(); row && seats[i]) take_march_stride(*seats[i], *row);
+    }
     apply_crews(*crews);
     apply_troops(entry(state, "troops"));
     apply_terrain(state.has(Variant("terrain")) ? entry(state, "terrain") : Variant(Array{}));
     apply_visuals(state);
     if (f->race()) apply_drops(state.has(Variant("drops")) ? entry(state, "drops") : Variant(Dictionary{}));
-    if (f->mode)
+    if (f->mode && !f->defense())
         if (std::string_view key = f->mode->snapshot_key(); !key.empty())
             f->mode->apply_snapshot(entry(state, std::string(key).c_str()));
     f->apply_round_snapshot(entry(state, "field"));

@@ -20,6 +20,10 @@
 #include "game/trials/field_rows.h"
 #include "game/trials/wall_battle.h"
 
+namespace qrv::combat {
+class Runner;
+}
+
 namespace qrv::trials {
 
 class FieldBattle;
@@ -65,8 +69,13 @@ class FieldNetwork : public battle::CoopBattle {
     // Looking in.
     int get_commands_taken() const { return commands_taken_; }
 
+  protected:
+    void _unhandled_input(InputEvent& event) override;
+
   private:
     FieldBattle* field() const;
+    // The march's run frame of a pose row (entry 8 of a 3-frame sheet) as the marcher's stride.
+    static void take_march_stride(combat::Runner& marcher, const Array& pose_row);
     void take_command(const FieldCommand& command, int sender);
     void write_effects(battle::SnapshotRecord& out);
 

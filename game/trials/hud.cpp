@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
+#include "engine/ui/progress_bar.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/shell/core/rules.h"
 #include "game/shell/screens/mobile_controls.h"
@@ -60,6 +61,22 @@ void Hud::setup(Rules::Scenario scenario) {
     metrics = rows->add_child(std::make_unique<Label>());
     metrics->set_name("Metrics");
     metrics->add_theme_color_override("font_color", Color::html(METRICS_COLOR));
+    if (scenario == Rules::DEFENSE) build_shop();
+    if (scenario == Rules::ARCADE) {
+        march_progress = rows->add_child(std::make_unique<ProgressBar>("MarchProgress"));
+        march_progress->set_min(0.0);
+        march_progress->set_max(1.0);
+        march_progress->set_step(0.0);
+        march_progress->set_show_percentage(false);
+        march_progress->set_custom_minimum_size(MARCH_BAR_SIZE);
+        march_progress->set_mouse_filter(Control::MouseFilter::IGNORE);
+        auto track = std::make_shared<StyleBoxFlat>();
+        track->set_bg_color(Color::html(MARCH_TRACK));
+        auto fill = std::make_shared<StyleBoxFlat>();
+        fill->set_bg_color(Color::html(MARCH_FILL));
+        march_progress->add_theme_stylebox_override("background", track);
+        march_progress->add_theme_stylebox_override("fill", fill);
+    }
 
     if (scenario == Rules::MASS_ASSAULT) {
         orders = rows->add_child(std::make_unique<BoxContainer>(false, "Orders"));

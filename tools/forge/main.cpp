@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/io/content.h"
 #include "tools/forge/flat_sheets.h"
+#include "tools/forge/native_compare_art.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/model_preview.h"
 #include "tools/forge/rig_preview.h"
@@ -51,6 +52,11 @@ int main(int argc, char** argv) {
     for (auto& [path, image] : sheets)
         flat.add_png(path, image);
     if (!flat.write(out)) ok = false;
+    // The native-pixel comparison pictures, drawn from the flat sheets and the props.
+    qrv::forge::ForgeOutput native;
+    for (const auto& [path, image] : qrv::forge::NativeCompareArt::all(qrv::forge::NativeCompareArt::in(made, sheets)))
+        native.add_png(path, image);
+    if (!native.write(out)) ok = false;
     if (!preview.empty()) {
         qrv::forge::ForgeOutput looks;
         qrv::Image weapon = qrv::forge::WeaponArt::paint("enfield");

@@ -8,6 +8,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
 #include "game/trials/field_battle.h"
+#include "game/zombies/report_bank.h"
 
 namespace qrv::forge {
 
@@ -214,6 +215,53 @@ std::vector<float> SoundArt::machine_gun_rattle(uint64_t seed) {
     return out;
 }
 
+std::vector<float> SoundArt::shotgun_boom(uint64_t seed, float weight) {
+    // A wide, heavy boom: a broad crack, a deep thump that rings on, and a long rolling tail.
+    std::vector<float> out =
+        gunshot(seed, {1.1f + 0.2f * weight, 0.1f, 900.0f / weight, 0.001f, 0.02f * weight, 0.4f, 110.0f / weight,
+                       38.0f, 0.05f, 0.09f * weight, 1.1f, 1.0f, 600.0f / weight, 0.02f, 0.24f * weight, 0.7f, 0.06f,
+                       0.08f});
+    return out;
+}
+
+std::vector<float> SoundArt::weapon_report(int64_t weapon) {
+    using models::Gear;
+    const uint64_t seed = 5301 + uint64_t(weapon) * 17;
+    switch (weapon) {
+        case Gear::COLT: return pistol_snap(seed, 1.05f);
+        case Gear::MP18: return machine_gun_shot(seed, 0);
+        case Gear::ENFIELD: return rifle_crack(seed, 0.82f);
+        case Gear::MAUSER: return rifle_crack(seed, 0.92f);
+        case Gear::AUTO5: return shotgun_boom(seed, 1.0f);
+        case Gear::DOUBLE: return shotgun_boom(seed, 1.35f);
+        case Gear::VICKERS: return machine_gun_rattle(seed);
+        case Gear::MG0815: return machine_gun_shot(seed, 4);
+        default: break;
+    }
+    return {};
+}
+
+std::vector<float> SoundArt::heard_beside(const std::vector<float>& shot) {
+    std::vector<float> out = shot;
+    low_pass(out, 5200.0f);
+    fade_out(out, 0.02f);
+    return out;
+}
+
+std::vector<float> SoundArt::heard_afar(const std::vector<float>& shot, uint64_t seed) {
+    // Far off the crack is gone: two low passes, a late echo off the fields and a little air.
+    RandomNumberGenerator rng(seed);
+    std::vector<float> out = shot;
+    out.resize(out.size() + size_t(0.35f * float(RATE)), 0.0f);
+    low_pass(out, 1100.0f);
+    low_pass(out, 1100.0f);
+    std::vector<float> echo = out;
+    mix(out, echo, 0.35f, size_t(0.16f * float(RATE)));
+    mix(out, enveloped_noise(rng, 0.5f, 0.03f, 0.18f, 200.0f, 900.0f), 0.02f, size_t(0.02f * float(RATE)));
+    fade_out(out, 0.1f);
+    return out;
+}
+
 std::vector<float> SoundArt::bolt_clack(uint64_t seed) {
     RandomNumberGenerator rng(seed);
     std::vector<float> out = silence(0.36f);
@@ -270,6 +318,18 @@ std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     files["assets/qrv/sfx/mp18_shot.wav"] = wav(machine_gun_shot(4901, 0));
     // The trials' attack whistle.
     files[trials::FieldBattle::WHISTLE] = wav(whistle(5001));
+    // The shading lab's pistol and the zombie field's report bank: each weapon's own shot, then
+    // the same shot duller from beside and muffled from afar.
+    files[zombies::ReportBank::COLT_REPORT] = wav(pistol_snap(5101, 1.12f));
+    using models::Gear;
+    for (int64_t weapon = 0; weapon < Gear::WEAPON_COUNT; ++weapon) {
+        if (!zombies::ReportBank::fires(weapon)) continue;
+        const std::vector<float> shot = weapon_report(weapon);
+        using D = zombies::ReportBank::Distance;
+        files[zombies::ReportBank::path(weapon, D::FIRST_PERSON)] = wav(shot);
+        files[zombies::ReportBank::path(weapon, D::THIRD_PERSON)] = wav(heard_beside(shot));
+        files[zombies::ReportBank::path(weapon, D::DISTANT)] = wav(heard_afar(shot, 5201 + uint64_t(weapon)));
+    }
     return files;
 }
 

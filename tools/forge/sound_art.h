@@ -32,6 +32,15 @@ class SoundArt {
     static std::vector<float> pistol_snap(uint64_t seed, float pitch);
     // A heavy machine gun's shot: a short crack over the clatter of its lock working.
     static std::vector<float> machine_gun_rattle(uint64_t seed);
+    // A shotgun: a broad crack over a deep ringing thump and a long tail; `weight` above 1 for a
+    // heavier boom.
+    static std::vector<float> shotgun_boom(uint64_t seed, float weight);
+    // The first-person report of an arsenal weapon (a `Gear` id); empty for the spade.
+    static std::vector<float> weapon_report(int64_t weapon);
+    // A report heard from beside the shooter: a little duller.
+    static std::vector<float> heard_beside(const std::vector<float>& shot);
+    // A report heard from afar: low-passed, with a late echo.
+    static std::vector<float> heard_afar(const std::vector<float>& shot, uint64_t seed);
     // A rifle bolt worked: two ringing metallic clicks, back and home.
     static std::vector<float> bolt_clack(uint64_t seed);
     // An officer's whistle: a short and a long blast on two tones, each trilled by the pea, over a

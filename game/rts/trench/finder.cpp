@@ -42,6 +42,12 @@ void Finder::begin_tick() {
     ++tick;
     if (tick % 3 == 0) formation_budget = 0;
 
+    // The step's budget opens before the waiting plans run, so what a plan's fallback wave spends is
+    // charged to the step it runs in.
+    budget_max = last_deferred <= 100 ? 20 : (last_deferred <= 300 ? 40 : 100);
+    budget_used = 0;
+    last_deferred = static_cast<int>(queue.size());
+
     std::vector<Plan> waiting;
     waiting.swap(group_queue);
     for (const Plan& plan : waiting) {
@@ -59,12 +65,6 @@ void Finder::begin_tick() {
             group.perform_order();
         }
     }
-
-    // The step's budget opens after the waiting plans ran: a plan's fallback wave spends the budget
-    // of the step before, not this one's.
-    budget_max = last_deferred <= 100 ? 20 : (last_deferred <= 300 ? 40 : 100);
-    budget_used = 0;
-    last_deferred = static_cast<int>(queue.size());
 
     if (tick % 100 == 2) {
         std::erase_if(cache, [&](const Route& r) { return tick - r.tick > CACHE_AGE; });

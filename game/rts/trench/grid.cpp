@@ -31,7 +31,9 @@ Vec2 Grid::point(Cell cell) {
 Cell Grid::world_cell(Vec2 p) {
     const double px = p.x;
     const double py = p.y;
-    if (!std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > FAR || std::fabs(py) > FAR)
+    // The grid lies at non-negative coordinates: a point left of or above it is off it, where cutting
+    // toward zero would put it in a border cell.
+    if (!std::isfinite(px) || !std::isfinite(py) || px < 0.0 || py < 0.0 || px > FAR || py > FAR)
         return {-1, -1};
     const int x = static_cast<int>(px / 96.0);
     const int y = static_cast<int>(py / 48.0);

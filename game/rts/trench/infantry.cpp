@@ -135,7 +135,7 @@ void Infantry::apply_request(const RequestResult& result) {
     if (result.code != RequestResult::Code::STRAIGHT && result.code != RequestResult::Code::FOLLOW) {
         ++retries;
         failed = true;
-        end_move();
+        end_move(false);
         return;
     }
     is_stopped = false;
@@ -339,11 +339,11 @@ void Infantry::next_path_step() {
     aim_and_walk();
 }
 
-void Infantry::end_move() {
+void Infantry::end_move(bool arrived) {
     if (map->spot_free(*this) || retries > 4) {
         retries = 0;
         stop(false);
-        ++completed;
+        if (arrived) ++completed;
         return;
     }
     const Cell free = finder->relocate(Grid::world_cell(pos), *rng, this);

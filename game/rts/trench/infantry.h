@@ -92,7 +92,9 @@ class Infantry {
     void turn_step();
     void repath();
     void next_path_step();
-    void end_move();
+    // Ends a move where the soldier stands (or moves it to a free spot nearby); `arrived` is false
+    // when a path request failed, which is not counted as a completion.
+    void end_move(bool arrived = true);
 
   private:
     // Asks the finder for a way to `final` and takes its answer.

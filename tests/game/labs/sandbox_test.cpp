@@ -18,6 +18,7 @@
 #include "game/shell/screens/boot.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/platform_buttons.h"
+#include "game/zombies/flanders_style_lab.h"
 #include "lab_fixture.h"
 
 namespace labs_test {
@@ -216,7 +217,15 @@ TEST_F(SandboxTest, EveryButtonAndTheCancelKeyLeadWhereTheyShould) {
         }
         frames(2);
         EXPECT_EQ(scene(), s.to);
-        if (!s.hosted.empty()) {
+        if (s.hosted == "dev/british_trail/flanders_style_lab") {
+            // The shading lab itself, inside its frame.
+            qrv::Node* frame = tree().get_current_scene();
+            ASSERT_NE(frame, nullptr);
+            bool hosted = false;
+            for (qrv::Node* n : frame->find_children("*"))
+                hosted = hosted || dynamic_cast<qrv::zombies::flanders_style_lab*>(n);
+            EXPECT_TRUE(hosted);
+        } else if (!s.hosted.empty()) {
             ASSERT_NE(level(), nullptr);
             EXPECT_EQ(level()->get_scene_id(), s.hosted);
         }

@@ -155,6 +155,23 @@ TEST(FieldNetwork, InputBeforeTheStartOrFromAFallenSeatIsDropped) {
     EXPECT_EQ(host.net()->get_inputs_applied(), taken);
 }
 
+TEST(FieldNetwork, EscapeOnlineLeavesTheMatchOnceWithTheSessionsStatus) {
+    for (int seat : {0, 1}) {
+        SCOPED_TRACE(seat == 0 ? "host" : "client");
+        Peer peer(seat);
+        go_live(peer, {});
+        int changes = 0;
+        peer.coop->status_changed.connect([&changes](const std::string&) { ++changes; });
+        peer.key(Key::ESCAPE);
+        peer.steps(2);
+        EXPECT_FALSE(peer.coop->online);
+        EXPECT_EQ(peer.coop->status, battle::CoopBattle::LEFT_TEXT);
+        EXPECT_EQ(changes, 1) << "the replication takes the key; the controller never leaves a second time";
+        EXPECT_EQ(peer.battle(), nullptr);
+        EXPECT_EQ(peer.game.tree().get_current_scene_id(), shell::Coop::MENU);
+    }
+}
+
 TEST(FieldNetwork, AClientIgnoresHostileRecords) {
     Peer host(0);
     Peer client(1);

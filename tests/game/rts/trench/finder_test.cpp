@@ -366,7 +366,7 @@ TEST_F(PlanFixture, ASecondPlanInTheSameWindowWaitsForTheNext) {
     EXPECT_FALSE(second.waypoints.empty());
 }
 
-TEST_F(PlanFixture, AWaitingPlanRunsBeforeTheStepsBudgetOpens) {
+TEST_F(PlanFixture, AWaitingPlanSpendsTheBudgetOfTheStepItRunsIn) {
     wall_pocket(grid, 61);
     first.configure(finder, squad({10, 40}, 6), Grid::point({100, 200}), 6, 1915, false);
     second.configure(finder, squad({10, 140}, 6), Grid::point(POCKET_GOAL), 6, 1916, false);
@@ -374,10 +374,10 @@ TEST_F(PlanFixture, AWaitingPlanRunsBeforeTheStepsBudgetOpens) {
     for (int i = 0; i < 3; ++i)
         finder.begin_tick();
     ASSERT_FALSE(second.queued);
-    // Its fallback wave used up the budget of the step before; this step starts with all of its own.
+    // The budget opened before the plan ran, so its fallback wave is charged to this step.
     EXPECT_EQ(finder.last_mode, FindMode::GROUP_WAVE);
-    EXPECT_EQ(finder.budget_used, 0);
     EXPECT_EQ(finder.budget_max, 20);
+    EXPECT_GE(finder.budget_used, finder.budget_max);
 }
 
 TEST_F(PlanFixture, AWaitingPlanSkipsRemovedMembersAndDropsAnEmptyGroup) {

@@ -231,6 +231,7 @@ TEST_F(InfantryFixture, SlowSoldiersWalkStraightButGetNoPaths) {
     m->order_move(centre + Vec2{700.0f, 0.0f});
     EXPECT_TRUE(m->failed);
     EXPECT_TRUE(m->is_stopped);
+    EXPECT_EQ(m->completed, 0) << "a refused path is no arrival";
 
     auto crawling = soldier(centre + Vec2{0.0f, 200.0f});
     crawling->base_speed = 0.05f;
