@@ -866,4 +866,72 @@ TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
     EXPECT_TRUE(game_process.running());
 }
 
+// "Испытания" → "Стенка на стенку" → "Играть с ИИ": the two armies stand at the ford; Space sends
+// them across (the game's log tells the order, and the window's picture changes), Escape leaves.
+// The pictures are kept under build/xvfb_pictures/.
+TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t wall = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::MASS_ASSAULT));
+    ASSERT_GE(wall, 0);
+    ASSERT_EQ(list->get_item_text(wall), "Стенка на стенку");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(wall).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(wall);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Стенка на стенку, solo, seat 0 of 1 humans"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    std::optional<std::string> import_path = find_program("import");
+    auto keep = [&](const std::string& name) -> std::string {
+        const fs::path shot = dir / name;
+        if (!import_path || !run({*import_path, "-window", window_id, shot.string()}, display)) return {};
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / name, fs::copy_options::overwrite_existing, ec);
+        return read_text(shot);
+    };
+    std::this_thread::sleep_for(1500ms);
+    const std::string standing = keep("mass_assault_standing.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "space"}));
+    ASSERT_TRUE(wait_for("Trials: attack order 1 sends ")) << read_text(log);
+    std::this_thread::sleep_for(2500ms);
+    const std::string going = keep("mass_assault_attack.png");
+    if (!standing.empty() && !going.empty()) EXPECT_NE(standing, going) << "the armies moved";
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
 }  // namespace
