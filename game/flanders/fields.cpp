@@ -257,7 +257,9 @@ void Fields::_ready() {
             if (Foliage* plants = foliage()) plants->clear_blast(at, size);
         });
     }
-    set_opening_hold(online);
+    // Online the seats wait for the match to go live (a host with nobody to wait for already is).
+    const rear_life_network* sync = network();
+    set_opening_hold(online && !(sync && sync->is_live()));
     set_physics_process(true);
     set_process(true);
     set_process_unhandled_input(true);
@@ -447,6 +449,7 @@ void Fields::update_hud() {
     const bool touch = touch_controls();
     if (Label* line = hint()) {
         const std::string text = job->hint(seat, touch);
+        if (text != line->get_text() && !text.empty()) log_info("Rear life hint: %s", text.c_str());
         line->set_text(text);
         line->set_visible(!text.empty());
     }
@@ -526,8 +529,9 @@ void Fields::_unhandled_input(InputEvent& event) {
         Runner* own = local_fighter();
         if (!own) return;
         Vector2 aim;
-        if (const auto* button = event.as<InputEventMouseButton>())
-            aim = get_canvas_transform().affine_inverse().xform(button->position);
+        // The pointer's path through the frame's screen and canvas transforms.
+        if (event.as<InputEventMouseButton>())
+            aim = get_global_mouse_position();
         else
             aim = shell::MobileControls::world_aim(*own);
         request_chop(aim);
@@ -560,6 +564,7 @@ void Fields::back_to_trials() {
         return;
     }
     // Solo, rear life always returns to the trials menu, whichever screen started it.
+    log_info("Rear life: back to the trials menu");
     SceneTree* tree = get_tree();
     if (!tree) return;
     tree->call_deferred([tree] { tree->change_scene_to(TRIAL_MENU); });
