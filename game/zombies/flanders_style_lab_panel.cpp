@@ -408,8 +408,10 @@ void flanders_style_lab::build_main_panel(Control& layer_root) {
 
     add_menu_button(*column, "Стартовый пресет", [this] { apply_start_preset(); });
     auto* presets = add_box(*column, false, 6, "Presets");
-    for (auto [caption, value] : {std::pair{"Как в Порту", 100.0}, std::pair{"Без эффектов", 0.0}}) {
-        Button* b = presets->add_child(make_button(caption, [this, value] { set_preset(value); }));
+    for (const std::pair<const char*, double>& preset :
+         {std::pair<const char*, double>{"Как в Порту", 100.0}, std::pair<const char*, double>{"Без эффектов", 0.0}}) {
+        const double value = preset.second;
+        Button* b = presets->add_child(make_button(preset.first, [this, value] { set_preset(value); }));
         b->set_h_size_flags(Control::SIZE_EXPAND_FILL);
     }
 
