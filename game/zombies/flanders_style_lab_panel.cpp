@@ -11,6 +11,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/render/viewport.h"
 #include "engine/render3d/node3d.h"
+#include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/base_button.h"
 #include "engine/ui/box_container.h"
@@ -314,6 +315,13 @@ void flanders_style_lab::build_controls() {
 void flanders_style_lab::build_main_panel(Control& layer_root) {
     PanelContainer* main = make_panel(layer_root, "StylePanel");
     panel_ = main->get_instance_id();
+    // The wheel over the panel scrolls it and never reaches the camera's zoom.
+    main->gui_input.connect(main, [main](InputEvent& event) {
+        const auto* button = event.as<InputEventMouseButton>();
+        if (button && (button->button_index == MouseButton::WHEEL_UP || button->button_index == MouseButton::WHEEL_DOWN ||
+                       button->button_index == MouseButton::WHEEL_LEFT || button->button_index == MouseButton::WHEEL_RIGHT))
+            main->accept_event();
+    });
     place_top_right(*main, PANEL_WIDTH);
     auto* content = add_box(*main, true, 8, "Content");
     auto* header = add_box(*content, false, 8, "Header");

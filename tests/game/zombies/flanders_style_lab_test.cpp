@@ -247,6 +247,14 @@ TEST_F(StyleLabTest, KeysCollapseThePanelAndLeaveThroughTheMenus) {
     key(Key::TAB);
     EXPECT_TRUE(l->panel()->is_visible());
     EXPECT_FALSE(l->reopen()->is_visible());
+    // The wheel over the panel scrolls the panel, not the camera's zoom.
+    const float zoom = l->camera()->get_target_zoom();
+    const Vector2 over = centre_of(*l->panel());
+    move_mouse(over);
+    auto wheel = InputEventMouseButton::make(MouseButton::WHEEL_UP, true, over);
+    input().parse_input_event(wheel);
+    frames(1);
+    EXPECT_EQ(l->camera()->get_target_zoom(), zoom);
     // With the asset-pixel menu open Escape goes back to the main panel; a second one leaves.
     l->toggle_grid_menu();
     ASSERT_TRUE(l->grid_panel()->is_visible());
