@@ -1,7 +1,8 @@
-// The port level played online by a host and two clients through the relay process: once the match
-// is live and the fight is on, every client shows the host's fighters, enemies, crews, tank, props,
-// pickups and effects, drawn by the real renderer for the first client when a GLES 3 context is to
-// be had.
+// The campaign maps played online by a host and two clients through the relay process. The port:
+// once the match is live and the fight is on, every client shows the host's fighters, enemies,
+// crews, tank, props, pickups and effects, drawn by the real renderer for the first client when a
+// GLES 3 context is to be had. The Flanders fields: every client shows the host's objective line and
+// the spawn flags its alarms raised.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -35,6 +36,11 @@
 #include "game/combat/medkit.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
+#include "engine/ui/label.h"
+#include "game/battle/barracks_spawn_marker.h"
+#include "game/combat/rifleman.h"
+#include "game/flanders/flanders_battle.h"
+#include "game/flanders/flanders_scenes.h"
 #include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
@@ -73,6 +79,7 @@ struct Peer {
         qrv::shell::PlaceholderScene::register_all(game->registry());
         qrv::combat::register_combat_scenes(game->registry());
         qrv::battle::register_battle_scenes(game->registry());
+        qrv::flanders::register_flanders_scenes(game->registry());
         qrv::shell::CoopOptions coop_options;
         coop_options.settings_file = std::filesystem::temp_directory_path() /
                                      ("campaign_snapshot_" + std::to_string(getpid()) + "_" + name) / "game_settings.cfg";
@@ -215,6 +222,73 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
         shot.convert(qrv::Image::Format::RGBA8);
         qrv::testing_support::save_picture(shot, "campaign_snapshot", "client_wave");
         EXPECT_GT(shot.get_pixel(4, 4).a, 0.99f) << "the ground is drawn";
+    }
+    EXPECT_EQ(process.stop(), 0) << process.stderr_text();
+}
+
+TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheFlandersHostsObjectiveAndFlags) {
+    using qrv::flanders::flanders_battle;
+    relay_e2e::RelayProcess process;
+    const uint16_t port = relay_e2e::start_on_free_port(process);
+    ASSERT_TRUE(process.ready()) << process.ready_line();
+    Peer host("flanders_host", false), first("flanders_first", false), second("flanders_second", false);
+    std::vector<Peer*> peers{&host, &first, &second};
+    for (Peer* p : peers) p->env["PELLIDOR_COOP_URL"] = "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";
+    const std::string_view mode = qrv::shell::Relay::COOP_MODE;
+
+    host.coop->begin("host", 0, false, mode, 0, "flanders");
+    ASSERT_TRUE(run_until(peers, [&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    first.coop->begin("join", 5, false, mode, 0, "flanders");
+    ASSERT_TRUE(run_until(peers, [&] { return host.coop->waiting_count == 2; })) << host.coop->status;
+    second.coop->begin("join", 2, false, mode, 0, "flanders");
+    ASSERT_TRUE(run_until(peers, [&] { return host.live() && first.live() && second.live(); }))
+        << host.coop->status << " / " << first.coop->status << " / " << second.coop->status;
+    auto flanders = [](Peer& p) { return dynamic_cast<flanders_battle*>(p.level()); };
+    for (Peer* p : peers) {
+        ASSERT_NE(flanders(*p), nullptr);
+        p->level()->gun_effects()->silent = p != &host;
+        EXPECT_EQ(p->game->tree().get_current_scene_id(), "dev/pixel_camera/flanders_battle");
+    }
+    flanders_battle& h = *flanders(host);
+    for (int seat = 0; seat < 3; ++seat)
+        if (auto* fighter = dynamic_cast<qrv::combat::Runner*>(h.squad_member(seat))) fighter->vitals.invulnerable = true;
+    // What a client shows is what the host shows: the line and each barracks' flag.
+    auto shows_host = [&](Peer& client) {
+        flanders_battle* c = flanders(client);
+        if (!c || !c->objective || c->objective->get_text() != h.objective->get_text()) return false;
+        for (size_t i = 0; i < h.barracks().size(); ++i) {
+            const qrv::battle::destructible_barracks* a = h.barracks()[i];
+            const qrv::battle::destructible_barracks* b = c->barracks()[i];
+            if (a->spawn_marker->is_visible() != b->spawn_marker->is_visible()) return false;
+        }
+        return true;
+    };
+    auto every_client_shows_host = [&] { return shows_host(first) && shows_host(second); };
+    ASSERT_TRUE(run_until(peers, every_client_shows_host));
+    EXPECT_EQ(flanders(first)->objective->get_text(), "Поля Фландрии  ·  Захватите первую переправу");
+
+    // A sentry is hit: the first alarm opens the first camp pair on the host, and the clients
+    // follow, the alarm word and both flags included.
+    h.opponents()->get_node_as<qrv::combat::Rifleman>("BridgeSentry0")->receive_hit(1.0f, false);
+    ASSERT_TRUE(h.alarms[0]);
+    ASSERT_TRUE(run_until(peers, [&] {
+        return every_client_shows_host() && flanders(first)->barracks()[0]->spawn_marker->is_visible();
+    }));
+    EXPECT_EQ(flanders(second)->objective->get_text().rfind("Тревога!  ·  Захватите первую переправу", 0), 0u);
+    EXPECT_FALSE(flanders(second)->barracks()[2]->spawn_marker->is_visible());
+    EXPECT_FALSE(flanders(second)->alarms[0]) << "clients run no alarms of their own";
+
+    // The tank is attacked: the second pair opens too.
+    h.tank()->receive_damage(1);
+    ASSERT_TRUE(h.alarms[1]);
+    ASSERT_TRUE(run_until(peers, [&] {
+        return every_client_shows_host() && flanders(second)->barracks()[3]->spawn_marker->is_visible();
+    }));
+    // Every full snapshot matched the clients' scenes: the same crews, camps, props and tank.
+    for (Peer* client : {&first, &second}) {
+        const qrv::battle::CoopBattle& sync = *client->level()->coop_battle;
+        EXPECT_GT(sync.get_snapshots_applied(), 0);
+        EXPECT_EQ(sync.get_snapshots_matched(), sync.get_snapshots_applied());
     }
     EXPECT_EQ(process.stop(), 0) << process.stderr_text();
 }

@@ -37,6 +37,9 @@
 #include "game/labs/weapon_lab.h"
 #include "game/labs/weapon_preview.h"
 #include "game/rig/clips.h"
+#include "game/rts/rts.h"
+#include "game/rts/terrain.h"
+#include "game/rts/unit.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/menu_fixture.h"
 
@@ -484,6 +487,151 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
+// "Испытания" → the trial picker's "Тыловая жизнь" → "Играть одному": the rear-life field opens (the
+// picture is kept under build/xvfb_pictures/), E beside the barrow at the spawn takes it and the hint
+// changes, and Escape goes back to the trials menu.
+TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t rear = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::REAR_LIFE));
+    ASSERT_GE(rear, 0);
+    ASSERT_EQ(list->get_item_text(rear), "Тыловая жизнь");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(rear).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(rear);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть одному");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Rear life started: solo, seat 0 of 1"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    EXPECT_EQ(read_text(log).find("Stand-in scene dev/flanders/fields"), std::string::npos);
+    ASSERT_TRUE(wait_for("Rear life hint: ЛКМ · рубить дерево рядом")) << read_text(log);
+    std::this_thread::sleep_for(1500ms);
+    std::optional<std::string> import_path = find_program("import");
+    auto keep = [&](const std::string& name) {
+        const fs::path shot = dir / name;
+        if (!import_path || !run({*import_path, "-window", window_id, shot.string()}, display)) return;
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / name, fs::copy_options::overwrite_existing, ec);
+    };
+    keep("rear_life_field.png");
+    // The fighter spawns beside a barrow: E takes it.
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "e"}));
+    ASSERT_TRUE(wait_for("Rear life: seat 0 does \"cart\"")) << read_text(log);
+    ASSERT_TRUE(wait_for("Rear life hint: Соберите брёвна или наберите уголь")) << read_text(log);
+    std::this_thread::sleep_for(500ms);
+    keep("rear_life_barrow.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Rear life: back to the trials menu")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
+// "Испытания", then "Death Run" in the trial picker, then "Играть с ИИ": the countdown runs out, the
+// player runs with S and D held beside the bots off the line and E trips one of them, which the
+// game's log tells; the picture of the stumble is kept under build/xvfb_pictures/.
+TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t race = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEATH_RUN));
+    ASSERT_GE(race, 0);
+    ASSERT_EQ(list->get_item_text(race), "Death Run");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(race).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(race);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Death Run, solo, seat 0 of 1 humans", 25s)) << read_text(log);
+    ASSERT_TRUE(wait_for("Death run: the race is on", 15s)) << read_text(log);
+    // Down the course and toward the bots beside the player, asking for a trip all the while.
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "s"}));
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
+    bool tripped = false;
+    for (int i = 0; i < 40 && !tripped; ++i) {
+        ASSERT_TRUE(xdotool({"key", "--window", window_id, "e"}));
+        std::this_thread::sleep_for(60ms);
+        tripped = read_text(log).find("Death run: Игрок 1 tripped Бот ") != std::string::npos;
+    }
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "s"}));
+    EXPECT_TRUE(tripped) << read_text(log);
+    const fs::path shot = dir / "death_run.png";
+    std::optional<std::string> import_path = find_program("import");
+    if (import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "death_run_trip.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving; the fighter stood ", 10s)) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string stood = "Trials: leaving; the fighter stood ";
+    EXPECT_GT(std::atoi(text.c_str() + text.find(stood) + stood.size()), 40) << "it ran";
+    EXPECT_EQ(text.find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
 // "Кампания" → the map picker's "Поля Фландрии" → "Играть с ИИ": the Flanders map opens with its
 // briefing over the first crossing (river water on screen, its trees planted; the picture is kept
 // under build/xvfb_pictures/), Escape skips the briefing,
@@ -676,6 +824,189 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
     while (std::chrono::steady_clock::now() < deadline && !keyed())
         std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(keyed()) << read_text(log);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of the game window, when ImageMagick's import is there.
+std::optional<qrv::Image> window_picture(const std::string& window_id, const std::string& display,
+                                         const fs::path& file) {
+    std::optional<std::string> import_path = find_program("import");
+    if (!import_path || !run({*import_path, "-window", window_id, file.string()}, display)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    qrv::Image picture;
+    if (!picture.load_png_from_buffer(bytes)) return std::nullopt;
+    picture.convert(qrv::Image::Format::RGBA8);
+    return picture;
+}
+
+// Menu → "RTS · Рубежи": the ground under its own window title; a box around the first row of
+// soldiers and a right click away move them (two pictures differ along the way); "Казарма" and
+// "+10" order ten recruits; Escape is back in the menu under the old title. Where things are is read
+// off the same screen built in this process for the window's size.
+TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    ASSERT_NE(menu->rts_button(), nullptr);
+    click_at(window_id, window_point(*menu->rts_button()));
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("RTS ground ready: 24 soldiers")) << read_text(log);
+    std::optional<std::string> title = xdotool({"getwindowname", window_id});
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->substr(0, title->find('\n')), "Quorvel · RTS · 2D Фландрия");
+
+    // The same screen here.
+    qrv::rts::rts::register_scenes(game->registry());
+    tree().change_scene_to(qrv::rts::rts::SCENE_ID);
+    auto* screen = dynamic_cast<qrv::rts::rts*>(tree().get_current_scene());
+    for (int i = 0; i < 6 && !(screen && screen->ready_world); ++i) {
+        frame();
+        screen = dynamic_cast<qrv::rts::rts*>(tree().get_current_scene());
+    }
+    ASSERT_TRUE(screen && screen->ready_world);
+    frames(2);
+    const qrv::Transform2D to_window = tree().get_root()->as_viewport()->get_final_transform();
+    qrv::Vector2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+    for (int i = 0; i < 6; ++i) {
+        const qrv::Vector2 p = screen->screen_anchor(*screen->units[size_t(i)]);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    const qrv::Vector2 from = to_window.xform(low - qrv::Vector2(12, 6));
+    const qrv::Vector2 to = to_window.xform(high + qrv::Vector2(12, 6));
+    const qrv::Vector2 start = to_window.xform((low + high) * 0.5f);
+    const qrv::Vector2 goal = to_window.xform(screen->screen_at(screen->terrain->project({-10.0f, -6.5f})));
+
+    move_to(window_id, from);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    move_to(window_id, (from + to) * 0.5f);
+    move_to(window_id, to);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(300ms);
+    const std::optional<qrv::Image> before = window_picture(window_id, display, dir / "rts_before.png");
+    move_to(window_id, goal);
+    ASSERT_TRUE(xdotool({"click", "3"}));
+    std::this_thread::sleep_for(2500ms);
+    const std::optional<qrv::Image> after = window_picture(window_id, display, dir / "rts_after.png");
+    if (before && after && before->get_size() == after->get_size()) {
+        // Along the way from the row to the order point the ground changed under passing soldiers.
+        int changed = 0;
+        for (int k = 0; k <= 40; ++k) {
+            const qrv::Vector2 p = start + (goal - start) * (float(k) / 40.0f);
+            for (int dy = -20; dy <= 20; dy += 4) {
+                const int x = int(p.x), y = int(p.y) + dy;
+                if (x < 0 || y < 0 || x >= after->get_width() || y >= after->get_height()) continue;
+                const qrv::Color a = before->get_pixel(x, y), b = after->get_pixel(x, y);
+                changed += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.15f;
+            }
+        }
+        EXPECT_GT(changed, 20) << "the row moved";
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(dir / "rts_after.png", fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "rts_order.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+
+    // "Казарма" brings the recruit panel into view; "+10" orders ten.
+    click_at(window_id, to_window.xform(screen->buttons.at("Казарма")->get_global_rect().get_center()));
+    screen->center_barracks();
+    frames(3);
+    click_at(window_id, to_window.xform(screen->buttons.at("+10")->get_global_rect().get_center()));
+    ASSERT_TRUE(wait_for("RTS: 10 recruits ordered")) << read_text(log);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    std::this_thread::sleep_for(1500ms);
+    title = xdotool({"getwindowname", window_id});
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->substr(0, title->find('\n')), "Quorvel") << "the menu's title is back";
+    EXPECT_TRUE(game_process.running());
+}
+
+// "Испытания" → "Стенка на стенку" → "Играть с ИИ": the two armies stand at the ford; Space sends
+// them across (the game's log tells the order, and the window's picture changes), Escape leaves.
+// The pictures are kept under build/xvfb_pictures/.
+TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t wall = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::MASS_ASSAULT));
+    ASSERT_GE(wall, 0);
+    ASSERT_EQ(list->get_item_text(wall), "Стенка на стенку");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(wall).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(wall);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Стенка на стенку, solo, seat 0 of 1 humans"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    std::optional<std::string> import_path = find_program("import");
+    auto keep = [&](const std::string& name) -> std::string {
+        const fs::path shot = dir / name;
+        if (!import_path || !run({*import_path, "-window", window_id, shot.string()}, display)) return {};
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / name, fs::copy_options::overwrite_existing, ec);
+        return read_text(shot);
+    };
+    std::this_thread::sleep_for(1500ms);
+    const std::string standing = keep("mass_assault_standing.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "space"}));
+    ASSERT_TRUE(wait_for("Trials: attack order 1 sends ")) << read_text(log);
+    std::this_thread::sleep_for(2500ms);
+    const std::string going = keep("mass_assault_attack.png");
+    if (!standing.empty() && !going.empty()) EXPECT_NE(standing, going) << "the armies moved";
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
 }
 
 }  // namespace

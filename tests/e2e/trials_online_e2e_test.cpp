@@ -17,8 +17,13 @@
 #include "game/combat/hit_receiver.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
+#include "game/combat/touch_aim.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/input_event.h"
+#include "engine/scene/scene_tree.h"
+#include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/field_network.h"
 #include "game/trials/hud.h"
@@ -193,6 +198,71 @@ TEST(TrialsOnline, TheMassAssaultsArmiesAndOrdersCrossTheRelayProcess) {
 
     host.coop->leave_battle();
     guest.coop->leave_battle();
+    EXPECT_EQ(process.stop(), 0) << process.stderr_text();
+}
+
+// Two columns on the endless road: the client's column follows its steering and its clicks on the
+// host, the host's own click fires (its replication never swallows it), and both copies show the
+// same hazards.
+TEST(TrialsOnline, TwoColumnsMarchThroughTheRelayProcess) {
+    relay_e2e::RelayProcess process;
+    const uint16_t port = relay_e2e::start_on_free_port(process);
+    ASSERT_TRUE(process.ready()) << process.ready_line();
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";
+
+    Player host("host"), guest("guest");
+    for (Player* p : {&host, &guest}) {
+        p->env["PELLIDOR_COOP_URL"] = url;
+        install_trials(*p);
+        p->coop->field_scenario = Rules::ARCADE;
+    }
+    Loop loop{{&host, &guest}, {}};
+    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
+    guest.coop->begin("join", 1, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
+    host.coop->start_room();
+    ASSERT_TRUE(loop.until([&] { return live(host) && live(guest); })) << guest.coop->status;
+
+    qrv::trials::ArcadeMarch* h = field_of(host)->march();
+    qrv::trials::ArcadeMarch* g = field_of(guest)->march();
+    ASSERT_TRUE(h && g);
+    ASSERT_EQ(h->formations.size(), 2u);
+    ASSERT_EQ(g->formations.size(), 2u);
+    h->next_wave = 1e9;  // no hazards of the host's own while the test aims
+    EXPECT_EQ(h->leader(h->formations[0])->get_position().y, -37.0f);
+    EXPECT_EQ(h->leader(h->formations[1])->get_position().y, 37.0f);
+    EXPECT_TRUE(loop.until([&] { return g->distance > 100.0; })) << "the client's road follows the host's";
+
+    // The guest steers down: its column moves on the host.
+    const float start_y = h->formations[1].target_y;
+    qrv::Input::of(&guest.game->tree())->action_press("move_down");
+    ASSERT_TRUE(loop.until([&] { return h->formations[1].target_y > start_y + 30.0f; }));
+    qrv::Input::of(&guest.game->tree())->action_release("move_down");
+
+    // The guest's click queues a shot that its column's officer fires on the host.
+    qrv::trials::FieldNetwork* guest_net = field_of(guest)->network();
+    guest_net->last_aim = h->leader(h->formations[1])->get_position() + qrv::Vector2{300.0f, 0.0f};
+    guest_net->queued_fire = true;
+    ASSERT_TRUE(loop.until([&] { return h->formations[1].shot_cooldown > 0.0; }));
+
+    // The host's own click fires too.
+    qrv::combat::Runner* own = h->leader(h->formations[0]);
+    qrv::SceneTree& tree = host.game->tree();
+    qrv::Viewport* view = own->get_viewport();
+    ASSERT_NE(view, nullptr);
+    const qrv::Vector2 ahead = view->get_canvas_transform().xform(own->get_global_position() + qrv::Vector2{300.0f, 0.0f});
+    view->set_meta(qrv::combat::TouchAim::AIM_KEY, qrv::Variant(ahead));
+    tree.push_input(qrv::InputEventAction::make("fire", true));
+    tree.push_input(qrv::InputEventAction::make("fire", false));
+    ASSERT_TRUE(loop.until([&] { return h->formations[0].shot_cooldown > 0.0; })) << own->get_position().x;
+
+    // A hazard on the host shows on the client.
+    h->add_hazard(qrv::trials::HazardKind::BARREL, {400.0f, 0.0f});
+    const int64_t id = h->hazards.back().id;
+    ASSERT_TRUE(loop.until([&] {
+        return std::any_of(g->hazards.begin(), g->hazards.end(), [&](const auto& x) { return x.id == id; });
+    }));
     EXPECT_EQ(process.stop(), 0) << process.stderr_text();
 }
 

@@ -12,6 +12,7 @@
 #include "tools/forge/port_scenery_art.h"
 #include "tools/forge/port_tile_art.h"
 #include "tools/forge/prop_art.h"
+#include "tools/forge/rear_train_art.h"
 #include "tools/forge/sheet_art.h"
 #include "tools/forge/soldier_models.h"
 #include "tools/forge/soldier_art.h"
@@ -48,6 +49,8 @@ ForgeOutput Forge::build() {
     for (const auto& [path, image] : FlandersTileArt::all())
         out.add_png(path, image);
     for (const auto& [path, image] : FlandersTreeArt::all())
+        out.add_png(path, image);
+    for (const auto& [path, image] : RearTrainArt::all())
         out.add_png(path, image);
     for (auto& [path, bytes] : SoundArt::all())
         out.add_bytes(path, std::move(bytes));

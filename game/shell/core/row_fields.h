@@ -41,6 +41,7 @@ struct RowField {
         MAYBE_TINT,   // std::optional<Color>: as TINT, none instead of refusing
         MAYBE_REAL,   // std::optional<double>: as REAL (clamped), none instead of refusing
         RAW,          // Variant: as sent, for a reader of its own
+        BOOLEAN,      // bool: a boolean; anything else refuses the row
     };
 
     const char* name;
@@ -101,6 +102,11 @@ struct RowField {
     }
     static constexpr RowField flag_field(const char* name, bool Row::*m) {
         RowField f{name, Kind::FLAG};
+        f.flag = m;
+        return f;
+    }
+    static constexpr RowField boolean(const char* name, bool Row::*m) {
+        RowField f{name, Kind::BOOLEAN};
         f.flag = m;
         return f;
     }
@@ -184,6 +190,7 @@ Variant field_value(const Row& row, const RowField<Row>& f) {
         case Kind::WHOLE:
             return Variant(row.*f.integer);
         case Kind::FLAG:
+        case Kind::BOOLEAN:
             return Variant(row.*f.flag);
         case Kind::TEXT:
             return Variant(row.*f.text);
@@ -257,6 +264,12 @@ bool read_field(const Variant& v, const RowField<Row>& f, Row& out) {
         case Kind::FLAG: {
             const bool* b = v.get_if<bool>();
             out.*f.flag = b && *b;
+            return true;
+        }
+        case Kind::BOOLEAN: {
+            const bool* b = v.get_if<bool>();
+            if (!b) return false;
+            out.*f.flag = *b;
             return true;
         }
         case Kind::TEXT: {

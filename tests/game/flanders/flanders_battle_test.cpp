@@ -14,6 +14,7 @@
 
 #include "engine/core/utf8.h"
 #include "engine/input/input.h"
+#include "engine/render/canvas_item.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
@@ -31,6 +32,7 @@
 #include "game/combat/ally_rifleman.h"
 #include "game/combat/combat_scenes.h"
 #include "game/combat/depot_camera.h"
+#include "game/combat/gun_effects.h"
 #include "game/combat/pixel_battle.h"
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
@@ -251,6 +253,60 @@ TEST(FlandersBattle, BothMapsPlaceTheirCampsDefencesGuardsAndSquadInCode) {
         }
         EXPECT_EQ(text(*d), "Поля Фландрии  ·  Захватите первую переправу");
     }
+}
+
+TEST(FlandersBattle, TheScenesCarryTheContractWithEmptyHoldersForTheMap) {
+    Flanders f;
+    for (const bool infantry : {false, true}) {
+        std::unique_ptr<flanders_battle> root = qrv::flanders::FlandersScenes::make_battle(f.game, infantry);
+        EXPECT_EQ(root->infantry_3d(), infantry);
+        for (const char* path : {"Runner", "Ally", "Opponents", "MedkitDrops", "GunEffects", "Tank", "Opening",
+                                 "DepotCamera", "DeathScreen", "RespawnStatus/Top/Panel/Message",
+                                 flanders_battle::OBJECTIVE_LABEL})
+            EXPECT_NE(root->get_node_or_null(path), nullptr) << path;
+        // The map fills these itself; the port's line and ground are not part of it.
+        EXPECT_EQ(root->get_node_or_null("Barracks")->get_child_count(), 0);
+        EXPECT_EQ(root->get_node_or_null("Emplacements")->get_child_count(), 0);
+        EXPECT_EQ(root->get_node_or_null("DefenseLine"), nullptr);
+        EXPECT_EQ(root->get_node_or_null("CoastalDepot"), nullptr);
+    }
+}
+
+TEST(FlandersBattle, TheGrassBendsBehindTheRunnerAndBlastsClearThePlants) {
+    Flanders f;
+    flanders_battle* d = f.solo();
+    ASSERT_NE(d, nullptr);
+    const Vector2 at = d->runner->get_global_position();
+    // The wake trails the runner by an exponential step, and jumps to him from far away.
+    d->grass_wake = at + Vector2{100.0f, 0.0f};
+    d->update_grass_wake(0.1);
+    EXPECT_NEAR(d->grass_wake.x, at.x + 100.0f * std::exp(-0.65f), 0.01f);
+    d->grass_wake = at + Vector2{0.0f, 170.0f};
+    d->update_grass_wake(0.0);
+    EXPECT_NEAR(d->grass_wake.y, at.y + 170.0f, 0.01f);
+    d->grass_wake = at + Vector2{0.0f, 500.0f};
+    d->update_grass_wake(0.05);
+    EXPECT_EQ(d->grass_wake, at);
+
+    // A shell in the meadow by the start takes the plants around it.
+    auto plants_near = [&](Vector2 p) {
+        int n = 0;
+        for (const auto& [key, chunk] : d->plants->get_chunks())
+            for (Node* child : chunk->get_children()) {
+                auto* clump = dynamic_cast<CanvasItem*>(child);
+                auto* placed = dynamic_cast<Node2D*>(child);
+                if (clump && placed && clump->is_visible() && !child->is_queued_for_deletion() &&
+                    placed->get_global_position().distance_to(p) < 30.0f)
+                    ++n;
+            }
+        return n;
+    };
+    const Vector2 blast = world({-15.0f, -4.0f});
+    const int before = plants_near(blast);
+    ASSERT_GT(before, 0);
+    d->gun_effects()->explode(blast, 144.0f);
+    f.steps(2);
+    EXPECT_EQ(plants_near(blast), 0);
 }
 
 // One way of raising the alarms, and what the map shows after it.

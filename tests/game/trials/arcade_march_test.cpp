@@ -15,6 +15,8 @@
 #include "engine/ui/progress_bar.h"
 #include "game/combat/depot_camera.h"
 #include "game/combat/runner.h"
+#include "game/rig/rig.h"
+#include "game/trials/arcade_actor_rig.h"
 #include "game/trials/hud.h"
 #include "game/trials/verge.h"
 #include "trials_fixture.h"
@@ -422,6 +424,61 @@ TEST(ArcadeMarch, AClientShowsTheHostsRecordAndDropsWhatDoesNotFit) {
                              Variant(int64_t(2)), Variant(int64_t(2))})};
     client.m->apply_snapshot(with(2, Variant(rows)));
     EXPECT_TRUE(client.m->hazards.empty());
+}
+
+// ------------------------------------------------------------------------------------------------
+// The stand-alone marcher
+
+struct Marchers {
+    Game game;
+    trials::arcade_actor_rig* add(bool officer, double phase) {
+        return game.tree().get_root()->add_child(std::make_unique<trials::arcade_actor_rig>(officer, phase));
+    }
+};
+
+TEST(ArcadeActorRig, WalksOutOfStepRendersSparinglyAndFallsOnce) {
+    Marchers m;
+    trials::arcade_actor_rig* a = m.add(false, 0.0);
+    trials::arcade_actor_rig* b = m.add(false, 0.5);
+    ASSERT_TRUE(a->get_rig() && a->get_rig()->is_assembled());
+    EXPECT_EQ(a->get_renders(), 1) << "a first pose at entry";
+    EXPECT_NEAR(b->stride_time - a->stride_time, 0.5 * trials::arcade_actor_rig::STRIDE_SECONDS, 1e-9);
+    for (int i = 0; i < 30; ++i) {
+        a->advance(1.0 / 60.0, false, false, true);
+        b->advance(1.0 / 60.0, false, false, true);
+    }
+    EXPECT_NEAR(std::fmod(b->stride_time - a->stride_time + 0.49, 0.49), 0.245, 1e-6) << "still half a cycle apart";
+    EXPECT_LE(a->get_renders(), 1 + 16) << "at most 30 renders a second";
+
+    // A firing change renders at once, inside the interval; off screen nothing renders.
+    const int64_t before = a->get_renders();
+    a->advance(0.001, true, false, true);
+    EXPECT_EQ(a->get_renders(), before + 1);
+    for (int i = 0; i < 120; ++i) a->advance(1.0 / 60.0, false, false, false);
+    EXPECT_EQ(a->get_renders(), before + 1);
+
+    // The fall: at most every 1/30 s for 0.42 s, the last pose once more, then never again.
+    const int64_t start = a->get_renders();
+    for (int i = 0; i < 240; ++i) a->advance(1.0 / 240.0, false, true, true);
+    EXPECT_TRUE(a->settled);
+    const int64_t fallen = a->get_renders() - start;
+    EXPECT_GE(fallen, 12);
+    EXPECT_LE(fallen, 15);
+    for (int i = 0; i < 60; ++i) a->advance(1.0 / 60.0, false, true, true);
+    EXPECT_EQ(a->get_renders() - start, fallen);
+}
+
+TEST(ArcadeActorRig, TheOfficerHoldsTheRevolverLevelWhenFiring) {
+    Marchers m;
+    for (double phase : {0.0, 0.3, 0.75}) {
+        SCOPED_TRACE(phase);
+        trials::arcade_actor_rig* officer = m.add(true, phase);
+        const Vector2 muzzle = officer->shot_muzzle();
+        EXPECT_EQ(officer->mount_angle(), 0.0f);
+        EXPECT_EQ(officer->mount_grip(), (Vector2{52.0f, 25.0f}));
+        EXPECT_GT(muzzle.x, 10.0f) << "the muzzle ahead of the feet";
+        EXPECT_LT(muzzle.y, -15.0f) << "at chest height";
+    }
 }
 
 }  // namespace
