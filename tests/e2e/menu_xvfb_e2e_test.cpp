@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -824,6 +825,82 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
     while (std::chrono::steady_clock::now() < deadline && !keyed())
         std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(keyed()) << read_text(log);
+}
+
+// "Испытания" → the trial picker's "Оборона" → "Играть с ИИ", then in the defense's HUD "Магазин" →
+// "Постройки" → "Мешки с песком" and a click on the field: the bags are bought there and the purse
+// drops by their price (the picture is kept under build/xvfb_pictures/).
+TEST_F(MenuXvfbTest, TheDefenseShopBuysSandbagsClickedOntoTheField) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t defense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEFENSE));
+    ASSERT_GE(defense, 0);
+    ASSERT_EQ(list->get_item_text(defense), "Оборона");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(defense).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(defense);
+    frames(2);
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Оборона, solo, seat 0 of 1 humans")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    // The HUD keeps its size: its panel hangs from the top-left corner, the shop from the top-right,
+    // and the camera holds the player in the middle of the window.
+    const qrv::Vector2 window{float(size.x), float(size.y)};
+    click_at(window_id, {88.0f, 116.0f});                                   // "Магазин"
+    click_at(window_id, {window.x - 234.0f, 155.0f});                       // "Постройки"
+    click_at(window_id, {window.x - 323.0f, 286.0f});                       // "Мешки с песком"
+    move_to(window_id, window * 0.5f + qrv::Vector2(120.0f, -20.0f));
+    click_at(window_id, window * 0.5f + qrv::Vector2(140.0f, -30.0f));     // the field up the road
+    ASSERT_TRUE(wait_for("Defense: seat 0 bought Мешки с песком")) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string bought = "Defense: seat 0 bought Мешки с песком";
+    const size_t line = text.find(bought);
+    const size_t purse = text.find("purse ", line);
+    ASSERT_NE(purse, std::string::npos) << text;
+    int before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + purse, "purse %d -> %d", &before, &after), 2) << text;
+    EXPECT_EQ(after, before - 12);
+    EXPECT_GE(before, 105);
+
+    std::this_thread::sleep_for(500ms);
+    const fs::path shot = dir / "defense.png";
+    if (std::optional<std::string> import_path = find_program("import");
+        import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "defense_bags.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    EXPECT_TRUE(game_process.running());
+    EXPECT_EQ(text.find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
 }  // namespace
