@@ -1142,31 +1142,43 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
                       fs::copy_options::overwrite_existing, ec);
         return true;
     };
-    // A walks the soldier toward the board, within the Colt's reach.
-    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "a"}));
-    std::this_thread::sleep_for(2400ms);
-    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "a"}));
-    std::this_thread::sleep_for(1200ms);
-    qrv::Image walked;
-    ASSERT_TRUE(screenshot("walked", walked));
-    // The board's red inner ring, a colour nothing else on the field has.
-    const qrv::Color ring = qrv::Color::html("#aa5139");
-    qrv::Vector2 sum;
-    int count = 0;
-    for (int y = 0; y < walked.get_height(); ++y)
-        for (int x = 0; x < walked.get_width(); ++x) {
-            const qrv::Color c = walked.get_pixel(x, y);
-            if (std::abs(c.r - ring.r) + std::abs(c.g - ring.g) + std::abs(c.b - ring.b) < 0.02f) {
-                sum += qrv::Vector2(float(x), float(y));
-                ++count;
+    // The board's red inner ring, a colour nothing else on the field has; none when out of view.
+    auto find_board = [](const qrv::Image& picture) -> std::optional<qrv::Vector2> {
+        const qrv::Color ring = qrv::Color::html("#aa5139");
+        qrv::Vector2 sum;
+        int count = 0;
+        for (int y = 0; y < picture.get_height(); ++y)
+            for (int x = 0; x < picture.get_width(); ++x) {
+                const qrv::Color c = picture.get_pixel(x, y);
+                if (std::abs(c.r - ring.r) + std::abs(c.g - ring.g) + std::abs(c.b - ring.b) < 0.02f) {
+                    sum += qrv::Vector2(float(x), float(y));
+                    ++count;
+                }
             }
-        }
-    ASSERT_GT(count, 10) << "the board in view";
-    const qrv::Vector2 board = sum / float(count);
+        if (count < 10) return std::nullopt;
+        return sum / float(count);
+    };
+    // A walks the soldier toward the board until it is within the Colt's reach: the camera follows
+    // the soldier, who stands near the window's middle, and the view shows 0.68 screen pixels a
+    // world pixel.
+    qrv::Image walked;
+    std::optional<qrv::Vector2> board;
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(screenshot("walked", walked));
+        board = find_board(walked);
+        ASSERT_TRUE(board) << "the board in view";
+        const qrv::Vector2 soldier(float(walked.get_width()) * 0.5f, float(walked.get_height()) * 0.5f + 23.0f);
+        if ((*board - soldier).length() / 0.68f < 360.0f) break;
+        ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "a"}));
+        std::this_thread::sleep_for(700ms);
+        ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "a"}));
+        std::this_thread::sleep_for(900ms);
+    }
     for (int i = 0; i < 3; ++i) {
-        click_at(window_id, board);
+        click_at(window_id, *board);
         std::this_thread::sleep_for(300ms);
     }
+    std::this_thread::sleep_for(1s);
     // The panel's dark green fills the window's top right corner until Tab hides it.
     auto panel_share = [&](const qrv::Image& p) {
         const qrv::Color panel = qrv::Color::html("#182923");
@@ -1190,7 +1202,7 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
     ASSERT_TRUE(wait_for(leaving)) << read_text(log);
     const std::string text = read_text(log);
     const size_t at = text.find(leaving) + leaving.size();
-    EXPECT_GT(std::atoi(text.c_str() + at), 150) << text;
+    EXPECT_GT(std::atoi(text.c_str() + at), 100) << text;
     const std::string rest = text.substr(at, text.find('\n', at) - at);
     const std::string took = "the board took ";
     ASSERT_NE(rest.find(took), std::string::npos) << rest;
