@@ -447,6 +447,7 @@ void Fields::update_hud() {
     const bool touch = touch_controls();
     if (Label* line = hint()) {
         const std::string text = job->hint(seat, touch);
+        if (text != line->get_text() && !text.empty()) log_info("Rear life hint: %s", text.c_str());
         line->set_text(text);
         line->set_visible(!text.empty());
     }
@@ -526,8 +527,9 @@ void Fields::_unhandled_input(InputEvent& event) {
         Runner* own = local_fighter();
         if (!own) return;
         Vector2 aim;
-        if (const auto* button = event.as<InputEventMouseButton>())
-            aim = get_canvas_transform().affine_inverse().xform(button->position);
+        // The pointer's path through the frame's screen and canvas transforms.
+        if (event.as<InputEventMouseButton>())
+            aim = get_global_mouse_position();
         else
             aim = shell::MobileControls::world_aim(*own);
         request_chop(aim);
@@ -560,6 +562,7 @@ void Fields::back_to_trials() {
         return;
     }
     // Solo, rear life always returns to the trials menu, whichever screen started it.
+    log_info("Rear life: back to the trials menu");
     SceneTree* tree = get_tree();
     if (!tree) return;
     tree->call_deferred([tree] { tree->change_scene_to(TRIAL_MENU); });

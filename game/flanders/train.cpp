@@ -298,6 +298,8 @@ void Train::interact(int seat) {
     if (action.empty()) return;
     Cart* own = cart_for(seat);
     const std::string& id = action.id;
+    // The operator's trace of the job (and what the real-window check waits for).
+    log_info("Rear life: seat %d does \"%s\"", seat, id.c_str());
     if (id == "cart") {
         carts[size_t(action.cart)].owner = seat;
     } else if (id == "park" && own) {

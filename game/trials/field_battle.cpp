@@ -34,6 +34,7 @@
 #include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
 #include "game/trials/wall_battle.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -85,7 +86,7 @@ bool FieldBattle::plays(Rules::Scenario scenario, bool online) {
     // common online round.
     return t && t->built &&
            (!online || t->scenario == Rules::OFFENSE || t->scenario == Rules::MASS_ASSAULT ||
-            t->scenario == Rules::DEATH_RUN || t->scenario == Rules::ARCADE);
+            t->scenario == Rules::DEATH_RUN || t->scenario == Rules::ARCADE || t->scenario == Rules::DEFENSE);
 }
 
 FieldBattle::FieldBattle() : Node2D("FieldBattle"), round(*this, trials_round()) {
@@ -376,7 +377,9 @@ void FieldBattle::build_scenario() {
     if (scenario == Rules::ARCADE) mode = std::make_unique<ArcadeMarch>(*this);
     if (scenario == Rules::MASS_ASSAULT) mode = std::make_unique<WallBattle>(*this);
     if (scenario == Rules::DEATH_RUN) mode = std::make_unique<Race>(*this);
+    if (scenario == Rules::DEFENSE) mode = std::make_unique<WaveDefense>(*this);
     if (mode) mode->build();
+    if (scenario == Rules::DEFENSE) connect_defense();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -526,6 +529,7 @@ void FieldBattle::request_trip() {
 // Input
 
 void FieldBattle::_unhandled_input(InputEvent& event) {
+    if (scenario == Rules::DEFENSE && defense_input(event)) return;
     SceneTree* tree = get_tree();
     const auto* key = event.as<InputEventKey>();
     const bool fresh = event.is_pressed() && !event.is_echo();

@@ -44,6 +44,10 @@ namespace qrv::combat {
 class Runner;
 }
 
+namespace qrv::flanders {
+class Foliage;
+}
+
 namespace qrv::trials {
 
 class Ground;
@@ -51,6 +55,7 @@ class Hud;
 class Race;
 class TrialMode;
 class WallBattle;
+class WaveDefense;
 using battle::Defense;
 
 class FieldBattle : public Node2D,
@@ -82,7 +87,7 @@ class FieldBattle : public Node2D,
     static constexpr int RACER_COUNT = 8;
     static constexpr std::array<Trial, 5> TRIALS = {{
         {shell::Rules::MASS_ASSAULT, true, false, Terrain::OPEN_MEADOW, Seats::SESSION, -503.0f},
-        {shell::Rules::DEFENSE, false, true, Terrain::MODE, Seats::HUMANS, -313.0f},
+        {shell::Rules::DEFENSE, true, true, Terrain::MODE, Seats::HUMANS, -313.0f},
         {shell::Rules::OFFENSE, true, true, Terrain::FIELD, Seats::SESSION, -528.0f},
         {shell::Rules::ARCADE, true, true, Terrain::ARCADE, Seats::HUMANS, 0.0f},
         {shell::Rules::DEATH_RUN, true, false, Terrain::MODE, Seats::RACERS, 0.0f},
@@ -300,6 +305,20 @@ class FieldBattle : public Node2D,
     // Milliseconds until the vote closes, at least 0.
     uint64_t vote_left() const;
 
+    // ---- The defense: its mode, its vegetation and the placing of structures ----
+    WaveDefense* defense() const;
+    flanders::Foliage* defense_plants() const;
+    // The structure order being placed (−1: none) and whether the aimed spot takes it.
+    int build_order = -1;
+    bool build_valid = false;
+    // The HUD's order: a structure starts (or, again, ends) placement; anything else is bought.
+    void select_defense_order(int order);
+    // A click or a placement tap at a world point while placing.
+    void place_order(Vector2 world);
+    void cancel_build();
+    // The simulating peer buys for its own seat; a client sends the order to the host.
+    void request_purchase(int order, Vector2 point);
+
     // The whistle now playing, or null (a whistle that cannot play is freed at once).
     Node* whistle() const { return ObjectDB::get_as<Node>(whistle_); }
 
@@ -316,6 +335,12 @@ class FieldBattle : public Node2D,
     void on_squad_died(int seat);
     void freeze_field();
     void layout_offense();
+    void connect_defense();
+    bool can_order() const;
+    void update_placement();
+    void defense_frame();
+    // Placement and the shop take Escape and fire first; true when the event was theirs.
+    bool defense_input(InputEvent& event);
 
     bool built_ = false;
     // Seconds until each seat's next recruit order is taken.
@@ -331,6 +356,7 @@ class FieldBattle : public Node2D,
     ObjectId vote_clock_;
     ObjectId whistle_;
     ObjectId camera_target_;
+    ObjectId footprint_;
     Vector2 player_start_;
 };
 

@@ -15,6 +15,7 @@
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -124,6 +125,7 @@ void FieldBattle::update_hud() {
             if (std::optional<std::string> m = mode->metrics()) h->metrics->set_text(*m);
         }
     }
+    if (WaveDefense* d = defense()) d->update_shop();
     spectate_after_loss();
 }
 

@@ -190,6 +190,7 @@ void FieldBattle::update_ballot() {
 
 void FieldBattle::_process(double delta) {
     (void)delta;
+    if (scenario == Rules::DEFENSE) defense_frame();
     Coop* coop = Coop::of(this);
     if (!coop || !coop->online || !round.finished() || vote_closed) return;
     if (coop->authority && vote_left() == 0) {

@@ -7,6 +7,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/io/integral_value.h"
 #include "engine/net/codec.h"
+#include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/battle_snapshot.h"
 #include "game/combat/gun_effects.h"
@@ -19,8 +20,10 @@
 #include "game/shell/screens/mobile_controls.h"
 #include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
+#include "game/trials/hud.h"
 #include "game/trials/race.h"
 #include "game/trials/trial_mode.h"
+#include "game/trials/wave_defense.h"
 
 namespace qrv::trials {
 
@@ -102,6 +105,15 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
 void FieldNetwork::_unhandled_input(InputEvent& event) {
     Coop* session = Coop::of(this);
     FieldBattle* f = field();
+    if (f && f->defense()) {
+        const auto* key = event.as<InputEventKey>();
+        const bool escape = event.is_action(battle::BattleRound::CANCEL_ACTION) ||
+                            (key && (key->keycode == Key::ESCAPE || key->physical_keycode == Key::ESCAPE));
+        Hud* h = f->hud();
+        // The shop's Escape and the placement's fire and Escape are the controller's.
+        if (escape && h && h->shop_open()) return;
+        if (f->build_order >= 0 && (escape || event.is_action("fire"))) return;
+    }
     // A client's click in the march queues its officer's shot; the base would drop it, the march's
     // fighters having no weapons of their own.
     if (session && f && !session->authority && f->march() && is_live && !f->battle_finished() &&
@@ -141,6 +153,14 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
             if (!live) return;
             f->signal_assault();
             break;
+        case FieldCommand::Kind::DEFENSE: {
+            WaveDefense* d = f->defense();
+            std::optional<WaveDefense::Order> order = WaveDefense::order_of(command.order);
+            // The defense decides; a refused order is answered by the snapshots showing no charge.
+            if (!live || !d || !order || d->purchase(sender, *order, command.point) != WaveDefense::Purchase::BOUGHT)
+                return;
+            break;
+        }
         case FieldCommand::Kind::RECRUIT:
             if (!live) return;
             f->request_recruit(command.amount, sender);
@@ -148,10 +168,6 @@ void FieldNetwork::take_command(const FieldCommand& command, int sender) {
         case FieldCommand::Kind::TRIP:
             if (!live || !f->race()) return;
             f->race()->trip(sender);
-            break;
-        case FieldCommand::Kind::DEFENSE:
-            // Their trials take them as they join; until then nothing here acts on them.
-            if (!live) return;
             break;
         case FieldCommand::Kind::VOTE:
             if (!f->cast_vote(sender, command.trial)) return;
@@ -237,6 +253,11 @@ void FieldNetwork::apply_troops(const Variant& value) {
             t = f->add_force(row.team, *row.pose[0].get_if<Vector2>(), row.name);
             if (!t) continue;
             ++count;
+        }
+        if (f->defense() && row.weapon && *row.weapon != t->weapon.campaign_weapon) {
+            // A defender's kit, and only one a defender may carry.
+            for (int role : WaveDefense::DEFENDER_ROLES)
+                if (Relay::BRITISH_WEAPONS[size_t(role)] == *row.weapon) t->set_campaign_role(role);
         }
         apply_pose(t, Variant(row.pose));
         if (f->march() && t->team == FieldBattle::BLUE) take_march_stride(*t, row.pose);
@@ -350,6 +371,8 @@ SnapshotRecord FieldNetwork::write_snapshot() {
 void FieldNetwork::apply_snapshot(const Dictionary& state) {
     FieldBattle* f = field();
     if (!f) return;
+    // The defense's structures first: its crews must be there when the crew rows are counted.
+    if (WaveDefense* d = f->defense()) d->apply_snapshot(entry(state, WaveDefense::KEY));
     const Array* fighters = entry(state, "fighters").get_if<Array>();
     const Array* crews = entry(state, "crews").get_if<Array>();
     if (!fighters || fighters->size() != f->squad().size() || !crews || crews->size() != f->crew_list().size())
@@ -365,7 +388,7 @@ void FieldNetwork::apply_snapshot(const Dictionary& state) {
     apply_terrain(state.has(Variant("terrain")) ? entry(state, "terrain") : Variant(Array{}));
     apply_visuals(state);
     if (f->race()) apply_drops(state.has(Variant("drops")) ? entry(state, "drops") : Variant(Dictionary{}));
-    if (f->mode)
+    if (f->mode && !f->defense())
         if (std::string_view key = f->mode->snapshot_key(); !key.empty())
             f->mode->apply_snapshot(entry(state, std::string(key).c_str()));
     f->apply_round_snapshot(entry(state, "field"));

@@ -61,6 +61,7 @@ void Hud::setup(Rules::Scenario scenario) {
     metrics = rows->add_child(std::make_unique<Label>());
     metrics->set_name("Metrics");
     metrics->add_theme_color_override("font_color", Color::html(METRICS_COLOR));
+    if (scenario == Rules::DEFENSE) build_shop();
     if (scenario == Rules::ARCADE) {
         march_progress = rows->add_child(std::make_unique<ProgressBar>("MarchProgress"));
         march_progress->set_min(0.0);

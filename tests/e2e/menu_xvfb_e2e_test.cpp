@@ -484,6 +484,76 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
+// "Испытания" → the trial picker's "Тыловая жизнь" → "Играть одному": the rear-life field opens (the
+// picture is kept under build/xvfb_pictures/), E beside the barrow at the spawn takes it and the hint
+// changes, and Escape goes back to the trials menu.
+TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t rear = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::REAR_LIFE));
+    ASSERT_GE(rear, 0);
+    ASSERT_EQ(list->get_item_text(rear), "Тыловая жизнь");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(rear).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(rear);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть одному");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Rear life started: solo, seat 0 of 1"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    EXPECT_EQ(read_text(log).find("Stand-in scene dev/flanders/fields"), std::string::npos);
+    ASSERT_TRUE(wait_for("Rear life hint: ЛКМ · рубить дерево рядом")) << read_text(log);
+    std::this_thread::sleep_for(1500ms);
+    std::optional<std::string> import_path = find_program("import");
+    auto keep = [&](const std::string& name) {
+        const fs::path shot = dir / name;
+        if (!import_path || !run({*import_path, "-window", window_id, shot.string()}, display)) return;
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / name, fs::copy_options::overwrite_existing, ec);
+    };
+    keep("rear_life_field.png");
+    // The fighter spawns beside a barrow: E takes it.
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "e"}));
+    ASSERT_TRUE(wait_for("Rear life: seat 0 does \"cart\"")) << read_text(log);
+    ASSERT_TRUE(wait_for("Rear life hint: Соберите брёвна или наберите уголь")) << read_text(log);
+    std::this_thread::sleep_for(500ms);
+    keep("rear_life_barrow.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Rear life: back to the trials menu")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
 // "Кампания" → the map picker's "Поля Фландрии" → "Играть с ИИ": the Flanders map opens with its
 // briefing over the first crossing (river water on screen, its trees planted; the picture is kept
 // under build/xvfb_pictures/), Escape skips the briefing,

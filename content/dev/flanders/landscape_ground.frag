@@ -23,6 +23,8 @@ uniform bool extra_wheat = false;
 uniform int wheat_side = 0;
 uniform bool soft_map_edge = false;
 uniform bool defense_map = false;
+uniform vec4 poppy_field = vec4(0.0);
+uniform vec4 flower_field = vec4(0.0);
 uniform bool terrain_mesh_uv = false;
 // Under a mesh ground drawn above the water: cell rectangles (lowest u, v, highest u, v) left open,
 // such as footbridge decks drawn beneath it.
@@ -47,6 +49,11 @@ const vec3 GRASS3 = vec3(0.576, 0.651, 0.314);
 const vec3 WHEAT0 = vec3(0.549, 0.455, 0.204);
 const vec3 WHEAT1 = vec3(0.722, 0.596, 0.247);
 const vec3 WHEAT2 = vec3(0.851, 0.749, 0.388);
+const vec3 POPPY0 = vec3(0.431, 0.110, 0.078);
+const vec3 POPPY1 = vec3(0.631, 0.165, 0.110);
+const vec3 POPPY2 = vec3(0.816, 0.267, 0.173);
+const vec3 BLOOM0 = vec3(0.894, 0.925, 0.878);
+const vec3 BLOOM1 = vec3(1.0, 0.820, 0.443);
 const vec3 WATER0 = vec3(0.180, 0.290, 0.310);
 const vec3 WATER1 = vec3(0.247, 0.392, 0.408);
 const vec3 WATER2 = vec3(0.373, 0.541, 0.525);
@@ -158,6 +165,28 @@ vec3 lush(vec3 base, float density, vec2 pixel, vec2 c) {
     g = blades(g, pixel, 0.07, GRASS3, GRASS2, GRASS0);
     if (hash(pixel + 2.9) > 0.955) g = GRASS0;
     return step2(base, g, density, pixel);
+}
+
+// The defense farm's meadows: fresh grass thick with blooms, poppies red on their own patch,
+// wildflowers cream and yellow on the long strip beside it; both thin out toward a ragged edge.
+vec3 farm_meadow(vec3 base, vec2 c, vec2 pixel) {
+    float poppy = has_area(poppy_field) ? rect_distance(c, poppy_field) : 1e3;
+    float flower = has_area(flower_field) ? rect_distance(c, flower_field) : 1e3;
+    float inside = min(poppy, flower);
+    if (inside > 0.9) return base;
+    float density = 1.0 - smoothstep(-1.2, 0.9, inside + 0.5 * (fbm(c * 0.9 + 3.0) - 0.5));
+    vec3 g = lush(base, density, pixel, c);
+    // Blooms sit on whole two-pixel clusters so they read as flower heads, not noise.
+    vec2 head = floor(pixel / 2.0);
+    float h = hash(head + 5.3);
+    float share = (poppy < 0.0 ? 0.1 : 0.045) * density;
+    if (h > 1.0 - share) {
+        bool red = poppy < flower || hash(head + 1.7) > 0.82;
+        float lit = hash(pixel);
+        if (red) return lit > 0.66 ? POPPY2 : (lit > 0.2 ? POPPY1 : POPPY0);
+        return hash(head + 9.1) > 0.45 ? BLOOM0 : BLOOM1;
+    }
+    return g;
 }
 
 bool same(vec3 a, vec3 b) {
@@ -292,6 +321,7 @@ void main() {
     // The meadow.
     float meadow = open_meadow ? 1.0 : 1.0 - smoothstep(-3.1, meadow_fringe, meadow_distance(c));
     if (!defense_map && meadow > 0.02) col = lush(col, meadow, pixel, c);
+    if (defense_map) col = farm_meadow(col, fc, pixel);
 
     // Wheat, kept off the road's verge (one side only when asked) and the river banks.
     if (show_wheat) {

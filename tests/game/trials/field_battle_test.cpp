@@ -35,23 +35,12 @@ void expect_at(Vector2 world, Vector2 layout, float tolerance = 0.01f) {
     EXPECT_NEAR(got.y, layout.y, tolerance) << "layout (" << got.x << ", " << got.y << ")";
 }
 
-TEST(FieldBattleScene, TheOffenseAndTheMassAssaultArePlayedHereAndEveryOtherTrialKeepsItsCard) {
-    for (Rules::Scenario scenario : {Rules::DEFENSE}) {
-        SCOPED_TRACE(Rules::index(scenario));
-        Trial t;
-        t.start(scenario);
-        EXPECT_EQ(t.battle(), nullptr);
-        auto* card = dynamic_cast<shell::PlaceholderScene*>(t.hosted());
-        ASSERT_NE(card, nullptr);
-        EXPECT_EQ(card->get_scene_id(), "dev/field_tests/battle");
+TEST(FieldBattleScene, EveryTrialOfTheTableIsPlayedHereAloneAndOnline) {
+    for (const FieldBattle::Trial& row : FieldBattle::TRIALS) {
+        SCOPED_TRACE(Rules::index(row.scenario));
+        EXPECT_TRUE(FieldBattle::plays(row.scenario, false));
+        EXPECT_TRUE(FieldBattle::plays(row.scenario, true));
     }
-    EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, false));
-    EXPECT_TRUE(FieldBattle::plays(Rules::OFFENSE, true));
-    EXPECT_TRUE(FieldBattle::plays(Rules::MASS_ASSAULT, false));
-    EXPECT_TRUE(FieldBattle::plays(Rules::MASS_ASSAULT, true));
-    EXPECT_FALSE(FieldBattle::plays(Rules::DEFENSE, true));
-    EXPECT_TRUE(FieldBattle::plays(Rules::DEATH_RUN, true));
-    EXPECT_TRUE(FieldBattle::plays(Rules::ARCADE, true));
 
     Trial t;
     t.start(Rules::OFFENSE);
