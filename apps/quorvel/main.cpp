@@ -35,6 +35,7 @@
 #include "game/combat/combat_scenes.h"
 #include "game/flanders/flanders_scenes.h"
 #include "game/labs/lab_scenes.h"
+#include "game/rts/rts.h"
 #include "game/trials/trials_scenes.h"
 #include "game/shell/screens/boot.h"
 #include "game/shell/command_line.h"
@@ -87,6 +88,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     qrv::flanders::register_flanders_scenes(game.registry());
     qrv::trials::register_trials_scenes(game.registry());
     qrv::labs::register_lab_scenes(game.registry());
+    qrv::rts::rts::register_scenes(game.registry());
     // The window exists before the session, which fits it to the screen when it starts.
     const bool windowed = !options->headless && options->screenshot.empty();
     qrv::Renderer::Options renderer_options;

@@ -37,6 +37,9 @@
 #include "game/labs/weapon_lab.h"
 #include "game/labs/weapon_preview.h"
 #include "game/rig/clips.h"
+#include "game/rts/rts.h"
+#include "game/rts/terrain.h"
+#include "game/rts/unit.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/menu_fixture.h"
 
@@ -746,6 +749,121 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
     while (std::chrono::steady_clock::now() < deadline && !keyed())
         std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(keyed()) << read_text(log);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of the game window, when ImageMagick's import is there.
+std::optional<qrv::Image> window_picture(const std::string& window_id, const std::string& display,
+                                         const fs::path& file) {
+    std::optional<std::string> import_path = find_program("import");
+    if (!import_path || !run({*import_path, "-window", window_id, file.string()}, display)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    qrv::Image picture;
+    if (!picture.load_png_from_buffer(bytes)) return std::nullopt;
+    picture.convert(qrv::Image::Format::RGBA8);
+    return picture;
+}
+
+// Menu → "RTS · Рубежи": the ground under its own window title; a box around the first row of
+// soldiers and a right click away move them (two pictures differ along the way); "Казарма" and
+// "+10" order ten recruits; Escape is back in the menu under the old title. Where things are is read
+// off the same screen built in this process for the window's size.
+TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    ASSERT_NE(menu->rts_button(), nullptr);
+    click_at(window_id, window_point(*menu->rts_button()));
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("RTS ground ready: 24 soldiers")) << read_text(log);
+    std::optional<std::string> title = xdotool({"getwindowname", window_id});
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->substr(0, title->find('\n')), "Quorvel · RTS · 2D Фландрия");
+
+    // The same screen here.
+    qrv::rts::rts::register_scenes(game->registry());
+    tree().change_scene_to(qrv::rts::rts::SCENE_ID);
+    auto* screen = dynamic_cast<qrv::rts::rts*>(tree().get_current_scene());
+    for (int i = 0; i < 6 && !(screen && screen->ready_world); ++i) {
+        frame();
+        screen = dynamic_cast<qrv::rts::rts*>(tree().get_current_scene());
+    }
+    ASSERT_TRUE(screen && screen->ready_world);
+    frames(2);
+    const qrv::Transform2D to_window = tree().get_root()->as_viewport()->get_final_transform();
+    qrv::Vector2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+    for (int i = 0; i < 6; ++i) {
+        const qrv::Vector2 p = screen->screen_anchor(*screen->units[size_t(i)]);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    const qrv::Vector2 from = to_window.xform(low - qrv::Vector2(12, 6));
+    const qrv::Vector2 to = to_window.xform(high + qrv::Vector2(12, 6));
+    const qrv::Vector2 start = to_window.xform((low + high) * 0.5f);
+    const qrv::Vector2 goal = to_window.xform(screen->screen_at(screen->terrain->project({-10.0f, -6.5f})));
+
+    move_to(window_id, from);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    move_to(window_id, (from + to) * 0.5f);
+    move_to(window_id, to);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(300ms);
+    const std::optional<qrv::Image> before = window_picture(window_id, display, dir / "rts_before.png");
+    move_to(window_id, goal);
+    ASSERT_TRUE(xdotool({"click", "3"}));
+    std::this_thread::sleep_for(2500ms);
+    const std::optional<qrv::Image> after = window_picture(window_id, display, dir / "rts_after.png");
+    if (before && after && before->get_size() == after->get_size()) {
+        // Along the way from the row to the order point the ground changed under passing soldiers.
+        int changed = 0;
+        for (int k = 0; k <= 40; ++k) {
+            const qrv::Vector2 p = start + (goal - start) * (float(k) / 40.0f);
+            for (int dy = -20; dy <= 20; dy += 4) {
+                const int x = int(p.x), y = int(p.y) + dy;
+                if (x < 0 || y < 0 || x >= after->get_width() || y >= after->get_height()) continue;
+                const qrv::Color a = before->get_pixel(x, y), b = after->get_pixel(x, y);
+                changed += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.15f;
+            }
+        }
+        EXPECT_GT(changed, 20) << "the row moved";
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(dir / "rts_after.png", fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "rts_order.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+
+    // "Казарма" brings the recruit panel into view; "+10" orders ten.
+    click_at(window_id, to_window.xform(screen->buttons.at("Казарма")->get_global_rect().get_center()));
+    screen->center_barracks();
+    frames(3);
+    click_at(window_id, to_window.xform(screen->buttons.at("+10")->get_global_rect().get_center()));
+    ASSERT_TRUE(wait_for("RTS: 10 recruits ordered")) << read_text(log);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    std::this_thread::sleep_for(1500ms);
+    title = xdotool({"getwindowname", window_id});
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->substr(0, title->find('\n')), "Quorvel") << "the menu's title is back";
+    EXPECT_TRUE(game_process.running());
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ TEST(GridCells, PointsOffEveryGridHaveNoId) {
     // zero would give.
     for (const Vec2 p : {Vec2{nan, 10.0f}, Vec2{10.0f, inf}, Vec2{-1.0e30f, 0.0f}, Vec2{-500.0f, -500.0f},
                          Vec2{20000.0f, 100.0f}, Vec2{-10.0f, 30.0f}, Vec2{40.0f, -0.5f}, Vec2{-0.25f, -0.25f}}) {
-        if (p.x < 0.0f || p.y < 0.0f) EXPECT_EQ(Grid::world_cell(p), (Cell{-1, -1})) << p.x << "," << p.y;
+        if (p.x < 0.0f || p.y < 0.0f) {
+            EXPECT_EQ(Grid::world_cell(p), (Cell{-1, -1})) << p.x << "," << p.y;
+        }
         EXPECT_EQ(g.at(p), -1);
         EXPECT_TRUE(g.nearby(p).empty());
     }
