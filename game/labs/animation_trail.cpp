@@ -226,6 +226,9 @@ void AnimationTrail::_ready() {
     set_process(true);
     set_process_unhandled_input(true);
     restart();
+    // The operator's trace (and what the real-window check waits for).
+    log_info("Animation trail started: %zu sections%s%s", sections.size(), automatic ? ", walking through" : "",
+             exit_at_finish ? ", quitting at the finish" : "");
 }
 
 void AnimationTrail::build_ground() {
