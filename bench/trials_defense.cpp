@@ -73,18 +73,22 @@ struct LateWave {
         field->player()->set_global_position(Ground::project({-460.0f, 0.0f}));
         defense->coins = 100000;
         for (int i = 0; i < WaveDefense::MAX_TROOPS; ++i) (void)defense->purchase(0, Order::SOLDIER);
-        // Forty structures over the build area: nests and mortars behind, bags, wire and barrels.
-        const Order kinds[] = {Order::MG, Order::BAGS, Order::WIRE, Order::BARREL, Order::MORTAR};
-        for (int i = 0; i < 80 && defense->structures.size() < size_t(WaveDefense::MAX_STRUCTURES); ++i) {
+        // Forty structures over the build area: nests and mortars, bags, wire and barrels.
+        const Order kinds[] = {Order::MG, Order::BAGS, Order::BARREL, Order::MORTAR, Order::WIRE};
+        for (int i = 0; i < 400 && defense->structures.size() < size_t(WaveDefense::MAX_STRUCTURES); ++i) {
             const Order order = kinds[i % 5];
-            const Vector2 at{-360.0f + 120.0f * float(i % 5), -400.0f + 100.0f * float(i / 5 % 9)};
+            const Vector2 at{-360.0f + 70.0f * float(i % 7), -400.0f + 60.0f * float(i / 7 % 14)};
             (void)defense->purchase(0, order, at);
         }
-        defense->wave = 19;
+        // A late wave without its barrage, its squads sent at once until the cap stands.
+        defense->wave = 29;
         defense->start_wave();
-        // Until the cap stands (the barrage of 16 shells first).
-        for (int i = 0; i < 60 * 40 && field->alive_count(FieldBattle::RED) < WaveDefense::ATTACKER_CAP; ++i)
+        defense->shells_left = 0;
+        defense->bombardment_left = 0.0;
+        for (int i = 0; i < 600 && field->alive_count(FieldBattle::RED) < WaveDefense::ATTACKER_CAP; ++i) {
+            defense->squad_time = 0.0;
             game.iterate(STEP);
+        }
     }
 };
 

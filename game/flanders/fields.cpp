@@ -257,7 +257,9 @@ void Fields::_ready() {
             if (Foliage* plants = foliage()) plants->clear_blast(at, size);
         });
     }
-    set_opening_hold(online);
+    // Online the seats wait for the match to go live (a host with nobody to wait for already is).
+    const rear_life_network* sync = network();
+    set_opening_hold(online && !(sync && sync->is_live()));
     set_physics_process(true);
     set_process(true);
     set_process_unhandled_input(true);

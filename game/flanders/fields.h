@@ -27,7 +27,7 @@
 #include "engine/render/node2d.h"
 #include "game/battle/battle_round.h"
 #include "game/battle/battlefield.h"
-#include "game/shell/core/row_fields.h"
+#include "game/flanders/rear_life_rows.h"
 
 namespace qrv {
 class Button;
@@ -91,38 +91,11 @@ class Fields : public Node2D, public battle::Battlefield {
         bool running() const { return age >= 0.0; }
     };
 
-    // A struck tree, as it travels.
-    struct TreeRow {
-        int64_t id = 0;
-        int64_t health = 5;
-        Vector2 origin;
-        Vector2 direction;
-        int64_t taken = 0;  // bit i: log i was picked up
-    };
-    static constexpr double POSITION_LIMIT = 1.0e6;
-    static constexpr std::array<shell::RowField<TreeRow>, 5> TREE_FIELDS = {{
-        shell::RowField<TreeRow>::whole("id", &TreeRow::id, 0, 1 << 20),
-        shell::RowField<TreeRow>::whole("health", &TreeRow::health, 0, 5),
-        shell::RowField<TreeRow>::point("origin", &TreeRow::origin, POSITION_LIMIT),
-        shell::RowField<TreeRow>::point("direction", &TreeRow::direction, POSITION_LIMIT),
-        shell::RowField<TreeRow>::whole("taken", &TreeRow::taken, 0, 7),
-    }};
-    static constexpr shell::RowLayout<TreeRow> TREE_ROW{TREE_FIELDS};
-
-    // A player, as it travels.
-    struct PlayerRow {
-        Vector2 position;
-        double facing = 1.0;
-        int64_t stride = -1;  // the running frame, or −1 standing
-        double axe_phase = -1.0;
-    };
-    static constexpr std::array<shell::RowField<PlayerRow>, 4> PLAYER_FIELDS = {{
-        shell::RowField<PlayerRow>::point("position", &PlayerRow::position, POSITION_LIMIT),
-        shell::RowField<PlayerRow>::number("facing", &PlayerRow::facing),
-        shell::RowField<PlayerRow>::integer_field("stride", &PlayerRow::stride),
-        shell::RowField<PlayerRow>::real_field("axe_phase", &PlayerRow::axe_phase, -1.0, 1.0),
-    }};
-    static constexpr shell::RowLayout<PlayerRow> PLAYER_ROW{PLAYER_FIELDS};
+    // The rows the sync carries (a struck tree, a player), described once.
+    using TreeRow = rear_life_rows::TreeRow;
+    using PlayerRow = rear_life_rows::PlayerRow;
+    static constexpr const shell::RowLayout<TreeRow>& TREE_ROW = rear_life_rows::TREE_ROW;
+    static constexpr const shell::RowLayout<PlayerRow>& PLAYER_ROW = rear_life_rows::PLAYER_ROW;
 
     Fields();
     ~Fields() override;

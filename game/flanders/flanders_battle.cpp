@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "engine/core/log.h"
-#include "engine/core/utf8.h"
 #include "engine/physics/character_body2d.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_registry.h"
@@ -23,6 +23,7 @@
 #include "game/combat/rifleman.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
+#include "game/flanders/campaign_record_row.h"
 #include "game/flanders/fields.h"
 #include "game/flanders/foliage.h"
 #include "game/flanders/landscape.h"
@@ -87,13 +88,6 @@ Vector2 flanders_battle::at_cell(Vector2 cell) {
 std::vector<Rect2> flanders_battle::clearings() {
     return {Rect2{{2.3f, -18.5f}, {6.25f, 37.0f}}, Rect2{{32.6f, -18.5f}, {8.3f, 37.0f}},
             Rect2{{19.8f, -8.7f}, {6.2f, 17.4f}}, Rect2{{54.2f, -8.7f}, {7.8f, 17.4f}}};
-}
-
-std::string flanders_battle::objective_text(std::string_view text) {
-    std::vector<uint32_t> chars = utf8::decode(text, utf8::Malformed::SKIP);
-    std::erase_if(chars, [](uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); });
-    if (chars.size() > MAX_OBJECTIVE) chars.resize(MAX_OBJECTIVE);
-    return utf8::encode(chars.data(), chars.data() + chars.size());
 }
 
 // ---------------------------------------------------------------- set-up
@@ -475,26 +469,20 @@ Vector2 flanders_battle::rear_waypoint(Vector2 from, Vector2 to, Vector2, bool) 
 // ---------------------------------------------------------------- campaign record
 
 Variant flanders_battle::campaign_snapshot() {
-    Array flags;
-    for (destructible_barracks* b : barracks()) flags.push_back(Variant(flag_shown(b)));
-    return Variant(Array{Variant(objective_text(objective ? objective->get_text() : std::string())),
-                         Variant(std::move(flags))});
+    CampaignRecordRow row;
+    row.objective = objective ? objective->get_text() : std::string();
+    for (destructible_barracks* b : barracks()) row.flags.push_back(flag_shown(b));
+    return row.write();
 }
 
 void flanders_battle::apply_campaign_snapshot(const Variant& data) {
-    const Array* record = data.get_if<Array>();
-    if (!record || record->size() != 2) return;
-    const std::string* text = (*record)[0].get_if<std::string>();
-    const Array* flags = (*record)[1].get_if<Array>();
     const std::vector<destructible_barracks*> all = barracks();
-    if (!text || !flags || flags->size() != all.size()) return;
-    if (objective) objective->set_text(objective_text(*text));
-    for (size_t i = 0; i < all.size(); ++i) {
-        destructible_barracks* b = all[i];
-        if (!b || !b->spawn_marker) continue;
-        const bool* on = (*flags)[i].get_if<bool>();
-        b->spawn_marker->set_visible(on && *on && !b->destroyed);
-    }
+    std::optional<CampaignRecordRow> row = CampaignRecordRow::read(data, all.size());
+    if (!row) return;
+    if (objective) objective->set_text(row->objective);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (destructible_barracks* b = all[i]; b && b->spawn_marker)
+            b->spawn_marker->set_visible(row->flags[i] && !b->destroyed);
 }
 
 // ---------------------------------------------------------------- every frame

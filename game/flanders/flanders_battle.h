@@ -73,8 +73,6 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
     static constexpr size_t ROUTE_LOOKAHEAD = 7;
     static constexpr double WAKE_RATE = 6.5;
     static constexpr float WAKE_JUMP = 180.0f;
-    // The objective line as a peer may send it.
-    static constexpr size_t MAX_OBJECTIVE = 128;
 
     static constexpr std::string_view FIRST_CROSSING = "Захватите первую переправу";
     static constexpr std::string_view SECOND_CROSSING = "Захватите вторую переправу";
@@ -96,9 +94,6 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
     static Vector2 at_cell(Vector2 cell);
     // The clearings of the wire strips and the camp areas, in cells (u, v, width, height).
     static std::vector<Rect2> clearings();
-    // A peer's objective line as it may be shown: control characters dropped, then cut to
-    // `MAX_OBJECTIVE` code points (malformed UTF-8 is skipped, never split).
-    static std::string objective_text(std::string_view text);
 
     // ---- Per-level state ----
     Foliage* plants = nullptr;

@@ -18,7 +18,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/variant.h"
 #include "engine/render/node2d.h"
-#include "game/shell/core/row_fields.h"
+#include "game/flanders/rear_life_rows.h"
 
 namespace qrv {
 class CollisionObject2D;
@@ -53,51 +53,11 @@ class Train : public Node2D {
         bool empty() const { return id.empty(); }
     };
 
-    // The train row's barrow entry and the row itself, as they travel.
-    struct CartRow {
-        int64_t owner = -1;
-        Vector2 position;
-        int64_t kind = 0;
-        int64_t amount = 0;
-    };
-    struct Row {
-        double wood_loaded = 0.0;
-        bool coal_loaded = false;
-        double shoveler = -1.0;
-        double coal_time = 0.0;
-        double hose_owner = -1.0;
-        bool hose_connected = false;
-        double water_time = 0.0;
-        double patient_owner = -1.0;
-        Vector2 patient_position;
-        bool patient_loaded = false;
-        double departure = -1.0;
-        Variant carts;
-    };
-    // Positions far beyond any map are refused outright; in-range ones are clamped to the camera.
-    static constexpr double POSITION_LIMIT = 1.0e6;
-    static constexpr std::array<shell::RowField<Row>, 12> ROW_FIELDS = {{
-        shell::RowField<Row>::number("wood_loaded", &Row::wood_loaded),
-        shell::RowField<Row>::boolean("coal_loaded", &Row::coal_loaded),
-        shell::RowField<Row>::number("shoveler", &Row::shoveler),
-        shell::RowField<Row>::number("coal_time", &Row::coal_time),
-        shell::RowField<Row>::number("hose_owner", &Row::hose_owner),
-        shell::RowField<Row>::boolean("hose_connected", &Row::hose_connected),
-        shell::RowField<Row>::number("water_time", &Row::water_time),
-        shell::RowField<Row>::number("patient_owner", &Row::patient_owner),
-        shell::RowField<Row>::point("patient_position", &Row::patient_position, POSITION_LIMIT),
-        shell::RowField<Row>::boolean("patient_loaded", &Row::patient_loaded),
-        shell::RowField<Row>::number("departure", &Row::departure),
-        shell::RowField<Row>::raw_field("carts", &Row::carts),
-    }};
-    static constexpr shell::RowLayout<Row> ROW{ROW_FIELDS};
-    static constexpr std::array<shell::RowField<CartRow>, 4> CART_FIELDS = {{
-        shell::RowField<CartRow>::integer_field("owner", &CartRow::owner),
-        shell::RowField<CartRow>::point("position", &CartRow::position, POSITION_LIMIT),
-        shell::RowField<CartRow>::integer_field("kind", &CartRow::kind, 0, 2),
-        shell::RowField<CartRow>::integer_field("amount", &CartRow::amount, 0, 3),
-    }};
-    static constexpr shell::RowLayout<CartRow> CART_ROW{CART_FIELDS};
+    // The train row and its barrow entries, as they travel.
+    using Row = rear_life_rows::TrainRow;
+    using CartRow = rear_life_rows::CartRow;
+    static constexpr const shell::RowLayout<Row>& ROW = rear_life_rows::TRAIN_ROW;
+    static constexpr const shell::RowLayout<CartRow>& CART_ROW = rear_life_rows::CART_ROW;
 
     // ---- Layout (cells of the Flanders landscape) ----
     static constexpr float TRACK = -11.6f;

@@ -140,6 +140,9 @@ void rts::_ready() {
     layout_window();
     build_ui();
     if (status) status->set_text("Подготовка карты…");
+    // Finger-sized controls on a touch screen.
+    if (force_touch || shell::PlatformButtons::wants_touch(*this))
+        shell::TouchGui::prepare_branch(*hud_root, get_viewport());
     set_process(true);
     set_process_input(true);
     set_process_unhandled_input(true);

@@ -480,6 +480,9 @@ void FieldBattle::update_orders() {
 
 void FieldBattle::signal_assault() {
     if (round.finished() || scenario != Rules::MASS_ASSAULT || !mode || !mode->start_attack()) return;
+    // The operator's trace of each order (and what the real-window check waits for).
+    if (WallBattle* wall = wall_battle())
+        log_info("Trials: attack order %d sends %d troopers", wall->attack_orders, alive_count(BLUE) + alive_count(RED));
     started = true;
     set_opening_hold(false);
     play_whistle();

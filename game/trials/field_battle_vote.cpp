@@ -79,7 +79,10 @@ void FieldBattle::apply_round_snapshot(const Variant& value) {
     if (!is_started || !is_finished || !(*state)[1].get_if<std::string>() || !(*state)[2].get_if<std::string>() ||
         !(*state)[4].get_if<std::string>())
         return;
+    const bool was_started = started;
     started = *is_started;
+    // The death run's start: the whistle, and the camera takes this peer's racer.
+    if (scenario == Rules::DEATH_RUN && started && !was_started) play_whistle();
     if (!online_ready) set_opening_hold(false);
     if (*is_finished && !round.finished()) finish(cut((*state)[4], MAX_RESULT));
     if (Hud* h = hud()) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/core/log.h"
 #include "engine/core/variant.h"
 #include "engine/physics/physics_world2d.h"
 #include "engine/ui/label.h"
@@ -167,6 +168,7 @@ void Race::tick(double delta, bool started) {
         if (countdown <= 0.0) return;
         countdown = std::max(0.0, countdown - delta);
         if (countdown > 0.0) return;
+        log_info("Death run: the race is on");
         battle_.started = true;
         battle_.set_opening_hold(false);
         battle_.play_whistle();
@@ -335,6 +337,8 @@ void Race::trip(int seat) {
     victim->movement.stumble_left = TRIP_DURATION;
     victim->sync_rig_art();
     trips[size_t(seat)] = float(TRIP_COOLDOWN);
+    // The operator's trace (and what the real-window check waits for).
+    log_info("Death run: %s tripped %s", racer_name(seat).c_str(), racer_name(chosen).c_str());
 }
 
 // ------------------------------------------------------------------------------------------------

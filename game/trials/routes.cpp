@@ -1,5 +1,6 @@
 #include "game/trials/routes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -29,6 +30,8 @@ bool Routes::walkable(Vector2i cell) const {
 
 void Routes::reset(Vector2i cells) {
     size_ = {std::max(cells.x, 0), std::max(cells.y, 0)};
+    sampled_rows_ = 0;
+    fields_built_ = false;
     if (size_.x == 0 || size_.y == 0) size_ = {0, 0};
     solid_.assign(size_t(size_.x) * size_t(size_.y), 0);
     for (int team = 0; team < 2; ++team) {
@@ -41,14 +44,16 @@ void Routes::set_solid(Vector2i cell, bool solid) {
     if (inside(cell)) solid_[size_t(index(cell))] = solid ? 1 : 0;
 }
 
-void Routes::sample_rows(const PhysicsWorld2D& space, int from, int to) {
+void Routes::sample_rows(const PhysicsWorld2D& space, int count) {
     if (!built()) reset({COLUMNS, ROWS});
+    const int from = sampled_rows_, to = std::min(size_.y, sampled_rows_ + std::max(count, 0));
+    sampled_rows_ = to;
     PhysicsShapeQueryParameters2D query;
     query.shape = std::make_shared<CircleShape2D>(CLEARANCE);
     query.collision_mask = MASK;
     query.collide_with_bodies = true;
     query.collide_with_areas = false;
-    for (int y = std::max(from, 0); y < std::min(to, size_.y); ++y)
+    for (int y = from; y < to; ++y)
         for (int x = 0; x < size_.x; ++x) {
             query.transform = Transform2D::translation(Ground::project(layout_of({x, y})));
             set_solid({x, y}, !space.intersect_shape(query, 1).empty());
@@ -56,6 +61,7 @@ void Routes::sample_rows(const PhysicsWorld2D& space, int from, int to) {
 }
 
 void Routes::build_fields(const std::array<std::optional<Vector2>, 2>& bases) {
+    fields_built_ = true;
     for (int team = 0; team < 2; ++team) {
         const std::optional<Vector2>& base = bases[size_t(1 - team)];
         if (!base) {
@@ -69,7 +75,7 @@ void Routes::build_fields(const std::array<std::optional<Vector2>, 2>& bases) {
 }
 
 void Routes::rebuild(const PhysicsWorld2D& space, const std::array<Node2D*, 2>& targets) {
-    sample_rows(space, 0, ROWS);
+    sample_rows(space, ROWS);
     std::array<std::optional<Vector2>, 2> bases;
     for (int team = 0; team < 2; ++team)
         if (targets[size_t(team)]) bases[size_t(team)] = Ground::unproject(targets[size_t(team)]->get_global_position());

@@ -41,6 +41,9 @@ class Routes {
     // ---- The grid: empty until the first rebuild ----
     Vector2i size() const { return size_; }
     bool built() const { return size_.x > 0; }
+    // Rows sampled so far, and whether both fields have been built since.
+    int sampled_rows() const { return sampled_rows_; }
+    bool has_fields() const { return fields_built_; }
     // Inside the grid and not solid.
     bool walkable(Vector2i cell) const;
     // (layout - ORIGIN) / STEP, rounded per axis (halves away from zero).
@@ -50,9 +53,9 @@ class Routes {
     // Samples the grid against the space and builds both fields toward the barracks of the other
     // team (`targets` by team; a missing one leaves that field empty).
     void rebuild(const PhysicsWorld2D& space, const std::array<Node2D*, 2>& targets);
-    // The parts of a rebuild, so the sampling can be spread over steps: rows [from, to) of the grid
-    // (the first call sizes it), then the fields toward the two barracks' layout offsets.
-    void sample_rows(const PhysicsWorld2D& space, int from, int to);
+    // The parts of a rebuild, so the sampling can be spread over steps: the next `count` rows of the
+    // grid (the first call sizes it), then the fields toward the two barracks' layout offsets.
+    void sample_rows(const PhysicsWorld2D& space, int count);
     void build_fields(const std::array<std::optional<Vector2>, 2>& bases);
     // A grid of given cells, none solid, for tests and tools.
     void reset(Vector2i cells);
@@ -81,6 +84,8 @@ class Routes {
     // By team: per cell, the index of the cell it leads to, or -1 when not mapped.
     std::array<std::vector<int32_t>, 2> toward_enemy_;
     std::array<size_t, 2> mapped_{0, 0};
+    int sampled_rows_ = 0;
+    bool fields_built_ = false;
 };
 
 }  // namespace qrv::trials

@@ -243,11 +243,17 @@ void WallBattle::tick(double delta, bool attacking) {
         auto* f = ObjectDB::get_as<Runner>(s.fighter);
         if (!f || f->is_queued_for_deletion()) vanished = true;
     }
-    if (attacking) {
-        if (!routes.built()) {
-            PhysicsWorld2D* space = PhysicsWorld2D::of(battle);
-            if (space) routes.rebuild(*space, {base(0), base(1)});
+    if (!routes.has_fields())
+        if (PhysicsWorld2D* space = PhysicsWorld2D::of(battle)) {
+            routes.sample_rows(*space, attacking ? Routes::ROWS : GRID_ROWS_PER_STEP);
+            if (attacking) {
+                std::array<std::optional<Vector2>, 2> at;
+                for (int team = 0; team < 2; ++team)
+                    if (destructible_barracks* b = base(team)) at[size_t(team)] = layout(b->get_global_position());
+                routes.build_fields(at);
+            }
         }
+    if (attacking) {
         grid_left -= delta;
         if (grid_left <= 0.0 || vanished) {
             rebuild_targets();

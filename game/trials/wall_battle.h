@@ -42,6 +42,9 @@ class WallBattle : public TrialMode {
     static constexpr float FOLLOW_DISTANCE = 25.0f;
     static constexpr float REACH = 365.0f;
     static constexpr double SCAN_INTERVAL = 0.12;
+    // Rows of the walk grid sampled per step before the first attack order, so the order itself
+    // only samples what is left and builds the fields (the scenery cannot change before it).
+    static constexpr int GRID_ROWS_PER_STEP = 6;
     static constexpr uint64_t SEED = 90423;
     static constexpr int STARTING_ARMY = 10;
     // Each army, alive and queued, holds at most this many soldiers. Beyond about the 19th rank

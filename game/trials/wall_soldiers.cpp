@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/image_texture.h"
 #include "engine/render/polygon2d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/sprite2d.h"
@@ -318,11 +319,50 @@ void WallSoldierArt::_draw() {
         if (!part->get_texture()) continue;
         Transform2D t = to_art * part->get_global_transform();
         if (part->is_flipped_h()) t = t * Transform2D::scaling({-1.0f, 1.0f});
-        Rect2 r = part->get_rect();
+        const Rect2 r = part->get_rect();
         draw_set_transform_matrix(t);
-        draw_texture_rect(part->get_texture(), r, false, part->get_modulate());
+        const Vector2* packed = nullptr;
+        if (sheet)
+            if (auto found = sheet->at.find(part->get_texture().get()); found != sheet->at.end()) packed = &found->second;
+        if (packed) {
+            const Vector2 from = *packed + (part->is_region_enabled() ? part->get_region_rect().position : Vector2());
+            draw_texture_rect_region(sheet->texture, r, Rect2(from, r.size), part->get_modulate());
+        } else {
+            draw_texture_rect(part->get_texture(), r, false, part->get_modulate());
+        }
     }
     draw_set_transform_matrix(Transform2D());
+}
+
+// ------------------------------------------------------------------------------------------------
+// The shared sheet
+
+std::shared_ptr<const WallPartSheet> WallPartSheet::pack(const std::vector<Sprite2D*>& parts) {
+    std::vector<const ImageTexture*> pictures;
+    for (const Sprite2D* part : parts) {
+        auto* picture = dynamic_cast<const ImageTexture*>(part->get_texture().get());
+        if (picture && !picture->get_image().is_empty() &&
+            std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
+            pictures.push_back(picture);
+    }
+    if (pictures.empty()) return nullptr;
+    int width = GAP, height = 0;
+    for (const ImageTexture* p : pictures) {
+        width += p->get_image().get_width() + GAP;
+        height = std::max(height, p->get_image().get_height());
+    }
+    Image packed(width, height + 2 * GAP, Image::Format::RGBA8);
+    if (packed.is_empty()) return nullptr;
+    auto out = std::make_shared<WallPartSheet>();
+    int x = GAP;
+    for (const ImageTexture* p : pictures) {
+        const Image& image = p->get_image();
+        packed.blit_rect(image, Rect2i({0, 0}, image.get_size()), {x, GAP});
+        out->at[p] = Vector2(float(x), float(GAP));
+        x += image.get_width() + GAP;
+    }
+    out->texture = ImageTexture::create_from_image(std::move(packed));
+    return out;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -339,6 +379,8 @@ WallSoldierArt* WallSoldiers::track(Runner& trooper, DepthFunction water_depth) 
     auto made = std::make_unique<WallSoldierArt>(trooper, std::move(water_depth), movement);
     WallSoldierArt* art = trooper.art->add_child(std::move(made));
     if (!movement) movement = art->movement;
+    if (!sheet) sheet = WallPartSheet::pack(art->parts());
+    art->sheet = sheet;
     soldiers_[trooper.get_instance_id()] = art->get_instance_id();
     trooper.tree_exiting.connect(this, [this, id = trooper.get_instance_id()] { soldiers_.erase(id); });
     return art;

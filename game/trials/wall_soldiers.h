@@ -17,8 +17,10 @@
 #include "game/rig/rig_clip.h"
 
 namespace qrv {
+class ImageTexture;
 class ShaderMaterial;
 class Sprite2D;
+class Texture2D;
 }  // namespace qrv
 
 namespace qrv::combat {
@@ -33,6 +35,16 @@ class Rig;
 namespace qrv::trials {
 
 using DepthFunction = std::function<double(Vector2)>;
+
+// Every piece picture of the British troopers packed into one texture, so a crowd of them draws in
+// a few batches rather than one per piece.
+struct WallPartSheet {
+    std::shared_ptr<ImageTexture> texture;
+    std::map<const Texture2D*, Vector2> at;  // each piece picture's top-left in the sheet
+    static constexpr int GAP = 2;
+    // The pieces' pictures side by side with transparent gaps; pictures that are no images are left out.
+    static std::shared_ptr<const WallPartSheet> pack(const std::vector<Sprite2D*>& parts);
+};
 
 class WallSoldierArt : public Node2D {
   public:
@@ -61,6 +73,8 @@ class WallSoldierArt : public Node2D {
     void pose(bool moving, bool firing, float collapse = 0.0f, bool bolt = false);
 
     std::shared_ptr<const rig::RigClip> movement;
+    // The shared sheet its pieces are drawn from (each piece from its own picture without one).
+    std::shared_ptr<const WallPartSheet> sheet;
     float stride = 0.0f;
     double fall_time = 0.0;
     double elapsed = 0.0;
@@ -120,6 +134,7 @@ class WallSoldiers : public Node2D {
     void advance(double delta, const Rect2& view);
 
     std::shared_ptr<const rig::RigClip> movement;
+    std::shared_ptr<const WallPartSheet> sheet;
 
   protected:
     void _process(double delta) override;

@@ -29,42 +29,14 @@ using battle::barbed_wire;
 using battle::destructible_barracks;
 using battle::explosive_barrel;
 using combat::Runner;
-using Field = shell::RowField<WaveDefense::Record>;
-using RowF = shell::RowField<WaveDefense::StructureRow>;
 
 namespace {
-
-constexpr Field RECORD_FIELDS[] = {
-    Field::integer_field("coins", &WaveDefense::Record::coins),
-    Field::integer_field("wave", &WaveDefense::Record::wave),
-    Field::real_field("phase_left", &WaveDefense::Record::phase_left, 0.0, WaveDefense::PREPARATION),
-    Field::raw_field("wave_active", &WaveDefense::Record::wave_active),
-    Field::integer_field("health", &WaveDefense::Record::health),
-    Field::integer_field("defenders", &WaveDefense::Record::defenders),
-    Field::raw_field("kits", &WaveDefense::Record::kits),
-    Field::raw_field("grenades", &WaveDefense::Record::grenades),
-    Field::raw_field("structures", &WaveDefense::Record::structures),
-};
-
-// A layout point anywhere near the field; the build area is tested after.
-constexpr double POINT_LIMIT = 4096.0;
-
-constexpr RowF STRUCTURE_FIELDS[] = {
-    RowF::whole("order", &WaveDefense::StructureRow::order, double(int(WaveDefense::Order::MG)),
-                double(int(WaveDefense::Order::BARREL))),
-    RowF::point("point", &WaveDefense::StructureRow::point, POINT_LIMIT),
-    RowF::raw_field("live", &WaveDefense::StructureRow::live),
-    RowF::integer_field("hits", &WaveDefense::StructureRow::hits),
-};
 
 battle::Defense::Weapon crew_weapon(WaveDefense::Order order) {
     return order == WaveDefense::Order::MORTAR ? battle::Defense::Weapon::MORTAR : battle::Defense::Weapon::MG08;
 }
 
 }  // namespace
-
-const shell::RowLayout<WaveDefense::Record> WaveDefense::RECORD{RECORD_FIELDS};
-const shell::RowLayout<WaveDefense::StructureRow> WaveDefense::STRUCTURE_ROW{STRUCTURE_FIELDS};
 
 WaveDefense::WaveDefense(FieldBattle& owner) : battle(owner) {}
 
@@ -342,7 +314,11 @@ WaveDefense::Purchase WaveDefense::purchase(int seat, Order order, Vector2 point
         }
         apply_kit(seat);
     }
+    const int before = coins;
     coins -= cost(order);
+    // The operator's trace of the purse (and what the real-window check waits for).
+    log_info("Defense: seat %d bought %s at (%.0f, %.0f); purse %d -> %d", seat, title(order), double(point.x),
+             double(point.y), before, coins);
     battle.update_hud();
     return Purchase::BOUGHT;
 }
@@ -509,48 +485,35 @@ void WaveDefense::update_shop() {
 }
 
 Variant WaveDefense::snapshot() const {
-    Record r;
+    DefenseRecord r;
     r.coins = coins;
     r.wave = wave;
     r.phase_left = phase_left;
-    r.wave_active = Variant(wave_active);
+    r.wave_active = wave_active;
     const destructible_barracks* b = barracks();
     r.health = b ? b->health : 0;
     r.defenders = live_defender_count();
-    r.kits = Variant(PackedInt32Array(kits.begin(), kits.end()));
-    r.grenades = Variant(PackedByteArray(grenades.begin(), grenades.end()));
-    Array rows;
+    r.kits.assign(kits.begin(), kits.end());
+    r.grenades = grenades;
     for (const Structure& s : structures) {
-        StructureRow row;
+        DefenseRecord::Structure row;
         row.order = int(s.order);
         row.point = s.point;
-        const bool standing = live(s);
-        row.live = Variant(standing);
-        if (standing && s.order == Order::BARREL)
+        row.live = live(s);
+        if (row.live && s.order == Order::BARREL)
             if (auto* barrel = ObjectDB::get_as<explosive_barrel>(s.node)) row.hits = barrel->hits_left;
-        rows.push_back(Variant(STRUCTURE_ROW.to_array(row)));
+        r.structures.push_back(row);
     }
-    r.structures = Variant(std::move(rows));
-    return Variant(RECORD.to_array(r));
+    return r.write();
 }
 
 void WaveDefense::apply_snapshot(const Variant& state) {
-    std::optional<Record> r = RECORD.read(state);
+    std::optional<DefenseRecord> r = DefenseRecord::read(state, kits.size(), structures.size());
     if (!r) return;
-    const Array* rows = r->structures.get_if<Array>();
-    const auto* seat_kits = r->kits.get_if<PackedInt32Array>();
-    const auto* seat_grenades = r->grenades.get_if<PackedByteArray>();
-    const bool* active = r->wave_active.get_if<bool>();
-    if (!rows || rows->size() < structures.size() || !seat_kits || seat_kits->size() != kits.size() ||
-        !seat_grenades || seat_grenades->size() != grenades.size() || !active)
-        return;
-    for (int32_t kit : *seat_kits)
-        if (kit != PISTOL && kit != RIFLE && kit != LEWIS) return;
     for (size_t seat = 0; seat < kits.size(); ++seat) {
-        const uint8_t grenade = (*seat_grenades)[seat] != 0 ? 1 : 0;
-        if (kits[seat] == (*seat_kits)[seat] && grenades[seat] == grenade) continue;
-        kits[seat] = (*seat_kits)[seat];
-        grenades[seat] = grenade;
+        if (kits[seat] == r->kits[seat] && grenades[seat] == r->grenades[seat]) continue;
+        kits[seat] = r->kits[seat];
+        grenades[seat] = r->grenades[seat];
         apply_kit(int(seat));
     }
     const int previous_coins = coins;
@@ -559,36 +522,33 @@ void WaveDefense::apply_snapshot(const Variant& state) {
     if (next_wave > wave) battle.play_whistle();
     wave = next_wave;
     phase_left = r->phase_left;
-    wave_active = *active;
+    wave_active = r->wave_active;
     if (destructible_barracks* b = barracks()) {
         const int health = int(std::clamp<int64_t>(r->health, 0, b->max_health));
         if (health < b->health) b->apply_health(health);
     }
     defenders_shown_ = int(std::clamp<int64_t>(r->defenders, 0, MAX_TROOPS));
 
-    if (rows->size() > size_t(MAX_STRUCTURES)) return;
-    for (size_t i = 0; i < rows->size(); ++i) {
-        std::optional<StructureRow> row = STRUCTURE_ROW.read((*rows)[i]);
-        if (!row) return;
-        const bool* standing = row->live.get_if<bool>();
-        std::optional<Order> order = order_of(row->order);
-        if (!standing || !order || !BUILD_AREA.has_point(row->point)) return;
-        if (i >= structures.size()) (void)add_structure(*order, row->point);
+    for (size_t i = 0; i < r->structures.size(); ++i) {
+        const DefenseRecord::Structure& row = r->structures[i];
+        if (i >= structures.size()) (void)add_structure(Order(row.order), row.point);
         const Structure& s = structures[i];
         if (auto* barrel = ObjectDB::get_as<explosive_barrel>(s.node); barrel && !barrel->is_queued_for_deletion()) {
-            if (*standing) {
-                barrel->hits_left = int(std::clamp<int64_t>(row->hits, 1, explosive_barrel::HITS_TO_DETONATE));
+            if (row.live) {
+                barrel->hits_left = int(std::clamp<int64_t>(row.hits, 1, explosive_barrel::HITS_TO_DETONATE));
             } else {
                 // Gone on the host: its blast, if any, came with the effects.
                 barrel->destroyed = true;
                 barrel->queue_free();
             }
         }
-        if (auto* wire = ObjectDB::get_as<barbed_wire>(s.node); wire && !*standing && !wire->destroyed) {
+        if (auto* wire = ObjectDB::get_as<barbed_wire>(s.node); wire && !row.live && !wire->destroyed) {
             wire->destroyed = true;
             wire->show_ruined();
         }
     }
+    // A record that stopped at a row leaves the shop as it was.
+    if (!r->rows_whole) return;
     answer_pending(previous_coins);
     update_shop();
 }

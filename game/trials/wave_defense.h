@@ -21,7 +21,7 @@
 #include "engine/core/rect2.h"
 #include "engine/core/variant.h"
 #include "engine/core/vector2.h"
-#include "game/shell/core/row_fields.h"
+#include "game/trials/defense_rows.h"
 #include "game/trials/trial_mode.h"
 
 namespace qrv {
@@ -82,7 +82,7 @@ class WaveDefense : public TrialMode {
     };
 
     static constexpr Vector2 BASE{-492.0f, 0.0f};
-    static constexpr Rect2 BUILD_AREA{-390.0f, -435.0f, 530.0f, 870.0f};
+    static constexpr Rect2 BUILD_AREA = DefenseRecord::BUILD_AREA;
     static constexpr double PREPARATION = 30.0;
     static constexpr double BREAK = 10.0;
     static constexpr int MAX_TROOPS = 10;
@@ -164,27 +164,6 @@ class WaveDefense : public TrialMode {
         ObjectId fighter;
         Order order = Order::SOLDIER;
     };
-
-    // ---- The record under "defense" ----
-    struct Record {
-        int64_t coins = 0;
-        int64_t wave = 0;
-        double phase_left = 0.0;
-        Variant wave_active;  // a bool
-        int64_t health = 0;
-        int64_t defenders = 0;
-        Variant kits;        // packed int32, one per human seat
-        Variant grenades;    // packed bytes, one per human seat
-        Variant structures;  // rows
-    };
-    struct StructureRow {
-        int64_t order = 0;
-        Vector2 point;
-        Variant live;  // a bool
-        int64_t hits = 0;
-    };
-    static const shell::RowLayout<Record> RECORD;
-    static const shell::RowLayout<StructureRow> STRUCTURE_ROW;
 
     explicit WaveDefense(FieldBattle& battle);
     ~WaveDefense() override;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -557,6 +558,81 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
     EXPECT_TRUE(game_process.running());
 }
 
+// "Испытания", then "Death Run" in the trial picker, then "Играть с ИИ": the countdown runs out, the
+// player runs with S and D held beside the bots off the line and E trips one of them, which the
+// game's log tells; the picture of the stumble is kept under build/xvfb_pictures/.
+TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t race = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEATH_RUN));
+    ASSERT_GE(race, 0);
+    ASSERT_EQ(list->get_item_text(race), "Death Run");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(race).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(race);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Death Run, solo, seat 0 of 1 humans", 25s)) << read_text(log);
+    ASSERT_TRUE(wait_for("Death run: the race is on", 15s)) << read_text(log);
+    // Down the course and toward the bots beside the player, asking for a trip all the while.
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "s"}));
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
+    bool tripped = false;
+    for (int i = 0; i < 40 && !tripped; ++i) {
+        ASSERT_TRUE(xdotool({"key", "--window", window_id, "e"}));
+        std::this_thread::sleep_for(60ms);
+        tripped = read_text(log).find("Death run: Игрок 1 tripped Бот ") != std::string::npos;
+    }
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "s"}));
+    EXPECT_TRUE(tripped) << read_text(log);
+    const fs::path shot = dir / "death_run.png";
+    std::optional<std::string> import_path = find_program("import");
+    if (import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "death_run_trip.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving; the fighter stood ", 10s)) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string stood = "Trials: leaving; the fighter stood ";
+    EXPECT_GT(std::atoi(text.c_str() + text.find(stood) + stood.size()), 40) << "it ran";
+    EXPECT_EQ(text.find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
 // "Кампания" → the map picker's "Поля Фландрии" → "Играть с ИИ": the Flanders map opens with its
 // briefing over the first crossing (river water on screen, its trees planted; the picture is kept
 // under build/xvfb_pictures/), Escape skips the briefing,
@@ -751,6 +827,82 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
     EXPECT_TRUE(keyed()) << read_text(log);
 }
 
+// "Испытания" → the trial picker's "Оборона" → "Играть с ИИ", then in the defense's HUD "Магазин" →
+// "Постройки" → "Мешки с песком" and a click on the field: the bags are bought there and the purse
+// drops by their price (the picture is kept under build/xvfb_pictures/).
+TEST_F(MenuXvfbTest, TheDefenseShopBuysSandbagsClickedOntoTheField) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t defense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEFENSE));
+    ASSERT_GE(defense, 0);
+    ASSERT_EQ(list->get_item_text(defense), "Оборона");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(defense).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(defense);
+    frames(2);
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Оборона, solo, seat 0 of 1 humans")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    // The HUD keeps its size: its panel hangs from the top-left corner, the shop from the top-right,
+    // and the camera holds the player in the middle of the window.
+    const qrv::Vector2 window{float(size.x), float(size.y)};
+    click_at(window_id, {88.0f, 116.0f});                                   // "Магазин"
+    click_at(window_id, {window.x - 234.0f, 155.0f});                       // "Постройки"
+    click_at(window_id, {window.x - 323.0f, 286.0f});                       // "Мешки с песком"
+    move_to(window_id, window * 0.5f + qrv::Vector2(120.0f, -20.0f));
+    click_at(window_id, window * 0.5f + qrv::Vector2(140.0f, -30.0f));     // the field up the road
+    ASSERT_TRUE(wait_for("Defense: seat 0 bought Мешки с песком")) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string bought = "Defense: seat 0 bought Мешки с песком";
+    const size_t line = text.find(bought);
+    const size_t purse = text.find("purse ", line);
+    ASSERT_NE(purse, std::string::npos) << text;
+    int before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + purse, "purse %d -> %d", &before, &after), 2) << text;
+    EXPECT_EQ(after, before - 12);
+    EXPECT_GE(before, 105);
+
+    std::this_thread::sleep_for(500ms);
+    const fs::path shot = dir / "defense.png";
+    if (std::optional<std::string> import_path = find_program("import");
+        import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "defense_bags.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    EXPECT_TRUE(game_process.running());
+    EXPECT_EQ(text.find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
@@ -863,6 +1015,74 @@ TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
     title = xdotool({"getwindowname", window_id});
     ASSERT_TRUE(title);
     EXPECT_EQ(title->substr(0, title->find('\n')), "Quorvel") << "the menu's title is back";
+    EXPECT_TRUE(game_process.running());
+}
+
+// "Испытания" → "Стенка на стенку" → "Играть с ИИ": the two armies stand at the ford; Space sends
+// them across (the game's log tells the order, and the window's picture changes), Escape leaves.
+// The pictures are kept under build/xvfb_pictures/.
+TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t wall = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::MASS_ASSAULT));
+    ASSERT_GE(wall, 0);
+    ASSERT_EQ(list->get_item_text(wall), "Стенка на стенку");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(wall).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(wall);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Стенка на стенку, solo, seat 0 of 1 humans"))
+        << "window " << size.x << "x" << size.y << ", game log:\n"
+        << read_text(log);
+    std::optional<std::string> import_path = find_program("import");
+    auto keep = [&](const std::string& name) -> std::string {
+        const fs::path shot = dir / name;
+        if (!import_path || !run({*import_path, "-window", window_id, shot.string()}, display)) return {};
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / name, fs::copy_options::overwrite_existing, ec);
+        return read_text(shot);
+    };
+    std::this_thread::sleep_for(1500ms);
+    const std::string standing = keep("mass_assault_standing.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "space"}));
+    ASSERT_TRUE(wait_for("Trials: attack order 1 sends ")) << read_text(log);
+    std::this_thread::sleep_for(2500ms);
+    const std::string going = keep("mass_assault_attack.png");
+    if (!standing.empty() && !going.empty()) EXPECT_NE(standing, going) << "the armies moved";
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: leaving")) << read_text(log);
+    std::this_thread::sleep_for(1s);
     EXPECT_TRUE(game_process.running());
 }
 

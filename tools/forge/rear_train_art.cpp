@@ -1,5 +1,6 @@
 #include "tools/forge/rear_train_art.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/flanders/train.h"
@@ -43,12 +44,14 @@ void wheels(Car& k, std::initializer_list<float> at, float half_width, float rad
 }
 
 // A box along the track from s0 to s1, `hw` either side, raised from `base` by `height`.
-void car_box(Car& k, float s0, float s1, float hw, float base, float height, Mat m, uint8_t group) {
+// `dim` darkens all three faces by that many steps (a dark paint on a light ramp).
+void car_box(Car& k, float s0, float s1, float hw, float base, float height, Mat m, uint8_t group, int dim = 0) {
     const V up(0, -height), lift(0, -base);
     const V nl = k.g(s0, hw) + lift, nr = k.g(s1, hw) + lift, fl = k.g(s0, -hw) + lift, fr = k.g(s1, -hw) + lift;
-    wall(k.c, nl, nr, height, m, 1, group);
-    wall(k.c, fl, nl, height, m, 2, uint8_t(group + 1));
-    k.c.poly({fl + up, nl + up, nr + up, fr + up}, m, 3, uint8_t(group + 2));
+    auto step = [dim](int s) { return int8_t(std::max(0, s - dim)); };
+    wall(k.c, nl, nr, height, m, step(1), group);
+    wall(k.c, fl, nl, height, m, step(2), uint8_t(group + 1));
+    k.c.poly({fl + up, nl + up, nr + up, fr + up}, m, step(3), uint8_t(group + 2));
 }
 
 }  // namespace
@@ -64,14 +67,14 @@ Image RearTrainArt::engine() {
     // The boiler: a row of rings forward of the cab, dark green paint.
     for (float s = -138.0f; s <= 18.0f; s += 2.0f) {
         V centre = k.g(s, 0.0f) + V(0, -31);
-        c.ellipse(centre.x, centre.y, 12.0f, 14.0f, Mat::OLIVE, s < -134.0f ? 2 : 1, 3);
+        c.ellipse(centre.x, centre.y, 12.0f, 14.0f, Mat::FROND, s < -134.0f ? 3 : 2, 3);
     }
     for (float s : {-100.0f, -60.0f, -20.0f}) {
         V a = k.g(s, 0.0f) + V(0, -45), b = k.g(s, HW) + V(0, -18);
         seg(c, a, b, Mat::BRASS, 2, 4);
     }
     // Side tanks beside the boiler, the chimney at the front, the dome and the filler cap.
-    car_box(k, -120.0f, 10.0f, HW + 1.0f, 16.0f, 20.0f, Mat::OLIVE, 5);
+    car_box(k, -96.0f, 10.0f, HW + 1.0f, 16.0f, 11.0f, Mat::FROND, 5, 1);
     {
         V base = k.g(-115.0f, 0.0f) + V(0, -44);
         c.rect(int(base.x) - 4, int(base.y) - 22, int(base.x) + 3, int(base.y), Mat::STEEL, 1, 8);
@@ -82,7 +85,7 @@ Image RearTrainArt::engine() {
         c.ellipse(filler.x, filler.y, 3.5f, 2.0f, Mat::BRASS, 3, 11);
     }
     // The cab and the coal bunker behind it.
-    car_box(k, 14.0f, 60.0f, HW + 2.0f, 16.0f, 52.0f, Mat::OLIVE, 12);
+    car_box(k, 14.0f, 60.0f, HW + 2.0f, 16.0f, 52.0f, Mat::FROND, 12, 1);
     {
         V a = k.g(26.0f, HW + 2.0f) + V(0, -46), b = k.g(48.0f, HW + 2.0f) + V(0, -46);
         c.poly({a, b, b + V(0, 16), a + V(0, 16)}, Mat::STEEL, 0, 15);
@@ -90,11 +93,13 @@ Image RearTrainArt::engine() {
         const V rc = k.g(64.0f, HW + 4.0f) + V(0, -70), rd = k.g(10.0f, HW + 4.0f) + V(0, -70);
         c.poly({ra, rb, rc, rd}, Mat::GREY_STEEL, 2, 16);
     }
-    car_box(k, 62.0f, 145.0f, HW + 1.0f, 16.0f, 30.0f, Mat::OLIVE, 17);
-    for (float s = 66.0f; s < 142.0f; s += 5.0f) {
-        V q = k.g(s, 0.0f) + V(0, -47);
-        c.ellipse(q.x, q.y, 3.0f, 2.0f, Mat::STEEL, 0, 20);
-    }
+    car_box(k, 62.0f, 145.0f, HW + 1.0f, 16.0f, 30.0f, Mat::FROND, 17, 1);
+    // The coal heaped in the bunker, lumps in two shades.
+    for (float s = 66.0f; s < 142.0f; s += 4.0f)
+        for (float t = -10.0f; t <= 10.0f; t += 5.0f) {
+            V q = k.g(s, t) + V(0, -47.0f - 3.0f * std::cos(t * 0.15f));
+            c.ellipse(q.x, q.y, 2.5f, 1.8f, Mat::STEEL, int(s + t) % 3 == 0 ? 1 : 0, uint8_t(20 + int(s) % 2));
+        }
     // Buffers at both ends, painted red.
     for (float end : {-146.0f, 146.0f})
         for (float t : {-8.0f, 8.0f}) {

@@ -26,6 +26,8 @@
 #include "game/battle/battle_scenes.h"
 #include "game/battle/defense.h"
 #include "game/battle/depot_opening.h"
+#include "game/battle/destructible_crates.h"
+#include "game/battle/explosive_barrel.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/session_fixture.h"
 #include "game/battle/tank_boss.h"
@@ -241,6 +243,26 @@ TEST(FlandersBattle, BothMapsPlaceTheirCampsDefencesGuardsAndSquadInCode) {
         EXPECT_EQ(opponent(*d, "BankGuard0")->get_z_index(), 0);
         EXPECT_EQ(d->tank()->get_z_index(), 0);
 
+        // Crates by the start and at every camp; barrels there and at the tank's position.
+        std::vector<Vector2> crates, barrels;
+        for (Node* n : in_group(*d, battle::destructible_crates::GROUP))
+            crates.push_back(Landscape::cell_at(static_cast<Node2D*>(n)->get_global_position()));
+        for (Node* n : in_group(*d, battle::explosive_barrel::GROUP))
+            barrels.push_back(Landscape::cell_at(static_cast<Node2D*>(n)->get_global_position()));
+        ASSERT_EQ(crates.size(), 5u);
+        ASSERT_EQ(barrels.size(), 9u);
+        auto same = [](Vector2 a, Vector2 b) { return a.distance_to(b) < 0.01f; };
+        EXPECT_TRUE(same(crates[0], flanders_battle::roadside(-11.0, 2.35)));
+        EXPECT_TRUE(same(barrels[0], flanders_battle::roadside(-11.5, 3.25)));
+        EXPECT_TRUE(same(crates[1], camp_cells[0] + Vector2{-1.8f, -1.35f}));
+        EXPECT_TRUE(same(barrels[4], camp_cells[3] + Vector2{-1.55f, 2.1f}));
+        EXPECT_TRUE(same(barrels[5], flanders_battle::roadside(62.3, -2.3)));
+        EXPECT_TRUE(same(barrels[8], flanders_battle::roadside(63.4, 2.9)));
+
+        // The enemies wade too.
+        ASSERT_TRUE(opponent(*d, "BankGuard0")->terrain_speed);
+        EXPECT_NEAR(opponent(*d, "BankGuard0")->terrain_speed(mid_river), 0.23f, 1e-4);
+
         EXPECT_EQ(d->path_bounds(), (Rect2{{-394.0f, -1005.0f}, {1424.0f, 3544.0f}}));
         EXPECT_EQ(d->camera()->world_bounds, flanders_battle::CAMERA_BOUNDS);
         // Every prop stands inside the field.
@@ -427,6 +449,25 @@ TEST(FlandersBattle, NoAlarmDuringTheBriefingTheSameGuardsLaterHitRaisesIt) {
     f.key(Key::ESCAPE);
     f.steps(2);
     EXPECT_EQ(f.scene(), Coop::MENU);
+}
+
+TEST(FlandersBattle, TheTankAimsAtTheNearestStandingSquadMember) {
+    Flanders f;
+    flanders_battle* d = f.solo();
+    ASSERT_NE(d, nullptr);
+    const Vector2 tank = d->tank()->get_global_position();
+    // Seats 1 and 2 equally near: the lower seat wins the tie.
+    d->squad_member(1)->set_global_position(tank + Vector2{-300.0f, 0.0f});
+    d->squad_member(2)->set_global_position(tank + Vector2{300.0f, 0.0f});
+    f.steps(1);
+    EXPECT_EQ(d->tank()->target, d->squad_member(1)->get_instance_id());
+    d->squad_member(2)->set_global_position(tank + Vector2{200.0f, 0.0f});
+    f.steps(1);
+    EXPECT_EQ(d->tank()->target, d->squad_member(2)->get_instance_id());
+    // A downed member is passed over.
+    dynamic_cast<AllyRifleman*>(d->squad_member(2))->receive_hit(1000.0f, false);
+    f.steps(1);
+    EXPECT_EQ(d->tank()->target, d->squad_member(1)->get_instance_id());
 }
 
 TEST(FlandersBattle, AnAlarmWhosePairIsDestroyedOpensNothingButShowsTheAlarmWord) {

@@ -15,10 +15,12 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "game/flanders/landscape.h"
 #include "game/rts/barracks.h"
 #include "game/rts/overlay.h"
 #include "game/rts/terrain.h"
+#include "game/rts/touch.h"
 #include "game/rts/unit.h"
 
 namespace qrv::rts {
@@ -326,6 +328,37 @@ TEST_F(Screen, LeavingLetsGoOfEverythingAndPutsTheViewBack) {
     EXPECT_EQ(game.tree().get_current_scene()->get_name(), "Menu");
     EXPECT_EQ(root->get_size_2d_override(), Vector2i()) << "the content scale put back";
     EXPECT_EQ(root->get_canvas_transform(), Transform2D()) << "the menu is not seen through the camera";
+}
+
+}  // namespace
+}  // namespace qrv::rts
+
+namespace qrv::rts {
+namespace {
+
+// The touch layer on a forced touch screen: fingers on the map reach the screen, a finger on a
+// panel is swallowed, and losing the fingers ends their gestures as cancelled.
+struct TouchScreen : Screen {};
+
+TEST_F(TouchScreen, MapFingersReachTheScreenAndPanelFingersDoNot) {
+    ASSERT_NE(screen->touch, nullptr);
+    Touch& touch = *screen->touch;
+    std::vector<std::string> heard;
+    touch.map_down.connect([&](int i, Vector2) { heard.push_back("down " + std::to_string(i)); });
+    touch.map_up.connect([&](int i, Vector2, bool c) { heard.push_back("up " + std::to_string(i) + (c ? " cancelled" : "")); });
+    frame();
+    const Rect2 panel = screen->command_panel->get_global_rect();
+    const Vector2 status_line = screen->status->get_global_rect().get_center();
+    ASSERT_TRUE(panel.has_point(status_line));
+    touch.touch_down(0, status_line);
+    touch.touch_up(0, status_line, false);
+    EXPECT_TRUE(heard.empty()) << "the panel swallows it";
+    touch.touch_down(1, {600, 420});
+    touch.touch_down(2, {700, 420});
+    touch.release_actions();
+    EXPECT_EQ(heard, (std::vector<std::string>{"down 1", "down 2", "up 1 cancelled", "up 2 cancelled"}));
+    EXPECT_TRUE(touch.map_fingers.empty());
+    EXPECT_TRUE(screen->touch_points.empty()) << "the screen let go of both";
 }
 
 }  // namespace

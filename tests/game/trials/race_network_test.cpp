@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/label.h"
+#include "game/combat/depot_camera.h"
 #include "game/combat/medkit.h"
 #include "game/shell/core/relay.h"
 #include "game/trials/field_network.h"
@@ -56,8 +57,10 @@ TEST(RaceOnline, TheClientDrawsTheHostsRaceAndTripsThroughIt) {
     EXPECT_EQ(host.race()->trips[1], 0.0f);
     host.seconds(Race::COUNTDOWN + 0.2);
     ASSERT_TRUE(host.battle()->started);
+    EXPECT_EQ(client.battle()->camera()->get_runner(), nullptr) << "the start line in view";
     client.take(host);
     EXPECT_TRUE(client.battle()->started);
+    EXPECT_EQ(client.battle()->camera()->get_runner(), client.battle()->player()) << "the whistle hands it the racer";
     EXPECT_EQ(client.race()->countdown, 0.0);
 
     // The client's racer stands beside a bot and asks for a trip; the host trips the bot.

@@ -110,6 +110,9 @@ TEST(WallBattle, TheFieldTwoArmiesBehindTheirSandbags) {
     }
     a.seconds(1.0);
     for (const WallBattle::Soldier& s : a.wall->troops) expect_layout(*a.fighter(s), s.post, 0.01f);
+    // The walk grid is sampled while the armies wait, a few rows a step; the fields wait for the order.
+    EXPECT_EQ(a.wall->routes.sampled_rows(), trials::Routes::ROWS);
+    EXPECT_FALSE(a.wall->routes.has_fields());
     EXPECT_EQ(a.b->hud()->metrics->get_text().rfind("Британцы 10   Немцы 10   FPS ", 0), 0u)
         << a.b->hud()->metrics->get_text();
 }
@@ -245,7 +248,7 @@ TEST(WallBattle, AnAttackOrderSendsEveryoneStandingAndNobodyElse) {
     EXPECT_NE(a.b->whistle(), nullptr);
     EXPECT_TRUE(a.b->player()->is_physics_processing());
     EXPECT_EQ(a.b->camera()->get_runner(), nullptr) << "the mass assault keeps its wide view";
-    EXPECT_TRUE(a.wall->routes.built());
+    EXPECT_TRUE(a.wall->routes.has_fields());
     EXPECT_GT(a.wall->routes.mapped(0), 5000u);
     EXPECT_GT(a.wall->routes.mapped(1), 5000u);
     for (const WallBattle::Soldier& s : a.wall->troops) EXPECT_TRUE(s.committed);

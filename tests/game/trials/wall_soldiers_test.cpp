@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/sprite2d.h"
 #include "game/combat/runner.h"
 #include "game/rig/rig.h"
 #include "game/trials/ground.h"
@@ -60,6 +61,11 @@ TEST(WallSoldiers, EveryBritishTrooperGetsOneArtAndTheGermansKeepTheirSheets) {
         }
     }
     EXPECT_EQ(t.battle()->player()->get_node_or_null("Artwork/WallSkeleton"), nullptr) << "not for the squad";
+    // Every piece is drawn from one shared sheet.
+    ASSERT_NE(t.soldiers->sheet, nullptr);
+    for (Runner* trooper : t.battle()->troopers())
+        if (WallSoldierArt* a = t.soldiers->art_of(*trooper)) EXPECT_EQ(a->sheet, t.soldiers->sheet);
+    for (Sprite2D* part : t.art->parts()) EXPECT_TRUE(t.soldiers->sheet->at.count(part->get_texture().get()));
     // A trooper that leaves the scene leaves the manager.
     t.battle()->remove_force(*t.brit);
     t.steps(1);

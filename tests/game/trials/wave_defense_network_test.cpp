@@ -91,6 +91,16 @@ TEST(WaveDefenseNetwork, AClientTakesTheHostsPurchasesAndRecordsTheOrdersItSends
     p.send();
     EXPECT_EQ(c->barracks()->health, 600);
 
+    // A recruit reaches the client in the troop roster with its kit, one a defender may carry.
+    ASSERT_EQ(h->purchase(0, Order::SNIPER), WaveDefense::Purchase::BOUGHT);
+    auto* sniper = ObjectDB::get_as<combat::Runner>(h->defenders.back().fighter);
+    ASSERT_NE(sniper, nullptr);
+    p.send();
+    auto* copy_sniper = dynamic_cast<combat::Runner*>(p.client.battle()->get_node_or_null(sniper->get_name()));
+    ASSERT_NE(copy_sniper, nullptr);
+    EXPECT_EQ(copy_sniper->weapon.campaign_weapon, "enfield_scoped");
+    EXPECT_EQ(copy_sniper->team, 0);
+
     // A client's order goes to the host as ["defense", order, point] and is bought for its seat.
     const int taken = p.host.net()->get_commands_taken();
     p.client.battle()->request_purchase(int(Order::BAGS), {-100, 100});

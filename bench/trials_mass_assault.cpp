@@ -1,0 +1,176 @@
+// The mass assault at scale. The host's physics step with 100, 300 and 600 troopers in the attack
+// (target and spacing searches, routes, sight rays, the fighters' own steps); the first attack
+// order's rebuild of the walk grid and both flow fields, whole and as the order does it after the
+// waiting armies' steps sampled the grid; and a client's frame with 300 British
+// troopers in view, drawn on llvmpipe at 1280 x 720 (their light art posing and drawing).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "engine/audio/audio_server.h"
+#include "engine/audio/null_audio_backend.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics_world2d.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/game.h"
+#include "engine/scene/input_event.h"
+#include "game/battle/battle_scenes.h"
+#include "game/battle/destructible_barracks.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/pixel_battle.h"
+#include "game/combat/runner.h"
+#include "game/shell/coop.h"
+#include "game/shell/core/relay.h"
+#include "game/shell/core/rules.h"
+#include "game/shell/placeholder_scene.h"
+#include "game/trials/field_battle.h"
+#include "game/trials/ground.h"
+#include "game/trials/trials_scenes.h"
+#include "game/trials/wall_battle.h"
+#include "render_bench.h"
+
+namespace {
+
+using namespace qrv;
+using shell::Rules;
+using trials::FieldBattle;
+using trials::Ground;
+using trials::WallBattle;
+
+constexpr double STEP = 1.0 / 60.0;
+
+struct Session {
+    Game game{[] {
+        GameOptions o;
+        o.make_root = [] { return std::make_unique<Viewport>("root"); };
+        return o;
+    }()};
+    shell::Coop* coop = nullptr;
+    Renderer* renderer = nullptr;
+
+    explicit Session(Renderer* gl = nullptr) {
+        if (gl) renderer = game.set_service(std::make_unique<Renderer>(gl->get_device(), gl->get_window()));
+        game.tree().get_root()->as_viewport()->set_size({1280, 720});
+        shell::PlaceholderScene::register_all(game.registry());
+        combat::register_combat_scenes(game.registry());
+        battle::register_battle_scenes(game.registry());
+        trials::register_trials_scenes(game.registry());
+        game.set_service(std::make_unique<Input>(game.tree()));
+        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
+        audio->attach_to(game.tree());
+        shell::CoopOptions options;
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        options.settings_file = std::filesystem::temp_directory_path() /
+                                ("qrv_bench_wall_" + std::to_string(getpid()) + "_" + std::to_string(stamp)) /
+                                "absent" / "game_settings.cfg";
+        coop = shell::Coop::install(game, std::move(options));
+        (void)game.start(shell::Coop::MENU);
+    }
+    void frame() {
+        game.iterate(STEP);
+        if (renderer) renderer->draw_frame(*game.tree().get_root()->as_viewport());
+    }
+    FieldBattle* field() const {
+        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
+        return frame ? dynamic_cast<FieldBattle*>(frame->get_level()) : nullptr;
+    }
+    // A solo mass assault with `troopers` standing at their posts (half a side).
+    FieldBattle* assault(int troopers) {
+        coop->start_field_solo(0, Rules::index(Rules::MASS_ASSAULT), 1, shell::Coop::MENU);
+        for (int i = 0; i < 2; ++i) frame();
+        FieldBattle* b = field();
+        if (!b || !b->wall_battle()) return nullptr;
+        while (b->wall_battle()->army_count < troopers / 2)
+            if (b->wall_battle()->recruit(std::min(25, troopers / 2 - b->wall_battle()->army_count), true) == 0) break;
+        return b;
+    }
+};
+
+// The host's step in the attack, from the order on (the armies still mostly standing).
+void BM_MassAssaultHostStep(benchmark::State& state) {
+    Session s;
+    FieldBattle* b = s.assault(int(state.range(0)));
+    if (!b) return state.SkipWithError("the mass assault did not open");
+    b->signal_assault();
+    for (int i = 0; i < 30; ++i) s.frame();
+    for (auto _ : state) s.frame();
+    state.counters["troopers"] = double(b->troopers().size());
+    state.counters["standing"] = double(b->alive_count(0) + b->alive_count(1));
+}
+BENCHMARK(BM_MassAssaultHostStep)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(240);
+
+// The whole rebuild: the walk grid sampled against the scenery and the two fields built.
+void BM_MassAssaultFirstOrderRebuild(benchmark::State& state) {
+    Session s;
+    FieldBattle* b = s.assault(600);
+    if (!b) return state.SkipWithError("the mass assault did not open");
+    PhysicsWorld2D* space = PhysicsWorld2D::of(*b);
+    WallBattle* wall = b->wall_battle();
+    if (!space) return state.SkipWithError("no physics world");
+    for (auto _ : state) {
+        trials::Routes routes;
+        routes.rebuild(*space, {wall->base(0), wall->base(1)});
+        benchmark::DoNotOptimize(routes.mapped(0));
+    }
+}
+BENCHMARK(BM_MassAssaultFirstOrderRebuild)->Unit(benchmark::kMillisecond);
+
+// What the first order itself does once the grid was sampled while the armies waited: both fields.
+void BM_MassAssaultFirstOrderFields(benchmark::State& state) {
+    Session s;
+    FieldBattle* b = s.assault(600);
+    if (!b) return state.SkipWithError("the mass assault did not open");
+    for (int i = 0; i < 30; ++i) s.frame();
+    WallBattle* wall = b->wall_battle();
+    trials::Routes routes = wall->routes;
+    const std::array<std::optional<Vector2>, 2> bases = {Ground::unproject(wall->base(0)->get_global_position()),
+                                                         Ground::unproject(wall->base(1)->get_global_position())};
+    for (auto _ : state) {
+        routes.build_fields(bases);
+        benchmark::DoNotOptimize(routes.mapped(0));
+    }
+    state.counters["sampled_rows"] = double(wall->routes.sampled_rows());
+}
+BENCHMARK(BM_MassAssaultFirstOrderFields)->Unit(benchmark::kMillisecond);
+
+// A client's frame with 300 British troopers in view (and with none, for the field alone): they
+// come from the roster as on a client,
+// standing and then marching across the view, and only what a client does runs.
+void BM_MassAssaultClientFrameGl(benchmark::State& state) {
+    Renderer* gl = bench::gl_renderer(state);
+    if (!gl) return;
+    Session s(gl);
+    s.coop->online = true;
+    s.coop->authority = false;
+    s.coop->seat = 1;
+    s.coop->human_count = 2;
+    s.coop->mode = std::string(shell::Relay::FIELD_MODE);
+    s.coop->load_field_round(Rules::index(Rules::MASS_ASSAULT));
+    for (int i = 0; i < 2; ++i) s.frame();
+    FieldBattle* b = s.field();
+    if (!b) return state.SkipWithError("the mass assault did not open");
+    std::vector<combat::Runner*> troopers;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        const Vector2 at = Ground::project({-260.0f + 14.0f * float(i / 20), -300.0f + 30.0f * float(i % 20)});
+        troopers.push_back(b->add_force(FieldBattle::BLUE, at));
+    }
+    b->set_opening_hold(false);
+    int frame = 0;
+    for (auto _ : state) {
+        // Half of them march a little every frame, as replicated positions would move them.
+        for (size_t i = 0; i < troopers.size(); i += 2)
+            troopers[i]->set_global_position(troopers[i]->get_global_position() + Vector2{1.6f, -0.8f});
+        s.frame();
+        ++frame;
+    }
+    state.SetLabel(bench::llvmpipe_label());
+}
+BENCHMARK(BM_MassAssaultClientFrameGl)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(300)->Iterations(240)->MeasureProcessCPUTime();
+
+}  // namespace
+
+QRV_GL_BENCH_MAIN();
