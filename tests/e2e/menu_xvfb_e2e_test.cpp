@@ -472,8 +472,9 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
     std::this_thread::sleep_for(1s);
+    // Held long enough that a loaded machine's slow software frames still walk the fighter off.
     ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3000ms);
     ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
