@@ -237,7 +237,10 @@ TEST(TrialsOnline, TwoColumnsMarchThroughTheRelayProcess) {
     ASSERT_TRUE(h && g);
     ASSERT_EQ(h->formations.size(), 2u);
     ASSERT_EQ(g->formations.size(), 2u);
-    h->next_wave = 1e9;  // no hazards of the host's own while the test aims
+    // Nothing comes down the road while the test steers and aims.
+    h->next_wave = 1e9;
+    h->next_recruit_distance = 1e12;
+    while (!h->hazards.empty()) h->remove_hazard(0);
     EXPECT_EQ(h->leader(h->formations[0])->get_position().y, -37.0f);
     EXPECT_EQ(h->leader(h->formations[1])->get_position().y, 37.0f);
     EXPECT_TRUE(loop.until([&] { return g->distance > 100.0; })) << "the client's road follows the host's";
@@ -252,6 +255,7 @@ TEST(TrialsOnline, TwoColumnsMarchThroughTheRelayProcess) {
     qrv::trials::FieldNetwork* guest_net = field_of(guest)->network();
     guest_net->last_aim = h->leader(h->formations[1])->get_position() + qrv::Vector2{300.0f, 0.0f};
     guest_net->queued_fire = true;
+    ASSERT_FALSE(h->leader(h->formations[1])->vitals.downed());
     ASSERT_TRUE(loop.until([&] { return h->formations[1].shot_cooldown > 0.0; }));
 
     // The host's own click fires too.
