@@ -472,8 +472,9 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
     std::this_thread::sleep_for(1s);
+    // Held long enough that a loaded machine's slow software frames still walk the fighter off.
     ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3000ms);
     ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
@@ -804,11 +805,11 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
         std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(keyed()) << read_text(log);
 
-    // Saved: Escape leaves at once for the classic page, whose trail button opens the stand-in.
+    // Saved: Escape leaves at once for the classic page, whose trail button opens the trail.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     std::this_thread::sleep_for(700ms);
     click_at(window_id, trail_at);
-    const std::string opened = "Stand-in scene dev/animation_trail opened";
+    const std::string opened = "Animation trail started";
     deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
         std::this_thread::sleep_for(200ms);
@@ -1082,6 +1083,132 @@ TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
     if (!standing.empty() && !going.empty()) EXPECT_NE(standing, going) << "the armies moved";
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
     ASSERT_TRUE(wait_for("Trials: leaving")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
+}  // namespace
+
+namespace {
+
+// The section page (opened by "--sandbox") → "Шейдерная лаборатория": the shading lab starts in its
+// frame; A held walks the soldier toward the board, clicks on the board (found in a screenshot by
+// its red ring) hit it, Tab hides the style panel and leaves the "Шейдинг" button, Escape leaves;
+// the game's log tells the distance walked, the board's hits and the panel's state.
+TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary, "--", "--sandbox"},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+                                    "QRV_USER_DATA_DIR"},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    qrv::labs::register_lab_scenes(game->registry());
+    tree().change_scene_to(qrv::labs::sandbox::SCENE_ID);
+    frames(2);
+    auto* page = dynamic_cast<qrv::labs::sandbox*>(tree().get_current_scene());
+    ASSERT_NE(page, nullptr);
+    auto* shaders = dynamic_cast<qrv::Button*>(page->find_child("Shaders"));
+    ASSERT_NE(shaders, nullptr);
+    click_at(window_id, window_point(*shaders));
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Shading lab started: zombie_player_art art, configured")) << read_text(log);
+    std::this_thread::sleep_for(1500ms);
+
+    std::optional<std::string> import_path = find_program("import");
+    if (!import_path) GTEST_SKIP() << "no ImageMagick import for the screenshots";
+    auto screenshot = [&](const std::string& name, qrv::Image& picture) {
+        const fs::path shot = dir / (name + ".png");
+        if (!run({*import_path, "-window", window_id, shot.string()}, display)) return false;
+        std::ifstream in(shot, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!picture.load_png_from_buffer(bytes)) return false;
+        picture.convert(qrv::Image::Format::RGBA8);
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / ("shading_lab_" + name + ".png"),
+                      fs::copy_options::overwrite_existing, ec);
+        return true;
+    };
+    // The board's red inner ring, a colour nothing else on the field has; none when out of view.
+    auto find_board = [](const qrv::Image& picture) -> std::optional<qrv::Vector2> {
+        const qrv::Color ring = qrv::Color::html("#aa5139");
+        qrv::Vector2 sum;
+        int count = 0;
+        for (int y = 0; y < picture.get_height(); ++y)
+            for (int x = 0; x < picture.get_width(); ++x) {
+                const qrv::Color c = picture.get_pixel(x, y);
+                if (std::abs(c.r - ring.r) + std::abs(c.g - ring.g) + std::abs(c.b - ring.b) < 0.02f) {
+                    sum += qrv::Vector2(float(x), float(y));
+                    ++count;
+                }
+            }
+        if (count < 10) return std::nullopt;
+        return sum / float(count);
+    };
+    // A walks the soldier toward the board until it is within the Colt's reach: the camera follows
+    // the soldier, who stands near the window's middle, and the view shows 0.68 screen pixels a
+    // world pixel.
+    qrv::Image walked;
+    std::optional<qrv::Vector2> board;
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(screenshot("walked", walked));
+        board = find_board(walked);
+        ASSERT_TRUE(board) << "the board in view";
+        const qrv::Vector2 soldier(float(walked.get_width()) * 0.5f, float(walked.get_height()) * 0.5f + 23.0f);
+        if ((*board - soldier).length() / 0.68f < 360.0f) break;
+        ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "a"}));
+        std::this_thread::sleep_for(700ms);
+        ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "a"}));
+        std::this_thread::sleep_for(900ms);
+    }
+    for (int i = 0; i < 3; ++i) {
+        click_at(window_id, *board);
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(1s);
+    // The panel's dark green fills the window's top right corner until Tab hides it.
+    auto panel_share = [&](const qrv::Image& p) {
+        const qrv::Color panel = qrv::Color::html("#182923");
+        int inside = 0, all = 0;
+        for (int y = 120; y < p.get_height() - 60; y += 3)
+            for (int x = p.get_width() - 300; x < p.get_width() - 40; x += 3) {
+                const qrv::Color c = p.get_pixel(x, y);
+                ++all;
+                inside += std::abs(c.r - panel.r) + std::abs(c.g - panel.g) + std::abs(c.b - panel.b) < 0.05f;
+            }
+        return double(inside) / all;
+    };
+    EXPECT_GT(panel_share(walked), 0.4);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Tab"}));
+    std::this_thread::sleep_for(600ms);
+    qrv::Image hidden;
+    ASSERT_TRUE(screenshot("panel_hidden", hidden));
+    EXPECT_LT(panel_share(hidden), 0.05);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    const std::string leaving = "Shading lab: leaving; the fighter stood ";
+    ASSERT_TRUE(wait_for(leaving)) << read_text(log);
+    const std::string text = read_text(log);
+    const size_t at = text.find(leaving) + leaving.size();
+    EXPECT_GT(std::atoi(text.c_str() + at), 100) << text;
+    const std::string rest = text.substr(at, text.find('\n', at) - at);
+    const std::string took = "the board took ";
+    ASSERT_NE(rest.find(took), std::string::npos) << rest;
+    EXPECT_GE(std::atoi(rest.c_str() + rest.find(took) + took.size()), 1) << rest;
+    EXPECT_NE(rest.find("the panel hidden"), std::string::npos) << rest;
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(game_process.running());
 }
