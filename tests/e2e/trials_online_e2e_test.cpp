@@ -29,6 +29,7 @@
 #include "game/trials/hud.h"
 #include "game/trials/trials_scenes.h"
 #include "game/trials/wall_battle.h"
+#include "game/trials/wall_soldiers.h"
 
 namespace coop_e2e {
 namespace {
@@ -179,9 +180,16 @@ TEST(TrialsOnline, TheMassAssaultsArmiesAndOrdersCrossTheRelayProcess) {
     ASSERT_EQ(h->troopers().size(), size_t(2 * qrv::trials::WallBattle::MAX_ARMY));
     ASSERT_TRUE(loop.until([&] { return g->troopers().size() == h->troopers().size(); }, std::chrono::seconds(30)))
         << g->troopers().size();
+    // The British are drawn by the light art, the Germans by their own sheets.
+    auto* soldiers = g->get_node_as<qrv::trials::WallSoldiers>("WallSoldiers");
+    ASSERT_NE(soldiers, nullptr);
     int british = 0;
-    for (qrv::combat::Runner* t : g->troopers()) british += t->team == 0 ? 1 : 0;
+    for (qrv::combat::Runner* t : g->troopers()) {
+        british += t->team == 0 ? 1 : 0;
+        EXPECT_EQ(soldiers->art_of(*t) != nullptr, t->team == 0) << t->get_name();
+    }
     EXPECT_EQ(british, qrv::trials::WallBattle::MAX_ARMY);
+    EXPECT_EQ(soldiers->size(), size_t(qrv::trials::WallBattle::MAX_ARMY));
     ASSERT_TRUE(loop.until([&] {
         for (qrv::Button* b : g->hud()->recruit_buttons)
             if (!b->is_disabled()) return false;
