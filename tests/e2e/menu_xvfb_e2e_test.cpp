@@ -472,8 +472,9 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
     std::this_thread::sleep_for(1s);
+    // Held long enough that a loaded machine's slow software frames still walk the fighter off.
     ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3000ms);
     ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
@@ -804,11 +805,11 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
         std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(keyed()) << read_text(log);
 
-    // Saved: Escape leaves at once for the classic page, whose trail button opens the stand-in.
+    // Saved: Escape leaves at once for the classic page, whose trail button opens the trail.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     std::this_thread::sleep_for(700ms);
     click_at(window_id, trail_at);
-    const std::string opened = "Stand-in scene dev/animation_trail opened";
+    const std::string opened = "Animation trail started";
     deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
         std::this_thread::sleep_for(200ms);

@@ -264,6 +264,8 @@ TEST_F(Screen, KeysDoWhatTheTableSays) {
     EXPECT_NE(screen->terrain->grid_node->is_visible(), grid);
     push(key(Key::B));
     EXPECT_EQ(screen->focus, Barracks::SITE);
+    EXPECT_FALSE(screen->handle_key(*key(Key::F))) << "a key of no command is left to others";
+    EXPECT_TRUE(screen->handle_key(*key(Key::KEY_9))) << "a squad key, even for a squad that is not there";
     push(key(Key::ESCAPE));
     frame();
     EXPECT_EQ(game.tree().get_current_scene()->get_name(), "Menu");
