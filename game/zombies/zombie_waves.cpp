@@ -68,11 +68,12 @@ ZombieWaves::Sites ZombieWaves::spawn_sites() {
     return s;
 }
 
-bool ZombieWaves::plausible_view(const Rect2& view, Vector2 fighter, const Rect2& camera_bounds) {
+bool ZombieWaves::plausible_view(const Rect2& view, Vector2 fighter, const Rect2& camera_bounds, Vector2 own_view) {
     const bool finite = std::isfinite(view.position.x) && std::isfinite(view.position.y) &&
                         std::isfinite(view.size.x) && std::isfinite(view.size.y);
     if (!finite || !(view.size.x > 0.0f) || !(view.size.y > 0.0f)) return false;
     if (view.size.x > VIEW_LIMIT * camera_bounds.size.x || view.size.y > VIEW_LIMIT * camera_bounds.size.y) return false;
+    if (view.size.x < 0.5f * own_view.x || view.size.y < 0.5f * own_view.y) return false;
     return view.grow(PEER_VIEW_REACH).has_point(fighter);
 }
 

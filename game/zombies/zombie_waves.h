@@ -62,8 +62,9 @@ class ZombieWaves {
     static Sites spawn_sites();
 
     // Whether a remote player's reported view is taken: finite, of positive area, at most 1.35 times
-    // the camera bounds' size each way, and, grown by 180 px, around the player.
-    static bool plausible_view(const Rect2& view, Vector2 fighter, const Rect2& camera_bounds);
+    // the camera bounds' size each way, at least half the host's own view each way (a tiny view
+    // would let zombies come on screen), and, grown by 180 px, around the player.
+    static bool plausible_view(const Rect2& view, Vector2 fighter, const Rect2& camera_bounds, Vector2 own_view);
     // The view counted for another player: its last accepted view while that still holds the
     // player, else an estimate around it 1.24 times the local view's size; grown by 75 px.
     static Rect2 peer_view(const std::optional<Rect2>& reported, Vector2 fighter, Vector2 local_view_size);

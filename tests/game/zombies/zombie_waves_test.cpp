@@ -74,14 +74,19 @@ TEST(ZombieWavesTest, SectorsSitesAndViews) {
     };
     const View views[] = {
         {"around the player", Rect2(-500, -300, 1280, 720), true},
-        {"just within reach", Rect2(270, 100, 100, 100), true},
+        {"just within reach", Rect2(270, 100, 700, 400), true},
         {"too wide", Rect2(-4000, -300, 6100, 720), false},
         {"too tall", Rect2(-500, -2000, 1280, 3200), false},
         {"empty", Rect2(0, 0, 0, 720), false},
         {"not finite", Rect2(std::numeric_limits<float>::infinity(), 0, 10, 10), false},
         {"away from the player", Rect2(900, 900, 1280, 720), false},
+        {"under half the host's view across", Rect2(0, 0, 600, 720), false},
+        {"under half the host's view down", Rect2(0, 0, 1280, 340), false},
+        {"half the host's view", Rect2(0, 0, 640, 360), true},
     };
-    for (const View& v : views) EXPECT_EQ(ZombieWaves::plausible_view(v.view, me, bounds), v.taken) << v.name;
+    const Vector2 own_view(1280, 720);
+    for (const View& v : views)
+        EXPECT_EQ(ZombieWaves::plausible_view(v.view, me, bounds, own_view), v.taken) << v.name;
     // A view still around the player counts, grown by 75 px; else an estimate around the player.
     const Rect2 kept = ZombieWaves::peer_view(Rect2(-500, -300, 1280, 720), me, {1000, 600});
     EXPECT_EQ(kept.size, Vector2(1280 + 150, 720 + 150));
