@@ -1293,3 +1293,86 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trials' "Аркада" from the menu: the road scrolls under the column, S steers the officer down
+// and clicks ahead fire his revolver (two pictures differ); Escape leaves with the shots counted.
+TEST_F(MenuXvfbTest, TheArcadeMarchSteersWithSAndAClickFires) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t arcade = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::ARCADE));
+    ASSERT_GE(arcade, 0);
+    ASSERT_EQ(list->get_item_text(arcade), "Аркада");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(arcade).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(arcade);
+    frames(2);
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Аркада, solo, seat 0 of 1 humans", 25s)) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    const std::optional<qrv::Image> before = window_picture(window_id, display, dir / "arcade_before.png");
+    // Down the road, then clicks far ahead of the officer (the right of the window).
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "s"}));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "s"}));
+    for (int i = 0; i < 4; ++i) {
+        click_at(window_id, {float(size.x) * 0.85f, float(size.y) * 0.5f});
+        std::this_thread::sleep_for(900ms);
+    }
+    const std::optional<qrv::Image> after = window_picture(window_id, display, dir / "arcade_after.png");
+    if (before && after && before->get_width() == after->get_width() && before->get_height() == after->get_height()) {
+        int changed = 0;
+        for (int y = 0; y < before->get_height(); y += 8)
+            for (int x = 0; x < before->get_width(); x += 8) {
+                const qrv::Color a = before->get_pixel(x, y), b = after->get_pixel(x, y);
+                changed += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.15f;
+            }
+        EXPECT_GT(changed, 50) << "the road scrolled and the column moved";
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(dir / "arcade_after.png", fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "arcade_march.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: the march fired ", 10s)) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string stood = "Trials: leaving; the fighter stood ";
+    ASSERT_NE(text.find(stood), std::string::npos) << text;
+    EXPECT_GT(std::atoi(text.c_str() + text.find(stood) + stood.size()), 30) << "S steered the officer";
+    const std::string fired = "Trials: the march fired ";
+    EXPECT_GE(std::atoi(text.c_str() + text.find(fired) + fired.size()), 1) << text;
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
+}  // namespace
+
