@@ -284,6 +284,42 @@ class MenuXvfbTest : public menu_test::MenuFixture {
         return root->get_final_transform().xform(c.get_global_rect().get_center());
     }
 
+    // The game started in this server with its own home and data folders, logging to `log`; its
+    // window's id and size once fitted.
+    void start_game(const fs::path& log, std::string& window_id, qrv::Vector2i& size) {
+        const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+        ASSERT_TRUE(fs::exists(binary)) << binary;
+        ASSERT_TRUE(game_process.start({binary},
+                                       {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                        "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                       log.string()));
+        ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    }
+
+    // On the menu laid out here for the window: "Испытания", then `trial` in the trial picker, as
+    // the player clicks them; the picker's row must read `title`.
+    void pick_trial(const std::string& window_id, qrv::Vector2i size, qrv::shell::Rules::Scenario trial,
+                    const std::string& title) {
+        open(size, qrv::shell::MenuView::Platform::DESKTOP);
+        click_at(window_id, window_point(*menu->mode_button(2)));
+        menu->choose_mode(2);
+        frames(2);
+        qrv::OptionButton* picker = menu->trial_picker();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->is_visible_in_tree());
+        click_at(window_id, window_point(*picker));
+        picker->show_popup();
+        frames(2);
+        qrv::PopupMenu* list = picker->get_popup();
+        const int32_t row = picker->get_item_index(qrv::shell::Rules::index(trial));
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(list->get_item_text(row), title);
+        const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(row).get_center());
+        click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+        list->activate_item(row);
+        frames(2);
+    }
+
     std::optional<std::string> xvfb_path, xdotool_path;
     fs::path dir;
     std::string display;
@@ -292,15 +328,10 @@ class MenuXvfbTest : public menu_test::MenuFixture {
 
 TEST_F(MenuXvfbTest, ClickingPvpThenTrainingStartsATrainingRound) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
     // The same menu here, for a window of that size.
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
@@ -434,34 +465,13 @@ namespace {
 // walks the fighter, Escape leaves to the main menu, which the game's log tells.
 TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(picker->is_visible_in_tree());
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t offense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::OFFENSE));
-    ASSERT_GE(offense, 0);
-    ASSERT_EQ(list->get_item_text(offense), "Наступление");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(offense).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(offense);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::OFFENSE, "Наступление");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -501,33 +511,13 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
 // game's log tells. The button's place is read off the same range laid out here in its frame.
 TEST_F(MenuXvfbTest, ClickingTrialsThenTheArtilleryRangeShellsItAndTheFireLineButtonStartsALine) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t range = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::ARTILLERY_LANDSCAPE));
-    ASSERT_GE(range, 0);
-    ASSERT_EQ(list->get_item_text(range), "Артиллерийский полигон");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(range).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(range);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::ARTILLERY_LANDSCAPE, "Артиллерийский полигон");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Выйти на полигон");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -573,33 +563,13 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenTheArtilleryRangeShellsItAndTheFireLineBu
 // changes, and Escape goes back to the trials menu.
 TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t rear = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::REAR_LIFE));
-    ASSERT_GE(rear, 0);
-    ASSERT_EQ(list->get_item_text(rear), "Тыловая жизнь");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(rear).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(rear);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::REAR_LIFE, "Тыловая жизнь");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть одному");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -643,33 +613,13 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
 // game's log tells; the picture of the stumble is kept under build/xvfb_pictures/.
 TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t race = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEATH_RUN));
-    ASSERT_GE(race, 0);
-    ASSERT_EQ(list->get_item_text(race), "Death Run");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(race).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(race);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::DEATH_RUN, "Death Run");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -719,15 +669,10 @@ TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
 // D walks the fighter and Escape leaves the battle.
 TEST_F(MenuXvfbTest, TheMapPickersFlandersFieldsOpensTheMapAndTheFighterWalks) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
     click_at(window_id, window_point(*menu->mode_button(0)));
@@ -912,33 +857,13 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
 // drops by their price (the picture is kept under build/xvfb_pictures/).
 TEST_F(MenuXvfbTest, TheDefenseShopBuysSandbagsClickedOntoTheField) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t defense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEFENSE));
-    ASSERT_GE(defense, 0);
-    ASSERT_EQ(list->get_item_text(defense), "Оборона");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(defense).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(defense);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::DEFENSE, "Оборона");
+    if (HasFatalFailure()) return;
     click_at(window_id, window_point(*menu->first_action()));
 
     auto wait_for = [&](const std::string& line) {
@@ -1006,15 +931,10 @@ std::optional<qrv::Image> window_picture(const std::string& window_id, const std
 // off the same screen built in this process for the window's size.
 TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
     ASSERT_NE(menu->rts_button(), nullptr);
     click_at(window_id, window_point(*menu->rts_button()));
@@ -1103,33 +1023,13 @@ TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
 // The pictures are kept under build/xvfb_pictures/.
 TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t wall = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::MASS_ASSAULT));
-    ASSERT_GE(wall, 0);
-    ASSERT_EQ(list->get_item_text(wall), "Стенка на стенку");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(wall).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(wall);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::MASS_ASSAULT, "Стенка на стенку");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -1300,33 +1200,13 @@ namespace {
 // and clicks ahead fire his revolver (two pictures differ); Escape leaves with the shots counted.
 TEST_F(MenuXvfbTest, TheArcadeMarchSteersWithSAndAClickFires) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t arcade = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::ARCADE));
-    ASSERT_GE(arcade, 0);
-    ASSERT_EQ(list->get_item_text(arcade), "Аркада");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(arcade).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(arcade);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::ARCADE, "Аркада");
+    if (HasFatalFailure()) return;
     click_at(window_id, window_point(*menu->first_action()));
 
     auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
