@@ -33,6 +33,8 @@
 #include "game/models/gear.h"
 #include "game/models/zombie_player_art.h"
 #include "game/shell/coop.h"
+#include "game/shell/placeholder_scene.h"
+#include "engine/scene/game.h"
 #include "game/shell/screens/mobile_controls.h"
 #include "game/zombies/report_bank.h"
 #include "game/zombies/shop.h"
@@ -99,7 +101,14 @@ std::unique_ptr<zombie_attack> zombie_attack::make() {
 }
 
 void zombie_attack::register_scene(SceneRegistry& registry) {
-    registry.set_scene(SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return make(); });
+    registry.set_scene(SCENE_ID, [](Game& game) -> std::unique_ptr<Node> {
+        // Online play needs the replication, which is not built: a match keeps the stand-in card.
+        const shell::Coop* coop = shell::Coop::of(&game.tree());
+        if (coop && coop->online)
+            return std::make_unique<shell::PlaceholderScene>(std::string(SCENE_ID),
+                                                             shell::PlaceholderScene::Kind::ZOMBIE_ATTACK);
+        return make();
+    });
 }
 
 // ---- Looking up ---------------------------------------------------------------------------------

@@ -237,3 +237,23 @@ TEST_F(ZombieAttackTest, AFallEndsInTheResultThatRestartsOnceOrLeaves) {
 
 }  // namespace
 }  // namespace style_lab_test
+
+namespace style_lab_test {
+namespace {
+
+TEST_F(ZombieAttackTest, TheSoloFighterStepsOutOfTheHoldAndAnOnlineMatchKeepsTheStandIn) {
+    zombie_attack* m = start();
+    ASSERT_NE(m, nullptr);
+    // Released, the solo player (no session online) steps: "authority" alone is never set solo.
+    m->set_opening_hold(true);
+    EXPECT_FALSE(m->runner()->is_physics_processing());
+    m->set_opening_hold(false);
+    EXPECT_TRUE(m->runner()->is_physics_processing());
+    coop->online = true;
+    std::unique_ptr<Node> made = game->registry().instantiate(zombie_attack::SCENE_ID, *game);
+    EXPECT_NE(dynamic_cast<shell::PlaceholderScene*>(made.get()), nullptr);
+    coop->online = false;
+}
+
+}  // namespace
+}  // namespace style_lab_test
