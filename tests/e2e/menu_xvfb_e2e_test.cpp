@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "engine/render/image.h"
+#include "engine/render/sprite2d.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
 #include "engine/ui/option_button.h"
@@ -31,6 +33,11 @@
 #include "game/shell/core/rules.h"
 #include "engine/ui/item_list.h"
 #include "engine/ui/scroll_container.h"
+#include "game/battle/battle_scenes.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/pixel_battle.h"
+#include "game/flanders/artillery.h"
+#include "game/flanders/flanders_scenes.h"
 #include "game/labs/animation_lab.h"
 #include "game/labs/clip_library_file.h"
 #include "game/labs/lab_scenes.h"
@@ -487,6 +494,78 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(game_process.running());
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
+}
+
+// "Испытания", then "Артиллерийский полигон" in the trial picker, then "Выйти на полигон": the range
+// opens and the barrage's craters come; a click on "Огненный вал" starts a fire line, which the
+// game's log tells. The button's place is read off the same range laid out here in its frame.
+TEST_F(MenuXvfbTest, ClickingTrialsThenTheArtilleryRangeShellsItAndTheFireLineButtonStartsALine) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    click_at(window_id, window_point(*menu->mode_button(2)));
+    menu->choose_mode(2);
+    frames(2);
+    qrv::OptionButton* picker = menu->trial_picker();
+    ASSERT_NE(picker, nullptr);
+    click_at(window_id, window_point(*picker));
+    picker->show_popup();
+    frames(2);
+    qrv::PopupMenu* list = picker->get_popup();
+    const int32_t range = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::ARTILLERY_LANDSCAPE));
+    ASSERT_GE(range, 0);
+    ASSERT_EQ(list->get_item_text(range), "Артиллерийский полигон");
+    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(range).get_center());
+    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+    list->activate_item(range);
+    frames(2);
+    ASSERT_EQ(menu->first_action()->get_text(), "Выйти на полигон");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Artillery range 1 started: solo, seat 0 of 1")) << read_text(log);
+    ASSERT_TRUE(wait_for("Artillery range: the first shell fell")) << read_text(log);
+
+    // The same range here, in its frame, for the button's place in the window.
+    qrv::combat::register_combat_scenes(game->registry());
+    qrv::battle::register_battle_scenes(game->registry());
+    qrv::flanders::register_flanders_scenes(game->registry());
+    coop->start_field_solo(0, qrv::shell::Rules::index(qrv::shell::Rules::ARTILLERY_LANDSCAPE), 1);
+    frames(3);
+    auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(tree().get_current_scene());
+    ASSERT_NE(frame, nullptr);
+    auto* here = dynamic_cast<qrv::flanders::Artillery*>(frame->get_level());
+    ASSERT_TRUE(here && here->fire_line_button() && frame->get_screen_hud() && frame->get_hud_display());
+    const qrv::SubViewport* hud = frame->get_screen_hud();
+    const qrv::Vector2 buffer_per_unit{float(hud->get_size().x) / float(hud->get_size_2d_override().x),
+                                      float(hud->get_size().y) / float(hud->get_size_2d_override().y)};
+    const qrv::Vector2 centre = here->fire_line_button()->get_global_rect().get_center();
+    const qrv::Vector2 on_screen = tree().get_root()->as_viewport()->get_final_transform().xform(
+        frame->get_hud_display()->get_global_transform_with_canvas().xform(
+            {centre.x * buffer_per_unit.x, centre.y * buffer_per_unit.y}));
+    click_at(window_id, on_screen);
+    ASSERT_TRUE(wait_for("Artillery fire line 1 started after ")) << read_text(log);
+    const std::string text = read_text(log);
+    const size_t at = text.find("Artillery fire line 1 started after ");
+    EXPECT_GT(std::atoi(text.c_str() + at + std::string("Artillery fire line 1 started after ").size()), 0)
+        << "craters were there before the line";
+    EXPECT_TRUE(game_process.running());
 }
 
 // "Испытания" → the trial picker's "Тыловая жизнь" → "Играть одному": the rear-life field opens (the
