@@ -31,6 +31,7 @@
 #include "game/zombies/arm_outline.h"
 #include "game/zombies/practice_target.h"
 #include "game/zombies/weapon_style.h"
+#include "game/zombies/zombie_attack.h"
 
 namespace qrv::zombies {
 
@@ -107,6 +108,7 @@ void flanders_style_lab::add_contract(flanders_style_lab& root_node) {
 void flanders_style_lab::register_scenes(SceneRegistry& registry) {
     registry.set_scene(SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return make(); });
     PracticeTarget::register_scene(registry);
+    zombie_attack::register_scene(registry);
 }
 
 // ---- Looking up ---------------------------------------------------------------------------------
