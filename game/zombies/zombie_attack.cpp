@@ -14,6 +14,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/vbox_container.h"
+#include "engine/ui/hbox_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/center_container.h"
 #include "engine/ui/color_rect.h"
@@ -66,6 +67,29 @@ class StrikeImpact : public Node2D {
             const float extent = (4.0f + (24.0f - 4.0f) * phase) * (1.0f - float(std::abs(index)) * 0.12f);
             draw_line(ray * extent * 0.62f, ray * extent, colour, 2.0f);
         }
+    }
+
+  private:
+    ObjectId root_;
+};
+
+// The footprint of the building being placed, green where it may stand, red where not.
+class BuildPreview : public Node2D {
+  public:
+    explicit BuildPreview(zombie_attack& root) : Node2D("BuildPreview"), root_(root.get_instance_id()) {}
+
+  protected:
+    void _draw() override {
+        auto* root = ObjectDB::get_as<zombie_attack>(root_);
+        if (!root) return;
+        const auto outline = root->preview_outline();
+        if (!outline) return;
+        const Color colour = Color::html(outline->second ? "#85e09e" : "#e48971");
+        const std::vector<Vector2> points(outline->first.begin(), outline->first.end());
+        draw_colored_polygon(points, colour.with_alpha(0.26f));
+        std::vector<Vector2> ring = points;
+        ring.push_back(points.front());
+        draw_polyline(ring, colour, 2.0f);
     }
 
   private:
@@ -236,6 +260,9 @@ void zombie_attack::build_world() {
     auto* impact = make_child<StrikeImpact>(*this);
     impact->set_z_index(12);
     impact_ = impact->get_instance_id();
+    auto* preview = make_child<BuildPreview>(*this);
+    preview->set_z_index(12);
+    preview_ = preview->get_instance_id();
 }
 
 bool zombie_attack::can_aim() {
@@ -286,6 +313,7 @@ void zombie_attack::build_controls() {
     shop->purchase.connect(this, [this](int64_t id) { select_offer(id); });
     shop->equip.connect(this, [this](int64_t slot) { change_weapon(slot); });
     shop->cancel_build.connect(this, [this] { cancel_build(); });
+    shop->rotate_build.connect(this, [this] { rotate_build(); });
     shop_ = shop->get_instance_id();
 
     set_wave(wave);
@@ -359,8 +387,18 @@ void zombie_attack::_ready() {
     if (shell::MobileControls* m = mobile()) {
         m->throw_enabled = true;
         m->fields_back = true;
+        m->reserve_throw_button = true;
+        m->throw_caption = "Граната";
+        m->default_throw_aim = true;
+        m->placement_requested.connect(this, [this](Vector2 at) { place_order(at); });
     }
     log_info("Zombie attack started: %d seat(s), %zu spawn sites", int(fighter_ids_->size()), spawn_sites.size());
+}
+
+void zombie_attack::_exit_tree() {
+    set_aiming(false);
+    log_info("Zombie attack: leaving in wave %lld after %.0f s with %lld kill(s)", (long long)wave, elapsed_,
+             (long long)kills_);
 }
 
 void zombie_attack::set_up_seats() {
@@ -501,6 +539,9 @@ void zombie_attack::_process(double delta) {
         s->update_state(supply_.coins, kit.owned, kit.active, kit.grenade, live, elapsed_);
     }
     if (build_order >= 0 && !live) cancel_build();
+    if (build_order >= 0) redraw_preview();
+    if (shell::MobileControls* m = mobile(); m && !supply_.loadouts.empty())
+        m->throw_enabled = supply_.loadouts[size_t(std::clamp(seat_of(own), 0, int(supply_.loadouts.size()) - 1))].grenade;
     if (impact_age > 0.0) {
         impact_age = std::max(0.0, impact_age - delta);
         if (auto* impact = ObjectDB::get_as<Node2D>(impact_)) impact->queue_redraw();
@@ -676,7 +717,11 @@ void zombie_attack::play_weapon_report(int seat, int64_t weapon, Vector2 at, flo
 }
 
 void zombie_attack::on_zombie_hit(Vector2 at, bool lethal) {
-    if (lethal) supply_.coins += 1;
+    if (lethal) {
+        supply_.coins += 1;
+        kills_ += 1;
+        log_info("Zombie attack: a zombie fell; %lld kill(s), %lld coin(s)", (long long)kills_, (long long)supply_.coins);
+    }
     if (hit_audio_clock > 0.0) return;
     hit_audio_clock = HIT_SOUND_GAP;
     const auto& bank = ReportBank::IMPACTS;
@@ -745,7 +790,11 @@ void zombie_attack::update_supply_input() {
 
 void zombie_attack::select_offer(int64_t id) {
     if (Gear::is_building(id)) {
-        // Placing buildings is not playable yet: the offer changes nothing.
+        build_order = id;
+        build_turned = false;
+        if (shell::MobileControls* m = mobile()) m->placement_mode = true;
+        if (Shop* s = shop()) s->set_placement(id);
+        redraw_preview();
         return;
     }
     (void)request_supply("purchase", id);
@@ -779,7 +828,38 @@ void zombie_attack::close_supply_panel() {
 void zombie_attack::cancel_build() {
     build_order = -1;
     build_turned = false;
+    if (shell::MobileControls* m = mobile()) m->placement_mode = false;
     if (Shop* s = shop()) s->set_placement(-1);
+    redraw_preview();
+}
+
+void zombie_attack::place_order(Vector2 at) {
+    if (build_order < 0 || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
+    const int seat = std::max(0, seat_of(runner()));
+    const Vector2 cell = Supply::snap(at);
+    if (!supply_.can_build(seat, build_order, cell, build_turned)) return;
+    (void)request_supply("purchase", build_order, cell, build_turned);
+    cancel_build();
+}
+
+void zombie_attack::rotate_build() {
+    const Runner* own = runner();
+    if (!own || own->is_downed() || round_.finished() || !Gear::can_rotate(build_order)) return;
+    build_turned = !build_turned;
+    redraw_preview();
+}
+
+void zombie_attack::redraw_preview() {
+    if (auto* preview = ObjectDB::get_as<Node2D>(preview_)) preview->queue_redraw();
+}
+
+std::optional<std::pair<std::array<Vector2, 4>, bool>> zombie_attack::preview_outline() const {
+    const Runner* own = runner();
+    if (build_order < 0 || !own) return std::nullopt;
+    const int seat = std::max(0, seat_of(own));
+    const Vector2 cell = Supply::snap(shell::MobileControls::world_aim(*own));
+    return std::pair{Supply::polygon(Supply::footprint(build_order, cell, build_turned)),
+                     supply_.can_build(seat, build_order, cell, build_turned)};
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -788,6 +868,16 @@ void zombie_attack::_input(InputEvent& event) {
     Shop* s = shop();
     const Runner* own = runner();
     if (!s || !own || own->is_downed() || round_.finished()) return;
+    SceneTree* tree = get_tree();
+    if (build_order >= 0 && !touch_play() && event.is_action_pressed("fire")) {
+        const Viewport* view = get_viewport();
+        const Vector2 mouse = view ? view->get_mouse_position() : Vector2{};
+        const auto over = [mouse](const Control* c) { return c && c->is_visible_in_tree() && c->get_global_rect().has_point(mouse); };
+        if (over(s->placement_controls) || over(s->toggle)) return;
+        place_order(get_global_mouse_position());
+        if (tree) tree->set_input_as_handled();
+        return;
+    }
     const auto* key = event.as<InputEventKey>();
     if (!key || !key->pressed || key->echo) return;
     const Key code = key->physical_keycode != Key::NONE ? key->physical_keycode : key->keycode;
@@ -797,14 +887,17 @@ void zombie_attack::_input(InputEvent& event) {
         handled = true;
     } else if (code == Key::B) {
         s->toggle_shop();
+        log_info("Zombie attack: the shop is %s", s->panel && s->panel->is_visible() ? "open" : "shut");
+        handled = true;
+    } else if (code == Key::R && Gear::can_rotate(build_order)) {
+        rotate_build();
         handled = true;
     } else if (code == Key::ESCAPE && blocks_shooting()) {
         cancel_build();
         if (s->panel) s->panel->hide();
         handled = true;
     }
-    if (handled)
-        if (SceneTree* tree = get_tree()) tree->set_input_as_handled();
+    if (handled && tree) tree->set_input_as_handled();
 }
 
 }  // namespace qrv::zombies

@@ -168,6 +168,11 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     int64_t build_order = -1;
     bool build_turned = false;
     void cancel_build();
+    void place_order(Vector2 at);
+    void rotate_build();
+    // The preview's outline at the local aim and whether the building may stand there; none
+    // without a pending order.
+    std::optional<std::pair<std::array<Vector2, 4>, bool>> preview_outline() const;
 
     // ---- HUD ----
     PanelContainer* wave_card() const;
@@ -191,11 +196,13 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     void _process(double delta) override;
     void _physics_process(double delta) override;
     void _input(InputEvent& event) override;
+    void _exit_tree() override;
 
   private:
     void set_up_seats();
     void route_other_triggers(double delta);
     void place_wave_card();
+    void redraw_preview();
     void build_results();
     bool site_free(Vector2 at) const;
     bool ray_clear(Vector2 from, Vector2 to, uint32_t mask) const;
@@ -209,6 +216,7 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     std::vector<ObjectId> appearances_;
     std::map<int64_t, ObjectId> zombies_;
     double elapsed_ = 0.0;
+    int64_t kills_ = 0;
     struct Blow {
         int seat;
         Vector2 direction;
@@ -216,7 +224,7 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     };
     std::vector<Blow> blows_;
     std::string card_text_;
-    ObjectId impact_, hud_, card_, card_label_, shop_, result_, result_title_, result_details_;
+    ObjectId impact_, preview_, hud_, card_, card_label_, shop_, result_, result_title_, result_details_;
 };
 
 }  // namespace qrv::zombies

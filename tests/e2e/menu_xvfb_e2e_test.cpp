@@ -608,6 +608,70 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
     EXPECT_TRUE(game_process.running());
 }
 
+// "Испытания", then "Zombie Attack" in the trial picker, then "Играть одному": the field opens with
+// its zombies; the fire button held and turned around the fighter swings the spade until one falls;
+// B opens the shop, Escape shuts it and a second Escape leaves.
+TEST_F(MenuXvfbTest, TheZombieAttackSpadeKillsAndBOpensTheShop) {
+    const fs::path log = dir / "game.log";
+    std::string window_id;
+    qrv::Vector2i size;
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
+
+    pick_trial(window_id, size, qrv::shell::Rules::ZOMBIE_ATTACK, "Zombie Attack");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(menu->first_action()->get_text(), "Играть одному");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line, std::chrono::seconds within = 25s) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Zombie attack started: 1 seat(s)")) << read_text(log);
+    EXPECT_EQ(read_text(log).find("Stand-in scene dev/british_trail/zombie_attack"), std::string::npos);
+    std::optional<std::string> import_path = find_program("import");
+    auto keep = [&](const std::string& name) {
+        const fs::path shot = dir / name;
+        if (!import_path || !run({*import_path, "-window", window_id, shot.string()}, display)) return;
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / name, fs::copy_options::overwrite_existing, ec);
+    };
+    std::this_thread::sleep_for(2s);
+    keep("zombie_attack_field.png");
+    // The camera keeps the fighter near the middle: the cursor goes round it, the button held.
+    const qrv::Vector2 middle(float(size.x) / 2.0f, float(size.y) / 2.0f);
+    move_to(window_id, middle + qrv::Vector2(0, 60));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    const std::string kill = "Zombie attack: a zombie fell";
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    for (int turn = 0; std::chrono::steady_clock::now() < deadline; ++turn) {
+        if (read_text(log).find(kill) != std::string::npos) break;
+        if (read_text(log).find("Zombie attack: leaving") != std::string::npos) break;
+        const float angle = float(turn % 8) * 0.785398f;
+        move_to(window_id, middle + qrv::Vector2(std::cos(angle), std::sin(angle)) * 70.0f);
+        std::this_thread::sleep_for(1200ms);
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(wait_for(kill, 2s)) << read_text(log);
+    keep("zombie_attack_kill.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "b"}));
+    ASSERT_TRUE(wait_for("Zombie attack: the shop is open")) << read_text(log);
+    std::this_thread::sleep_for(500ms);
+    keep("zombie_attack_shop.png");
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(read_text(log).find("Zombie attack: leaving"), std::string::npos) << read_text(log);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Zombie attack: leaving in wave")) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
 // "Испытания", then "Death Run" in the trial picker, then "Играть с ИИ": the countdown runs out, the
 // player runs with S and D held beside the bots off the line and E trips one of them, which the
 // game's log tells; the picture of the stumble is kept under build/xvfb_pictures/.

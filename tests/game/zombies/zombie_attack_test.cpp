@@ -257,3 +257,54 @@ TEST_F(ZombieAttackTest, TheSoloFighterStepsOutOfTheHoldAndAnOnlineMatchKeepsThe
 
 }  // namespace
 }  // namespace style_lab_test
+
+namespace style_lab_test {
+namespace {
+
+TEST_F(ZombieAttackTest, CoinsBuyAWeaponAndABuildingStandsWhereThePreviewAllows) {
+    zombie_attack* m = start();
+    ASSERT_NE(m, nullptr);
+    zombies::Shop* s = m->shop();
+    ASSERT_NE(s, nullptr);
+    // Too few coins: nothing changes.
+    m->select_offer(Gear::COLT);
+    EXPECT_EQ(m->supply().loadouts[0].owned & (int64_t{1} << Gear::COLT), 0);
+    m->supply().coins = 40;
+    key(Key::B);
+    ASSERT_TRUE(s->panel->is_visible());
+    m->select_offer(Gear::COLT);
+    EXPECT_NE(m->supply().loadouts[0].owned & (int64_t{1} << Gear::COLT), 0);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    EXPECT_FALSE(s->panel->is_visible());  // a bought weapon closes the panel
+    // Key 1 takes the spade back.
+    key(Key::KEY_1);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::SPADE);
+
+    // A building: the placement blocks shooting, R turns it, a place it may stand takes it.
+    m->select_offer(Gear::BAGS);
+    EXPECT_EQ(m->build_order, Gear::BAGS);
+    EXPECT_TRUE(m->blocks_shooting());
+    frames(1);
+    EXPECT_TRUE(m->runner()->weapon_input_blocked);
+    ASSERT_TRUE(m->preview_outline().has_value());
+    key(Key::R);
+    EXPECT_TRUE(m->build_turned);
+    const int64_t before = m->supply().coins;
+    // Out of reach: refused, the placement goes on.
+    m->place_order(m->runner()->get_position() + Vector2(2000, 0));
+    EXPECT_EQ(m->build_order, Gear::BAGS);
+    EXPECT_TRUE(m->supply().structures.empty());
+    m->place_order(m->runner()->get_position() + Vector2(0, 90));
+    EXPECT_EQ(m->build_order, -1);
+    EXPECT_EQ(m->supply().structures.size(), 1u);
+    EXPECT_LT(m->supply().coins, before);
+    EXPECT_FALSE(m->blocks_shooting());
+    // B during a placement cancels it and opens the panel.
+    m->select_offer(Gear::BAGS);
+    key(Key::B);
+    EXPECT_EQ(m->build_order, -1);
+    EXPECT_TRUE(s->panel->is_visible());
+}
+
+}  // namespace
+}  // namespace style_lab_test
