@@ -142,7 +142,10 @@ void Viewport::add_camera(Camera2D* camera) {
 
 void Viewport::remove_camera(Camera2D* camera) {
     std::erase(cameras_, camera->get_instance_id());
-    if (current_camera_ == camera->get_instance_id()) current_camera_ = {};
+    if (current_camera_ != camera->get_instance_id()) return;
+    current_camera_ = {};
+    // The next scene starts from the plain canvas, not from where the leaving camera looked.
+    if (!manual_canvas_) canvas_transform_ = Transform2D();
 }
 
 void Viewport::make_camera_current(Camera2D* camera) {

@@ -162,7 +162,7 @@ void BattleRound::hold(bool on) {
     for (size_t seat = 0; seat < seats.size(); ++seat) {
         Node2D* node = seats[seat];
         if (!node) continue;
-        Member(node).set_invulnerable(on);
+        Member(node).set_invulnerable(on || settings.seats_invulnerable);
         const bool spared = settings.hold_spares_solo_player && !online && int(seat) == own;
         if (!spared) node->set_physics_process(!on);
     }

@@ -79,6 +79,8 @@ class BattleRound {
         bool starts_held = false;
         // The solo player keeps control while held (a briefing stops the hero itself).
         bool hold_spares_solo_player = false;
+        // Every seat member stays invulnerable after the hold too (a range whose shells hurt nobody).
+        bool seats_invulnerable = false;
         // At the end every seat fighter becomes invulnerable and lets go of a held throw.
         bool end_guards_seats = false;
         // At the end the fallen crews stop too (their fall and fade freeze where they are).
@@ -135,8 +137,8 @@ class BattleRound {
 
     // ---- Hold ----
     bool held() const { return held_; }
-    // Every seat member is invulnerable exactly while held and stands still while held (the solo
-    // player aside where the settings say so); so do the crews.
+    // Every seat member is invulnerable exactly while held (always, where the settings say so) and
+    // stands still while held (the solo player aside where the settings say so); so do the crews.
     void hold(bool on);
     // The flag alone: a client's round learns from the host's rows that the match went live.
     void set_held(bool on) { held_ = on; }

@@ -62,7 +62,6 @@ class flanders_battle : public battle::depot, public battle::CampaignRecord {
     // far short of the second crossing.
     static constexpr double CROSSING_MARGIN = 0.35;
     static constexpr double SECOND_ALARM_LEAD = 5.25;
-    static constexpr float GUARD_RANGE = 370.0f;
     static constexpr Vector2 BRIEFING_OFFSET{24.0f, -36.0f};
     static constexpr double BRIEFING_LEAD = 1.6;
     static constexpr Rect2 CAMERA_BOUNDS{-2250.0f, -1180.0f, 5950.0f, 3200.0f};

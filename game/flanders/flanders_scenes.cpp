@@ -14,6 +14,7 @@
 #include "game/combat/depot_camera.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
+#include "game/flanders/artillery.h"
 #include "game/flanders/flanders_battle.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/screens/mobile_controls.h"
@@ -109,6 +110,7 @@ void FlandersScenes::register_scenes(SceneRegistry& registry) {
 
 void register_flanders_scenes(SceneRegistry& registry) {
     FlandersScenes::register_scenes(registry);
+    Artillery::register_scenes(registry);
 }
 
 }  // namespace qrv::flanders

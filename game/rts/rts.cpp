@@ -622,8 +622,7 @@ void rts::_unhandled_input(InputEvent& event) {
     bool used = false;
     if (event.as<InputEventKey>()) {
         const auto* key = event.as<InputEventKey>();
-        used = key->pressed && !key->echo;
-        handle_key(event);
+        used = handle_key(event);
     } else {
         used = handle_mouse(event);
     }
@@ -631,9 +630,9 @@ void rts::_unhandled_input(InputEvent& event) {
         if (SceneTree* tree = get_tree()) tree->set_input_as_handled();
 }
 
-void rts::handle_key(const InputEvent& event) {
+bool rts::handle_key(const InputEvent& event) {
     const auto* key = event.as<InputEventKey>();
-    if (!key || !key->pressed || key->echo) return;
+    if (!key || !key->pressed || key->echo) return false;
     const Key k = key->physical_keycode != Key::NONE ? key->physical_keycode : key->keycode;
     if (k == Key::ESCAPE) {
         back_to_menu();
@@ -654,7 +653,11 @@ void rts::handle_key(const InputEvent& event) {
     } else if (int(k) >= int(Key::KEY_1) && int(k) <= int(Key::KEY_9)) {
         const size_t place = size_t(int(k) - int(Key::KEY_1));
         if (place < army.squads.size()) select_squad(army.squads[place].id, key->shift_pressed);
+    } else {
+        // Not the screen's: other handlers may still take it.
+        return false;
     }
+    return true;
 }
 
 bool rts::handle_mouse(const InputEvent& event) {

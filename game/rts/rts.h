@@ -198,7 +198,8 @@ class rts : public Node2D {
     void touch_up(int finger, Vector2 point, bool cancelled);
 
     // Input the screen reads; public so tests can feed it.
-    void handle_key(const InputEvent& event);
+    // True when the key was the screen's.
+    bool handle_key(const InputEvent& event);
     bool handle_mouse(const InputEvent& event);
     bool handle_release(const InputEvent& event);
 

@@ -417,6 +417,7 @@ bool ArcadeMarch::shoot(Formation& f, Vector2 aim) {
         }
     }
     f.shot_cooldown = PISTOL_INTERVAL;
+    ++shots_fired;
     if (combat::GunEffects* fx = battle_.gun_effects()) {
         combat::RoundOptions o;
         o.report = Runner::REVOLVER_REPORT;

@@ -189,6 +189,8 @@ class ArcadeMarch : public TrialMode {
     float client_progress = 0.0f;
     int shown_stage = -1;
     bool stopped = false;
+    // Revolver shots that went off on this copy (the operator's trace when a trial is left).
+    int shots_fired = 0;
 
     MarchArt* march_art() const;
     Verge* verge() const;

@@ -620,6 +620,7 @@ void FieldBattle::back() {
     if (Runner* p = player())
         log_info("Trials: leaving; the fighter stood %.0f px from its start",
                  double(p->get_global_position().distance_to(player_start_)));
+    if (ArcadeMarch* m = march()) log_info("Trials: the march fired %d revolver shots", m->shots_fired);
     if (!coop) return;
     if (coop->online) {
         coop->leave_battle();

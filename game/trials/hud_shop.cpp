@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "engine/render/viewport.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/grid_container.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/style_box_flat.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/trials/hud.h"
 #include "game/trials/wave_defense.h"
 
@@ -117,7 +119,15 @@ void Hud::layout_shop() {
     if (!shop_surface) return;
     Control* root = get_node_as<Control>("Root");
     Viewport* view = get_viewport();
-    const Rect2 bounds = view ? view->get_visible_rect() : Rect2({}, root ? root->get_size() : Vector2{});
+    Rect2 bounds = view ? view->get_visible_rect() : Rect2({}, root ? root->get_size() : Vector2{});
+    // On Android the panel keeps inside the display's safe area where that cuts the view.
+    const shell::PlatformButtons::Device& device =
+        shell::PlatformButtons::device_of(get_tree() ? get_tree()->game() : nullptr);
+    if (view && device.os == OsKind::ANDROID && device.safe_area)
+        if (std::optional<Rect2> safe = device.safe_area()) {
+            const Rect2 area = shell::PlatformButtons::window_to_view(*view, *safe);
+            if (area.intersects(bounds)) bounds = bounds.intersection(area);
+        }
     const float root_width = root ? root->get_size().x : bounds.size.x;
     const float right = bounds.end().x - root_width - SHOP_MARGIN;
     shop_surface->set_offset(SIDE_RIGHT, right);

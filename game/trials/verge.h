@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/noise2d.h"
@@ -19,6 +20,7 @@ namespace qrv::trials {
 
 class Verge : public flanders::Foliage {
   public:
+    static constexpr std::string_view SCENE_ID = "dev/field_tests/arcade_verge";
     static constexpr float STRIP_WIDTH = 240.0f;
     // The view is widened by this much each way before it is cut into strips.
     static constexpr float VIEW_MARGIN = 150.0f;

@@ -237,11 +237,17 @@ bool WallBattle::start_attack() {
 
 void WallBattle::tick(double delta, bool attacking) {
     release_queue = std::max(0.0, release_queue - delta);
-    // Soldiers freed since the buckets were made must leave them before anyone looks.
+    // Each record's fighter, looked up once; soldiers freed since the buckets were made must leave
+    // them before anyone looks.
+    std::vector<Runner*> fighters(troops.size(), nullptr);
     bool vanished = false;
-    for (const Soldier& s : troops) {
-        auto* f = ObjectDB::get_as<Runner>(s.fighter);
-        if (!f || f->is_queued_for_deletion()) vanished = true;
+    for (size_t i = 0; i < troops.size(); ++i) {
+        auto* f = ObjectDB::get_as<Runner>(troops[i].fighter);
+        if (!f || f->is_queued_for_deletion()) {
+            vanished = true;
+            continue;
+        }
+        fighters[i] = f;
     }
     if (!routes.has_fields())
         if (PhysicsWorld2D* space = PhysicsWorld2D::of(battle)) {
@@ -262,8 +268,8 @@ void WallBattle::tick(double delta, bool attacking) {
     }
     for (size_t i = troops.size(); i-- > 0;) {
         Soldier& s = troops[i];
-        auto* f = ObjectDB::get_as<Runner>(s.fighter);
-        if (!f || f->is_queued_for_deletion()) {
+        Runner* f = fighters[i];
+        if (!f) {
             troops.erase(troops.begin() + std::ptrdiff_t(i));
             continue;
         }

@@ -111,6 +111,7 @@ bool ArmOutline::build_mask() {
     for (MeshInstance3D* body : bodies) {
         const MeshRef& source = body->get_mesh();
         auto copy = ArrayMesh::create();
+        for (int b = 0; b < source->get_blend_shape_count(); ++b) copy->add_blend_shape(source->get_blend_shape_name(b));
         for (const ArrayMesh::Surface& s : source->surfaces()) {
             ArrayMesh::Surface surface = mask_surface(s, body->get_skin().get(), body->get_skeleton());
             surface.material = mask_material;
@@ -121,6 +122,8 @@ bool ArmOutline::build_mask() {
         mesh->set_skin(body->get_skin());
         mesh->set_skeleton_path("../" + body->get_skeleton_path());
         mesh->set_layer_mask(1u << (MASK_LAYER - 1));
+        // The body's shape keys as they stand (the catalogue body's fit).
+        for (int b = 0; b < body->get_blend_shape_count(); ++b) mesh->set_blend_shape_value(b, body->get_blend_shape_value(b));
     }
     // Weapons cover the arms in the mask.
     auto black = StandardMaterial3D::create(Color(0, 0, 0, 1));
@@ -131,6 +134,8 @@ bool ArmOutline::build_mask() {
         for (MeshInstance3D* part : parts) {
             if (!part->get_mesh() || part->get_name() == COPY_NAME) continue;
             auto copy = ArrayMesh::create();
+            for (int b = 0; b < part->get_mesh()->get_blend_shape_count(); ++b)
+                copy->add_blend_shape(part->get_mesh()->get_blend_shape_name(b));
             for (ArrayMesh::Surface s : part->get_mesh()->surfaces()) {
                 s.material = black;
                 (void)copy->add_surface(std::move(s));

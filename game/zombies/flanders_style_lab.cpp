@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sub_viewport_container.h"
 #include "engine/render/viewport.h"
 #include "engine/render3d/node3d.h"
 #include "engine/render/shader_material.h"
@@ -30,6 +31,7 @@
 #include "game/zombies/arm_outline.h"
 #include "game/zombies/practice_target.h"
 #include "game/zombies/weapon_style.h"
+#include "game/zombies/zombie_attack.h"
 
 namespace qrv::zombies {
 
@@ -106,6 +108,7 @@ void flanders_style_lab::add_contract(flanders_style_lab& root_node) {
 void flanders_style_lab::register_scenes(SceneRegistry& registry) {
     registry.set_scene(SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return make(); });
     PracticeTarget::register_scene(registry);
+    zombie_attack::register_scene(registry);
 }
 
 // ---- Looking up ---------------------------------------------------------------------------------
@@ -207,6 +210,22 @@ void flanders_style_lab::_ready() {
         fighter->weapon_shot_report = nullptr;
         apply_lab_weapon();
     }
+}
+
+Vector2 flanders_style_lab::window_point(Vector2 world) const {
+    Vector2 at = get_canvas_transform().xform(world);
+    const Viewport* view = get_viewport();
+    // Out through every view shown in a container, to the window's own view.
+    while (view) {
+        const auto* container = dynamic_cast<const SubViewportContainer*>(view->get_parent());
+        if (!container) break;
+        const Vector2i size = view->get_size();
+        const Vector2 box = container->get_size();
+        if (size.x > 0 && size.y > 0) at = Vector2(at.x * box.x / float(size.x), at.y * box.y / float(size.y));
+        at = container->get_global_transform_with_canvas().xform(at);
+        view = container->get_viewport();
+    }
+    return view ? view->get_final_transform().xform(at) : at;
 }
 
 std::unique_ptr<flanders_rifle_art> flanders_style_lab::make_soldier_art() {
@@ -314,6 +333,17 @@ void flanders_style_lab::_process(double delta) { lab_process(delta); }
 void flanders_style_lab::lab_process(double delta) {
     Runner* fighter = runner();
     if (!fighter) return;
+    if (frames_shown_ < 3 && ++frames_shown_ == 3) {
+        // Once the camera has placed the view and a few pictures were drawn, so the board's
+        // place in the window is true.
+        const flanders_rifle_art* shown = soldier();
+        const PracticeTarget* board = practice_target();
+        const Vector2 at =
+            board ? window_point(board->get_global_position() + PracticeTarget::BOARD.get_center()) : Vector2{};
+        log_info("Shading lab started: %s art, %s; the board at window pixel (%.0f, %.0f)",
+                 shown ? std::string(shown->get_class()).c_str() : "no",
+                 shown && shown->is_configured() ? "configured" : "broken", double(at.x), double(at.y));
+    }
     if (flanders_rifle_art* art = soldier()) {
         const Color tint = Runner::body_tint(fighter->hit_glow, fighter->heal_glow);
         art->set_modulate(tint.with_alpha(art->get_modulate().a));
@@ -454,6 +484,13 @@ void flanders_style_lab::_notification(int what) {
 void flanders_style_lab::_exit_tree() {
     // A scene change mid-aim gives the pointer back too.
     set_aiming(false);
+    if (const Runner* fighter = runner()) {
+        const PracticeTarget* board = practice_target();
+        const PanelContainer* main = panel();
+        log_info("Shading lab: leaving; the fighter stood %.0f px from its start; the board took %d hits; the panel %s",
+                 double((fighter->get_position() - Landscape::project(PRACTICE_START)).length()),
+                 board ? board->hits() : 0, !main ? "absent" : main->is_visible() ? "shown" : "hidden");
+    }
 }
 
 std::unique_ptr<Button> flanders_style_lab::make_button(std::string caption, std::function<void()> action) {

@@ -167,6 +167,9 @@ class flanders_style_lab : public Node2D {
     virtual std::unique_ptr<Button> make_button(std::string caption, std::function<void()> action);
     virtual void back_to_sandbox();
 
+    // Where a world point of the lab shows in the window (device pixels), through the frame's views.
+    Vector2 window_point(Vector2 world) const;
+
     // The comparison clearing for a start at `start` (a world point): the cells under the four
     // corners around it, grown by half a cell, merged with START_CLEARING.
     static Rect2 comparison_clearing_for(Vector2 start);
@@ -282,6 +285,7 @@ class flanders_style_lab : public Node2D {
     // Slider -> its readout.
     std::vector<std::pair<ObjectId, ObjectId>> readouts_;
     bool started_ = false;
+    int frames_shown_ = 0;
 };
 
 }  // namespace qrv::zombies

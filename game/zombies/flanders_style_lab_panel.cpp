@@ -11,6 +11,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/render/viewport.h"
 #include "engine/render3d/node3d.h"
+#include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/base_button.h"
 #include "engine/ui/box_container.h"
@@ -314,6 +315,13 @@ void flanders_style_lab::build_controls() {
 void flanders_style_lab::build_main_panel(Control& layer_root) {
     PanelContainer* main = make_panel(layer_root, "StylePanel");
     panel_ = main->get_instance_id();
+    // The wheel over the panel scrolls it and never reaches the camera's zoom.
+    main->gui_input.connect(main, [main](InputEvent& event) {
+        const auto* button = event.as<InputEventMouseButton>();
+        if (button && (button->button_index == MouseButton::WHEEL_UP || button->button_index == MouseButton::WHEEL_DOWN ||
+                       button->button_index == MouseButton::WHEEL_LEFT || button->button_index == MouseButton::WHEEL_RIGHT))
+            main->accept_event();
+    });
     place_top_right(*main, PANEL_WIDTH);
     auto* content = add_box(*main, true, 8, "Content");
     auto* header = add_box(*content, false, 8, "Header");
@@ -408,8 +416,10 @@ void flanders_style_lab::build_main_panel(Control& layer_root) {
 
     add_menu_button(*column, "Стартовый пресет", [this] { apply_start_preset(); });
     auto* presets = add_box(*column, false, 6, "Presets");
-    for (auto [caption, value] : {std::pair{"Как в Порту", 100.0}, std::pair{"Без эффектов", 0.0}}) {
-        Button* b = presets->add_child(make_button(caption, [this, value] { set_preset(value); }));
+    for (const std::pair<const char*, double>& preset :
+         {std::pair<const char*, double>{"Как в Порту", 100.0}, std::pair<const char*, double>{"Без эффектов", 0.0}}) {
+        const double value = preset.second;
+        Button* b = presets->add_child(make_button(preset.first, [this, value] { set_preset(value); }));
         b->set_h_size_flags(Control::SIZE_EXPAND_FILL);
     }
 

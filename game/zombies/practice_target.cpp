@@ -76,6 +76,7 @@ Vector2 PracticeTarget::projectile_contact_point(Vector2 entry, Vector2 aim_targ
 
 void PracticeTarget::take_hit(float, bool) {
     // The board never falls: a hit only flashes it, and a new hit starts the flash again.
+    ++hits_;
     flash_left_ = FLASH_TIME;
     apply_flash();
     set_process(true);

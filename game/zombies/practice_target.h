@@ -48,6 +48,8 @@ class PracticeTarget : public Node2D, public combat::HitReceiver {
     Area2D* aim_target() const;
     // Seconds of the flash still to run; 0 when the board shows its own colours.
     double flash_left() const { return flash_left_; }
+    // Hits taken so far (for the lab's log).
+    int hits() const { return hits_; }
 
   protected:
     void _enter_tree() override;
@@ -60,6 +62,7 @@ class PracticeTarget : public Node2D, public combat::HitReceiver {
 
     bool entered_ = false;
     double flash_left_ = 0.0;
+    int hits_ = 0;
     ObjectId aim_target_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/models/gear.h"
 
@@ -18,6 +19,12 @@ class ReportBank {
     static constexpr std::array<Distance, 3> DISTANCES = {Distance::FIRST_PERSON, Distance::THIRD_PERSON,
                                                           Distance::DISTANT};
     static constexpr std::string_view FOLDER = "assets/dev/british_trail/";
+    // The hits on zombies, lightest first, with the weight the forge gives each.
+    static constexpr std::array<std::pair<const char*, float>, 3> IMPACTS = {{
+        {"assets/dev/british_trail/zombie_impact_1.wav", 1.0f},
+        {"assets/dev/british_trail/zombie_impact_4.wav", 1.4f},
+        {"assets/dev/british_trail/zombie_impact_8.wav", 1.9f},
+    }};
     // The lab's own pistol report, apart from the bank's Colt.
     static constexpr const char* COLT_REPORT = "assets/dev/british_trail/colt_shoot.wav";
 

@@ -226,28 +226,31 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheHostsPortBattle) {
     EXPECT_EQ(process.stop(), 0) << process.stderr_text();
 }
 
-TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheFlandersHostsObjectiveAndFlags) {
+// One Flanders map online: the clients follow the host's objective line and spawn flags through
+// both alarms, and every full snapshot matches their scenes.
+void play_flanders_online(const std::string& map) {
     using qrv::flanders::flanders_battle;
     relay_e2e::RelayProcess process;
     const uint16_t port = relay_e2e::start_on_free_port(process);
     ASSERT_TRUE(process.ready()) << process.ready_line();
-    Peer host("flanders_host", false), first("flanders_first", false), second("flanders_second", false);
+    Peer host(map + "_host", false), first(map + "_first", false), second(map + "_second", false);
     std::vector<Peer*> peers{&host, &first, &second};
     for (Peer* p : peers) p->env["PELLIDOR_COOP_URL"] = "ws://127.0.0.1:" + std::to_string(port) + "/pellidor-coop/";
     const std::string_view mode = qrv::shell::Relay::COOP_MODE;
 
-    host.coop->begin("host", 0, false, mode, 0, "flanders");
+    host.coop->begin("host", 0, false, mode, 0, map);
     ASSERT_TRUE(run_until(peers, [&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    first.coop->begin("join", 5, false, mode, 0, "flanders");
+    first.coop->begin("join", 5, false, mode, 0, map);
     ASSERT_TRUE(run_until(peers, [&] { return host.coop->waiting_count == 2; })) << host.coop->status;
-    second.coop->begin("join", 2, false, mode, 0, "flanders");
+    second.coop->begin("join", 2, false, mode, 0, map);
     ASSERT_TRUE(run_until(peers, [&] { return host.live() && first.live() && second.live(); }))
         << host.coop->status << " / " << first.coop->status << " / " << second.coop->status;
     auto flanders = [](Peer& p) { return dynamic_cast<flanders_battle*>(p.level()); };
     for (Peer* p : peers) {
         ASSERT_NE(flanders(*p), nullptr);
         p->level()->gun_effects()->silent = p != &host;
-        EXPECT_EQ(p->game->tree().get_current_scene_id(), "dev/pixel_camera/flanders_battle");
+        EXPECT_EQ(p->game->tree().get_current_scene_id(),
+                  map == "flanders" ? "dev/pixel_camera/flanders_battle" : "dev/pixel_camera/flanders_infantry");
     }
     flanders_battle& h = *flanders(host);
     for (int seat = 0; seat < 3; ++seat)
@@ -284,6 +287,12 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheFlandersHostsObjectiv
     ASSERT_TRUE(run_until(peers, [&] {
         return every_client_shows_host() && flanders(second)->barracks()[3]->spawn_marker->is_visible();
     }));
+    // The guards and the waves out of the opened camps stand on every client under their names.
+    ASSERT_TRUE(run_until(peers, [&] {
+        return h.wave_index() >= 1 && names_under(h.opponents()) == names_under(flanders(first)->opponents()) &&
+               names_under(h.opponents()) == names_under(flanders(second)->opponents());
+    }));
+    EXPECT_EQ(names_under(flanders(first)->opponents()).count("BankGuard1"), 1u);
     // Every full snapshot matched the clients' scenes: the same crews, camps, props and tank.
     for (Peer* client : {&first, &second}) {
         const qrv::battle::CoopBattle& sync = *client->level()->coop_battle;
@@ -291,6 +300,13 @@ TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheFlandersHostsObjectiv
         EXPECT_EQ(sync.get_snapshots_matched(), sync.get_snapshots_applied());
     }
     EXPECT_EQ(process.stop(), 0) << process.stderr_text();
+}
+
+TEST(CampaignSnapshot, TwoClientsOverTheRelayProcessShowTheFlandersHostsObjectiveAndFlags) {
+    for (const std::string map : {"flanders", "flanders_infantry"}) {
+        SCOPED_TRACE(map);
+        play_flanders_online(map);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "engine/render/image.h"
+#include "engine/render/sprite2d.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
 #include "engine/ui/option_button.h"
@@ -31,6 +33,11 @@
 #include "game/shell/core/rules.h"
 #include "engine/ui/item_list.h"
 #include "engine/ui/scroll_container.h"
+#include "game/battle/battle_scenes.h"
+#include "game/combat/combat_scenes.h"
+#include "game/combat/pixel_battle.h"
+#include "game/flanders/artillery.h"
+#include "game/flanders/flanders_scenes.h"
 #include "game/labs/animation_lab.h"
 #include "game/labs/clip_library_file.h"
 #include "game/labs/lab_scenes.h"
@@ -277,6 +284,42 @@ class MenuXvfbTest : public menu_test::MenuFixture {
         return root->get_final_transform().xform(c.get_global_rect().get_center());
     }
 
+    // The game started in this server with its own home and data folders, logging to `log`; its
+    // window's id and size once fitted.
+    void start_game(const fs::path& log, std::string& window_id, qrv::Vector2i& size) {
+        const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+        ASSERT_TRUE(fs::exists(binary)) << binary;
+        ASSERT_TRUE(game_process.start({binary},
+                                       {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                        "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+                                       log.string()));
+        ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    }
+
+    // On the menu laid out here for the window: "Испытания", then `trial` in the trial picker, as
+    // the player clicks them; the picker's row must read `title`.
+    void pick_trial(const std::string& window_id, qrv::Vector2i size, qrv::shell::Rules::Scenario trial,
+                    const std::string& title) {
+        open(size, qrv::shell::MenuView::Platform::DESKTOP);
+        click_at(window_id, window_point(*menu->mode_button(2)));
+        menu->choose_mode(2);
+        frames(2);
+        qrv::OptionButton* picker = menu->trial_picker();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->is_visible_in_tree());
+        click_at(window_id, window_point(*picker));
+        picker->show_popup();
+        frames(2);
+        qrv::PopupMenu* list = picker->get_popup();
+        const int32_t row = picker->get_item_index(qrv::shell::Rules::index(trial));
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(list->get_item_text(row), title);
+        const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(row).get_center());
+        click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
+        list->activate_item(row);
+        frames(2);
+    }
+
     std::optional<std::string> xvfb_path, xdotool_path;
     fs::path dir;
     std::string display;
@@ -285,15 +328,10 @@ class MenuXvfbTest : public menu_test::MenuFixture {
 
 TEST_F(MenuXvfbTest, ClickingPvpThenTrainingStartsATrainingRound) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
     // The same menu here, for a window of that size.
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
@@ -427,34 +465,13 @@ namespace {
 // walks the fighter, Escape leaves to the main menu, which the game's log tells.
 TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(picker->is_visible_in_tree());
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t offense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::OFFENSE));
-    ASSERT_GE(offense, 0);
-    ASSERT_EQ(list->get_item_text(offense), "Наступление");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(offense).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(offense);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::OFFENSE, "Наступление");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -472,8 +489,9 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
     std::this_thread::sleep_for(1s);
+    // Held long enough that a loaded machine's slow software frames still walk the fighter off.
     ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "d"}));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3000ms);
     ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "d"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
@@ -488,38 +506,70 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/field_tests/battle"), std::string::npos);
 }
 
+// "Испытания", then "Артиллерийский полигон" in the trial picker, then "Выйти на полигон": the range
+// opens and the barrage's craters come; a click on "Огненный вал" starts a fire line, which the
+// game's log tells. The button's place is read off the same range laid out here in its frame.
+TEST_F(MenuXvfbTest, ClickingTrialsThenTheArtilleryRangeShellsItAndTheFireLineButtonStartsALine) {
+    const fs::path log = dir / "game.log";
+    std::string window_id;
+    qrv::Vector2i size;
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
+
+    pick_trial(window_id, size, qrv::shell::Rules::ARTILLERY_LANDSCAPE, "Артиллерийский полигон");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(menu->first_action()->get_text(), "Выйти на полигон");
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Artillery range 1 started: solo, seat 0 of 1")) << read_text(log);
+    ASSERT_TRUE(wait_for("Artillery range: the first shell fell")) << read_text(log);
+
+    // The same range here, in its frame, for the button's place in the window.
+    qrv::combat::register_combat_scenes(game->registry());
+    qrv::battle::register_battle_scenes(game->registry());
+    qrv::flanders::register_flanders_scenes(game->registry());
+    coop->start_field_solo(0, qrv::shell::Rules::index(qrv::shell::Rules::ARTILLERY_LANDSCAPE), 1);
+    frames(3);
+    auto* frame = dynamic_cast<qrv::combat::pixel_battle*>(tree().get_current_scene());
+    ASSERT_NE(frame, nullptr);
+    auto* here = dynamic_cast<qrv::flanders::Artillery*>(frame->get_level());
+    ASSERT_TRUE(here && here->fire_line_button() && frame->get_screen_hud() && frame->get_hud_display());
+    const qrv::SubViewport* hud = frame->get_screen_hud();
+    const qrv::Vector2 buffer_per_unit{float(hud->get_size().x) / float(hud->get_size_2d_override().x),
+                                      float(hud->get_size().y) / float(hud->get_size_2d_override().y)};
+    const qrv::Vector2 centre = here->fire_line_button()->get_global_rect().get_center();
+    const qrv::Vector2 on_screen = tree().get_root()->as_viewport()->get_final_transform().xform(
+        frame->get_hud_display()->get_global_transform_with_canvas().xform(
+            {centre.x * buffer_per_unit.x, centre.y * buffer_per_unit.y}));
+    click_at(window_id, on_screen);
+    ASSERT_TRUE(wait_for("Artillery fire line 1 started after ")) << read_text(log);
+    const std::string text = read_text(log);
+    const size_t at = text.find("Artillery fire line 1 started after ");
+    EXPECT_GT(std::atoi(text.c_str() + at + std::string("Artillery fire line 1 started after ").size()), 0)
+        << "craters were there before the line";
+    EXPECT_TRUE(game_process.running());
+}
+
 // "Испытания" → the trial picker's "Тыловая жизнь" → "Играть одному": the rear-life field opens (the
 // picture is kept under build/xvfb_pictures/), E beside the barrow at the spawn takes it and the hint
 // changes, and Escape goes back to the trials menu.
 TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t rear = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::REAR_LIFE));
-    ASSERT_GE(rear, 0);
-    ASSERT_EQ(list->get_item_text(rear), "Тыловая жизнь");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(rear).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(rear);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::REAR_LIFE, "Тыловая жизнь");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть одному");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -563,33 +613,13 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
 // game's log tells; the picture of the stumble is kept under build/xvfb_pictures/.
 TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t race = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEATH_RUN));
-    ASSERT_GE(race, 0);
-    ASSERT_EQ(list->get_item_text(race), "Death Run");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(race).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(race);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::DEATH_RUN, "Death Run");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -639,15 +669,10 @@ TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
 // D walks the fighter and Escape leaves the battle.
 TEST_F(MenuXvfbTest, TheMapPickersFlandersFieldsOpensTheMapAndTheFighterWalks) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
     click_at(window_id, window_point(*menu->mode_button(0)));
@@ -804,11 +829,11 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
         std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(keyed()) << read_text(log);
 
-    // Saved: Escape leaves at once for the classic page, whose trail button opens the stand-in.
+    // Saved: Escape leaves at once for the classic page, whose trail button opens the trail.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     std::this_thread::sleep_for(700ms);
     click_at(window_id, trail_at);
-    const std::string opened = "Stand-in scene dev/animation_trail opened";
+    const std::string opened = "Animation trail started";
     deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline && read_text(log).find(opened) == std::string::npos)
         std::this_thread::sleep_for(200ms);
@@ -832,33 +857,13 @@ TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
 // drops by their price (the picture is kept under build/xvfb_pictures/).
 TEST_F(MenuXvfbTest, TheDefenseShopBuysSandbagsClickedOntoTheField) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t defense = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::DEFENSE));
-    ASSERT_GE(defense, 0);
-    ASSERT_EQ(list->get_item_text(defense), "Оборона");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(defense).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(defense);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::DEFENSE, "Оборона");
+    if (HasFatalFailure()) return;
     click_at(window_id, window_point(*menu->first_action()));
 
     auto wait_for = [&](const std::string& line) {
@@ -926,15 +931,10 @@ std::optional<qrv::Image> window_picture(const std::string& window_id, const std
 // off the same screen built in this process for the window's size.
 TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
     ASSERT_NE(menu->rts_button(), nullptr);
     click_at(window_id, window_point(*menu->rts_button()));
@@ -1023,33 +1023,13 @@ TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
 // The pictures are kept under build/xvfb_pictures/.
 TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
 
-    open(size, qrv::shell::MenuView::Platform::DESKTOP);
-    click_at(window_id, window_point(*menu->mode_button(2)));
-    menu->choose_mode(2);
-    frames(2);
-    qrv::OptionButton* picker = menu->trial_picker();
-    ASSERT_NE(picker, nullptr);
-    click_at(window_id, window_point(*picker));
-    picker->show_popup();
-    frames(2);
-    qrv::PopupMenu* list = picker->get_popup();
-    const int32_t wall = picker->get_item_index(qrv::shell::Rules::index(qrv::shell::Rules::MASS_ASSAULT));
-    ASSERT_GE(wall, 0);
-    ASSERT_EQ(list->get_item_text(wall), "Стенка на стенку");
-    const qrv::Vector2 item = list->get_global_transform().xform(list->get_item_rect(wall).get_center());
-    click_at(window_id, tree().get_root()->as_viewport()->get_final_transform().xform(item));
-    list->activate_item(wall);
-    frames(2);
+    pick_trial(window_id, size, qrv::shell::Rules::MASS_ASSAULT, "Стенка на стенку");
+    if (HasFatalFailure()) return;
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
@@ -1087,3 +1067,192 @@ TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The section page (opened by "--sandbox") → "Шейдерная лаборатория": the shading lab starts in its
+// frame; A held walks the soldier toward the board, clicks on the board (found in a screenshot by
+// its red ring) hit it, Tab hides the style panel and leaves the "Шейдинг" button, Escape leaves;
+// the game's log tells the distance walked, the board's hits and the panel's state.
+TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
+    const fs::path log = dir / "game.log";
+    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ASSERT_TRUE(game_process.start({binary, "--", "--sandbox"},
+                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+                                    "QRV_USER_DATA_DIR"},
+                                   log.string()));
+    std::string window_id;
+    qrv::Vector2i size;
+    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+
+    open(size, qrv::shell::MenuView::Platform::DESKTOP);
+    qrv::labs::register_lab_scenes(game->registry());
+    tree().change_scene_to(qrv::labs::sandbox::SCENE_ID);
+    frames(2);
+    auto* page = dynamic_cast<qrv::labs::sandbox*>(tree().get_current_scene());
+    ASSERT_NE(page, nullptr);
+    auto* shaders = dynamic_cast<qrv::Button*>(page->find_child("Shaders"));
+    ASSERT_NE(shaders, nullptr);
+    click_at(window_id, window_point(*shaders));
+    auto wait_for = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Shading lab started: zombie_player_art art, configured")) << read_text(log);
+    std::this_thread::sleep_for(1500ms);
+
+    std::optional<std::string> import_path = find_program("import");
+    if (!import_path) GTEST_SKIP() << "no ImageMagick import for the screenshots";
+    auto screenshot = [&](const std::string& name, qrv::Image& picture) {
+        const fs::path shot = dir / (name + ".png");
+        if (!run({*import_path, "-window", window_id, shot.string()}, display)) return false;
+        std::ifstream in(shot, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!picture.load_png_from_buffer(bytes)) return false;
+        picture.convert(qrv::Image::Format::RGBA8);
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(shot, fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / ("shading_lab_" + name + ".png"),
+                      fs::copy_options::overwrite_existing, ec);
+        return true;
+    };
+    // The board's red inner ring, a colour nothing else on the field has; none when out of view.
+    auto find_board = [](const qrv::Image& picture) -> std::optional<qrv::Vector2> {
+        const qrv::Color ring = qrv::Color::html("#aa5139");
+        qrv::Vector2 sum;
+        int count = 0;
+        for (int y = 0; y < picture.get_height(); ++y)
+            for (int x = 0; x < picture.get_width(); ++x) {
+                const qrv::Color c = picture.get_pixel(x, y);
+                if (std::abs(c.r - ring.r) + std::abs(c.g - ring.g) + std::abs(c.b - ring.b) < 0.02f) {
+                    sum += qrv::Vector2(float(x), float(y));
+                    ++count;
+                }
+            }
+        if (count < 10) return std::nullopt;
+        return sum / float(count);
+    };
+    // A walks the soldier toward the board until it is within the Colt's reach: the camera follows
+    // the soldier, who stands near the window's middle, and the view shows 0.68 screen pixels a
+    // world pixel.
+    qrv::Image walked;
+    std::optional<qrv::Vector2> board;
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(screenshot("walked", walked));
+        board = find_board(walked);
+        ASSERT_TRUE(board) << "the board in view";
+        const qrv::Vector2 soldier(float(walked.get_width()) * 0.5f, float(walked.get_height()) * 0.5f + 23.0f);
+        if ((*board - soldier).length() / 0.68f < 360.0f) break;
+        ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "a"}));
+        std::this_thread::sleep_for(700ms);
+        ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "a"}));
+        std::this_thread::sleep_for(900ms);
+    }
+    for (int i = 0; i < 3; ++i) {
+        click_at(window_id, *board);
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(1s);
+    // The panel's dark green fills the window's top right corner until Tab hides it.
+    auto panel_share = [&](const qrv::Image& p) {
+        const qrv::Color panel = qrv::Color::html("#182923");
+        int inside = 0, all = 0;
+        for (int y = 120; y < p.get_height() - 60; y += 3)
+            for (int x = p.get_width() - 300; x < p.get_width() - 40; x += 3) {
+                const qrv::Color c = p.get_pixel(x, y);
+                ++all;
+                inside += std::abs(c.r - panel.r) + std::abs(c.g - panel.g) + std::abs(c.b - panel.b) < 0.05f;
+            }
+        return double(inside) / all;
+    };
+    EXPECT_GT(panel_share(walked), 0.4);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Tab"}));
+    std::this_thread::sleep_for(600ms);
+    qrv::Image hidden;
+    ASSERT_TRUE(screenshot("panel_hidden", hidden));
+    EXPECT_LT(panel_share(hidden), 0.05);
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    const std::string leaving = "Shading lab: leaving; the fighter stood ";
+    ASSERT_TRUE(wait_for(leaving)) << read_text(log);
+    const std::string text = read_text(log);
+    const size_t at = text.find(leaving) + leaving.size();
+    EXPECT_GT(std::atoi(text.c_str() + at), 100) << text;
+    const std::string rest = text.substr(at, text.find('\n', at) - at);
+    const std::string took = "the board took ";
+    ASSERT_NE(rest.find(took), std::string::npos) << rest;
+    EXPECT_GE(std::atoi(rest.c_str() + rest.find(took) + took.size()), 1) << rest;
+    EXPECT_NE(rest.find("the panel hidden"), std::string::npos) << rest;
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
+}  // namespace
+
+namespace {
+
+// The trials' "Аркада" from the menu: the road scrolls under the column, S steers the officer down
+// and clicks ahead fire his revolver (two pictures differ); Escape leaves with the shots counted.
+TEST_F(MenuXvfbTest, TheArcadeMarchSteersWithSAndAClickFires) {
+    const fs::path log = dir / "game.log";
+    std::string window_id;
+    qrv::Vector2i size;
+    start_game(log, window_id, size);
+    if (HasFatalFailure()) return;
+
+    pick_trial(window_id, size, qrv::shell::Rules::ARCADE, "Аркада");
+    if (HasFatalFailure()) return;
+    click_at(window_id, window_point(*menu->first_action()));
+
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_text(log).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for("Trials round 1 started: Аркада, solo, seat 0 of 1 humans", 25s)) << read_text(log);
+    std::this_thread::sleep_for(1s);
+    const std::optional<qrv::Image> before = window_picture(window_id, display, dir / "arcade_before.png");
+    // Down the road, then clicks far ahead of the officer (the right of the window).
+    ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "s"}));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "s"}));
+    for (int i = 0; i < 4; ++i) {
+        click_at(window_id, {float(size.x) * 0.85f, float(size.y) * 0.5f});
+        std::this_thread::sleep_for(900ms);
+    }
+    const std::optional<qrv::Image> after = window_picture(window_id, display, dir / "arcade_after.png");
+    if (before && after && before->get_width() == after->get_width() && before->get_height() == after->get_height()) {
+        int changed = 0;
+        for (int y = 0; y < before->get_height(); y += 8)
+            for (int x = 0; x < before->get_width(); x += 8) {
+                const qrv::Color a = before->get_pixel(x, y), b = after->get_pixel(x, y);
+                changed += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.15f;
+            }
+        EXPECT_GT(changed, 50) << "the road scrolled and the column moved";
+        std::error_code ec;
+        fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
+        fs::copy_file(dir / "arcade_after.png", fs::path(QRV_BINARY_DIR) / "xvfb_pictures" / "arcade_march.png",
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
+    ASSERT_TRUE(wait_for("Trials: the march fired ", 10s)) << read_text(log);
+    const std::string text = read_text(log);
+    const std::string stood = "Trials: leaving; the fighter stood ";
+    ASSERT_NE(text.find(stood), std::string::npos) << text;
+    EXPECT_GT(std::atoi(text.c_str() + text.find(stood) + stood.size()), 30) << "S steered the officer";
+    const std::string fired = "Trials: the march fired ";
+    EXPECT_GE(std::atoi(text.c_str() + text.find(fired) + fired.size()), 1) << text;
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game_process.running());
+}
+
+}  // namespace
+

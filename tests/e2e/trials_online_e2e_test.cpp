@@ -29,6 +29,7 @@
 #include "game/trials/hud.h"
 #include "game/trials/trials_scenes.h"
 #include "game/trials/wall_battle.h"
+#include "game/trials/wall_soldiers.h"
 
 namespace coop_e2e {
 namespace {
@@ -179,9 +180,16 @@ TEST(TrialsOnline, TheMassAssaultsArmiesAndOrdersCrossTheRelayProcess) {
     ASSERT_EQ(h->troopers().size(), size_t(2 * qrv::trials::WallBattle::MAX_ARMY));
     ASSERT_TRUE(loop.until([&] { return g->troopers().size() == h->troopers().size(); }, std::chrono::seconds(30)))
         << g->troopers().size();
+    // The British are drawn by the light art, the Germans by their own sheets.
+    auto* soldiers = g->get_node_as<qrv::trials::WallSoldiers>("WallSoldiers");
+    ASSERT_NE(soldiers, nullptr);
     int british = 0;
-    for (qrv::combat::Runner* t : g->troopers()) british += t->team == 0 ? 1 : 0;
+    for (qrv::combat::Runner* t : g->troopers()) {
+        british += t->team == 0 ? 1 : 0;
+        EXPECT_EQ(soldiers->art_of(*t) != nullptr, t->team == 0) << t->get_name();
+    }
     EXPECT_EQ(british, qrv::trials::WallBattle::MAX_ARMY);
+    EXPECT_EQ(soldiers->size(), size_t(qrv::trials::WallBattle::MAX_ARMY));
     ASSERT_TRUE(loop.until([&] {
         for (qrv::Button* b : g->hud()->recruit_buttons)
             if (!b->is_disabled()) return false;
@@ -229,7 +237,10 @@ TEST(TrialsOnline, TwoColumnsMarchThroughTheRelayProcess) {
     ASSERT_TRUE(h && g);
     ASSERT_EQ(h->formations.size(), 2u);
     ASSERT_EQ(g->formations.size(), 2u);
-    h->next_wave = 1e9;  // no hazards of the host's own while the test aims
+    // Nothing comes down the road while the test steers and aims.
+    h->next_wave = 1e9;
+    h->next_recruit_distance = 1e12;
+    while (!h->hazards.empty()) h->remove_hazard(0);
     EXPECT_EQ(h->leader(h->formations[0])->get_position().y, -37.0f);
     EXPECT_EQ(h->leader(h->formations[1])->get_position().y, 37.0f);
     EXPECT_TRUE(loop.until([&] { return g->distance > 100.0; })) << "the client's road follows the host's";
@@ -244,6 +255,7 @@ TEST(TrialsOnline, TwoColumnsMarchThroughTheRelayProcess) {
     qrv::trials::FieldNetwork* guest_net = field_of(guest)->network();
     guest_net->last_aim = h->leader(h->formations[1])->get_position() + qrv::Vector2{300.0f, 0.0f};
     guest_net->queued_fire = true;
+    ASSERT_FALSE(h->leader(h->formations[1])->vitals.downed());
     ASSERT_TRUE(loop.until([&] { return h->formations[1].shot_cooldown > 0.0; }));
 
     // The host's own click fires too.

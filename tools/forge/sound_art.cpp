@@ -224,6 +224,17 @@ std::vector<float> SoundArt::shotgun_boom(uint64_t seed, float weight) {
     return out;
 }
 
+std::vector<float> SoundArt::wet_thud(uint64_t seed, float weight) {
+    // A dull low knock with a damp, low-passed splatter and a short sharp crack on top.
+    RandomNumberGenerator rng(seed);
+    std::vector<float> out = silence(0.28f + 0.08f * weight);
+    mix(out, thump(out.size(), 150.0f / weight, 55.0f, 0.03f, 0.05f * weight), 1.0f);
+    mix(out, enveloped_noise(rng, 0.2f, 0.003f, 0.045f * weight, 0.0f, 700.0f), 0.9f);
+    mix(out, enveloped_noise(rng, 0.02f, 0.0005f, 0.004f, 2500.0f, 0.0f), 0.5f, size_t(0.004f * float(RATE)));
+    fade_out(out, 0.03f);
+    return out;
+}
+
 std::vector<float> SoundArt::weapon_report(int64_t weapon) {
     using models::Gear;
     const uint64_t seed = 5301 + uint64_t(weapon) * 17;
@@ -321,6 +332,9 @@ std::map<std::string, std::vector<uint8_t>> SoundArt::all() {
     // The shading lab's pistol and the zombie field's report bank: each weapon's own shot, then
     // the same shot duller from beside and muffled from afar.
     files[zombies::ReportBank::COLT_REPORT] = wav(pistol_snap(5101, 1.12f));
+    // The zombie field's hits: wet thuds with a crack, lighter to heavier.
+    for (const auto& [path, weight] : zombies::ReportBank::IMPACTS)
+        files[path] = wav(wet_thud(5401 + uint64_t(weight * 10.0f), weight));
     using models::Gear;
     for (int64_t weapon = 0; weapon < Gear::WEAPON_COUNT; ++weapon) {
         if (!zombies::ReportBank::fires(weapon)) continue;

@@ -35,6 +35,8 @@ class SoundArt {
     // A shotgun: a broad crack over a deep ringing thump and a long tail; `weight` above 1 for a
     // heavier boom.
     static std::vector<float> shotgun_boom(uint64_t seed, float weight);
+    // A hit on a zombie: a wet low thud with a short crack; `weight` above 1 for a heavier one.
+    static std::vector<float> wet_thud(uint64_t seed, float weight);
     // The first-person report of an arsenal weapon (a `Gear` id); empty for the spade.
     static std::vector<float> weapon_report(int64_t weapon);
     // A report heard from beside the shooter: a little duller.

@@ -309,7 +309,8 @@ void main() {
     if (defense_map) {
         for (int side = -1; side <= 1; side += 2)
             bank = min(bank, abs(fc.y - defense_river_center(fc.x, side)) - defense_river_width(fc.x, side));
-    } else if (!open_meadow) {
+    } else if (!open_meadow && !artillery_ground) {
+        // The range lies on the one-river ground but has neither water nor banks.
         bank = abs(c.x - river_center(c.y, 0)) - half_width(c.y, 0) * first_river_scale;
         if (campaign) bank = min(bank, abs(c.x - river_center(c.y, 1)) - half_width(c.y, 1));
     }
@@ -338,7 +339,7 @@ void main() {
     }
 
     // The road and its verge.
-    if (!open_meadow && abs(road_d) < road_verge + 0.35) col = road(col, abs(road_d), fc, pixel);
+    if (!open_meadow && !artillery_ground && abs(road_d) < road_verge + 0.35) col = road(col, abs(road_d), fc, pixel);
 
     // Cut-outs: cleared, trodden earth.
     for (int i = 0; i < 2; ++i) {

@@ -164,3 +164,16 @@ TEST(Camera2D, TheVisibleWorldFollowsTheCameraBetweenPictures) {
     c.frame();
     EXPECT_EQ(c.root->get_canvas_transform(), snapped);
 }
+
+TEST(Camera2D, ALeavingCurrentCameraGivesThePlainCanvasBack) {
+    test::NullCanvas c;  // a 200 x 100 view
+    auto* cam = c.root->make_child<Camera2D>();
+    cam->set_position({500, 300});
+    cam->make_current();
+    c.frame();
+    ASSERT_EQ(c.root->get_visible_world_rect(), Rect2(400, 250, 200, 100));
+    cam->queue_free();
+    c.tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(c.root->get_canvas_transform(), Transform2D());
+    EXPECT_EQ(c.root->get_visible_world_rect(), Rect2(0, 0, 200, 100));
+}

@@ -2,6 +2,7 @@
 // Rear life in a game of its own, started as the trials menu starts it (solo), or as one peer of an
 // online match with the relay's part played by the test: the session, the stand-in screens, the
 // combat and battle scenes, silent audio, and the field found inside its pixel-camera frame.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,8 @@ struct Rear {
         return o;
     }
 
-    Rear() {
+    // `prepare` runs before the session starts (a device service, say).
+    explicit Rear(const std::function<void(Game&)>& prepare = {}) {
         game.tree().get_root()->as_viewport()->set_size({1280, 720});
         shell::PlaceholderScene::register_all(game.registry());
         combat::register_combat_scenes(game.registry());
@@ -50,6 +52,7 @@ struct Rear {
         game.set_service(std::make_unique<Input>(game.tree()));
         AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
         audio->attach_to(game.tree());
+        if (prepare) prepare(game);
         coop = battle_test::open_menu(game, "rear_life");
     }
 

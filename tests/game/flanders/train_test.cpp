@@ -11,6 +11,7 @@
 #include "engine/ui/label.h"
 #include "game/flanders/landscape.h"
 #include "game/shell/arena_walk.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "rear_life_fixture.h"
 
 namespace {
@@ -267,6 +268,30 @@ TEST(Train, TheObjectiveAndTheHintWithAndWithoutTouch) {
     EXPECT_EQ(t->hint(0, false), "") << "nothing left to chop for";
     t->patient_owner = 0;
     EXPECT_EQ(t->hint(0, true), "Отнесите раненого к санитарному вагону");
+}
+
+TEST(Train, OnATouchDeviceTheButtonAndTheHintSpeakToTheFinger) {
+    Rear r([](Game& game) {
+        shell::PlatformButtons::Device device;
+        device.os = OsKind::ANDROID;
+        game.set_service(std::make_unique<shell::PlatformButtons::Device>(device));
+    });
+    r.start_solo();
+    Fields* f = r.field();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->touch_controls());
+    EXPECT_EQ(f->leave_button(), nullptr) << "the device's own corner button leads back";
+    EXPECT_EQ(f->hint()->get_text(), "Топор · коснитесь земли в сторону дерева");
+    // The fighter spawns beside a barrow: the context button names it without the key, and a press acts.
+    Button* action = f->action_button();
+    EXPECT_TRUE(action->is_visible());
+    EXPECT_EQ(action->get_text(), "Взять тачку");
+    EXPECT_TRUE(action->is_in_group("mobile_direct_button"));
+    action->pressed.emit();
+    EXPECT_NE(r.train()->cart_for(0), nullptr);
+    r.steps(1);
+    EXPECT_EQ(action->get_text(), "Оставить тачку");
+    EXPECT_EQ(f->hint()->get_text(), "Соберите брёвна или наберите уголь");
 }
 
 TEST(Train, AClientTakesOnlyAWholeRowAndClampsItsSeats) {

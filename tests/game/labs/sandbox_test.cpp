@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/labs/animation_lab.h"
+#include "game/labs/animation_trail.h"
 #include "game/labs/benchmark.h"
 #include "game/labs/qrv_march_demo.h"
 #include "game/labs/weapon_lab.h"
@@ -232,20 +233,11 @@ TEST_F(SandboxTest, EveryButtonAndTheCancelKeyLeadWhereTheyShould) {
     }
 }
 
-TEST_F(SandboxTest, TheLabsNotBuiltYetStandInAndLeadBackToTheirPage) {
-    const std::vector<std::pair<std::string, std::string>> labs = {
-        {"dev/animation_trail", "dev/classic_animations"},
-    };
-    for (const auto& [lab, back] : labs) {
-        SCOPED_TRACE(lab);
-        tree().change_scene_to(lab);
-        frames(2);
-        ASSERT_NE(level(), nullptr);
-        EXPECT_EQ(level()->get_scene_id(), lab);
-        tree().push_input(qrv::InputEventKey::make(qrv::Key::ESCAPE, true));
-        frames(2);
-        EXPECT_EQ(scene(), back);
-    }
+TEST_F(SandboxTest, EveryLabOpensItsOwnScreenAndTheTrailLeadsBackToItsPage) {
+    ASSERT_NE(open_scene<qrv::labs::AnimationTrail>("dev/animation_trail"), nullptr);
+    tree().push_input(qrv::InputEventKey::make(qrv::Key::ESCAPE, true));
+    frames(2);
+    EXPECT_EQ(scene(), "dev/classic_animations");
     EXPECT_NE(open_scene<qrv::labs::WeaponLab>("dev/weapon_lab"), nullptr);
     EXPECT_NE(open_scene<qrv::labs::qrv_march_demo>("dev/qrv_march_demo"), nullptr);
     EXPECT_NE(open_scene<qrv::labs::AnimationLab>("dev/animation_lab"), nullptr);

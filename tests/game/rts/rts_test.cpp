@@ -264,6 +264,8 @@ TEST_F(Screen, KeysDoWhatTheTableSays) {
     EXPECT_NE(screen->terrain->grid_node->is_visible(), grid);
     push(key(Key::B));
     EXPECT_EQ(screen->focus, Barracks::SITE);
+    EXPECT_FALSE(screen->handle_key(*key(Key::F))) << "a key of no command is left to others";
+    EXPECT_TRUE(screen->handle_key(*key(Key::KEY_9))) << "a squad key, even for a squad that is not there";
     push(key(Key::ESCAPE));
     frame();
     EXPECT_EQ(game.tree().get_current_scene()->get_name(), "Menu");
@@ -359,6 +361,46 @@ TEST_F(TouchScreen, MapFingersReachTheScreenAndPanelFingersDoNot) {
     EXPECT_EQ(heard, (std::vector<std::string>{"down 1", "down 2", "up 1 cancelled", "up 2 cancelled"}));
     EXPECT_TRUE(touch.map_fingers.empty());
     EXPECT_TRUE(screen->touch_points.empty()) << "the screen let go of both";
+}
+
+}  // namespace
+}  // namespace qrv::rts
+
+namespace qrv::rts {
+namespace {
+
+// With its touch setting on, the screen starts closer to the barracks and lays its HUD out for
+// fingers: no heading row, the back button at the end of the button row, no route, grid or zoom
+// buttons, the touch layer on.
+TEST(RtsTouchLayout, AForcedTouchScreenStartsForFingers) {
+    Game game{[] {
+        GameOptions o;
+        o.make_root = [] { return std::make_unique<Viewport>("root"); };
+        return o;
+    }()};
+    Viewport* root = game.tree().get_root()->as_viewport();
+    root->set_size({1280, 720});
+    auto owned = std::make_unique<rts>();
+    owned->force_touch = true;
+    rts* screen = root->add_child(std::move(owned));
+    for (int i = 0; i < 4 && !screen->ready_world; ++i)
+        game.iterate(1.0 / 60.0);
+    ASSERT_TRUE(screen->ready_world);
+    game.iterate(1.0 / 60.0);
+    EXPECT_DOUBLE_EQ(screen->zoom_level, rts::TOUCH_ZOOM);
+    EXPECT_EQ(screen->focus, rts::TOUCH_FOCUS);
+    ASSERT_NE(screen->touch, nullptr);
+    EXPECT_TRUE(screen->touch->is_enabled());
+    EXPECT_FALSE(screen->heading->is_visible());
+    EXPECT_EQ(screen->back_button->get_parent(), screen->button_row);
+    for (const char* hidden : {"Маршрут", "Сетка", "−", "+"})
+        EXPECT_FALSE(screen->buttons.at(hidden)->is_visible()) << hidden;
+    EXPECT_TRUE(screen->buttons.at("Казарма")->is_visible());
+    EXPECT_FALSE(screen->help->is_visible());
+    // The phone rule: 720 / 390 device pixels a logical pixel.
+    EXPECT_NEAR(screen->view_size().y, 390.0f, 1.0f);
+    screen->toggle_army();
+    EXPECT_FLOAT_EQ(screen->army_panel->get_position().y, 12.0f);
 }
 
 }  // namespace

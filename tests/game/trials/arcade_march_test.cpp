@@ -18,6 +18,7 @@
 #include "game/rig/rig.h"
 #include "game/trials/arcade_actor_rig.h"
 #include "game/trials/hud.h"
+#include "game/trials/trials_scenes.h"
 #include "game/trials/verge.h"
 #include "trials_fixture.h"
 
@@ -79,6 +80,13 @@ TEST(Verge, StripsFollowTheRoadAndComeBackTheSame) {
                         const float from_edge = std::abs(c->get_position().y) - 188.0f;
                         EXPECT_GE(from_edge, 7.0f - 0.01f);
                     }
+}
+
+TEST(Verge, IsAScene) {
+    Game game;
+    trials::register_trials_scenes(game.registry());
+    ASSERT_TRUE(game.registry().has_scene(Verge::SCENE_ID));
+    EXPECT_NE(dynamic_cast<Verge*>(game.registry().instantiate(Verge::SCENE_ID, game).get()), nullptr);
 }
 
 TEST(Verge, TreesByTheNonNegativeRemainderAndBoundedStrips) {

@@ -22,6 +22,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/flanders/foliage.h"
 #include "game/shell/screens/mobile_controls.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/trials/defense_landscape.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
@@ -603,6 +604,33 @@ TEST(WaveDefensePlacement, ATouchPlacesWhereTheFingerLiftsAndNeverFires) {
     EXPECT_EQ(t.d->structures[0].point, WaveDefense::snap(spot));
     EXPECT_FALSE(touch->placement_mode);
     EXPECT_EQ(shots, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WaveDefenseShop, OnAPhoneThePanelKeepsInsideTheSafeArea) {
+    // A landscape phone whose right edge loses 100 pixels to a cut-out.
+    trials_test::TrialSetup setup;
+    setup.prepare = [](Game& g) {
+        shell::PlatformButtons::Device device;
+        device.os = OsKind::ANDROID;
+        device.safe_area = [] { return std::optional<Rect2>(Rect2(0, 0, 1180, 720)); };
+        g.set_service(std::make_unique<shell::PlatformButtons::Device>(device));
+    };
+    Trial t(std::move(setup));
+    t.start(Rules::DEFENSE, 0);
+    ASSERT_NE(t.battle(), nullptr);
+    Hud* h = t.battle()->hud();
+    EXPECT_EQ(h->leave, nullptr) << "a phone leaves by its own corner button";
+    h->shop_toggle->set_pressed(true);
+    t.steps(2);
+    const Rect2 panel = h->shop_surface->get_global_rect();
+    // Its place is 402 wide and 16 inside the safe edge; then it shrinks to its cards.
+    EXPECT_NEAR(panel.position.x, 1180.0f - 16.0f - 402.0f, 1.0f);
+    EXPECT_LE(panel.end().x, 1180.0f - 16.0f + 0.5f);
+    EXPECT_NEAR(panel.position.y, 72.0f, 1.0f);
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST_F(StyleLabTest, TriggerRouting) {
         }
         frames(3);
         EXPECT_EQ(r->weapon.fire_suppressed, c.want_suppressed);
-        if (c.want_suppressed) EXPECT_FALSE(r->weapon.tap_pending);
+        if (c.want_suppressed) {
+            EXPECT_FALSE(r->weapon.tap_pending);
+        }
         EXPECT_EQ(art->trigger_active, c.want_trigger);
         EXPECT_EQ(l->aiming, c.right && !c.downed);
         if (c.right && !c.fire) {
@@ -117,7 +119,9 @@ TEST_F(StyleLabTest, TriggerRouting) {
             EXPECT_GT(art->raise_weight, 0.9);
             EXPECT_EQ(shots, 0);
         }
-        if (c.downed) EXPECT_FALSE(art->trigger_active);
+        if (c.downed) {
+            EXPECT_FALSE(art->trigger_active);
+        }
         input().action_release("fire");
         if (c.right) mouse_button(MouseButton::RIGHT, false, at);
         frames(1);
@@ -151,7 +155,9 @@ TEST_F(StyleLabTest, PreciseAimGivesThePointerBackOnEveryWayOut) {
         c.leave(*this, *l);
         frames(2);
         EXPECT_EQ(input().get_mouse_mode(), MouseMode::CONFINED);
-        if (flanders_style_lab* still = lab()) EXPECT_FALSE(still->aiming);
+        if (flanders_style_lab* still = lab()) {
+            EXPECT_FALSE(still->aiming);
+        }
         input().notify_focus(true);
         input().set_mouse_mode(MouseMode::VISIBLE);
     }
@@ -217,7 +223,9 @@ TEST_F(StyleLabTest, HitMarkerFollowsHeadshotsOfTheLocalFighterOnly) {
     l->show_hit_marker(aim);
     EXPECT_EQ(l->hit_marker()->get_modulate().a, 1.0f);
     while (l->hit_marker()->is_visible() && shown < 1.0) {
-        if (l->hit_age > 0.09) EXPECT_EQ(l->hit_marker()->get_modulate().a, 1.0f);
+        if (l->hit_age > 0.09) {
+            EXPECT_EQ(l->hit_marker()->get_modulate().a, 1.0f);
+        }
         frame();
         shown += coop_test::FRAME;
     }
@@ -239,6 +247,14 @@ TEST_F(StyleLabTest, KeysCollapseThePanelAndLeaveThroughTheMenus) {
     key(Key::TAB);
     EXPECT_TRUE(l->panel()->is_visible());
     EXPECT_FALSE(l->reopen()->is_visible());
+    // The wheel over the panel scrolls the panel, not the camera's zoom.
+    const float zoom = l->camera()->get_target_zoom();
+    const Vector2 over = centre_of(*l->panel());
+    move_mouse(over);
+    auto wheel = InputEventMouseButton::make(MouseButton::WHEEL_UP, true, over);
+    input().parse_input_event(wheel);
+    frames(1);
+    EXPECT_EQ(l->camera()->get_target_zoom(), zoom);
     // With the asset-pixel menu open Escape goes back to the main panel; a second one leaves.
     l->toggle_grid_menu();
     ASSERT_TRUE(l->grid_panel()->is_visible());

@@ -206,8 +206,12 @@ TEST_F(StyleLabTest, AssetPixelSamplesReplaceTheComparedObjects) {
             EXPECT_NE(sprite->get_texture(), nullptr);
         }
     auto check_state = [&](bool on, int density) {
-        for (Node2D* o : objects) EXPECT_EQ(o->is_visible(), !on);
-        for (size_t d = 0; d < 3; ++d) EXPECT_EQ(groups[d]->is_visible(), on && int(d) == density);
+        for (Node2D* o : objects) {
+            EXPECT_EQ(o->is_visible(), !on);
+        }
+        for (size_t d = 0; d < 3; ++d) {
+            EXPECT_EQ(groups[d]->is_visible(), on && int(d) == density);
+        }
         EXPECT_EQ(l->sliders()[2]->is_editable(), !on);
         EXPECT_EQ(art->native_pixel_step, on ? NativeSamples::SAMPLES[size_t(density)].step : 0.0);
     };
@@ -236,6 +240,7 @@ TEST_F(StyleLabTest, BodySwitchKeepsWhatThePlayerSet) {
     Runner* r = l->runner();
     auto* old = dynamic_cast<models::zombie_player_art*>(l->soldier());
     ASSERT_NE(old, nullptr);
+    const ObjectId old_id = old->get_instance_id();
     // Choosing the body already shown changes nothing.
     l->switch_character(0);
     EXPECT_EQ(l->soldier(), old);
@@ -261,7 +266,7 @@ TEST_F(StyleLabTest, BodySwitchKeepsWhatThePlayerSet) {
     ASSERT_NE(art, nullptr);
     EXPECT_NE(art, old);
     frames(2);
-    EXPECT_EQ(ObjectDB::get_as<Node>(old->get_instance_id()), nullptr) << "the old art is freed";
+    EXPECT_EQ(ObjectDB::get_as<Node>(old_id), nullptr) << "the old art is freed";
     struct Kept {
         const char* what;
         bool held;
@@ -334,7 +339,9 @@ TEST_F(StyleLabTest, PistolStyleOfItsOwn) {
     ASSERT_NE(style, nullptr);
     // Off at start: the pistol style sliders are locked and the pistol is in the soldier's picture.
     EXPECT_FALSE(style->active);
-    for (HSlider* s : l->pistol_sliders()) EXPECT_FALSE(s->is_editable());
+    for (HSlider* s : l->pistol_sliders()) {
+        EXPECT_FALSE(s->is_editable());
+    }
     // "Без эффектов · только размер": on, all four at 0.
     Button* clear = button_named(*l, "Без эффектов · только размер");
     ASSERT_NE(clear, nullptr);
@@ -352,9 +359,11 @@ TEST_F(StyleLabTest, PistolStyleOfItsOwn) {
     EXPECT_EQ(style->color_view()->get_update_mode(), SubViewport::UpdateMode::ALWAYS);
     // Palette and smoothing at 0: the pistol shows its own materials.
     ASSERT_FALSE(style->palette_materials.empty());
-    for (const auto& s : art->palette_surfaces)
-        if (s.material == style->palette_materials.front())
+    for (const auto& s : art->palette_surfaces) {
+        if (s.material == style->palette_materials.front()) {
             EXPECT_EQ(s.mesh->get_active_material(s.surface), s.own);
+        }
+    }
     // Pixelation 1.2 with the styled width: the views 70 texels wide, the overlay over the art.
     l->pistol_sliders()[0]->set_value(40);
     l->pistol_sliders()[2]->set_value(120);
@@ -365,9 +374,11 @@ TEST_F(StyleLabTest, PistolStyleOfItsOwn) {
     EXPECT_EQ(style->color_view()->get_size().x, int(std::lround(art->stylized_frame_width / 1.2)));
     EXPECT_NEAR(style->overlay()->get_scale().x * style->color_view()->get_size().x, art->render_view->get_size().x,
                 1e-3);
-    for (const auto& s : art->palette_surfaces)
-        if (s.material == style->palette_materials.front())
+    for (const auto& s : art->palette_surfaces) {
+        if (s.material == style->palette_materials.front()) {
             EXPECT_EQ(s.mesh->get_active_material(s.surface), Material3DRef(s.material));
+        }
+    }
     // Off again: the pistol back in the soldier's own picture.
     l->pistol_independent()->set_pressed(false);
     EXPECT_FALSE(style->active);

@@ -155,3 +155,19 @@ TEST(ForgeLabArt, ReportBankHoldsThreeReportsOfEveryFiringWeapon) {
     EXPECT_NEAR(peak_db(colt), -1.0, 0.05);
     EXPECT_NE(colt, first[Gear::COLT]);
 }
+
+TEST(ForgeLabArt, ZombieHitsAreWetThudsHeavierInTurn) {
+    std::vector<size_t> lengths;
+    for (const auto& [path, weight] : ReportBank::IMPACTS) {
+        SCOPED_TRACE(path);
+        const std::vector<int16_t> s = samples_of(path);
+        ASSERT_FALSE(s.empty());
+        EXPECT_NEAR(peak_db(s), -1.0, 0.05);
+        EXPECT_LT(std::abs(int(s.back())), 200) << "ends without a click";
+        // Dull: the body of the sound sits low, after the first crack.
+        EXPECT_LT(brightness(std::vector<int16_t>(s.begin() + 441, s.end()), 0.1), 2500.0);
+        lengths.push_back(s.size());
+    }
+    EXPECT_LT(lengths[0], lengths[1]);
+    EXPECT_LT(lengths[1], lengths[2]);
+}
