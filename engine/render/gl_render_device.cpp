@@ -378,15 +378,28 @@ GlRenderDevice::Program* GlRenderDevice::program_for(const ShaderMaterial* mater
     Program& fallback = defaults_[variant];
     if (!material || !material->get_shader()) return &fallback;
     const Shader& shader = *material->get_shader();
-    const uint64_t key = shader.rid() * 4 + uint64_t(variant);
+    // The constant bools as the material sets them, else as the shader's defaults.
+    uint64_t bools = 0;
+    const std::vector<std::string>& constants = shader.get_constant_bools();
+    for (size_t i = 0; i < constants.size(); ++i) {
+        bool on = false;
+        if (const Shader::UniformDefault* d = shader.find_default(constants[i])) on = d->value[0] != 0.0f;
+        if (const ShaderMaterial::Parameter* v = material->get_shader_parameter(constants[i])) {
+            if (const bool* b = std::get_if<bool>(v)) on = *b;
+            else if (const int32_t* n = std::get_if<int32_t>(v)) on = *n != 0;
+            else if (const float* f = std::get_if<float>(v)) on = *f != 0.0f;
+        }
+        if (on) bools |= uint64_t(1) << i;
+    }
+    const ProgramKey key{shader.rid() * 4 + uint64_t(variant), bools};
     auto it = programs_.find(key);
     if (it != programs_.end() && it->second.shader_version == shader.version())
         return it->second.ok ? &it->second : &fallback;
     Program& p = programs_[key];
     if (p.id) glDeleteProgram(p.id);
     std::string log;
-    const std::string& fragment = shader.get_glsl_fragment_code();
-    if (!build_program(p, shader.get_name(), shader.get_glsl_vertex_code(),
+    const std::string fragment = shader.get_glsl_fragment_code(bools);
+    if (!build_program(p, shader.get_name(), shader.get_glsl_vertex_code(bools),
                        clip ? clip_fragment(fragment) : fragment, instanced, &log)) {
         p = Program{};
         log_error("Shader '%s' failed to compile, drawing unshaded: %s", shader.get_name().c_str(),

@@ -113,7 +113,15 @@ class GlRenderDevice : public RenderDevice {
     uint32_t samplers_[2][3] = {};
     int32_t max_samples_ = 0;
     Program defaults_[4];                             // by instanced | clip << 1
-    std::unordered_map<uint64_t, Program> programs_;  // key: shader rid * 4 + instanced | clip << 1
+    struct ProgramKey {
+        uint64_t shader = 0;  // rid * 4 + instanced | clip << 1
+        uint64_t bools = 0;   // the shader's constant bools
+        bool operator==(const ProgramKey&) const = default;
+    };
+    struct ProgramKeyHash {
+        size_t operator()(const ProgramKey& k) const { return std::hash<uint64_t>()(k.shader * 0x9E3779B97F4A7C15ull ^ k.bools); }
+    };
+    std::unordered_map<ProgramKey, Program, ProgramKeyHash> programs_;
     std::unordered_map<uint64_t, bool> failed_shaders_;
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::unordered_map<uint64_t, Target> targets_;

@@ -1,5 +1,6 @@
 #include "engine/render/shader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -183,6 +184,72 @@ void strip_defaults(std::string& code, const std::string& shader_name, std::vect
     }
 }
 
+constexpr std::string_view CONSTANT_BOOLS = "#pragma qrv_constant_bools";
+
+// Calls visit(start, end, type, name) for each uniform declaration outside comments: [start, end]
+// spans "uniform" to its ';'.
+template <class Visit>
+void each_uniform(const std::string& code, Visit&& visit) {
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code.compare(i, 2, "//") == 0) {
+            i = code.find('\n', i);
+            if (i == std::string::npos) return;
+            continue;
+        }
+        if (code.compare(i, 2, "/*") == 0) {
+            i = code.find("*/", i + 2);
+            if (i == std::string::npos) return;
+            ++i;
+            continue;
+        }
+        if (code.compare(i, 7, "uniform") != 0 || (i > 0 && is_word_char(code[i - 1])) ||
+            (i + 7 < code.size() && is_word_char(code[i + 7])))
+            continue;
+        const size_t end = code.find(';', i);
+        if (end == std::string::npos) return;
+        std::istringstream words(code.substr(i + 7, end - i - 7));
+        std::string type, name;
+        words >> type;
+        if (type == "lowp" || type == "mediump" || type == "highp") words >> type;
+        words >> name;
+        const size_t cut = name.find_first_of("=[");
+        if (cut != std::string::npos) name.resize(cut);
+        visit(i, end, type, name);
+        i = end;
+    }
+}
+
+bool has_pragma(const std::string& code) {
+    for (size_t at = code.find(CONSTANT_BOOLS); at != std::string::npos; at = code.find(CONSTANT_BOOLS, at + 1)) {
+        const size_t line = code.rfind('\n', at);
+        const size_t begin = line == std::string::npos ? 0 : line + 1;
+        if (trim(std::string_view(code).substr(begin, at - begin)).empty()) return true;
+    }
+    return false;
+}
+
+// Each declaration of a listed bool uniform turned into a constant of its bit's value; the line
+// breaks inside a declaration are kept, so line numbers still match the source.
+std::string with_constant_bools(const std::string& code, const std::vector<std::string>& names, uint64_t bools) {
+    if (names.empty()) return code;
+    std::string out;
+    out.reserve(code.size() + 64);
+    size_t copied = 0;
+    each_uniform(code, [&](size_t start, size_t end, const std::string& type, const std::string& name) {
+        if (type != "bool") return;
+        const auto it = std::find(names.begin(), names.end(), name);
+        if (it == names.end()) return;
+        const bool on = (bools >> size_t(it - names.begin())) & 1u;
+        out.append(code, copied, start - copied);
+        out += "const bool " + name + (on ? " = true;" : " = false;");
+        for (size_t k = start; k < end; ++k)
+            if (code[k] == '\n') out += '\n';
+        copied = end + 1;
+    });
+    out.append(code, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 Shader::Shader(std::string name, std::string fragment_code, std::string vertex_code)
@@ -199,6 +266,22 @@ void Shader::read_defaults() {
     glsl_fragment_ = fragment_;
     strip_defaults(glsl_vertex_, name_, defaults_);
     strip_defaults(glsl_fragment_, name_, defaults_);
+    constant_bools_.clear();
+    if (!has_pragma(fragment_) && !has_pragma(vertex_)) return;
+    for (const std::string* code : {&glsl_vertex_, &glsl_fragment_})
+        each_uniform(*code, [this](size_t, size_t, const std::string& type, const std::string& name) {
+            if (type != "bool" || name.empty() || constant_bools_.size() >= 64) return;
+            if (std::find(constant_bools_.begin(), constant_bools_.end(), name) == constant_bools_.end())
+                constant_bools_.push_back(name);
+        });
+}
+
+std::string Shader::get_glsl_fragment_code(uint64_t bools) const {
+    return with_constant_bools(glsl_fragment_, constant_bools_, bools);
+}
+
+std::string Shader::get_glsl_vertex_code(uint64_t bools) const {
+    return with_constant_bools(glsl_vertex_, constant_bools_, bools);
 }
 
 const Shader::UniformDefault* Shader::find_default(std::string_view name) const {

@@ -26,6 +26,12 @@
 // (float, int, bool and vec2/3/4 of literals; vecN(x) fills every component). The initialiser is
 // taken out of the code the device compiles, and a parameter a material leaves unset reads as the
 // default (zero without one; an unset sampler reads white).
+//
+// A source holding the line "#pragma qrv_constant_bools" has its bool uniforms compiled in: the
+// device builds one program for each set of their values a material asks for, with every such
+// uniform a constant, so the driver drops the code they switch off. A software rasteriser runs
+// every branch of a shader whatever the uniforms say; this is what keeps a shader with many
+// optional features cheap there.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -67,6 +73,12 @@ class Shader {
     // numbers kept, so the driver's messages still point into the shader's own text).
     const std::string& get_glsl_fragment_code() const { return glsl_fragment_; }
     const std::string& get_glsl_vertex_code() const { return glsl_vertex_; }
+    // The same with the constant bools (see above) set from the bits of `bools`, bit i for
+    // get_constant_bools()[i].
+    std::string get_glsl_fragment_code(uint64_t bools) const;
+    std::string get_glsl_vertex_code(uint64_t bools) const;
+    // The bool uniforms compiled in, in order of appearance (at most 64); empty without the pragma.
+    const std::vector<std::string>& get_constant_bools() const { return constant_bools_; }
     const std::vector<UniformDefault>& get_defaults() const { return defaults_; }
     const UniformDefault* find_default(std::string_view name) const;
     // The default as an engine value (bool, int, real, Vector2, Vector3 or Color); nil without one.
@@ -89,6 +101,7 @@ class Shader {
     std::string glsl_fragment_;
     std::string glsl_vertex_;
     std::vector<UniformDefault> defaults_;
+    std::vector<std::string> constant_bools_;
     uint64_t rid_;
     uint64_t version_ = 1;
 };

@@ -32,10 +32,12 @@ float vnoise(vec2 p) {
 }
 
 float dither(vec2 pixel) {
-    ivec2 m = ivec2(mod(floor(pixel), 4.0));
-    int i = m.y * 4 + m.x;
-    float b[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-    return (b[i] + 0.5) / 16.0;
+    // The 4 x 4 Bayer matrix from the bits of the pixel's place in its 4 x 4 block, without an
+    // indexed table (a software rasteriser pays dearly for one).
+    ivec2 m = ivec2(floor(pixel)) & 3;
+    int x = m.x ^ m.y;
+    int i = ((x & 1) << 3) | ((m.y & 1) << 2) | (x & 2) | (m.y >> 1);
+    return (float(i) + 0.5) / 16.0;
 }
 
 vec3 step2(vec3 a, vec3 b, float t, vec2 pixel) {

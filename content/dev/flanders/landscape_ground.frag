@@ -4,6 +4,8 @@
 // feature is a function of the pixel's map cell (u along the road, v across), so it follows the same
 // curves the game's logic uses. Colours come only from the ground ramps, stepped by an ordered
 // dither per world pixel, so the ground stays pixel art.
+// The bool uniforms switch whole features on and off per map: compile them in.
+#pragma qrv_constant_bools
 uniform float crossing_u = 0.329;
 uniform float second_crossing_u = 30.481;
 uniform bool campaign = false;
@@ -66,10 +68,12 @@ float hash(vec2 p) {
 
 // A 4 × 4 ordered dither threshold of the world pixel.
 float dither(vec2 pixel) {
-    ivec2 m = ivec2(mod(floor(pixel), 4.0));
-    int i = m.y * 4 + m.x;
-    float b[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-    return (b[i] + 0.5) / 16.0;
+    // The 4 x 4 Bayer matrix from the bits of the pixel's place in its 4 x 4 block, without an
+    // indexed table (a software rasteriser pays dearly for one).
+    ivec2 m = ivec2(floor(pixel)) & 3;
+    int x = m.x ^ m.y;
+    int i = ((x & 1) << 3) | ((m.y & 1) << 2) | (x & 2) | (m.y >> 1);
+    return (float(i) + 0.5) / 16.0;
 }
 
 // The second colour once t passes the pixel's threshold.

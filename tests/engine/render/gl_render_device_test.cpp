@@ -262,6 +262,45 @@ void main() {
     EXPECT_EQ(px(out, 2, 0), 0x00ff00ffu);
 }
 
+TEST_F(GlDevice, ConstantBoolsBuildAProgramForEachSetOfValues) {
+    // Materials on one shader asking for different bools draw side by side in one frame, each with
+    // its own values; unset bools keep their defaults, and a bool set as a number counts too.
+    auto shader = Shader::create("constants", R"(#pragma qrv_constant_bools
+uniform bool red = true; uniform bool green; uniform float blue;
+void main() { frag_color = vec4(red ? 1.0 : 0.0, green ? 1.0 : 0.0, blue, 1.0); })");
+    ASSERT_EQ(shader->get_constant_bools().size(), 2u);
+    struct Case {
+        std::optional<bool> red;
+        std::optional<int> green;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 0xff0080ffu},
+        {false, std::nullopt, 0x000080ffu},
+        {false, 1, 0x00ff80ffu},
+        {true, 1, 0xffff80ffu},
+    };
+    std::vector<std::shared_ptr<ShaderMaterial>> materials;
+    Drawn drawn[std::size(cases)];
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        auto m = ShaderMaterial::create(shader);
+        if (cases[k].red) m->set_shader_parameter("red", *cases[k].red);
+        if (cases[k].green) m->set_shader_parameter("green", *cases[k].green);
+        m->set_shader_parameter("blue", 0.5);
+        drawn[k].list.add_rect({float(k), 0, 1, 1}, {1, 1, 1, 1});
+        drawn[k].state.material = m.get();
+        materials.push_back(m);
+    }
+    const std::initializer_list<const Drawn*> all = {&drawn[0], &drawn[1], &drawn[2], &drawn[3]};
+    Image out = draw({4, 1}, all);
+    for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(px(out, int(k), 0), cases[k].want) << k;
+    EXPECT_FALSE(device().shader_failed(*shader));
+    // A material changing its bool is drawn with the other program at once.
+    materials[0]->set_shader_parameter("red", false);
+    out = draw({4, 1}, all);
+    EXPECT_EQ(px(out, 0, 0), 0x000080ffu);
+}
+
 TEST_F(GlDevice, EachSamplerParameterHasItsOwnFilterAndRepeat) {
     // Two texels, red and blue; the shader reads past the right edge and on the texel boundary.
     Image pair(2, 1, Image::Format::RGBA8);

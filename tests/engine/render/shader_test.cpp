@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -83,6 +84,34 @@ TEST(Shader, ReadsUniformDefaultsAndTakesThemOutOfTheCompiledCode) {
     s->set_code("uniform float strength = 2.0;\nvoid main() {}\n");
     EXPECT_EQ(s->get_default("strength"), Variant(2.0));
     EXPECT_TRUE(s->get_default("tint").is_nil());
+}
+
+TEST(Shader, CompilesInItsBoolUniformsOnlyWhenAsked) {
+    const std::string code =
+        "#pragma qrv_constant_bools\n"
+        "uniform bool lit = true; uniform float strength = 0.5;\n"
+        "uniform bool\n  wet; // uniform bool commented;\n"
+        "/* uniform bool hidden; */ uniform int steps;\n"
+        "void main() { frag_color = lit && wet ? vec4(strength) : vec4(0.0); }\n";
+    auto s = Shader::create("constants", code);
+    EXPECT_EQ(s->get_constant_bools(), (std::vector<std::string>{"lit", "wet"}));
+    const std::string wet_only = s->get_glsl_fragment_code(0b10);
+    EXPECT_NE(wet_only.find("const bool lit = false;"), std::string::npos);
+    EXPECT_NE(wet_only.find("const bool wet = true;"), std::string::npos);
+    EXPECT_EQ(wet_only.find("uniform bool"), wet_only.find("uniform bool commented"));
+    EXPECT_NE(wet_only.find("uniform float strength"), std::string::npos);
+    EXPECT_NE(wet_only.find("uniform int steps"), std::string::npos);
+    // Line breaks stay where they were, so the driver's line numbers still point into the source.
+    EXPECT_EQ(std::count(wet_only.begin(), wet_only.end(), '\n'), std::count(code.begin(), code.end(), '\n'));
+    EXPECT_EQ(wet_only.substr(wet_only.find("void main")), code.substr(code.find("void main")));
+    EXPECT_EQ(s->get_default("lit"), Variant(true));
+
+    // Without the pragma (or with it only in a comment) the bools stay uniforms.
+    for (const char* first : {"", "// #pragma qrv_constant_bools\n"}) {
+        auto plain = Shader::create("uniforms", std::string(first) + code.substr(code.find('\n') + 1));
+        EXPECT_TRUE(plain->get_constant_bools().empty()) << first;
+        EXPECT_EQ(plain->get_glsl_fragment_code(~uint64_t(0)), plain->get_glsl_fragment_code()) << first;
+    }
 }
 
 TEST(ShaderMaterial, ParametersFromVariantsAreCheckedAndKept) {
