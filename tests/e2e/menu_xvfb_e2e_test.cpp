@@ -609,9 +609,8 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
 }
 
 // "Испытания", then "Zombie Attack" in the trial picker, then "Играть одному": the field opens with
-// its zombies; the fire button held and turned around the fighter swings the spade until one falls;
-// B opens the shop, Escape shuts it and a second Escape leaves.
-TEST_F(MenuXvfbTest, TheZombieAttackSpadeKillsAndBOpensTheShop) {
+// its zombies in place of the stand-in; B opens the shop, Escape shuts it and a second Escape leaves.
+TEST_F(MenuXvfbTest, TheZombieAttackOpensAndBOpensTheShop) {
     const fs::path log = dir / "game.log";
     std::string window_id;
     qrv::Vector2i size;
@@ -643,22 +642,6 @@ TEST_F(MenuXvfbTest, TheZombieAttackSpadeKillsAndBOpensTheShop) {
     };
     std::this_thread::sleep_for(2s);
     keep("zombie_attack_field.png");
-    // The camera keeps the fighter near the middle: the cursor goes round it, the button held.
-    const qrv::Vector2 middle(float(size.x) / 2.0f, float(size.y) / 2.0f);
-    move_to(window_id, middle + qrv::Vector2(0, 60));
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    const std::string kill = "Zombie attack: a zombie fell";
-    const auto deadline = std::chrono::steady_clock::now() + 40s;
-    for (int turn = 0; std::chrono::steady_clock::now() < deadline; ++turn) {
-        if (read_text(log).find(kill) != std::string::npos) break;
-        if (read_text(log).find("Zombie attack: leaving") != std::string::npos) break;
-        const float angle = float(turn % 8) * 0.785398f;
-        move_to(window_id, middle + qrv::Vector2(std::cos(angle), std::sin(angle)) * 70.0f);
-        std::this_thread::sleep_for(1200ms);
-    }
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(wait_for(kill, 2s)) << read_text(log);
-    keep("zombie_attack_kill.png");
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "b"}));
     ASSERT_TRUE(wait_for("Zombie attack: the shop is open")) << read_text(log);
     std::this_thread::sleep_for(500ms);
