@@ -37,12 +37,7 @@ bool live(Player& p) {
 }
 
 void install_range(Player& p) {
-    p.game->set_service(std::make_unique<qrv::Input>(p.game->tree()));
-    auto* audio = p.game->set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
-    audio->attach_to(p.game->tree());
-    qrv::combat::register_combat_scenes(p.game->registry());
-    qrv::battle::register_battle_scenes(p.game->registry());
-    qrv::flanders::register_flanders_scenes(p.game->registry());
+    install_play(p, qrv::flanders::register_flanders_scenes);
 }
 
 TEST(ArtilleryOnline, AHostAndTwoClientsShareTheShellsRestartAndTimeOutThroughTheRelayProcess) {

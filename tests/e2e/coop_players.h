@@ -16,7 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_server.h"
+#include "engine/audio/null_audio_backend.h"
+#include "engine/input/input.h"
 #include "engine/scene/game.h"
+#include "engine/scene/scene_registry.h"
+#include "game/battle/battle_scenes.h"
+#include "game/combat/combat_scenes.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 
@@ -64,6 +70,17 @@ class Player {
   private:
     std::string name_;
 };
+
+// What a player's game needs to play a battle: input, silent audio, the combat and battle scenes,
+// and the scenes `more` registers (the trials', the Flanders').
+inline void install_play(Player& p, const std::function<void(qrv::SceneRegistry&)>& more = {}) {
+    p.game->set_service(std::make_unique<qrv::Input>(p.game->tree()));
+    auto* audio = p.game->set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
+    audio->attach_to(p.game->tree());
+    qrv::combat::register_combat_scenes(p.game->registry());
+    qrv::battle::register_battle_scenes(p.game->registry());
+    if (more) more(p.game->registry());
+}
 
 // Runs frames of every player (and any other per-frame work) until `done` holds.
 class Loop {

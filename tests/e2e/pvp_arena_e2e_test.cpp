@@ -39,11 +39,7 @@ bool live(Player& p) {
 }
 
 void install_arena(Player& p) {
-    p.game->set_service(std::make_unique<qrv::Input>(p.game->tree()));
-    auto* audio = p.game->set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
-    audio->attach_to(p.game->tree());
-    qrv::combat::register_combat_scenes(p.game->registry());
-    qrv::battle::register_battle_scenes(p.game->registry());
+    install_play(p);
 }
 
 TEST(PvpArenaOnline, AHostAndAGuestPlayARoundAndTheNextThroughTheRelayProcess) {

@@ -44,12 +44,7 @@ bool live(Player& p) {
 
 void install_rear_life(Player& p, const std::string& url) {
     p.env["PELLIDOR_COOP_URL"] = url;
-    p.game->set_service(std::make_unique<qrv::Input>(p.game->tree()));
-    auto* audio = p.game->set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
-    audio->attach_to(p.game->tree());
-    qrv::combat::register_combat_scenes(p.game->registry());
-    qrv::battle::register_battle_scenes(p.game->registry());
-    Fields::register_scenes(p.game->registry());
+    install_play(p, Fields::register_scenes);
     p.coop->field_scenario = Rules::REAR_LIFE;
 }
 
