@@ -54,11 +54,7 @@ TEST(ArtilleryOnline, AHostAndTwoClientsShareTheShellsRestartAndTimeOutThroughTh
         p->coop->field_scenario = Rules::ARTILLERY_LANDSCAPE;
     }
     Loop loop{{&host, &first, &second}, {}};
-    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    first.coop->begin("join", 1, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 2; })) << host.coop->status;
-    second.coop->begin("join", 2, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(open_field_room(loop, host, {&first, &second})) << host.coop->status;
     ASSERT_TRUE(loop.until([&] { return range_of(host) && range_of(first) && range_of(second); }))
         << host.coop->status << " / " << first.coop->status;
     for (Player* p : {&host, &first, &second}) {

@@ -24,6 +24,7 @@
 #include "game/battle/battle_scenes.h"
 #include "game/combat/combat_scenes.h"
 #include "game/shell/coop.h"
+#include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
 
 namespace coop_e2e {
@@ -108,5 +109,20 @@ class Loop {
         until([] { return false; }, span);
     }
 };
+
+// Matches a trials room through the relay: the host asks for one, the joiners join in turn, and a
+// room of two is started by the host (a room of three starts when full). False when a step does
+// not happen in time.
+inline bool open_field_room(Loop& loop, Player& host, const std::vector<Player*>& joiners) {
+    host.coop->begin("host", 0, false, qrv::shell::Relay::FIELD_MODE);
+    for (size_t i = 0; i < joiners.size(); ++i) {
+        if (!loop.until([&] { return host.coop->waiting_count == int(i) + 1; })) return false;
+        joiners[i]->coop->begin("join", int(i) + 1, false, qrv::shell::Relay::FIELD_MODE);
+    }
+    if (joiners.size() + 1 >= size_t(qrv::shell::Relay::ROOM_SIZE)) return true;
+    if (!loop.until([&] { return host.coop->can_start_room(); })) return false;
+    host.coop->start_room();
+    return true;
+}
 
 }  // namespace coop_e2e

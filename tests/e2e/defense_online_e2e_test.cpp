@@ -65,11 +65,7 @@ TEST(DefenseOnline, AClientBuysThroughTheRelayProcessAndSeesWhatTheHostDecides) 
         p->coop->field_scenario = Rules::DEFENSE;
     }
     Loop loop{{&host, &guest}, {}};
-    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    guest.coop->begin("join", 1, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
-    host.coop->start_room();
+    ASSERT_TRUE(open_field_room(loop, host, {&guest})) << host.coop->status;
     ASSERT_TRUE(loop.until([&] { return live(host) && live(guest); }))
         << host.coop->status << " / " << guest.coop->status;
     WaveDefense* h = defense_of(host);

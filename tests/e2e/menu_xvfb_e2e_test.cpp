@@ -285,14 +285,21 @@ class MenuXvfbTest : public menu_test::MenuFixture {
     }
 
     // The game started in this server with its own home and data folders, logging to `log`; its
-    // window's id and size once fitted.
-    void start_game(const fs::path& log, std::string& window_id, qrv::Vector2i& size) {
+    // window's id and size once fitted. `user_args` go after "--"; `without_data_dir` unsets the
+    // per-user data folder this process may have, so the game takes the one under its home.
+    void start_game(const fs::path& log, std::string& window_id, qrv::Vector2i& size,
+                    const std::vector<std::string>& user_args = {}, bool without_data_dir = false) {
         const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
         ASSERT_TRUE(fs::exists(binary)) << binary;
-        ASSERT_TRUE(game_process.start({binary},
-                                       {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                        "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
-                                       log.string()));
+        std::vector<std::string> args = {binary};
+        if (!user_args.empty()) {
+            args.push_back("--");
+            args.insert(args.end(), user_args.begin(), user_args.end());
+        }
+        std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                        "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()};
+        if (without_data_dir) env.push_back("QRV_USER_DATA_DIR");
+        ASSERT_TRUE(game_process.start(args, env, log.string()));
         ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
     }
 
@@ -356,19 +363,13 @@ TEST_F(MenuXvfbTest, ClickingPvpThenTrainingStartsATrainingRound) {
 
 // Menu → "Редактор/Песочница" → the weapon lab, the Enfield's muzzle dragged two texels right,
 // "Сохранить", Escape back to the page: the anchor file holds the dragged point, and the page is
-// what Escape led to (its benchmark button opens the benchmark's stand-in).
+// what Escape led to (its benchmark button opens the benchmark).
 TEST_F(MenuXvfbTest, TheWeaponLabSavesADraggedMuzzleAndEscapeLeadsBackToThePage) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
-                                    "QRV_USER_DATA_DIR"},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size, {}, true);
+    if (HasFatalFailure()) return;
 
     // The same screens here, for a window of that size and the same (empty) data folder; the menu
     // scrolled to its footer.
@@ -805,21 +806,15 @@ namespace {
 
 // The section page (opened by "--sandbox") → "Классические 2D-анимации" → the animation lab: a
 // click on the key strip at 0.24 s and K key the spine there, "Сохранить" writes the British
-// library; Escape leaves at once (the classic page's animation trail then opens its stand-in), and
+// library; Escape leaves at once (the classic page's trail button then opens the animation trail), and
 // the lab opened again reads the key back: with the file taken away, its "Сохранить" writes the key
 // again from what it read.
 TEST_F(MenuXvfbTest, TheAnimationLabKeepsASavedKeyAcrossLeavingAndReopening) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary, "--", "--sandbox"},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
-                                    "QRV_USER_DATA_DIR"},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size, {"--sandbox"}, true);
+    if (HasFatalFailure()) return;
 
     // The same screens here, for a window of that size and another (empty) data folder.
     const char* own_data = std::getenv("QRV_USER_DATA_DIR");
@@ -1123,16 +1118,10 @@ namespace {
 // the game's log tells the distance walked, the board's hits and the panel's state.
 TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
     const fs::path log = dir / "game.log";
-    const std::string binary = std::string(QRV_BINARY_DIR) + "/bin/quorvel";
-    ASSERT_TRUE(fs::exists(binary)) << binary;
-    ASSERT_TRUE(game_process.start({binary, "--", "--sandbox"},
-                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                                    "HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
-                                    "QRV_USER_DATA_DIR"},
-                                   log.string()));
     std::string window_id;
     qrv::Vector2i size;
-    ASSERT_TRUE(wait_for_window(window_id, size)) << read_text(log);
+    start_game(log, window_id, size, {"--sandbox"}, true);
+    if (HasFatalFailure()) return;
 
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
     qrv::labs::register_lab_scenes(game->registry());

@@ -67,11 +67,7 @@ TEST(TrialsOnline, AHostAndTwoClientsPlayTheOffenseAndVoteOnThroughTheRelayProce
         p->coop->field_scenario = p == &host ? Rules::OFFENSE : Rules::MASS_ASSAULT;
     }
     Loop loop{{&host, &first, &second}, {}};
-    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    first.coop->begin("join", 1, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 2; })) << host.coop->status;
-    second.coop->begin("join", 2, false, Relay::FIELD_MODE);
+    ASSERT_TRUE(open_field_room(loop, host, {&first, &second})) << host.coop->status;
     ASSERT_TRUE(loop.until([&] { return field_of(host) && field_of(first) && field_of(second); }))
         << host.coop->status << " / " << first.coop->status;
 
@@ -150,11 +146,7 @@ TEST(TrialsOnline, TheMassAssaultsArmiesAndOrdersCrossTheRelayProcess) {
         p->coop->field_scenario = Rules::MASS_ASSAULT;
     }
     Loop loop{{&host, &guest}, {}};
-    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    guest.coop->begin("join", 1, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
-    host.coop->start_room();
+    ASSERT_TRUE(open_field_room(loop, host, {&guest})) << host.coop->status;
     ASSERT_TRUE(loop.until([&] { return live(host) && live(guest); }))
         << host.coop->status << " / " << guest.coop->status;
     FieldBattle* h = field_of(host);
@@ -220,11 +212,7 @@ TEST(TrialsOnline, TwoColumnsMarchThroughTheRelayProcess) {
         p->coop->field_scenario = Rules::ARCADE;
     }
     Loop loop{{&host, &guest}, {}};
-    host.coop->begin("host", 0, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->waiting_count == 1; })) << host.coop->status;
-    guest.coop->begin("join", 1, false, Relay::FIELD_MODE);
-    ASSERT_TRUE(loop.until([&] { return host.coop->can_start_room(); })) << host.coop->status;
-    host.coop->start_room();
+    ASSERT_TRUE(open_field_room(loop, host, {&guest})) << host.coop->status;
     ASSERT_TRUE(loop.until([&] { return live(host) && live(guest); })) << guest.coop->status;
 
     qrv::trials::ArcadeMarch* h = field_of(host)->march();
