@@ -504,12 +504,7 @@ void AnimationTrail::_process(double) {
     trials::Verge* v = verge();
     Viewport* view = get_viewport();
     if (!v || !view) return;
-    const Transform2D to_world = get_canvas_transform().affine_inverse();
-    const Rect2 shown = get_viewport_rect();
-    Rect2 visible(to_world.xform(shown.position), {});
-    for (Vector2 corner : {shown.position + Vector2(shown.size.x, 0), shown.end(), shown.position + Vector2(0, shown.size.y)})
-        visible = visible.expand(to_world.xform(corner));
-    (void)v->scroll(0.0, visible, EDGE);
+    (void)v->scroll(0.0, view->get_visible_world_rect(), EDGE);
 }
 
 void AnimationTrail::_unhandled_input(InputEvent& event) {

@@ -548,12 +548,7 @@ void ArcadeMarch::frame(double delta) {
     Game* game = tree ? tree->game() : nullptr;
     const Renderer* renderer = game ? game->service<Renderer>() : nullptr;
     if (!renderer || renderer->is_null()) return;
-    const Transform2D to_world = node->get_canvas_transform().affine_inverse();
-    const Rect2 shown = node->get_viewport_rect();
-    Rect2 visible(to_world.xform(shown.position), {});
-    for (Vector2 corner : {shown.position + Vector2(shown.size.x, 0), shown.end(), shown.position + Vector2(0, shown.size.y)})
-        visible = visible.expand(to_world.xform(corner));
-    (void)v->scroll(distance, visible, ROAD_EDGE);
+    (void)v->scroll(distance, node->get_viewport()->get_visible_world_rect(), ROAD_EDGE);
 }
 
 }  // namespace qrv::trials

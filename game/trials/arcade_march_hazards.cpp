@@ -292,8 +292,8 @@ bool ArcadeMarch::contact(Hazard& h) {
             }
             continue;
         }
-        const Hazard copy = h;
-        any = hit_members(f, [this, &copy](Vector2 p) { return touches(copy, p); }) || any;
+        // Losing men touches no hazard, so the test may read this one in place.
+        any = hit_members(f, [this, &h](Vector2 p) { return touches(h, p); }) || any;
     }
     return any;
 }
