@@ -68,6 +68,12 @@ TEST(ZombiesOnline, AHostAndTwoClientsPlayThroughTheRelayProcess) {
     zombie_attack* h = mode_of(host);
     zombie_attack* a = mode_of(first);
     zombie_attack* b = mode_of(second);
+    // Each peer's own fighter is the scene's, at its seat; the others are made for their seats.
+    EXPECT_EQ(h->fighters()[0], h->runner());
+    EXPECT_EQ(a->fighters()[1], a->runner());
+    EXPECT_EQ(b->fighters()[2], b->runner());
+    EXPECT_NE(a->fighters()[0], a->runner());
+    EXPECT_NE(a->fighters()[2], a->runner());
 
     // The host's zombies come to every client under their ids, as replicas that never step.
     ASSERT_TRUE(loop.until([&] { return h->zombie_ids().size() >= 2; }, 20s));
