@@ -11,6 +11,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_registry.h"
+#include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/vbox_container.h"
@@ -34,13 +35,12 @@
 #include "game/models/gear.h"
 #include "game/models/zombie_player_art.h"
 #include "game/shell/coop.h"
-#include "game/shell/placeholder_scene.h"
-#include "engine/scene/game.h"
 #include "game/shell/screens/mobile_controls.h"
 #include "game/shell/screens/platform_buttons.h"
 #include "game/zombies/report_bank.h"
 #include "game/zombies/shop.h"
 #include "game/zombies/zombie.h"
+#include "game/zombies/zombie_network.h"
 #include "game/zombies/zombie_waves.h"
 
 namespace qrv::zombies {
@@ -127,11 +127,6 @@ std::unique_ptr<zombie_attack> zombie_attack::make() {
 
 void zombie_attack::register_scene(SceneRegistry& registry) {
     registry.set_scene(SCENE_ID, [](Game& game) -> std::unique_ptr<Node> {
-        // Online play needs the replication, which is not built: a match keeps the stand-in card.
-        const shell::Coop* coop = shell::Coop::of(&game.tree());
-        if (coop && coop->online)
-            return std::make_unique<shell::PlaceholderScene>(std::string(SCENE_ID),
-                                                             shell::PlaceholderScene::Kind::ZOMBIE_ATTACK);
         std::unique_ptr<zombie_attack> root = make();
         if (game.has_arg(BESIDE_ARG)) root->zombie_beside = BESIDE;
         return root;
@@ -173,6 +168,26 @@ std::vector<Zombie*> zombie_attack::zombies() const {
 Zombie* zombie_attack::zombie(int64_t id) const {
     const auto it = zombies_.find(id);
     return it == zombies_.end() ? nullptr : ObjectDB::get_as<Zombie>(it->second);
+}
+
+void zombie_attack::free_zombie(int64_t id) {
+    const auto it = zombies_.find(id);
+    if (it == zombies_.end()) return;
+    auto* z = ObjectDB::get_as<Zombie>(it->second);
+    zombies_.erase(it);
+    if (z) z->queue_free();
+}
+
+zombie_network* zombie_attack::network() const { return dynamic_cast<zombie_network*>(round_.sync()); }
+
+bool zombie_attack::in_audio_catalog(std::string_view path) {
+    return std::any_of(ReportBank::IMPACTS.begin(), ReportBank::IMPACTS.end(),
+                       [path](const auto& impact) { return path == impact.first; });
+}
+
+Vector2 zombie_attack::impact_position() const {
+    const auto* impact = ObjectDB::get_as<Node2D>(impact_);
+    return impact ? impact->get_position() : Vector2{};
 }
 
 Shop* zombie_attack::shop() const { return ObjectDB::get_as<Shop>(shop_); }
@@ -416,7 +431,7 @@ void zombie_attack::_ready() {
     flanders_style_lab::_ready();
     if (!runner()) return;
     set_up_seats();
-    if (zombie_beside) {
+    if (zombie_beside && round_.simulating()) {
         Runner* own = runner();
         add_zombie(next_zombie, own->get_position() + *zombie_beside, own);
         next_zombie += 1;
@@ -433,7 +448,13 @@ void zombie_attack::_ready() {
         m->default_throw_aim = true;
         m->placement_requested.connect(this, [this](Vector2 at) { place_order(at); });
     }
-    log_info("Zombie attack started: %d seat(s), %zu spawn sites%s", int(fighter_ids_->size()), spawn_sites.size(),
+    // Online the replication comes last: it holds the battle until every peer has loaded it.
+    supply_.set_host(round_.simulating());
+    const zombie_network* net = round_.join_online([] { return std::make_unique<zombie_network>(); })
+                                    ? network()
+                                    : nullptr;
+    log_info("Zombie attack started: %d seat(s), %zu spawn sites%s%s", int(fighter_ids_->size()), spawn_sites.size(),
+             !net ? "" : round_.simulating() ? ", hosting" : ", joined",
              zombie_beside ? ", a zombie beside the fighter" : "");
 }
 
@@ -664,9 +685,13 @@ Zombie* zombie_attack::add_zombie(int64_t id, Vector2 position, Node2D* target) 
     z->set_position(position);
     z->struck_player.connect(this, [this](Vector2 at, Vector2 direction) { on_strike(at, direction); });
     z->wounded.connect(this, [this](Vector2 at, bool lethal) { on_zombie_hit(at, lethal); });
-    z->tree_exiting.connect(this, [this, id] { forget_zombie(id); });
     add_child(std::move(made));
-    zombies_[id] = z->get_instance_id();
+    const ObjectId handle = z->get_instance_id();
+    // Only while the entry is still this body's: a client may have made a new replica of the id.
+    z->tree_exiting.connect(this, [this, id, handle] {
+        if (const auto it = zombies_.find(id); it != zombies_.end() && it->second == handle) forget_zombie(id);
+    });
+    zombies_[id] = handle;
     if (!target) {
         z->set_physics_process(false);
         z->set_collision_layer(0);
@@ -855,6 +880,11 @@ void zombie_attack::change_weapon(int64_t slot) {
 }
 
 bool zombie_attack::request_supply(std::string_view action, int64_t id, Vector2 at, bool turned) {
+    if (!round_.simulating()) {
+        // The host decides; what it did comes back in its snapshots.
+        if (zombie_network* net = network()) net->send_order({SupplyOrder::TAG, std::string(action), id, at, turned});
+        return false;
+    }
     const int seat = std::max(0, seat_of(runner()));
     const bool done = supply_.request(seat, action, id, at, turned);
     if (done && action == "purchase" && (id < Gear::WEAPON_COUNT || id == Gear::GRENADE)) close_supply_panel();

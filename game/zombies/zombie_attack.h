@@ -7,6 +7,7 @@
 //
 // Each kill adds a coin to the squad's pool; the spade strikes when it is the active weapon; the
 // battle ends when every fighter is down, with the wave reached and the time survived.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -41,6 +42,7 @@ namespace qrv::zombies {
 
 class Shop;
 class Zombie;
+class zombie_network;
 
 class zombie_attack : public flanders_style_lab, public battle::Battlefield, public SupplyField {
   public:
@@ -145,6 +147,17 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
 
     Zombie* zombie(int64_t id) const;
     const std::map<int64_t, ObjectId>& zombie_ids() const { return zombies_; }
+    // Takes the body out of `zombies` at once and frees it: a snapshot that lists the id again
+    // makes a new replica.
+    void free_zombie(int64_t id);
+    models::zombie_player_art* art_of(int seat) const;
+    // The replication, online; null solo.
+    zombie_network* network() const;
+    // A client takes the host's running time.
+    void set_elapsed(double seconds) { elapsed_ = std::max(0.0, seconds); }
+    // The sounds a client plays by their path as the host names them: the hits on zombies.
+    static bool in_audio_catalog(std::string_view path);
+    Vector2 impact_position() const;
     int seat_of(const Node* fighter) const;
     Vector2 spawn_position(int seat, int seats) const;
     double terrain_speed(Vector2 at) const;
@@ -221,7 +234,6 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     void place_result_card();
     bool site_free(Vector2 at) const;
     bool ray_clear(Vector2 from, Vector2 to, uint32_t mask) const;
-    models::zombie_player_art* art_of(int seat) const;
 
     battle::BattleRound round_;
     Supply supply_;

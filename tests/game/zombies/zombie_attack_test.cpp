@@ -318,7 +318,7 @@ TEST_F(ZombieAttackTest, AFallEndsInTheResultThatRestartsOnceOrLeaves) {
 namespace style_lab_test {
 namespace {
 
-TEST_F(ZombieAttackTest, TheSoloFighterStepsOutOfTheHoldAndAnOnlineMatchKeepsTheStandIn) {
+TEST_F(ZombieAttackTest, TheSoloFighterStepsOutOfTheHoldAndAnOnlineMatchOpensTheMode) {
     zombie_attack* m = start();
     ASSERT_NE(m, nullptr);
     // Released, the solo player (no session online) steps: "authority" alone is never set solo.
@@ -328,7 +328,7 @@ TEST_F(ZombieAttackTest, TheSoloFighterStepsOutOfTheHoldAndAnOnlineMatchKeepsThe
     EXPECT_TRUE(m->runner()->is_physics_processing());
     coop->online = true;
     std::unique_ptr<Node> made = game->registry().instantiate(zombie_attack::SCENE_ID, *game);
-    EXPECT_NE(dynamic_cast<shell::PlaceholderScene*>(made.get()), nullptr);
+    EXPECT_NE(dynamic_cast<zombie_attack*>(made.get()), nullptr);
     coop->online = false;
 }
 
