@@ -16,6 +16,7 @@
 #include "engine/render/canvas_layer.h"
 #include "game/flanders/landscape.h"
 #include "game/models/gear.h"
+#include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
 #include "game/shell/screens/mobile_controls.h"
 #include "game/shell/screens/platform_buttons.h"
@@ -46,6 +47,21 @@ class ZombieAttackTest : public StyleLabTest {
         return mode();
     }
     zombie_attack* mode() { return dynamic_cast<zombie_attack*>(lab()); }
+    // An online match of `humans` players hosted here, every client ready, so the battle runs.
+    zombie_attack* host(int humans) {
+        coop->online = true;
+        coop->authority = true;
+        coop->seat = 0;
+        coop->human_count = humans;
+        coop->mode = std::string(shell::Relay::FIELD_MODE);
+        coop->load_field_round(shell::Rules::index(shell::Rules::ZOMBIE_ATTACK));
+        frames(3);
+        for (int seat = 1; seat < humans; ++seat)
+            coop->packet_received.emit(shell::Relay::READY_PACKET, Variant(coop->epoch), seat);
+        frames(1);
+        zombie_attack* m = mode();
+        return m && !m->opening_hold() ? m : nullptr;
+    }
     // The cell whose wire's prop lies across `at`: a wire's prop stands up-left of its cell.
     static Vector2 wire_cell_at(Vector2 at) { return Landscape::cell_at(at + Vector2(100, 50)); }
     // A zombie standing at `offset` from the fighter, its own step off so it stays there.
@@ -503,6 +519,65 @@ TEST_F(ZombieAttackTest, OnATouchScreenTheCardSitsBesideTheToolbarAndNoPanelIsLa
         auto* button = dynamic_cast<Button*>(m->result_screen()->find_child(name));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->get_custom_minimum_size(), Vector2(64, 64)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace style_lab_test
+
+namespace style_lab_test {
+namespace {
+
+// One to three seats (solo, or hosting one or two clients): the row of fighters at the start, the
+// wait between spawns and the result's title.
+TEST_F(ZombieAttackTest, TheSeatsSetTheRowTheSpawnWaitAndTheResultTitle) {
+    struct Case {
+        int seats;
+        std::vector<float> row;  // x of each seat from the projected start
+        double wait;
+        const char* title;
+    };
+    const Case cases[] = {
+        {1, {0.0f}, 3.65, "Вас окружили"},
+        {2, {-21.0f, 21.0f}, 3.65 / 1.35, "Отряд погиб"},
+        {3, {-42.0f, 0.0f, 42.0f}, 3.65 / 1.7, "Отряд погиб"},
+    };
+    for (const Case& c : cases) {
+        StyleLabTest::SetUp();
+        zombie_attack* m = c.seats == 1 ? start() : host(c.seats);
+        ASSERT_NE(m, nullptr) << c.seats;
+        ASSERT_EQ(m->fighters().size(), size_t(c.seats));
+        for (int seat = 0; seat < c.seats; ++seat)
+            EXPECT_TRUE(m->fighter(seat)->get_position().is_equal_approx(
+                Landscape::project(zombie_attack::START) + Vector2(c.row[size_t(seat)], 0), 0.01f))
+                << c.seats << " seats, seat " << seat;
+        for (Node2D* f : m->fighters()) dynamic_cast<Runner*>(f)->vitals.invulnerable = true;
+        std::vector<double> times;
+        for (int64_t seen = m->next_zombie; times.size() < 3 && m->elapsed() < 12.0;) {
+            frame();
+            if (m->next_zombie > seen) {
+                times.push_back(m->elapsed());
+                seen = m->next_zombie;
+            }
+        }
+        ASSERT_EQ(times.size(), 3u) << c.seats;
+        EXPECT_NEAR(times[0], zombies::ZombieWaves::FIRST_SPAWN, 0.02) << c.seats;
+        EXPECT_NEAR(times[1] - times[0], c.wait, 0.02) << c.seats;
+        EXPECT_NEAR(times[2] - times[1], c.wait, 0.02) << c.seats;
+        // Every fighter falls: only the last fall ends the battle.
+        for (int seat = 0; seat < c.seats; ++seat) {
+            EXPECT_FALSE(m->battle_finished()) << c.seats;
+            auto* f = dynamic_cast<Runner*>(m->fighter(seat));
+            f->vitals.invulnerable = false;
+            f->receive_hit(1000.0f, false);
+        }
+        frames(2);
+        ASSERT_TRUE(m->battle_finished()) << c.seats;
+        EXPECT_EQ(m->result_display()->get_text(), c.title) << c.seats;
+        const int s = int(std::floor(m->elapsed()));
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "Волна 1 · %d:%02d", s / 60, s % 60);
+        EXPECT_EQ(m->result_details()->get_text(), expected) << c.seats;
     }
 }
 
