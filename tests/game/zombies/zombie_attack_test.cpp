@@ -265,12 +265,45 @@ TEST_F(ZombieAttackTest, KeysWithTheShopOpenAndShut) {
     EXPECT_TRUE(s->panel->is_visible());
     EXPECT_TRUE(m->blocks_shooting());
     EXPECT_TRUE(m->runner()->weapon_input_blocked);
+    // A number key for an owned weapon takes it and shuts the panel; R with no order passes on.
+    m->supply().coins = 10;
+    m->select_offer(Gear::COLT);
+    key(Key::KEY_1);
+    key(Key::B);
+    ASSERT_TRUE(s->panel->is_visible());
+    key(Key::KEY_2);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    EXPECT_FALSE(s->panel->is_visible());
+    EXPECT_FALSE(m->runner()->weapon_input_blocked);
+    key(Key::R);
+    EXPECT_FALSE(m->build_turned);
+    key(Key::B);
+    ASSERT_TRUE(s->panel->is_visible());
     // Escape with the panel open closes it and stays; a second one leaves for the trials menu.
     key(Key::ESCAPE);
     EXPECT_FALSE(s->panel->is_visible());
     EXPECT_FALSE(m->blocks_shooting());
     frames(2);
     EXPECT_NE(mode(), nullptr);
+    key(Key::ESCAPE);
+    frames(2);
+    EXPECT_EQ(scene(), shell::scene_ids::TRIAL_MENU);
+}
+
+TEST_F(ZombieAttackTest, OnceTheFighterIsDownTheModesKeysAreIgnoredAndEscapeLeaves) {
+    zombie_attack* m = start();
+    ASSERT_NE(m, nullptr);
+    zombies::Shop* s = m->shop();
+    m->supply().coins = 10;
+    m->select_offer(Gear::COLT);
+    ASSERT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    m->runner()->receive_hit(1000.0f, false);
+    frames(2);
+    ASSERT_TRUE(m->battle_finished());
+    key(Key::B);
+    EXPECT_FALSE(s->panel->is_visible());
+    key(Key::KEY_1);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
     key(Key::ESCAPE);
     frames(2);
     EXPECT_EQ(scene(), shell::scene_ids::TRIAL_MENU);
