@@ -176,7 +176,7 @@ SnapshotRecord zombie_network::write_snapshot() {
         row.tint = z->body ? z->body->get_modulate() : Color(1, 1, 1, 1);
         row.opacity = double(z->get_modulate().a);
         bodies.add(
-            [&](std::vector<uint8_t>& bytes) {
+            [&, id = id](std::vector<uint8_t>& bytes) {
                 encode_into(Variant(id), bytes);
                 ZombieRow::LAYOUT.encode_into(row, bytes);
             },
