@@ -11,6 +11,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_registry.h"
+#include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/vbox_container.h"
@@ -35,6 +36,7 @@
 #include "game/models/zombie_player_art.h"
 #include "game/shell/coop.h"
 #include "game/shell/screens/mobile_controls.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/zombies/report_bank.h"
 #include "game/zombies/shop.h"
 #include "game/zombies/zombie.h"
@@ -124,7 +126,11 @@ std::unique_ptr<zombie_attack> zombie_attack::make() {
 }
 
 void zombie_attack::register_scene(SceneRegistry& registry) {
-    registry.set_scene(SCENE_ID, [](Game&) -> std::unique_ptr<Node> { return make(); });
+    registry.set_scene(SCENE_ID, [](Game& game) -> std::unique_ptr<Node> {
+        std::unique_ptr<zombie_attack> root = make();
+        if (game.has_arg(BESIDE_ARG)) root->zombie_beside = BESIDE;
+        return root;
+    });
 }
 
 // ---- Looking up ---------------------------------------------------------------------------------
@@ -190,6 +196,7 @@ Label* zombie_attack::wave_display() const { return ObjectDB::get_as<Label>(card
 CanvasLayer* zombie_attack::result_screen() const { return ObjectDB::get_as<CanvasLayer>(result_); }
 Label* zombie_attack::result_display() const { return ObjectDB::get_as<Label>(result_title_); }
 Label* zombie_attack::result_details() const { return ObjectDB::get_as<Label>(result_details_); }
+PanelContainer* zombie_attack::result_card() const { return ObjectDB::get_as<PanelContainer>(result_card_); }
 
 double zombie_attack::water_depth(Vector2 world) const {
     return Wading::depth_in_river(Landscape::cell_at(world), 0);
@@ -331,7 +338,11 @@ void zombie_attack::build_controls() {
     set_wave(wave);
     place_wave_card();
     card->minimum_size_changed.connect(this, [this] { place_wave_card(); });
-    if (Viewport* view = get_viewport()) view->size_changed.connect(this, [this] { place_wave_card(); });
+    if (Viewport* view = get_viewport())
+        view->size_changed.connect(this, [this] {
+            place_wave_card();
+            place_result_card();
+        });
     build_results();
 }
 
@@ -340,6 +351,15 @@ void zombie_attack::place_wave_card() {
     if (!card) return;
     const Vector2 size = card->get_combined_minimum_size();
     card->set_size(size);
+    // Beside the touch toolbar where there is one (touch screens, the web build), so neither hides
+    // the other.
+    const shell::MobileControls* m = mobile();
+    const shell::PlatformButtons* toolbar = m ? m->get_toolbar() : nullptr;
+    if (const BoxContainer* row = toolbar ? toolbar->row() : nullptr) {
+        const Vector2 at = row->get_global_position();
+        card->set_position({at.x - 10.0f - size.x, at.y});
+        return;
+    }
     card->set_position({view_size().x - 14.0f - size.x, 14.0f});
 }
 
@@ -352,7 +372,9 @@ void zombie_attack::build_results() {
     shade->add_to_group(Shop::BARRIER_GROUP);
     auto* centre = shade->add_child(std::make_unique<CenterContainer>("Centre"));
     centre->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    result_centre_ = centre->get_instance_id();
     auto* card = centre->add_child(std::make_unique<PanelContainer>("ResultCard"));
+    result_card_ = card->get_instance_id();
     card->add_theme_stylebox_override("panel", hud_style());
     auto* column = card->add_child(std::make_unique<VBoxContainer>("Column"));
     column->add_theme_constant_override("separation", 12);
@@ -368,6 +390,23 @@ void zombie_attack::build_results() {
     result_details_ = details->get_instance_id();
     // The round's restart button: pressed, it asks the root for the restart once.
     round_.bind_end_screen(layer, title, again);
+}
+
+void zombie_attack::place_result_card() {
+    auto* centre = ObjectDB::get_as<Control>(result_centre_);
+    const Runner* own = runner();
+    if (!centre || !own) return;
+    // The camera keeps the local fighter near the middle, where a centred card would hide its fall:
+    // the card is centred in the larger band of the screen above or below the figure instead.
+    const Vector2 screen = view_size();
+    const Transform2D to_screen = get_canvas_transform();
+    const Vector2 feet = own->get_global_position();
+    const float top = to_screen.xform(feet - Vector2(0.0f, FIGURE_HEIGHT)).y - RESULT_CLEARANCE;
+    const float bottom = to_screen.xform(feet).y + RESULT_CLEARANCE;
+    const float above = std::clamp(top, 0.0f, screen.y), below = std::clamp(screen.y - bottom, 0.0f, screen.y);
+    centre->set_anchors_and_offsets_preset(Control::PRESET_TOP_LEFT);
+    centre->set_position({0.0f, above >= below ? 0.0f : screen.y - below});
+    centre->set_size({screen.x, std::max(above, below)});
 }
 
 void zombie_attack::back_to_sandbox() {
@@ -392,6 +431,11 @@ void zombie_attack::_ready() {
     flanders_style_lab::_ready();
     if (!runner()) return;
     set_up_seats();
+    if (zombie_beside && round_.simulating()) {
+        Runner* own = runner();
+        add_zombie(next_zombie, own->get_position() + *zombie_beside, own);
+        next_zombie += 1;
+    }
     if (Shop* s = shop()) {
         const Supply::Kit& kit = supply_.loadouts.front();
         s->update_state(supply_.coins, kit.owned, kit.active, kit.grenade, true, elapsed_);
@@ -409,8 +453,9 @@ void zombie_attack::_ready() {
     const zombie_network* net = round_.join_online([] { return std::make_unique<zombie_network>(); })
                                     ? network()
                                     : nullptr;
-    log_info("Zombie attack started: %d seat(s), %zu spawn sites%s", int(fighter_ids_->size()), spawn_sites.size(),
-             !net ? "" : round_.simulating() ? ", hosting" : ", joined");
+    log_info("Zombie attack started: %d seat(s), %zu spawn sites%s%s", int(fighter_ids_->size()), spawn_sites.size(),
+             !net ? "" : round_.simulating() ? ", hosting" : ", joined",
+             zombie_beside ? ", a zombie beside the fighter" : "");
 }
 
 void zombie_attack::_exit_tree() {
@@ -500,7 +545,9 @@ void zombie_attack::finish() {
     char details[64];
     std::snprintf(details, sizeof details, RESULT_FORMAT, int(wave), int(seconds / 60), int(seconds % 60));
     if (Label* label = result_details()) label->set_text(details);
+    log_info("Zombie attack: every fighter is down in wave %lld after %lld s", (long long)wave, (long long)seconds);
     round_.finish(title);
+    place_result_card();
 }
 
 void zombie_attack::restart_battle() {
@@ -556,7 +603,8 @@ void zombie_attack::_process(double delta) {
         const Supply::Kit& kit = supply_.loadouts[size_t(std::min<size_t>(size_t(seat), supply_.loadouts.size() - 1))];
         s->update_state(supply_.coins, kit.owned, kit.active, kit.grenade, live, elapsed_);
     }
-    if (build_order >= 0 && !live) cancel_build();
+    // A hold only greys the shop; the fighter's fall or the finish ends a placement.
+    if (build_order >= 0 && (!own || own->is_downed() || round_.finished())) cancel_build();
     if (build_order >= 0) redraw_preview();
     if (shell::MobileControls* m = mobile(); m && !supply_.loadouts.empty())
         m->throw_enabled = supply_.loadouts[size_t(std::clamp(seat_of(own), 0, int(supply_.loadouts.size()) - 1))].grenade;

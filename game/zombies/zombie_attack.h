@@ -69,6 +69,10 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     static constexpr float REPORT_NEAR = 270.0f;
     static constexpr float REPORT_FAR = 610.0f;
     static constexpr size_t MAX_WEAPON_AUDIO = 48;
+    // The result card keeps clear of the downed fighter's figure (this tall above its feet, world
+    // px) by this much on screen, so the fall shows beside the card rather than under it.
+    static constexpr float FIGURE_HEIGHT = 80.0f;
+    static constexpr float RESULT_CLEARANCE = 16.0f;
     static constexpr int HUD_LAYER = 9;
     static constexpr int RESULT_LAYER = 10;
 
@@ -78,6 +82,9 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     static constexpr const char* SURROUNDED = "Вас окружили";
     static constexpr const char* RESULT_FORMAT = "Волна %d · %d:%02d";
     static constexpr const char* CARD_TIP = "До следующей волны";
+    // The user argument that sets `zombie_beside` to BESIDE.
+    static constexpr std::string_view BESIDE_ARG = "--zombie-beside";
+    static constexpr Vector2 BESIDE{55.0f, 0.0f};
 
     zombie_attack();
     ~zombie_attack() override;
@@ -105,6 +112,11 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     combat::GunEffects* gun_effects() const override { return flanders_style_lab::gun_effects(); }
     Node2D* scene() const override { return const_cast<zombie_attack*>(this); }
     void dress(int seat, int64_t weapon, bool grenade) override;
+
+    // A setting of the level: one zombie set down at this offset from the local fighter at the
+    // start, within the spade's reach on the screen's right, so a first kill needs no hunt (the
+    // real-window check's); none by default.
+    std::optional<Vector2> zombie_beside;
 
     // ---- State ----
     battle::BattleRound& round() { return round_; }
@@ -193,6 +205,8 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     CanvasLayer* result_screen() const;
     Label* result_display() const;
     Label* result_details() const;
+    // The card of the result screen (inside its full-screen shade).
+    PanelContainer* result_card() const;
     std::shared_ptr<StyleBoxFlat> hud_style() const;
 
     // ---- Replaced lab operations ----
@@ -217,6 +231,7 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     void place_wave_card();
     void redraw_preview();
     void build_results();
+    void place_result_card();
     bool site_free(Vector2 at) const;
     bool ray_clear(Vector2 from, Vector2 to, uint32_t mask) const;
 
@@ -236,7 +251,8 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     };
     std::vector<Blow> blows_;
     std::string card_text_;
-    ObjectId impact_, preview_, hud_, card_, card_label_, shop_, result_, result_title_, result_details_;
+    ObjectId impact_, preview_, hud_, card_, card_label_, shop_, result_, result_centre_, result_card_,
+        result_title_, result_details_;
 };
 
 }  // namespace qrv::zombies

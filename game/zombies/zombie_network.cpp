@@ -175,10 +175,9 @@ SnapshotRecord zombie_network::write_snapshot() {
         row.frame = z->frame();
         row.tint = z->body ? z->body->get_modulate() : Color(1, 1, 1, 1);
         row.opacity = double(z->get_modulate().a);
-        const int64_t key = id;
         bodies.add(
-            [&](std::vector<uint8_t>& bytes) {
-                encode_into(Variant(key), bytes);
+            [&, id = id](std::vector<uint8_t>& bytes) {
+                encode_into(Variant(id), bytes);
                 ZombieRow::LAYOUT.encode_into(row, bytes);
             },
             z->downed());
