@@ -181,7 +181,7 @@ void CoopBattle::send_snapshot() {
     static_assert(SNAPSHOT_BUDGET + 1 == Relay::MAX_FRAME, "a snapshot frame is its kind byte and the payload");
     Coop* session = coop();
     SnapshotRecord record = write_snapshot();
-    BattleSnapshot::TrimReport report = record.trim(SNAPSHOT_BUDGET);
+    BattleSnapshot::TrimReport report = trim_snapshot(record, SNAPSHOT_BUDGET);
     if (!report.cuts.empty()) {
         // Said when what is cut changes and now and then while it lasts, not 20 times a second.
         std::string lists, detail;
@@ -208,6 +208,10 @@ void CoopBattle::send_snapshot() {
         record.set("epoch", Variant(session->epoch));
     }
     send_packet(Relay::SNAPSHOT_PACKET, record.encode());
+}
+
+BattleSnapshot::TrimReport CoopBattle::trim_snapshot(SnapshotRecord& record, size_t budget) {
+    return record.trim(budget);
 }
 
 void CoopBattle::receive(shell::PacketKind kind, const Variant& data, int sender) {
@@ -249,8 +253,8 @@ void CoopBattle::receive_on_client(shell::PacketKind kind, const Variant& data, 
         const Variant* epoch = record->find(Variant("epoch"));
         if (!epoch || !is_epoch(*epoch, session->epoch)) return;
         ++snapshots_applied_;
-        apply_snapshot(*record);
-        is_live = true;
+        // A record the client refuses keeps it loading: its ready reports go on and the hold stays.
+        if (apply_snapshot(*record)) is_live = true;
     } else if (kind == Relay::ADVANCE_PACKET) {
         const int64_t next = session->epoch + 1;
         if (const int64_t* bare = data.get_if<int64_t>()) {

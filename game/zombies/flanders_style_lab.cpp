@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/render/canvas_layer.h"
@@ -337,12 +338,16 @@ void flanders_style_lab::lab_process(double delta) {
         // Once the camera has placed the view and a few pictures were drawn, so the board's
         // place in the window is true.
         const flanders_rifle_art* shown = soldier();
-        const PracticeTarget* board = practice_target();
-        const Vector2 at =
-            board ? window_point(board->get_global_position() + PracticeTarget::BOARD.get_center()) : Vector2{};
-        log_info("Shading lab started: %s art, %s; the board at window pixel (%.0f, %.0f)",
-                 shown ? std::string(shown->get_class()).c_str() : "no",
-                 shown && shown->is_configured() ? "configured" : "broken", double(at.x), double(at.y));
+        // A screen built on the lab may have no board: then the line names none.
+        std::string where;
+        if (const PracticeTarget* board = practice_target()) {
+            const Vector2 at = window_point(board->get_global_position() + PracticeTarget::BOARD.get_center());
+            char text[64];
+            std::snprintf(text, sizeof text, "; the board at window pixel (%.0f, %.0f)", double(at.x), double(at.y));
+            where = text;
+        }
+        log_info("Shading lab started: %s art, %s%s", shown ? std::string(shown->get_class()).c_str() : "no",
+                 shown && shown->is_configured() ? "configured" : "broken", where.c_str());
     }
     if (flanders_rifle_art* art = soldier()) {
         const Color tint = Runner::body_tint(fighter->hit_glow, fighter->heal_glow);

@@ -377,6 +377,7 @@ TEST(BattleRound, AnOnlineClientOnlyAsksForTheRestartAndAHostWithoutItsNodeAdvan
     client.steps(2);
     EXPECT_EQ(client.field(), f) << "a client waits for the host's advance";
     EXPECT_FALSE(f->round.restarting());
+    EXPECT_TRUE(f->round.restart_asked());
     EXPECT_EQ(f->before_restarts, 0);
     EXPECT_EQ(client.coop->epoch, 1);
 
