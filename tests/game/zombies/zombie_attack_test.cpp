@@ -532,6 +532,10 @@ TEST_F(ZombieAttackTest, OnATouchScreenTheCardSitsBesideTheToolbarAndNoPanelIsLa
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(m->touch_play());
     EXPECT_TRUE(m->shop()->touch_mode);
+    const shell::PlatformButtons* bar = m->mobile()->get_toolbar();
+    ASSERT_TRUE(bar && bar->row());
+    EXPECT_NEAR(m->wave_card()->get_global_rect().end().x, bar->row()->get_global_position().x - 10.0f, 0.5f)
+        << "from the start";
     // The touch layer lays the lab's lists out after preparing the screen: this mode has none.
     m->layout_controls();
     tree().get_root()->as_viewport()->set_size({1000, 600});
