@@ -31,6 +31,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::battle {
 namespace {
@@ -61,6 +62,7 @@ struct Session {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 

@@ -28,6 +28,7 @@
 #include "game/shell/core/rules.h"
 #include "game/shell/placeholder_scene.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct Session {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
 
     explicit Session(Renderer* gl) {

@@ -22,6 +22,7 @@
 #include "game/trials/trials_scenes.h"
 #include "game/trials/verge.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using trials::HazardKind;
 
 void BM_VergeStrip(benchmark::State& state) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     auto* verge = game.tree().get_root()->add_child(std::make_unique<trials::Verge>());
     double distance = 0.0;
     for (auto _ : state) {
@@ -48,6 +50,7 @@ void BM_MarchFrameLlvmpipe(benchmark::State& state) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     game.tree().get_root()->as_viewport()->set_size({1920, 1080});
     Renderer* drawing = game.set_service(std::make_unique<Renderer>(gl->get_device(), gl->get_window()));
     shell::PlaceholderScene::register_all(game.registry());

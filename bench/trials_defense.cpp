@@ -25,6 +25,7 @@
 #include "game/trials/ground.h"
 #include "game/trials/trials_scenes.h"
 #include "game/trials/wave_defense.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ GameOptions options() {
 // A solo defense at wave 20 with every limit reached.
 struct LateWave {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     FieldBattle* field = nullptr;
     WaveDefense* defense = nullptr;

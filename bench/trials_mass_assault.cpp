@@ -32,6 +32,7 @@
 #include "game/trials/trials_scenes.h"
 #include "game/trials/wall_battle.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ struct Session {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 

@@ -27,6 +27,7 @@
 #include "game/trials/field_battle.h"
 #include "game/trials/race.h"
 #include "game/trials/trials_scenes.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr double STEP = 1.0 / 60.0;
 // A solo death run, drawn when given a renderer.
 struct Trial {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 

@@ -26,6 +26,7 @@
 #include "game/trials/field_network.h"
 #include "game/trials/trials_scenes.h"
 #include "tests/game/battle/campaign_fixture.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ GameOptions options() {
 // A peer of an online offense; the host musters `extra` more troopers on each side.
 struct Peer {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
 
     Peer(bool host, int extra) {

@@ -25,6 +25,7 @@
 #include "game/rig/rig_pictures.h"
 #include "game/rig/sprite_mount.h"
 #include "game/shell/core/relay.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::combat {
 
@@ -705,7 +706,7 @@ void Runner::_draw() {
         draw_line({-9, 7}, {9, 7}, DARK, 5.0f);
         draw_line({-8, 7}, {8, 7}, team_color, 2.0f);
         if (bot_controlled && !is_in_group(DEATH_RUN_RACERS))
-            if (FontRef font = Font::get_default()) {
+            if (FontRef font = shell::ProjectTheme::font_of(*this)) {
                 draw_string_outline(font, {-7, 20}, "ИИ", HorizontalAlignment::LEFT, -1.0f, 11, 3, DARK);
                 draw_string(font, {-7, 20}, "ИИ", HorizontalAlignment::LEFT, -1.0f, 11, team_color);
             }

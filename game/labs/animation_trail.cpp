@@ -21,7 +21,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/progress_bar.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
@@ -50,7 +50,7 @@ class Signpost : public Node2D {
 
   protected:
     void _draw() override {
-        FontRef font = Font::get_default();
+        FontRef font = shell::ProjectTheme::font_of(*this);
         if (!font) return;
         const float heading_w = heading_.empty() ? 0.0f : font->get_string_size(heading_, 13).x;
         const float label_w = font->get_string_size(label_, 17).x;
@@ -64,10 +64,10 @@ class Signpost : public Node2D {
         float y = b.position.y + 6.0f;
         if (!heading_.empty()) {
             draw_string(font, {b.position.x, y + 13.0f}, heading_, HorizontalAlignment::CENTER, width, 13,
-                        ProjectTheme::TITLE);
+                        shell::ProjectTheme::TITLE);
             y += 17.0f;
         }
-        draw_string(font, {b.position.x, y + 17.0f}, label_, HorizontalAlignment::CENTER, width, 17, ProjectTheme::INK);
+        draw_string(font, {b.position.x, y + 17.0f}, label_, HorizontalAlignment::CENTER, width, 17, shell::ProjectTheme::INK);
     }
 
   private:
@@ -304,8 +304,8 @@ void AnimationTrail::build_hud() {
     panel->set_offset(SIDE_RIGHT, -14.0f);
     panel->set_offset(SIDE_TOP, 12.0f);
     auto style = std::make_shared<StyleBoxFlat>();
-    style->set_bg_color(ProjectTheme::PANEL);
-    style->set_border_color(ProjectTheme::PANEL_BORDER);
+    style->set_bg_color(shell::ProjectTheme::PANEL);
+    style->set_border_color(shell::ProjectTheme::PANEL_BORDER);
     style->set_border_width_all(1);
     style->set_content_margin_all(10.0f);
     panel->add_theme_stylebox_override("panel", style);
@@ -316,7 +316,7 @@ void AnimationTrail::build_hud() {
     auto* heading = texts->add_child(std::make_unique<Label>());
     heading->set_name("Heading");
     heading->add_theme_font_size_override("font_size", 17);
-    heading->add_theme_color_override("font_color", ProjectTheme::TITLE);
+    heading->add_theme_color_override("font_color", shell::ProjectTheme::TITLE);
     heading_ = heading->get_instance_id();
     auto* label = texts->add_child(std::make_unique<Label>());
     label->set_name("Label");
@@ -345,7 +345,7 @@ void AnimationTrail::build_hud() {
     auto* hint = root->add_child(std::make_unique<Label>());
     hint->set_name("Hint");
     hint->set_text(HINT_TEXT);
-    hint->add_theme_color_override("font_color", ProjectTheme::MUTED);
+    hint->add_theme_color_override("font_color", shell::ProjectTheme::MUTED);
     hint->set_anchor(SIDE_TOP, 1.0f);
     hint->set_anchor(SIDE_BOTTOM, 1.0f);
     hint->set_offset(SIDE_LEFT, 16.0f);

@@ -30,6 +30,7 @@
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ BattleRound::Settings pvp() {
 
 struct Session {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
     BattleRound::Settings settings;
 

@@ -24,6 +24,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ class RecordingBattle : public CoopBattle {
 
 struct Match {
     qrv::Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
     FixtureBattle* battle = nullptr;
     RecordingBattle* sync = nullptr;

@@ -41,6 +41,7 @@
 #include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ constexpr double STEP = 1.0 / 60.0;
 
 struct Campaign {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
 
     // These tests play the battle itself, so the briefing counts as seen unless asked for.

@@ -45,6 +45,7 @@
 #include "game/flanders/wading.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ constexpr double STEP = 1.0 / 60.0;
 
 struct Flanders {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
 
     explicit Flanders(bool briefing = false)

@@ -23,6 +23,7 @@
 #include "game/labs/lab_scenes.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Trail {
         o.args = std::move(args);
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         game = std::make_unique<Game>(std::move(o));
+        qrv::shell::ProjectTheme::install(*game);
         game->tree().get_root()->as_viewport()->set_size({1280, 720});
         shell::PlaceholderScene::register_all(game->registry());
         combat::register_combat_scenes(game->registry());

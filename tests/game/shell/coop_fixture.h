@@ -22,6 +22,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/fake_peer.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace coop_test {
 
@@ -104,6 +105,7 @@ class CoopFixture : public ::testing::Test {
         game_options.args = game_args;
         if (window) game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::ProjectTheme::install(*game);
         register_scenes(game->registry());
         coop = Coop::install(*game, std::move(o));
         if (window) tree().get_root()->as_viewport()->set_size(*window);
