@@ -87,8 +87,11 @@ void barbed_wire::receive_blast(Vector2 center, Vector2 blast_scale, float radiu
 
 void barbed_wire::show_ruined() {
     set_collision_layer(0);
-    if (auto* art = get_node_as<Sprite2D>("Artwork"); art && !ruined_texture.empty())
-        rig::RigPictures::show(*art, ruined_texture);
+    if (ruined_texture.empty()) return;
+    // A long section may be drawn from several pictures: "Artwork", "Artwork2", …
+    for (Node* child : get_children())
+        if (auto* art = dynamic_cast<Sprite2D*>(child); art && child->get_name().starts_with("Artwork"))
+            rig::RigPictures::show(*art, ruined_texture);
 }
 
 }  // namespace qrv::battle

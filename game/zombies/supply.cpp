@@ -4,9 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/physics/collision_polygon2d.h"
+#include "engine/physics/collision_shape2d.h"
 #include "engine/physics/convex_polygon_shape2d.h"
 #include "engine/physics/physics_world2d.h"
 #include "engine/render/node2d.h"
+#include "engine/render/sprite2d.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/explosive_barrel.h"
 #include "game/combat/gun_effects.h"
@@ -14,6 +17,7 @@
 #include "game/combat/sandbag_cover.h"
 #include "game/flanders/landscape.h"
 #include "game/models/gear.h"
+#include "game/rig/rig_pictures.h"
 #include "game/zombies/zombie.h"
 
 namespace qrv::zombies {
@@ -68,6 +72,71 @@ bool valid_kit(const Variant& entry) {
     // Only the nine weapon bits, never without the spade, and the weapon in hand among them.
     return (owned & ~WEAPON_BITS) == 0 && (owned & Gear::OPENING_WEAPONS) != 0 && Gear::is_weapon(active) &&
            (owned >> active & 1) != 0;
+}
+
+// The picture a building is tiled from: the prop's art child, its file and its ground point.
+struct Piece {
+    const char* node = nullptr;
+    const char* picture = nullptr;
+    Vector2 origin;
+};
+
+Rect2 cell_bounds(const std::vector<Vector2>& world) {
+    Rect2 r{flanders::Landscape::cell_at(world.front()), {}};
+    for (Vector2 p : world) r = r.expand(flanders::Landscape::cell_at(p));
+    return r;
+}
+
+// The campaign's props are drawn to its own grid (16 layout units a cell against the meadow's 40), so
+// a building is built to its footprint from as many of the prop's pieces as cover it, the outer ones
+// meeting its edges and the nearer drawn over the farther; its body becomes the footprint itself.
+// Built unturned about `centre`, the anchor in the prop's frame: mirroring the prop turns it all.
+void build_to_footprint(Node2D& prop, int64_t id, Vector2 centre, const Piece& piece) {
+    const Rect2 area = Supply::footprint(id, {});
+    const std::array<Vector2, 4> corners = Supply::polygon(area, -centre);
+    std::vector<Vector2> outline(corners.begin(), corners.end());
+    Vector2 piece_cells = area.size;
+    if (auto* polygon = prop.get_node_as<CollisionPolygon2D>("Footprint")) {
+        piece_cells = cell_bounds(polygon->get_polygon()).size;
+        polygon->set_polygon(outline);
+    } else if (auto* shape = prop.get_node_as<CollisionShape2D>("Footprint")) {
+        for (Vector2& p : outline) p -= centre;
+        shape->set_shape(std::make_shared<ConvexPolygonShape2D>(std::move(outline)));
+        shape->set_position(centre);
+    }
+    const Vector2 spare{std::max(0.0f, area.size.x - piece_cells.x),
+                        std::max(0.0f, area.size.y - piece_cells.y)};
+    for (Node* child : prop.get_children()) {
+        auto* part = dynamic_cast<Node2D*>(child);
+        if (!part || child->get_name() == "Footprint") continue;
+        // Markers by the bags' edge move out with it.
+        const Vector2 at = flanders::Landscape::cell_at(part->get_position());
+        const Vector2 out{at.x > 0.0f ? spare.x * 0.5f : at.x < 0.0f ? -spare.x * 0.5f : 0.0f,
+                          at.y > 0.0f ? spare.y * 0.5f : at.y < 0.0f ? -spare.y * 0.5f : 0.0f};
+        part->set_position(centre + flanders::Landscape::project(at + out));
+    }
+    auto* first = piece.node ? prop.get_node_as<Sprite2D>(piece.node) : nullptr;
+    if (!first) return;
+    std::vector<Vector2> spots;
+    const auto spread = [](float room, float one) {
+        const int n = std::max(1, int(std::ceil(room / one - 1e-4f)));
+        std::vector<float> at;
+        for (int k = 0; k < n; ++k)
+            at.push_back(n == 1 ? 0.0f : (room - one) * (float(k) / float(n - 1) - 0.5f));
+        return at;
+    };
+    for (float u : spread(area.size.x, piece_cells.x))
+        for (float v : spread(area.size.y, piece_cells.y)) spots.push_back(flanders::Landscape::project({u, v}));
+    std::stable_sort(spots.begin(), spots.end(), [](Vector2 a, Vector2 b) { return a.y < b.y; });
+    first->set_position(centre + spots.front());
+    for (size_t k = 1; k < spots.size(); ++k) {
+        auto* more = prop.make_child<Sprite2D>();
+        more->set_name(std::string(piece.node) + std::to_string(k + 1));
+        rig::RigPictures::show(*more, piece.picture);
+        more->set_centered(false);
+        more->set_offset(-piece.origin);
+        more->set_position(centre + spots[k]);
+    }
 }
 
 }  // namespace
@@ -194,17 +263,29 @@ void Supply::add_structure(int64_t key, int64_t id, Vector2 cell, bool turned) {
     if (!Gear::can_rotate(id)) turned = false;
     std::unique_ptr<Node2D> prop;
     battle::explosive_barrel* barrel = nullptr;
+    Piece piece;
     switch (id) {
-        case Gear::BAGS: prop = combat::SandbagCover::make_2x1(); break;
-        case Gear::WIRE: prop = battle::barbed_wire::make(1); break;
-        case Gear::WIDE_WIRE: prop = battle::barbed_wire::make(3); break;
+        case Gear::BAGS:
+            prop = combat::SandbagCover::make_2x1();
+            piece = {"Art", combat::SandbagCover::PICTURE, combat::SandbagCover::PICTURE_ORIGIN};
+            break;
+        case Gear::WIRE:
+        case Gear::WIDE_WIRE: {
+            const int rows = id == Gear::WIRE ? 1 : 3;
+            prop = battle::barbed_wire::make(rows);
+            piece = {"Artwork", rows == 1 ? battle::barbed_wire::PICTURE_1X5 : battle::barbed_wire::PICTURE_3X5,
+                     battle::barbed_wire::picture_origin(rows)};
+            break;
+        }
         default: {
             auto made = battle::explosive_barrel::make();
             barrel = made.get();
             prop = std::move(made);
         }
     }
+    // The prop's origin is the cell's point less the anchor, so it is built about the anchor.
     Vector2 anchor = id == Gear::WIRE || id == Gear::WIDE_WIRE ? WIRE_ANCHOR : Vector2{};
+    build_to_footprint(*prop, id, anchor, piece);
     if (turned) {
         prop->set_scale({-1.0f, 1.0f});
         anchor.x = -anchor.x;

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "engine/physics/collision_polygon2d.h"
+#include "engine/physics/collision_shape2d.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/explosive_barrel.h"
 #include "game/combat/battle_world.h"
@@ -272,5 +274,58 @@ TEST_P(SupplyCase, Holds) {
 
 INSTANTIATE_TEST_SUITE_P(Supply, SupplyCase, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A placed building stands where its preview showed it: for every kind and turn, the prop's body
+// covers exactly the footprint the rules test, and its picture's ground point is the footprint's centre.
+TEST(SupplyBuilding, StandsOnItsFootprint) {
+    struct Kind {
+        int64_t id;
+        bool turned;
+        const char* art;
+    };
+    const Kind kinds[] = {{Gear::BAGS, false, "Art"},          {Gear::BAGS, true, "Art"},
+                          {Gear::WIRE, false, "Artwork"},      {Gear::WIRE, true, "Artwork"},
+                          {Gear::WIDE_WIRE, false, "Artwork"}, {Gear::WIDE_WIRE, true, "Artwork"},
+                          {Gear::BARREL, false, "Artwork"}};
+    const Vector2 cell{1.5f, -0.5f};
+    for (const Kind& k : kinds) {
+        const std::string what = std::string(Gear::TITLES[size_t(k.id)]) + (k.turned ? ", turned" : "");
+        Field f;
+        f.seat({-4, -4});
+        f.supply.add_structure(0, k.id, cell, k.turned);
+        auto* prop = ObjectDB::get_as<Node2D>(f.supply.structures.at(0).node);
+        ASSERT_NE(prop, nullptr) << what;
+        auto* body = prop->get_node_as<Node2D>("Footprint");
+        ASSERT_NE(body, nullptr) << what;
+        std::vector<Vector2> corners;
+        if (auto* polygon = dynamic_cast<CollisionPolygon2D*>(body)) {
+            for (Vector2 p : polygon->get_polygon()) corners.push_back(body->get_global_transform().xform(p));
+        } else {
+            const Rect2 r = dynamic_cast<CollisionShape2D*>(body)->get_shape()->get_rect();
+            for (Vector2 p : {r.position, r.end()}) corners.push_back(body->get_global_transform().xform(p));
+        }
+        const auto bounds = [](const auto& points) {
+            Rect2 r{points[0], {}};
+            for (Vector2 p : points) r = r.expand(p);
+            return r;
+        };
+        const Rect2 built = bounds(corners);
+        const Rect2 wanted = bounds(Supply::polygon(Supply::footprint(k.id, cell, k.turned)));
+        EXPECT_NEAR(built.position.x, wanted.position.x, 0.01f) << what;
+        EXPECT_NEAR(built.position.y, wanted.position.y, 0.01f) << what;
+        EXPECT_NEAR(built.size.x, wanted.size.x, 0.01f) << what;
+        EXPECT_NEAR(built.size.y, wanted.size.y, 0.01f) << what;
+        // The pictures' ground points lie on the footprint, spread evenly about its centre.
+        const Rect2 area = Supply::footprint(k.id, cell, k.turned);
+        std::vector<Vector2> grounds;
+        for (Node* child : prop->get_children())
+            if (child->get_name().starts_with(k.art))
+                grounds.push_back(Landscape::cell_at(dynamic_cast<Node2D*>(child)->get_global_position()));
+        ASSERT_FALSE(grounds.empty()) << what;
+        for (Vector2 g : grounds)
+            EXPECT_TRUE(area.grow(0.001f).has_point(g)) << what << ": a picture at " << g.x << ", " << g.y;
+        EXPECT_LT(bounds(grounds).get_center().distance_to(cell), 0.001f) << what;
+    }
+}
 
 }  // namespace

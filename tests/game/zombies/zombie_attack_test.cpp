@@ -63,8 +63,6 @@ class ZombieAttackTest : public StyleLabTest {
         zombie_attack* m = mode();
         return m && !m->opening_hold() ? m : nullptr;
     }
-    // The cell whose wire's prop lies across `at`: a wire's prop stands up-left of its cell.
-    static Vector2 wire_cell_at(Vector2 at) { return Landscape::cell_at(at + Vector2(100, 50)); }
     // A zombie standing at `offset` from the fighter, its own step off so it stays there.
     Zombie* zombie_at(zombie_attack& m, Vector2 offset) {
         Zombie* z = m.add_zombie(1000 + int64_t(m.zombie_ids().size()), m.runner()->get_position() + offset, m.runner());
@@ -155,7 +153,7 @@ TEST_F(ZombieAttackTest, KillsPayCoinsAndHitSoundsKeepTheirGap) {
     // A zombie the barbed wire kills pays its coin too.
     m->runner()->vitals.invulnerable = true;
     const Vector2 spot = m->runner()->get_position() + Vector2(0, -220);
-    m->supply().add_structure(0, Gear::WIRE, wire_cell_at(spot));
+    m->supply().add_structure(0, Gear::WIRE, zombies::Supply::snap(spot));
     Zombie* caught = m->add_zombie(500, spot, m->runner());
     caught->speed = 0.0f;  // it stays in the wire
     wait(2.5);
@@ -178,14 +176,16 @@ TEST_F(ZombieAttackTest, TheSpadeStrikesTheNearestZombieInFrontWithinReach) {
         {"behind", {-50, 0}, {1, 0}, false, false},
         {"76 px away", {76, 0}, {1, 0}, false, false},
         {"above", {0, -50}, {0, -1}, false, true},
-        {"above, barbed wire between", {0, -50}, {0, -1}, true, false},
+        {"above, barbed wire between", {0, -70}, {0, -1}, true, false},
     };
     for (const Case& c : cases) {
         zombie_attack* m = start();
         ASSERT_NE(m, nullptr) << c.what;
+        // On a point of the half-cell grid the wire's cell lies halfway, its 1-cell depth clear of both.
+        if (c.wire_between) m->runner()->set_position(Landscape::project(zombies::Supply::snap(m->runner()->get_position())));
         Zombie* z = zombie_at(*m, c.offset);
         if (c.wire_between) {
-            m->supply().add_structure(0, Gear::WIRE, wire_cell_at(m->runner()->get_position() + c.offset * 0.5f));
+            m->supply().add_structure(0, Gear::WIRE, zombies::Supply::snap(m->runner()->get_position() + c.offset * 0.5f));
             frames(2);
         }
         m->shovel_contact(0, c.direction);
