@@ -126,14 +126,14 @@ TEST(ZombiesOnline, AHostAndTwoClientsPlayThroughTheRelayProcess) {
     ASSERT_TRUE(a->blocks_shooting());
     keys->action_press("move_right");
     keys->action_press("fire");
-    ASSERT_TRUE(loop.until([&] { return steered->remote_direction.x > 0.5f; }));
+    ASSERT_TRUE(loop.until([&] { return steered->remote.direction.x > 0.5f; }));
     loop.run_for(300ms);
-    EXPECT_FALSE(steered->remote_fire);
+    EXPECT_FALSE(steered->remote.fire);
     EXPECT_FALSE(steered->weapon.tap_pending);
     // Shut, the same held button fires.
     a->shop()->toggle_shop();
     ASSERT_FALSE(a->blocks_shooting());
-    EXPECT_TRUE(loop.until([&] { return steered->remote_fire; }));
+    EXPECT_TRUE(loop.until([&] { return steered->remote.fire; }));
     keys->action_release("fire");
     keys->action_release("move_right");
 

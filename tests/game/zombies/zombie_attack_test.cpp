@@ -264,7 +264,7 @@ TEST_F(ZombieAttackTest, KeysWithTheShopOpenAndShut) {
     key(Key::B);
     EXPECT_TRUE(s->panel->is_visible());
     EXPECT_TRUE(m->blocks_shooting());
-    EXPECT_TRUE(m->runner()->weapon_input_blocked);
+    EXPECT_TRUE(m->runner()->gate.input_blocked);
     // A number key for an owned weapon takes it and shuts the panel; R with no order passes on.
     m->supply().coins = 10;
     m->select_offer(Gear::COLT);
@@ -274,7 +274,7 @@ TEST_F(ZombieAttackTest, KeysWithTheShopOpenAndShut) {
     key(Key::KEY_2);
     EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
     EXPECT_FALSE(s->panel->is_visible());
-    EXPECT_FALSE(m->runner()->weapon_input_blocked);
+    EXPECT_FALSE(m->runner()->gate.input_blocked);
     key(Key::R);
     EXPECT_FALSE(m->build_turned);
     key(Key::B);
@@ -339,7 +339,7 @@ TEST_F(ZombieAttackTest, AFallEndsInTheResultThatRestartsOnceOrLeaves) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "Волна %d · %d:%02d", int(w), s / 60, s % 60);
     EXPECT_EQ(m->result_details()->get_text(), expected);
-    EXPECT_FALSE(m->runner()->weapons_enabled);
+    EXPECT_FALSE(m->runner()->gate.weapons_enabled);
     // The clock stops with the battle.
     const double stopped = m->elapsed();
     frames(10);
@@ -411,7 +411,7 @@ TEST_F(ZombieAttackTest, CoinsBuyAWeaponAndABuildingStandsWhereThePreviewAllows)
     EXPECT_EQ(m->build_order, Gear::BAGS);
     EXPECT_TRUE(m->blocks_shooting());
     frames(1);
-    EXPECT_TRUE(m->runner()->weapon_input_blocked);
+    EXPECT_TRUE(m->runner()->gate.input_blocked);
     ASSERT_TRUE(m->preview_outline().has_value());
     key(Key::R);
     EXPECT_TRUE(m->build_turned);
