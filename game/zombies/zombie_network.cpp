@@ -276,8 +276,13 @@ void zombie_network::apply_fighter(size_t index, const ZombieFighterRow& row) {
 
     const bool threw = fighter->throws.running();
     if (fighter->vitals.downed()) {
+        // As the host's fighter shows its fall: the fall sheet, the art back in place and untinted.
         fighter->state.down_age = float(std::clamp(row.down_age, 0.0, 1.0));
         fighter->set_pose(Runner::FALL, 4, row.fall_frame());
+        if (fighter->art) {
+            fighter->art->set_position({});
+            fighter->art->set_modulate(Color(1, 1, 1, 1));
+        }
     } else if (std::optional<ZombieFighterRow::Throw> pose = row.throw_figures()) {
         fighter->throws.throw_elapsed = pose->elapsed;
         fighter->throws.throw_facing = float(pose->facing);

@@ -15,6 +15,7 @@
 #include "game/rig/rig_art.h"
 #include "engine/render/canvas_layer.h"
 #include "game/flanders/landscape.h"
+#include "game/flanders/wading.h"
 #include "game/models/gear.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
@@ -615,6 +616,59 @@ TEST_F(ZombieAttackTest, TheSeatsSetTheRowTheSpawnWaitAndTheResultTitle) {
         char expected[64];
         std::snprintf(expected, sizeof expected, "Волна 1 · %d:%02d", s / 60, s % 60);
         EXPECT_EQ(m->result_details()->get_text(), expected) << c.seats;
+    }
+}
+
+}  // namespace
+}  // namespace style_lab_test
+
+namespace style_lab_test {
+namespace {
+
+// The river's hooks the mode hands out: the depth, the pace in the water, what the waterline cuts
+// and how far below it a corpse sinks as its fall plays.
+TEST_F(ZombieAttackTest, InTheRiverFightersWadeSlowerAndACorpseSinksAsItFalls) {
+    zombie_attack* m = start();
+    ASSERT_NE(m, nullptr);
+    const Vector2 mid_stream = Landscape::project({float(Landscape::river_center(8.0)), 8.0f});
+    const Vector2 bridge = Landscape::project({float(Landscape::river_center(Landscape::BRIDGE_V)), float(Landscape::BRIDGE_V)});
+    const Vector2 land = m->runner()->get_position();
+    EXPECT_GT(m->water_depth(mid_stream), 0.9);
+    EXPECT_EQ(m->water_depth(bridge), 0.0) << "the footbridge is dry";
+    EXPECT_EQ(m->water_depth(land), 0.0);
+    EXPECT_NEAR(m->terrain_speed(mid_stream), flanders::Wading::shallows_speed(m->water_depth(mid_stream)), 1e-9);
+    EXPECT_LT(m->terrain_speed(mid_stream), 0.6);
+    EXPECT_EQ(m->terrain_speed(land), 1.0);
+    // Fighters and zombies take the pace from the mode.
+    ASSERT_TRUE(m->runner()->terrain_speed);
+    EXPECT_NEAR(m->runner()->terrain_speed(mid_stream), m->terrain_speed(mid_stream), 1e-6);
+
+    flanders::Wading* wading = nullptr;
+    for (Node* child : m->get_children())
+        if (auto* w = dynamic_cast<flanders::Wading*>(child)) wading = w;
+    ASSERT_NE(wading, nullptr);
+    EXPECT_TRUE(wading->keep_downed_submerged);
+    // The waterline cuts a zombie's body, and the fighter's model art with its own art's children.
+    Zombie* z = zombie_at(*m, {0, -300});
+    EXPECT_EQ(wading->sprites_of(*z), std::vector<Node*>{z->body});
+    ASSERT_TRUE(z->terrain_speed);
+    EXPECT_NEAR(z->terrain_speed(mid_stream), m->terrain_speed(mid_stream), 1e-6);
+    const std::vector<Node*> cut = wading->sprites_of(*m->runner());
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.front(), m->soldier());
+    EXPECT_EQ(cut.size(), 1 + m->runner()->art->get_children().size());
+
+    const double d = 0.5, line = flanders::Wading::water_height(d);
+    EXPECT_EQ(wading->submerged_height(*z, d), line) << "standing";
+    z->receive_hit(float(Zombie::HEALTH));
+    struct Pose {
+        int pose;
+        double sunk;
+    };
+    // pose 22 + 16 × fall + step; p = step / 15; the corpse sinks 80 × smoothstep(0.37, 1, p).
+    for (const Pose p : {Pose{22, 0.0}, Pose{22 + 5, 0.0}, Pose{22 + 16 + 8, 13.3435}, Pose{22 + 32 + 15, 80.0}}) {
+        z->set_frame(p.pose);
+        EXPECT_NEAR(wading->submerged_height(*z, d), line + p.sunk, 1e-3) << p.pose;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "game/battle/campaign_fixture.h"
 #include "game/combat/gun_effects.h"
 #include "game/models/gear.h"
+#include "game/models/zombie_player_art.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
 #include "game/zombies/report_bank.h"
@@ -275,6 +276,32 @@ TEST_F(ZombieNetworkTest, AClientPlaysOnlyTheSoundsAndReportsItMayAndFinishesWit
     EXPECT_TRUE(m->battle_finished());
     EXPECT_TRUE(m->result_screen()->is_visible());
     EXPECT_EQ(m->result_details()->get_text(), "Волна 2 · 0:30");
+}
+
+TEST_F(ZombieNetworkTest, AFighterDownOnTheHostFallsOnTheClientAndTheOthersMoveTowardTheHostsPlace) {
+    zombie_attack* m = start(1, 2);
+    ASSERT_NE(m, nullptr);
+    Dictionary snapshot = good_snapshot();
+    Array rows = snapshot.get(Variant("fighters")).get<Array>();
+    Array fallen = rows[0].get<Array>();
+    fallen[2] = Variant(0.0);  // health
+    fallen[3] = Variant(0.2);  // time since falling
+    rows[0] = Variant(std::move(fallen));
+    snapshot.set(Variant("fighters"), Variant(std::move(rows)));
+    auto* other = dynamic_cast<combat::Runner*>(m->fighter(0));
+    ASSERT_NE(other, nullptr);
+    const Vector2 start_at = m->runner()->get_global_position();
+    deliver(Relay::SNAPSHOT_PACKET, Variant(snapshot), 0);
+    EXPECT_TRUE(other->vitals.downed());
+    EXPECT_EQ(other->sprite->get_frame(), 2);
+    EXPECT_FALSE(m->runner()->vitals.downed());
+    EXPECT_EQ(m->runner()->vitals.health(), 80.0f);
+    frames(3);
+    EXPECT_FALSE(m->art_of(0)->is_visible()) << "the model gives way to the fall";
+    // The own fighter glides toward the host's place, ten pixels on, without a jump.
+    const float moved = m->runner()->get_global_position().x - start_at.x;
+    EXPECT_GT(moved, 5.0f);
+    EXPECT_LE(moved, 10.0f + 1e-3f);
 }
 
 TEST_F(ZombieNetworkTest, AZombieGoneFromASnapshotIsFreedAndComesBackAsANewReplica) {
