@@ -640,8 +640,8 @@ TEST_F(ZombieAttackTest, InTheRiverFightersWadeSlowerAndACorpseSinksAsItFalls) {
     EXPECT_LT(m->terrain_speed(mid_stream), 0.6);
     EXPECT_EQ(m->terrain_speed(land), 1.0);
     // Fighters and zombies take the pace from the mode.
-    ASSERT_TRUE(m->runner()->terrain_speed);
-    EXPECT_NEAR(m->runner()->terrain_speed(mid_stream), m->terrain_speed(mid_stream), 1e-6);
+    ASSERT_TRUE(m->runner()->hooks.terrain_speed);
+    EXPECT_NEAR(m->runner()->hooks.terrain_speed(mid_stream), m->terrain_speed(mid_stream), 1e-6);
 
     flanders::Wading* wading = nullptr;
     for (Node* child : m->get_children())
