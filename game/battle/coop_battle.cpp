@@ -284,18 +284,18 @@ void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     if (combat::DepotCamera* camera = depot->camera()) bounds = camera->world_bounds;
     std::optional<BattleInput> row = BattleInput::decode(data, session->epoch, bounds);
     if (!row) return;
-    remote->remote_time = REMOTE_INPUT_TIME;
-    remote->remote_direction = row->move;
-    remote->remote_aim = row->aim;
-    remote->remote_fire = row->fire_held;
-    remote->remote_auto_fire = row->assisted;
+    remote->remote.time = REMOTE_INPUT_TIME;
+    remote->remote.direction = row->move;
+    remote->remote.aim = row->aim;
+    remote->remote.fire = row->fire_held;
+    remote->remote.auto_fire = row->assisted;
     if (row->tap_shot && !remote->vitals.downed()) {
         remote->weapon.tap_pending = true;
         remote->weapon.tap_target = row->aim;
     }
     if (row->throw_queued) {
-        remote->remote_grenade = true;
-        remote->remote_grenade_target = row->aim;
+        remote->remote.grenade = true;
+        remote->remote.grenade_target = row->aim;
     }
     ++inputs_applied_;
 }
@@ -343,7 +343,7 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
     Runner* local = depot->local_fighter();
     if (session->authority || !is_live || depot->battle_finished()) return;
     if (session->pvp() && local && local->vitals.downed()) return;
-    if (local && !local->weapons_enabled) return;
+    if (local && !local->gate.weapons_enabled) return;
 
     if (event.is_action("throw_grenade")) {
         if (local && !local->throws.grenade_unlocked) return;

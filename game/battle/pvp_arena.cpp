@@ -672,9 +672,9 @@ bool pvp_arena::build_teams() {
             fighter->set_weapon(role_class != 0 ? combat::FireKind::RIFLE : combat::FireKind::MACHINE_GUN);
             fighter->throws.medic = role_class == Relay::MEDIC_ROLE;
         }
-        fighter->remote_controlled = int(seat) != c->seat;
-        fighter->bot_controlled = int(seat) >= c->human_count;
-        if (fighter->bot_controlled && bot_controller)
+        fighter->remote.controlled = int(seat) != c->seat;
+        fighter->remote.bot = int(seat) >= c->human_count;
+        if (fighter->remote.bot && bot_controller)
             bot_controller->add_fighter(*fighter, mirrored_point(BOT_GOAL, team));
         const int index = int(seat);
         fighter->died.connect(this, [this, index] { on_fighter_died(index); });
@@ -705,7 +705,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     Runner* soldier = create_fighter(label, team, position, Runner::REINFORCEMENT_HEALTH);
     if (!soldier) return nullptr;
     soldier->set_weapon(combat::FireKind::RIFLE);
-    soldier->remote_controlled = true;
+    soldier->remote.controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
     if (team == 0) {

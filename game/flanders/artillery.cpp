@@ -371,17 +371,17 @@ void Artillery::configure_player(Runner& fighter, int seat, bool online, bool ow
     if (webley != weapons.end()) fighter.set_campaign_role(int(webley - weapons.begin()));
     fighter.throws.medic = false;
     fighter.vitals.invulnerable = true;
-    fighter.weapon_input_blocked = true;
+    fighter.gate.input_blocked = true;
     fighter.throws.grenade_unlocked = false;
     fighter.movement.run_speed *= RUN_SPEED_FACTOR;
-    fighter.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
+    fighter.hooks.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
     fighter.enable_rig_art();
 
     auto made = std::make_unique<zombie_player_art>();
     made->sidearm = true;
     zombie_player_art* art = fighter.add_child(std::move(made));
     art->configure(&fighter, true);
-    art->equip(models::Gear::SPADE);
+    art->equip(models::Gear::id(models::Gear::SPADE));
     (void)art->update_heading(HEADING);
     if (art->actor) art->actor->set_rotation({0.0f, float(art->visual_yaw()), 0.0f});
     art->refresh_pose(false);
@@ -395,7 +395,7 @@ void Artillery::configure_player(Runner& fighter, int seat, bool online, bool ow
     appearances.back() = art->get_instance_id();
 
     if (online) {
-        fighter.remote_controlled = !own;
+        fighter.remote.controlled = !own;
         fighter.set_physics_process(false);
     }
 }

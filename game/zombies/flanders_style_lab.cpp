@@ -169,7 +169,7 @@ void flanders_style_lab::_ready() {
     set_soldier(placed);
     configure_soldier(*fighter, *placed, heading);
     bind_render_extras();
-    fighter->weapon_target_override = [id = get_instance_id()](Vector2 target) {
+    fighter->hooks.weapon_target_override = [id = get_instance_id()](Vector2 target) {
         auto* lab = ObjectDB::get_as<flanders_style_lab>(id);
         return lab ? lab->shot_target(target) : target;
     };
@@ -208,7 +208,7 @@ void flanders_style_lab::_ready() {
     OptionButton* weapons = lab_weapon_choice();
     if (arsenal && weapons && weapons->get_item_count() > 0) {
         lab_colt_interval = double(fighter->weapon.sidearm_interval);
-        fighter->weapon_shot_report = nullptr;
+        fighter->hooks.weapon_shot_report = nullptr;
         apply_lab_weapon();
     }
 }
@@ -257,8 +257,8 @@ void flanders_style_lab::configure_soldier(Runner& fighter, flanders_rifle_art& 
     if (use_colt) appearance.set_colt_scale(COLT_START_SCALE / 100.0);
     appearance.refresh_pose(false);
     set_soldier_ready(appearance);
-    fighter.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
-    fighter.weapon_ready_to_fire = [id = appearance.get_instance_id()] {
+    fighter.hooks.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
+    fighter.hooks.weapon_ready_to_fire = [id = appearance.get_instance_id()] {
         auto* art = ObjectDB::get_as<flanders_rifle_art>(id);
         return art && art->ready_to_fire();
     };
@@ -350,7 +350,7 @@ void flanders_style_lab::lab_process(double delta) {
                  shown && shown->is_configured() ? "configured" : "broken", where.c_str());
     }
     if (flanders_rifle_art* art = soldier()) {
-        const Color tint = Runner::body_tint(fighter->hit_glow, fighter->heal_glow);
+        const Color tint = Runner::body_tint(fighter->state.hit_glow, fighter->state.heal_glow);
         art->set_modulate(tint.with_alpha(art->get_modulate().a));
     }
     const float follow = float(1.0 - std::exp(-WAKE_RATE * delta));

@@ -148,7 +148,7 @@ Supply::~Supply() {
 }
 
 void Supply::add_seat() {
-    loadouts.push_back({Gear::OPENING_WEAPONS, Gear::SPADE, false});
+    loadouts.push_back({Gear::OPENING_WEAPONS, Gear::id(Gear::SPADE), false});
 }
 
 bool Supply::seat_active(int seat) const {
@@ -174,7 +174,7 @@ bool Supply::request(int seat, std::string_view action, int64_t id, Vector2 at, 
             return false;
         kit.owned |= int64_t{1} << id;
         kit.active = id;
-    } else if (id == Gear::GRENADE) {
+    } else if (id == Gear::id(Gear::GRENADE)) {
         if (kit.grenade) return false;
         kit.grenade = true;
     } else {
@@ -200,7 +200,7 @@ Vector2 Supply::snap(Vector2 world) {
 
 Rect2 Supply::footprint(int64_t id, Vector2 cell, bool turned) {
     if (!Gear::is_building(id)) return {cell, {}};
-    Vector2 size = BUILD_SIZE[size_t(id - Gear::BAGS)];
+    Vector2 size = BUILD_SIZE[size_t(id - Gear::id(Gear::BAGS))];
     if (turned && Gear::can_rotate(id)) size = {size.y, size.x};
     return {cell - size * 0.5f, size};
 }
@@ -265,13 +265,13 @@ void Supply::add_structure(int64_t key, int64_t id, Vector2 cell, bool turned) {
     battle::explosive_barrel* barrel = nullptr;
     Piece piece;
     switch (id) {
-        case Gear::BAGS:
+        case Gear::id(Gear::BAGS):
             prop = combat::SandbagCover::make_2x1();
             piece = {"Art", combat::SandbagCover::PICTURE, combat::SandbagCover::PICTURE_ORIGIN};
             break;
-        case Gear::WIRE:
-        case Gear::WIDE_WIRE: {
-            const int rows = id == Gear::WIRE ? 1 : 3;
+        case Gear::id(Gear::WIRE):
+        case Gear::id(Gear::WIDE_WIRE): {
+            const int rows = id == Gear::id(Gear::WIRE) ? 1 : 3;
             prop = battle::barbed_wire::make(rows);
             piece = {"Artwork", rows == 1 ? battle::barbed_wire::PICTURE_1X5 : battle::barbed_wire::PICTURE_3X5,
                      battle::barbed_wire::picture_origin(rows)};
@@ -284,7 +284,7 @@ void Supply::add_structure(int64_t key, int64_t id, Vector2 cell, bool turned) {
         }
     }
     // The prop's origin is the cell's point less the anchor, so it is built about the anchor.
-    Vector2 anchor = id == Gear::WIRE || id == Gear::WIDE_WIRE ? WIRE_ANCHOR : Vector2{};
+    Vector2 anchor = id == Gear::id(Gear::WIRE) || id == Gear::id(Gear::WIDE_WIRE) ? WIRE_ANCHOR : Vector2{};
     build_to_footprint(*prop, id, anchor, piece);
     if (turned) {
         prop->set_scale({-1.0f, 1.0f});
@@ -312,7 +312,7 @@ void Supply::forget(int64_t key) {
 bool Supply::structure_live(const Structure& record) const {
     Node* node = live_node(record.node);
     if (!node) return false;
-    if (record.id == Gear::BAGS) return true;
+    if (record.id == Gear::id(Gear::BAGS)) return true;
     combat::HitReceiver* receiver = combat::HitReceiver::of(node);
     return !receiver || !receiver->is_destroyed();
 }
@@ -368,7 +368,9 @@ bool Supply::apply_snapshot(const Variant& state) {
             continue;
         }
         const bool live = row[2].is<bool>() ? row[2].get<bool>() : true;
-        if (live || (known->second.id != Gear::WIRE && known->second.id != Gear::WIDE_WIRE)) continue;
+        if (live ||
+            (known->second.id != Gear::id(Gear::WIRE) && known->second.id != Gear::id(Gear::WIDE_WIRE)))
+            continue;
         if (auto* wire = dynamic_cast<battle::barbed_wire*>(live_node(known->second.node)); wire && !wire->destroyed) {
             wire->destroyed = true;
             wire->show_ruined();

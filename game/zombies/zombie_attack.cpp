@@ -482,9 +482,9 @@ void zombie_attack::set_up_seats() {
         } else {
             std::unique_ptr<Runner> made = Runner::make();
             made->set_name("Fighter" + std::to_string(seat));
-            made->health_bar_lift = local->health_bar_lift;
+            made->state.health_bar_lift = local->state.health_bar_lift;
             made->set_position(spawn_position(seat, seats));
-            made->remote_controlled = true;
+            made->remote.controlled = true;
             fighter = add_child(std::move(made));
             art = fighter->add_child(std::make_unique<models::zombie_player_art>());
             configure_soldier(*fighter, *art, heading);
@@ -494,11 +494,11 @@ void zombie_attack::set_up_seats() {
         appearances_.push_back(art ? art->get_instance_id() : ObjectId());
         supply_.add_seat();
         fighter->throws.medic = false;
-        fighter->weapon_alternate_action = [this, seat](Vector2 target, bool moving) {
+        fighter->hooks.weapon_alternate_action = [this, seat](Vector2 target, bool moving) {
             return shovel_attack(target, moving, seat);
         };
         fighter->movement.run_speed *= RUN_SPEED_FACTOR;
-        fighter->terrain_speed = [this](Vector2 at) { return float(terrain_speed(at)); };
+        fighter->hooks.terrain_speed = [this](Vector2 at) { return float(terrain_speed(at)); };
         shot_counts.push_back(0);
         headshots.push_back({0, Vector2{}});
         fighter->died.connect(this, [this] { on_fighter_down(); });
@@ -537,7 +537,7 @@ void zombie_attack::on_fighter_down() {
 void zombie_attack::finish() {
     if (round_.finished()) return;
     for (Node2D* node : fighters())
-        if (auto* fighter = dynamic_cast<Runner*>(node)) fighter->weapons_enabled = false;
+        if (auto* fighter = dynamic_cast<Runner*>(node)) fighter->gate.weapons_enabled = false;
     cancel_build();
     if (Shop* s = shop(); s && s->panel) s->panel->hide();
     const std::string title = fighter_ids_->size() > 1 ? SQUAD_FELL : SURROUNDED;
@@ -587,8 +587,8 @@ void zombie_attack::route_other_triggers(double delta) {
         models::zombie_player_art* art = art_of(int(seat));
         if (!art) continue;
         const bool tap = fighter->weapon.tap_pending;
-        art->set_trigger(delta, fighter->remote_time > 0.0f && (fighter->remote_fire || tap),
-                         tap ? fighter->weapon.tap_target : fighter->remote_aim);
+        art->set_trigger(delta, fighter->remote.time > 0.0f && (fighter->remote.fire || tap),
+                         tap ? fighter->weapon.tap_target : fighter->remote.aim);
     }
 }
 
@@ -616,7 +616,7 @@ void zombie_attack::_process(double delta) {
         auto* fighter = ObjectDB::get_as<Runner>((*fighter_ids_)[seat]);
         if (!fighter || fighter == own) continue;
         if (auto* art = art_of(int(seat))) {
-            const Color tint = Runner::body_tint(fighter->hit_glow, 0.0f);
+            const Color tint = Runner::body_tint(fighter->state.hit_glow, 0.0f);
             art->set_modulate(tint.with_alpha(art->get_modulate().a));
         }
     }
@@ -801,7 +801,8 @@ void zombie_attack::on_zombie_hit(Vector2 at, bool lethal) {
 }
 
 bool zombie_attack::shovel_attack(Vector2 target, bool moving, int seat) {
-    if (seat < 0 || size_t(seat) >= supply_.loadouts.size() || supply_.loadouts[size_t(seat)].active != Gear::SPADE)
+    if (seat < 0 || size_t(seat) >= supply_.loadouts.size() ||
+        supply_.loadouts[size_t(seat)].active != Gear::id(Gear::SPADE))
         return false;
     auto* fighter = dynamic_cast<Runner*>(this->fighter(seat));
     if (!fighter) return false;
@@ -825,7 +826,9 @@ bool zombie_attack::ray_clear(Vector2 from, Vector2 to, uint32_t mask) const {
 void zombie_attack::shovel_contact(int seat, Vector2 direction) {
     auto* fighter = dynamic_cast<Runner*>(this->fighter(seat));
     if (!fighter || fighter->is_downed() || round_.finished()) return;
-    if (size_t(seat) >= supply_.loadouts.size() || supply_.loadouts[size_t(seat)].active != Gear::SPADE) return;
+    if (size_t(seat) >= supply_.loadouts.size() ||
+        supply_.loadouts[size_t(seat)].active != Gear::id(Gear::SPADE))
+        return;
     const Vector2 from = fighter->get_global_position();
     float reach = SPADE_REACH;
     Zombie* choice = nullptr;
@@ -839,7 +842,7 @@ void zombie_attack::shovel_contact(int seat, Vector2 direction) {
         choice = z;
         reach = distance;
     }
-    if (choice) choice->receive_hit(float(Gear::DAMAGE[size_t(Gear::SPADE)]), false);
+    if (choice) choice->receive_hit(float(Gear::DAMAGE[Gear::index(Gear::SPADE)]), false);
 }
 
 // ---- Supply input -------------------------------------------------------------------------------
@@ -854,8 +857,8 @@ void zombie_attack::update_supply_input() {
     Runner* own = runner();
     if (!own) return;
     const bool blocked = blocks_shooting();
-    if (own->weapon_input_blocked && !blocked && !fire_held()) own->weapon.fire_suppressed = false;
-    own->weapon_input_blocked = blocked;
+    if (own->gate.input_blocked && !blocked && !fire_held()) own->weapon.fire_suppressed = false;
+    own->gate.input_blocked = blocked;
 }
 
 void zombie_attack::select_offer(int64_t id) {
@@ -887,7 +890,8 @@ bool zombie_attack::request_supply(std::string_view action, int64_t id, Vector2 
     }
     const int seat = std::max(0, seat_of(runner()));
     const bool done = supply_.request(seat, action, id, at, turned);
-    if (done && action == "purchase" && (id < Gear::WEAPON_COUNT || id == Gear::GRENADE)) close_supply_panel();
+    if (done && action == "purchase" && (id < Gear::WEAPON_COUNT || id == Gear::id(Gear::GRENADE)))
+        close_supply_panel();
     return done;
 }
 
@@ -958,7 +962,7 @@ void zombie_attack::_input(InputEvent& event) {
     const Key code = key->physical_keycode != Key::NONE ? key->physical_keycode : key->keycode;
     bool handled = false;
     if (code >= Key::KEY_1 && code <= Key::KEY_9) {
-        change_weapon(Gear::PROGRESSION[size_t(int32_t(code) - int32_t(Key::KEY_1))]);
+        change_weapon(Gear::id(Gear::PROGRESSION[size_t(int32_t(code) - int32_t(Key::KEY_1))]));
         handled = true;
     } else if (code == Key::B) {
         s->toggle_shop();

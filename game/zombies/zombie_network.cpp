@@ -142,8 +142,8 @@ SnapshotRecord zombie_network::write_snapshot() {
             row.position = fighter->get_global_position();
             row.velocity = fighter->is_downed() ? Vector2() : fighter->get_real_velocity();
             row.health = double(fighter->vitals.health());
-            row.down_age = double(fighter->down_age);
-            row.hit_glow = double(fighter->hit_glow);
+            row.down_age = double(fighter->state.down_age);
+            row.hit_glow = double(fighter->state.hit_glow);
             row.aim = row.position;
             if (const models::zombie_player_art* art = root->art_of(int(seat))) {
                 row.wanted_yaw = art->wanted_yaw;
@@ -271,13 +271,13 @@ void zombie_network::apply_fighter(size_t index, const ZombieFighterRow& row) {
     const float health = float(std::clamp(row.health, 0.0, full));
     fighter->vitals.set_health(health);
     fighter->vitals.set_downed(health <= 0.0f);
-    fighter->hit_glow = float(row.hit_glow);
+    fighter->state.hit_glow = float(row.hit_glow);
     fighter->queue_redraw();
 
     const bool threw = fighter->throws.running();
     if (fighter->vitals.downed()) {
         // As the host's fighter shows its fall: the fall sheet, the art back in place and untinted.
-        fighter->down_age = float(std::clamp(row.down_age, 0.0, 1.0));
+        fighter->state.down_age = float(std::clamp(row.down_age, 0.0, 1.0));
         fighter->set_pose(Runner::FALL, 4, row.fall_frame());
         if (fighter->art) {
             fighter->art->set_position({});

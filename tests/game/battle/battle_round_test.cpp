@@ -532,10 +532,10 @@ TEST(BattleReserves, LabelsCountTheLivingBySideAndTheFallenGoAfterTheirTime) {
 
     // One falls: it counts no more at once and goes once it has lain long enough.
     soldiers[0]->receive_hit(1000.0f, false);
-    soldiers[0]->down_age = 1.0f;
+    soldiers[0]->state.down_age = 1.0f;
     EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
     EXPECT_EQ(reserves.size(), 4u);
-    soldiers[0]->down_age = 2.2f;
+    soldiers[0]->state.down_age = 2.2f;
     EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
     EXPECT_EQ(reserves.size(), 3u);
     EXPECT_EQ(released, (std::vector<ObjectId>{soldiers[0]->get_instance_id()}));

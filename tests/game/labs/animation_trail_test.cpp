@@ -96,10 +96,10 @@ TEST(AnimationTrail, WalksItselfThroughAndQuitsAtTheFinish) {
     float last_x = r->get_position().x;
     for (int i = 0; i < 60 * 120 && !t.game->is_quit_requested(); ++i) {
         // The trail asks for a throw before the fighter moves in that step.
-        const Vector2 before = r->get_position(), target = r->remote_grenade_target;
+        const Vector2 before = r->get_position(), target = r->remote.grenade_target;
         t.step();
         time += STEP;
-        if (r->remote_grenade_target != target) throws.emplace_back(trail->current, r->remote_grenade_target - before);
+        if (r->remote.grenade_target != target) throws.emplace_back(trail->current, r->remote.grenade_target - before);
         const float x = r->get_position().x;
         if (x == AnimationTrail::START.x) at_start = time;
         section_speed[trail->current] = std::max(section_speed[trail->current], float((x - last_x) / STEP));

@@ -143,7 +143,7 @@ TEST(ArcadeMarch, BuildsTheRoadAndStartsAtOnce) {
     ASSERT_EQ(t.m->formations.size(), 1u);
     EXPECT_EQ(t.officer()->get_position(), (Vector2{ArcadeMarch::LEADER_X, 0.0f}));
     EXPECT_FALSE(t.officer()->is_physics_processing()) << "the march places its fighters";
-    EXPECT_FALSE(t.officer()->weapons_enabled);
+    EXPECT_FALSE(t.officer()->gate.weapons_enabled);
     EXPECT_EQ(t.officer()->weapon.campaign_weapon, "webley");
     ASSERT_NE(b->hud()->march_progress, nullptr);
     EXPECT_EQ(b->hud()->objective->get_text(), ArcadeMarch::PICK_UP_TEXT);

@@ -75,7 +75,7 @@ TEST_F(ZombieAttackRenderTest, BuildingsStandOnTheirPreview) {
     fighter->vitals.invulnerable = true;
     const Vector2 home = zombies::Supply::snap(fighter->get_global_position());
     struct Placed {
-        int64_t id;
+        models::Gear::Buy building;
         Vector2 offset;
         bool turned;
     };
@@ -84,9 +84,10 @@ TEST_F(ZombieAttackRenderTest, BuildingsStandOnTheirPreview) {
                              {models::Gear::WIDE_WIRE, {-4, 3}, true},  {models::Gear::WIDE_WIRE, {0, -6}, false},
                              {models::Gear::BARREL, {2, 2}, false}};
     int64_t key = 0;
-    for (const Placed& p : placed) m->supply().add_structure(key++, p.id, home + p.offset, p.turned);
+    for (const Placed& p : placed)
+        m->supply().add_structure(key++, models::Gear::id(p.building), home + p.offset, p.turned);
     // The preview over the first wire frames it in the picture.
-    m->build_order = models::Gear::WIRE;
+    m->build_order = models::Gear::id(models::Gear::WIRE);
     const Transform2D canvas = m->get_canvas_transform();
     m->get_viewport()->set_meta(combat::TouchAim::AIM_KEY,
                                 canvas.xform(flanders::Landscape::project(home + placed[2].offset)));
@@ -95,7 +96,8 @@ TEST_F(ZombieAttackRenderTest, BuildingsStandOnTheirPreview) {
     Viewport& root = *tree().get_root()->as_viewport();
     for (size_t k = 0; k < std::size(placed); ++k) {
         const Placed& p = placed[k];
-        const auto outline = zombies::Supply::polygon(zombies::Supply::footprint(p.id, home + p.offset, p.turned));
+        const auto outline = zombies::Supply::polygon(
+            zombies::Supply::footprint(models::Gear::id(p.building), home + p.offset, p.turned));
         Rect2 area{canvas.xform(outline[0]), {}};
         for (Vector2 corner : outline) area = area.expand(canvas.xform(corner));
         auto* prop = ObjectDB::get_as<Node2D>(m->supply().structures.at(int64_t(k)).node);
@@ -125,7 +127,7 @@ TEST_F(ZombieAttackRenderTest, BuildingsStandOnTheirPreview) {
                 changed = any ? changed.expand(Vector2(float(x), float(y))) : Rect2{Vector2(float(x), float(y)), {}};
                 any = true;
             }
-        const std::string what = std::string(models::Gear::TITLES[size_t(p.id)]) + (p.turned ? ", turned" : "");
+        const std::string what = std::string(models::Gear::TITLES[models::Gear::index(p.building)]) + (p.turned ? ", turned" : "");
         ASSERT_TRUE(any) << what << " is drawn";
         constexpr float SLACK = 6.0f;
         EXPECT_GE(changed.position.x, area.position.x - SLACK) << what;
