@@ -114,8 +114,8 @@ struct Arena16 : bench::BattleWorld {
         made->set_position(at);
         made->set_collision_layer(Runner::TEAM_BODY_LAYERS[size_t(team)]);
         made->set_campaign_role(loadout);
-        made->remote_controlled = true;
-        made->bot_controlled = true;
+        made->remote.controlled = true;
+        made->remote.bot = true;
         Runner* r = battle->add_child(std::move(made));
         r->configure_team(team);
         r->set_weapon(r->weapon.kind);

@@ -31,6 +31,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::battle {
 namespace {
@@ -61,6 +62,7 @@ struct Session {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 
@@ -97,8 +99,8 @@ struct Session {
 // Walks at the nearest standing enemy and fires at it once it is in reach.
 void drive(combat::Runner& fighter, Node* opponents) {
     // Steered as a peer's fighter is, its commands fresh every frame.
-    fighter.remote_controlled = true;
-    fighter.remote_time = 1.0f;
+    fighter.remote.controlled = true;
+    fighter.remote.time = 1.0f;
     Node2D* nearest = nullptr;
     float best = std::numeric_limits<float>::max();
     if (opponents)
@@ -110,14 +112,14 @@ void drive(combat::Runner& fighter, Node* opponents) {
             if (d < best) best = d, nearest = enemy;
         }
     if (!nearest) {
-        fighter.remote_direction = {};
-        fighter.remote_fire = false;
+        fighter.remote.direction = {};
+        fighter.remote.fire = false;
         return;
     }
     const Vector2 to = nearest->get_global_position() - fighter.get_global_position();
-    fighter.remote_direction = best > 260.0f ? to.normalized() : Vector2{};
-    fighter.remote_aim = nearest->get_global_position() - Vector2{0, 30};
-    fighter.remote_fire = best < 420.0f;
+    fighter.remote.direction = best > 260.0f ? to.normalized() : Vector2{};
+    fighter.remote.aim = nearest->get_global_position() - Vector2{0, 30};
+    fighter.remote.fire = best < 420.0f;
 }
 
 template <class Play>

@@ -24,6 +24,7 @@
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::battle {
 namespace {
@@ -39,6 +40,7 @@ struct FullArena {
         GameOptions options;
         options.make_root = [] { return std::make_unique<Viewport>("root"); };
         game = std::make_unique<Game>(std::move(options));
+        qrv::shell::ProjectTheme::install(*game);
         if (draw) {
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             Renderer::Options ro;

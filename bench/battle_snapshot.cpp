@@ -17,6 +17,7 @@
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
 #include "tests/game/battle/campaign_fixture.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using qrv::battle::CoopBattle;
 
 struct Peer {
     qrv::Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     battle_test::CampaignFixture* battle = nullptr;
 
     Peer(bool host, size_t enemies) {

@@ -9,11 +9,13 @@
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/combat/gun_effects.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::bench {
 
 struct BattleWorld {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Node2D* battle = nullptr;
     combat::GunEffects* effects = nullptr;
 

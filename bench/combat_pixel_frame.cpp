@@ -24,6 +24,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/shell/scene_ids.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::combat {
 namespace {
@@ -93,6 +94,7 @@ void run_frames(benchmark::State& state, std::unique_ptr<Renderer> renderer) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size({1920, 1080});
     Renderer* drawing = game.set_service(std::move(renderer));

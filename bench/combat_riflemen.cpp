@@ -30,7 +30,7 @@ struct Field : bench::BattleWorld {
         std::unique_ptr<Runner> made = Runner::make();
         made->set_position({160, 360});
         made->set_campaign_role(5);
-        made->remote_controlled = true;
+        made->remote.controlled = true;
         made->vitals.invulnerable = true;
         hero = battle->add_child(std::move(made));
         for (int i = 0; i < SQUADMATES; ++i) {
@@ -61,7 +61,7 @@ void BM_RiflemenAgainstSquad(benchmark::State& state) {
     Field field;
     for (auto _ : state) {
         // The hero holds his ground: the squad stays in its slots, the Germans close in.
-        field.hero->remote_time = 0.0f;
+        field.hero->remote.time = 0.0f;
         field.game.iterate(STEP);
     }
     state.counters["riflemen"] = double(field.riflemen.size());

@@ -51,8 +51,8 @@ struct Battle : bench::BattleWorld {
                                 rng.randf_range(80, 640)});
             made->set_collision_layer(Runner::TEAM_BODY_LAYERS[size_t(side)]);
             made->set_campaign_role(loadouts[(i / 2) % 4]);
-            made->remote_controlled = true;
-            made->bot_controlled = true;
+            made->remote.controlled = true;
+            made->remote.bot = true;
             Runner* r = battle->add_child(std::move(made));
             r->configure_team(side);
             r->set_weapon(r->weapon.kind);
@@ -65,18 +65,18 @@ struct Battle : bench::BattleWorld {
 
     void decide(Runner& r) {
         Runner* foe = fighters[size_t(rng.randi_range(0, FIGHTERS / 2 - 1) * 2 + (1 - r.team))];
-        r.remote_direction = Vector2{rng.randf_range(-1, 1), rng.randf_range(-1, 1)}.limit_length(1.0f);
+        r.remote.direction = Vector2{rng.randf_range(-1, 1), rng.randf_range(-1, 1)}.limit_length(1.0f);
         // Keep to the field.
         Vector2 p = r.get_position();
-        if (p.x < 60 || p.x > 1220 || p.y < 60 || p.y > 660) r.remote_direction = (Vector2{640, 360} - p).normalized();
-        r.remote_aim = foe->get_position() + Vector2{0, -30};
-        r.remote_fire = true;
-        r.remote_auto_fire = true;
+        if (p.x < 60 || p.x > 1220 || p.y < 60 || p.y > 660) r.remote.direction = (Vector2{640, 360} - p).normalized();
+        r.remote.aim = foe->get_position() + Vector2{0, -30};
+        r.remote.fire = true;
+        r.remote.auto_fire = true;
         if (rng.randi_range(0, 19) == 0) {
-            r.remote_grenade = true;
-            r.remote_grenade_target = foe->get_position();
+            r.remote.grenade = true;
+            r.remote.grenade_target = foe->get_position();
         }
-        r.remote_time = BOT_INPUT_TIME;
+        r.remote.time = BOT_INPUT_TIME;
     }
 
     void step() {

@@ -19,6 +19,7 @@
 #include "game/flanders/tree_art.h"
 #include "game/rig/rig_pictures.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::flanders;
@@ -31,6 +32,7 @@ struct Scene {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Viewport* root = nullptr;
     Artillery* range = nullptr;
 

@@ -24,6 +24,7 @@
 #include "game/flanders/landscape.h"
 #include "game/flanders/river.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::flanders;
@@ -39,6 +40,7 @@ struct Scene {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Viewport* root = nullptr;
     Node2D* map = nullptr;
     Foliage* foliage = nullptr;

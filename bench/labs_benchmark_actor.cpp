@@ -16,6 +16,7 @@
 #include "game/labs/benchmark_actor.h"
 #include "game/shell/settings.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 
@@ -29,6 +30,7 @@ struct Field {
                                  ("qrv_bench_actor_" + std::to_string(getpid()) + ".cfg");
     shell::Settings settings{file};
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Viewport* root = nullptr;
     Renderer* drawing = nullptr;
     std::vector<labs::Actor*> soldiers;

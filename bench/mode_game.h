@@ -24,6 +24,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::bench {
 
@@ -31,6 +32,7 @@ struct ModeGame {
     static constexpr double STEP = 1.0 / 60.0;
 
     Game game{options()};
+    shell::ProjectTheme& look = shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 

@@ -15,6 +15,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/models/live_soldier.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 
@@ -28,6 +29,7 @@ void run(benchmark::State& state, std::unique_ptr<Renderer> renderer) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size({1920, 1080});
     Renderer* drawing = game.set_service(std::move(renderer));

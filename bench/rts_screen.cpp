@@ -15,6 +15,7 @@
 #include "game/rts/rts.h"
 #include "game/rts/unit.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using Screen_ = qrv::rts::rts;
@@ -28,6 +29,7 @@ struct Screen {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Screen_* screen = nullptr;
 
     explicit Screen(std::unique_ptr<Renderer> renderer = nullptr) {

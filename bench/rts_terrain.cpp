@@ -21,6 +21,7 @@
 #include "game/rts/unit.h"
 #include "game/rts/visual.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::rts;
@@ -38,6 +39,7 @@ struct World {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Viewport* root = nullptr;
     Node2D* layer = nullptr;
     Terrain* terrain = nullptr;

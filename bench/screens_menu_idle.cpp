@@ -21,6 +21,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void BM_IdleMenu(benchmark::State& state) {
     qrv::GameOptions game_options;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+    qrv::shell::ProjectTheme::install(game);
     qrv::shell::PlaceholderScene::register_all(game.registry());
     game.registry().set_scene(qrv::shell::Coop::MENU, [](qrv::Game&) {
         auto m = std::make_unique<qrv::shell::MainMenu>();

@@ -8,6 +8,7 @@
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/shell/core/rules.h"
+#include "game/shell/project_theme.h"
 #include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/trials_scenes.h"
@@ -23,6 +24,7 @@ using trials::HazardKind;
 
 void BM_VergeStrip(benchmark::State& state) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     auto* verge = game.tree().get_root()->add_child(std::make_unique<trials::Verge>());
     double distance = 0.0;
     for (auto _ : state) {

@@ -46,7 +46,7 @@ struct RaceBench {
         std::vector<combat::Runner*> seats = trial.battle()->squad();
         for (size_t s = 0; s < seats.size(); ++s) {
             seats[s]->set_global_position(Race::project({20.0f + 13.0f * float(s), float(s % 3) - 1.0f}));
-            if (s > 0) seats[s]->bot_controlled = true;
+            if (s > 0) seats[s]->remote.bot = true;
         }
         trial.battle()->clock = Race::CROSS_FIRE_TIME + 1.0;
         stand_strikes();

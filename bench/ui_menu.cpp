@@ -19,6 +19,9 @@
 #include "engine/ui/panel_container.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/vbox_container.h"
+#include "engine/io/content.h"
+#include "engine/render/font.h"
+#include "engine/ui/flat_theme.h"
 
 using namespace qrv;
 
@@ -30,6 +33,10 @@ struct Menu {
     std::vector<Control*> all;
 
     explicit Menu(int rows) {
+        // The engine's sizes in PT Sans, so the rows measure real text as the game's do.
+        const auto dir = Content::default_content_dir();
+        Gui::of(&tree)->set_theme(FlatTheme::create(FlatTheme::NEUTRAL, Font::load((dir / "fonts/PTS55F.ttf").string()),
+                                                    Font::load((dir / "fonts/PTS75F.ttf").string())));
         view->set_size({960, 540});
         auto* layer = view->add_child(std::make_unique<CanvasLayer>());
         auto* scroll = layer->add_child(std::make_unique<ScrollContainer>());

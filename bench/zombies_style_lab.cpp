@@ -23,6 +23,7 @@
 #include "game/zombies/flanders_style_lab.h"
 #include "game/zombies/weapon_style.h"
 #include "render_bench.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::zombies {
 namespace {
@@ -41,6 +42,7 @@ void run_lab(benchmark::State& state, bool extras) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size({1280, 720});
     Renderer* drawing = game.set_service(std::make_unique<Renderer>(gl->get_device(), gl->get_window()));

@@ -41,6 +41,7 @@
 #include "game/shell/command_line.h"
 #include "game/shell/coop.h"
 #include "game/shell/fps_readout.h"
+#include "game/shell/project_theme.h"
 #include "game/shell/screens/platform_buttons.h"
 #include "game/shell/release_info.h"
 #include "game/shell/screens/shell_scenes.h"
@@ -63,6 +64,7 @@ int run_game(int argc, char** argv, std::shared_ptr<qrv::DesktopProcessControl>&
     game_options.args = options->user_args;
     game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game game(std::move(game_options));
+    qrv::shell::ProjectTheme::install(game);
 #if defined(__EMSCRIPTEN__)
     install_page_probe(game);
 #endif

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/log.h"
 #include "engine/core/utf8.h"
 #include "engine/io/content.h"
 
@@ -49,30 +47,6 @@ std::shared_ptr<Font> Font::load_from_content(const Content& content, std::strin
     FileBytes file = content.read(path);
     if (!file.ok()) return nullptr;
     return load_from_memory(std::move(file.bytes));
-}
-
-std::shared_ptr<Font> Font::get_default(bool bold) {
-    static std::shared_ptr<Font> cached[2];
-    static bool tried[2] = {false, false};
-    const int k = bold ? 1 : 0;
-    if (!tried[k]) {
-        tried[k] = true;
-        const std::string path =
-            (Content::default_content_dir() / (bold ? "fonts/PTS75F.ttf" : "fonts/PTS55F.ttf")).string();
-        cached[k] = load(path);
-        if (!cached[k]) {
-            log_warning("Could not load the default font %s", path.c_str());
-        } else {
-            const std::string symbols =
-                (Content::default_content_dir() / (bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf"))
-                    .string();
-            if (auto fallback = load(symbols))
-                (void)cached[k]->add_fallback(std::move(fallback));
-            else
-                log_warning("Could not load the symbol font %s", symbols.c_str());
-        }
-    }
-    return cached[k];
 }
 
 bool Font::reaches(const Font* other) const {

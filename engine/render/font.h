@@ -29,11 +29,6 @@ class Font {
     static std::shared_ptr<Font> load(const std::string& path);
     // Through the game's content (packs mounted over the packaged folder), e.g. "fonts/PTS55F.ttf".
     static std::shared_ptr<Font> load_from_content(const Content& content, std::string_view path);
-    // The game's PT Sans ("fonts/PTS55F.ttf"; bold: "fonts/PTS75F.ttf") from the packaged content
-    // folder (Content::default_content_dir), loaded once per process, with DejaVu Sans
-    // ("fonts/DejaVuSans.ttf"; bold: "fonts/DejaVuSans-Bold.ttf") behind it for the arrows and
-    // shapes PT Sans lacks; null (with a warning) when PT Sans cannot be found.
-    static std::shared_ptr<Font> get_default(bool bold = false);
 
     // Glyphs this font lacks come from the fallbacks, in the order they were added. A font that
     // is this one, or that falls back on this one, is refused.

@@ -11,7 +11,6 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/container.h"
 #include "engine/ui/gui.h"
-#include "engine/ui/project_theme.h"
 
 namespace qrv {
 
@@ -102,10 +101,14 @@ void Control::keep_internal_last() {
 void Control::_enter_tree() {
     connect_viewport();
     if (Gui* gui = Gui::of(get_tree())) gui->control_entered(this);
+    // What the parent measured of this control before it entered, in the themes it had outside.
+    const Vector2 outside = min_cache_;
     min_dirty_ = true;
     size_changed();
     // Children get their own notice when they enter, right after this.
     notification(NOTIFICATION_THEME_CHANGED);
+    // Measured again in the tree's theme: a parent that entered first measured it before.
+    if (get_combined_minimum_size() != outside) notify_minimum_size_changed();
 }
 
 void Control::_exit_tree() {
@@ -805,8 +808,8 @@ bool Control::walk_themes(const std::function<bool(const Theme&)>& fn) const {
     for (const Control* c = this; c; c = theme_parent(c))
         if (c->theme_ && fn(*c->theme_)) return true;
     const Gui* gui = get_gui();
-    if (!gui) return fn(ProjectTheme::standard());
-    return gui->get_theme() && fn(*gui->get_theme());
+    // A control in no tree has only its own themes and its parents'.
+    return gui && gui->get_theme() && fn(*gui->get_theme());
 }
 
 template <class T, class Find>
@@ -908,7 +911,7 @@ FontRef Control::get_theme_default_font() const {
         if (th.get_default_font()) font = th.get_default_font();
         return font != nullptr;
     });
-    return font ? font : Font::get_default();
+    return font;
 }
 
 int32_t Control::get_theme_default_font_size() const {

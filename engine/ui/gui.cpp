@@ -5,13 +5,15 @@
 #include "engine/render/canvas_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
+#include "engine/scene/game.h"
 #include "engine/scene/input_map.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/container.h"
+#include "engine/ui/flat_theme.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/popup.h"
-#include "engine/ui/project_theme.h"
+#include "engine/ui/ui_look.h"
 
 namespace qrv {
 
@@ -37,6 +39,14 @@ int32_t layer_of(const Control* c) {
     return layer ? layer->get_layer() : 0;
 }
 
+// The game's look when its Game holds one, else the engine's neutral one.
+ThemeRef starting_theme(SceneTree& tree) {
+    if (Game* game = tree.game())
+        if (const UiLook* look = game->service<UiLook>())
+            if (ThemeRef theme = look->make_theme()) return theme;
+    return FlatTheme::create(FlatTheme::NEUTRAL);
+}
+
 }  // namespace
 
 struct Gui::Handler {
@@ -60,14 +70,14 @@ Gui* Gui::find(const SceneTree* tree) {
     return handler ? handler->gui.get() : nullptr;
 }
 
-Gui::Gui(SceneTree& tree) : tree_(tree), project_theme_(ProjectTheme::create()), theme_(project_theme_) {
+Gui::Gui(SceneTree& tree) : tree_(tree), starting_theme_(starting_theme(tree)), theme_(starting_theme_) {
     if (tree.input_map().get_actions().empty()) tree.input_map().load_defaults();
 }
 
 Gui::~Gui() = default;
 
 void Gui::set_theme(ThemeRef theme) {
-    theme_ = theme ? std::move(theme) : project_theme_;
+    theme_ = theme ? std::move(theme) : starting_theme_;
     for (ObjectId id : roots_)
         if (Control* c = alive(id)) c->propagate_theme_changed();
 }

@@ -112,7 +112,8 @@ class Gui : public std::enable_shared_from_this<Gui> {
     bool is_layout_pending() const { return !sort_queue_.empty(); }
 
     // --- theme ---
-    // The theme every control falls back to (the project theme by default).
+    // The theme every control falls back to; null goes back to the one the tree started with: the
+    // game's look (a UiLook service of the tree's Game) or, without one, FlatTheme::NEUTRAL.
     void set_theme(ThemeRef theme);
     const ThemeRef& get_theme() const { return theme_; }
     // True the first time this tree meets a control asking for `item` that no theme holds, so the
@@ -151,7 +152,7 @@ class Gui : public std::enable_shared_from_this<Gui> {
     bool is_in_popup(const Control* control) const;
 
     SceneTree& tree_;
-    ThemeRef project_theme_;  // this tree's own copy
+    ThemeRef starting_theme_;  // this tree's own copy
     ThemeRef theme_;
     std::set<std::string> missing_theme_items_;
     std::vector<ObjectId> roots_;

@@ -92,8 +92,9 @@ void Label::set_max_lines_visible(int32_t lines) {
 }
 
 void Label::_notification(int what) {
-    Control::_notification(what);
+    // Before the base measures the label again: the lines were laid out in the old theme's font.
     if (what == NOTIFICATION_THEME_CHANGED) dirty_ = true;
+    Control::_notification(what);
     if (what == NOTIFICATION_RESIZED) {
         // The lines depend on the width when they wrap or are cut.
         const bool width_matters =

@@ -35,6 +35,8 @@ class SpinBox : public Range {
     void _gui_input(InputEvent& event) override;
     void _draw() override;
     void _notification(int what) override;
+    // Its field's size is part of its own.
+    void _child_layout_changed() override { update_minimum_size(); }
 
   private:
     void refresh_text();

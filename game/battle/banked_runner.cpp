@@ -18,7 +18,7 @@ BankedRunner* BankedRunner::attach(combat::Runner& fighter, rig::PoseBank& bank)
     auto* link = fighter.add_child(std::make_unique<BankedRunner>());
     bank.track_runner(*link);
     // The bank answers through the link; the link lives as long as the fighter.
-    fighter.shared_weapon_anchor = [link](std::string_view kind, int frame) {
+    fighter.hooks.shared_weapon_anchor = [link](std::string_view kind, int frame) {
         return link->shared_weapon_anchor ? link->shared_weapon_anchor(kind, frame) : Vector2();
     };
     return link;

@@ -40,7 +40,7 @@ std::array<int, 2> BattleReserves::clear_fallen(float after) {
         if (!soldier) {
             cleared.push_back(e.label);
         } else if (soldier->vitals.downed()) {
-            if (soldier->down_age >= after) cleared.push_back(e.label);
+            if (soldier->state.down_age >= after) cleared.push_back(e.label);
         } else if (soldier->team == 0 || soldier->team == 1) {
             ++living[size_t(soldier->team)];
         }

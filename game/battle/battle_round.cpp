@@ -228,7 +228,10 @@ void BattleRound::restart() {
     Coop* coop = Coop::of(&field_.battle_root());
     const bool online = coop && coop->online;
     if (online && !coop->authority) {
-        // Every press asks again; the host accepts one of this round.
+        // The relay loses no frame, and the host takes one request a round: a second press would
+        // only add frames.
+        if (restart_asked_) return;
+        restart_asked_ = true;
         coop->send(Relay::REQUEST_PACKET, Variant(coop->epoch));
         return;
     }

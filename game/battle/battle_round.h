@@ -146,6 +146,8 @@ class BattleRound {
     // ---- End and restart ----
     bool finished() const { return finished_; }
     bool restarting() const { return restarting_; }
+    // An online client asked its host for the restart (once a round).
+    bool restart_asked() const { return restart_asked_; }
     // A cleared stage: the button offers the next level and the restart goes to the next map.
     bool stage_cleared = false;
     void bind_end_screen(CanvasLayer* screen, Label* title, Button* button);
@@ -155,8 +157,9 @@ class BattleRound {
     // Ends the battle: the seats, the crews (and the effects) stop, the mode freezes its own, and
     // the result screen shows `title` with the button focused.
     void finish(const std::string& title);
-    // After the end, once: an online client only asks the host; the host or a solo game advances
-    // the session's round and reloads the scene or opens the next map.
+    // After the end, once: an online client only asks the host, with one request however often it
+    // is pressed; the host or a solo game advances the session's round and reloads the scene or
+    // opens the next map.
     void restart();
     // R after the end restarts; Escape as the settings say. True when the key was taken.
     bool handle_key(const InputEvent& event);
@@ -191,6 +194,7 @@ class BattleRound {
     bool held_ = false;
     bool finished_ = false;
     bool restarting_ = false;
+    bool restart_asked_ = false;
     int next_drop_id_ = 0;
     std::deque<ObjectId> thrown_kits_;
     ObjectId sync_;

@@ -201,17 +201,17 @@ void Bots::tick(double delta) {
             reset_route(bot);
             bot.target = {};
             bot.firing = false;
-            fighter->remote_fire = false;
+            fighter->remote.fire = false;
             bot.aim_clock = 0.0f;
             bot.fire_clock = 0.0f;
             continue;
         }
-        fighter->remote_time = INPUT_TIME;
+        fighter->remote.time = INPUT_TIME;
         if (bot.siege) {
             bool lost = bot.objective && !objective_standing(bot.objective_node());
             if (!bot.siege_ready || lost) plan_siege(bot, *fighter);
         }
-        fighter->remote_direction = steer(bot, *fighter, dt);
+        fighter->remote.direction = steer(bot, *fighter, dt);
         fire_control(bot, *fighter, dt);
     }
 }
@@ -263,7 +263,7 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
     }
     Node2D* target = bot.target_node();
     if (target_gone(target)) {
-        fighter.remote_fire = false;
+        fighter.remote.fire = false;
         bot.firing = false;
         bot.fire_clock = RETARGET_DELAY;
         return;
@@ -273,8 +273,8 @@ void Bots::fire_control(Bot& bot, Runner& fighter, float dt) {
         bot.firing = !bot.firing;
         bot.fire_clock = bot.firing ? (fighter.weapon.rifle() ? RIFLE_BURST : BURST) : BURST_PAUSE;
     }
-    fighter.remote_aim = BattleTargets::aim_point(*target);
-    fighter.remote_fire = bot.firing;
+    fighter.remote.aim = BattleTargets::aim_point(*target);
+    fighter.remote.fire = bot.firing;
 }
 
 void Bots::heal(Runner& medic) {

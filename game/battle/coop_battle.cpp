@@ -181,7 +181,7 @@ void CoopBattle::send_snapshot() {
     static_assert(SNAPSHOT_BUDGET + 1 == Relay::MAX_FRAME, "a snapshot frame is its kind byte and the payload");
     Coop* session = coop();
     SnapshotRecord record = write_snapshot();
-    BattleSnapshot::TrimReport report = record.trim(SNAPSHOT_BUDGET);
+    BattleSnapshot::TrimReport report = trim_snapshot(record, SNAPSHOT_BUDGET);
     if (!report.cuts.empty()) {
         // Said when what is cut changes and now and then while it lasts, not 20 times a second.
         std::string lists, detail;
@@ -208,6 +208,10 @@ void CoopBattle::send_snapshot() {
         record.set("epoch", Variant(session->epoch));
     }
     send_packet(Relay::SNAPSHOT_PACKET, record.encode());
+}
+
+BattleSnapshot::TrimReport CoopBattle::trim_snapshot(SnapshotRecord& record, size_t budget) {
+    return record.trim(budget);
 }
 
 void CoopBattle::receive(shell::PacketKind kind, const Variant& data, int sender) {
@@ -249,8 +253,8 @@ void CoopBattle::receive_on_client(shell::PacketKind kind, const Variant& data, 
         const Variant* epoch = record->find(Variant("epoch"));
         if (!epoch || !is_epoch(*epoch, session->epoch)) return;
         ++snapshots_applied_;
-        apply_snapshot(*record);
-        is_live = true;
+        // A record the client refuses keeps it loading: its ready reports go on and the hold stays.
+        if (apply_snapshot(*record)) is_live = true;
     } else if (kind == Relay::ADVANCE_PACKET) {
         const int64_t next = session->epoch + 1;
         if (const int64_t* bare = data.get_if<int64_t>()) {
@@ -280,18 +284,18 @@ void CoopBattle::receive_input(Runner* remote, const Variant& data) {
     if (combat::DepotCamera* camera = depot->camera()) bounds = camera->world_bounds;
     std::optional<BattleInput> row = BattleInput::decode(data, session->epoch, bounds);
     if (!row) return;
-    remote->remote_time = REMOTE_INPUT_TIME;
-    remote->remote_direction = row->move;
-    remote->remote_aim = row->aim;
-    remote->remote_fire = row->fire_held;
-    remote->remote_auto_fire = row->assisted;
+    remote->remote.time = REMOTE_INPUT_TIME;
+    remote->remote.direction = row->move;
+    remote->remote.aim = row->aim;
+    remote->remote.fire = row->fire_held;
+    remote->remote.auto_fire = row->assisted;
     if (row->tap_shot && !remote->vitals.downed()) {
         remote->weapon.tap_pending = true;
         remote->weapon.tap_target = row->aim;
     }
     if (row->throw_queued) {
-        remote->remote_grenade = true;
-        remote->remote_grenade_target = row->aim;
+        remote->remote.grenade = true;
+        remote->remote.grenade_target = row->aim;
     }
     ++inputs_applied_;
 }
@@ -339,7 +343,7 @@ void CoopBattle::_unhandled_input(InputEvent& event) {
     Runner* local = depot->local_fighter();
     if (session->authority || !is_live || depot->battle_finished()) return;
     if (session->pvp() && local && local->vitals.downed()) return;
-    if (local && !local->weapons_enabled) return;
+    if (local && !local->gate.weapons_enabled) return;
 
     if (event.is_action("throw_grenade")) {
         if (local && !local->throws.grenade_unlocked) return;

@@ -100,8 +100,12 @@ class CoopBattle : public Node {
     virtual SnapshotRecord write_snapshot();
     // The same record as a client decodes it.
     Dictionary snapshot() { return write_snapshot().to_dictionary(); }
-    // Called on a client only with a record of its own round; takes anything malformed.
-    virtual void apply_snapshot(const Dictionary& state);
+    // Called on a client only with a record of its own round; takes anything malformed. True when
+    // the record was taken: only then does the client go live. The battle's own records are all
+    // taken, the round alone too (what a host sends when its rows outgrow a frame).
+    [[nodiscard]] virtual bool apply_snapshot(const Dictionary& state);
+    // Host: drops rows until the record fits `budget` bytes; the battle's lists in their order.
+    virtual BattleSnapshot::TrimReport trim_snapshot(SnapshotRecord& record, size_t budget);
 
     // ---- Rows of the snapshot, for this node and the records subclasses build ----
     // Host: a sound of the effects; at most MAX_AUDIO between two snapshots, later ones dropped.
@@ -158,6 +162,11 @@ class CoopBattle : public Node {
     void _process(double delta) override;
     void _unhandled_input(InputEvent& event) override;
 
+    // The path in its accepted spelling when it passes `allowed_asset`.
+    std::optional<std::string> checked_asset(std::string_view path, std::string_view folder, std::string_view suffix);
+    // Whether the content holds a sound that loads; remembered per path (bounded).
+    bool playable_sound(const std::string& path);
+
   private:
     shell::Coop* coop() const;
     void receive_on_host(shell::PacketKind kind, const Variant& data, int sender);
@@ -167,10 +176,6 @@ class CoopBattle : public Node {
     void send_input();
     double real_now() const;
     bool pvp() const;
-    // The path in its accepted spelling when it passes `allowed_asset`.
-    std::optional<std::string> checked_asset(std::string_view path, std::string_view folder, std::string_view suffix);
-    // Whether the content holds a sound that loads; remembered per path (bounded).
-    bool playable_sound(const std::string& path);
     void apply_respawn(const Dictionary& state);
     void apply_result(const Dictionary& state);
     void apply_infantry(const Dictionary& state);

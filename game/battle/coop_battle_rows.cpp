@@ -370,8 +370,8 @@ SnapshotRecord CoopBattle::write_snapshot() {
 // ---------------------------------------------------------------------------------------------
 // Client: applying
 
-void CoopBattle::apply_snapshot(const Dictionary& state) {
-    if (!depot) return;
+bool CoopBattle::apply_snapshot(const Dictionary& state) {
+    if (!depot) return true;
     const bool in_pvp = pvp();
     std::vector<Node2D*> seats = depot->fighters();
     auto* source = role_of<SnapshotSource>(depot);
@@ -380,7 +380,7 @@ void CoopBattle::apply_snapshot(const Dictionary& state) {
     Node* crews_node = source ? source->emplacements() : nullptr;
     Row::Shape shape{seats.size(), size_t(crews_node ? crews_node->get_child_count() : 0), in_pvp,
                      objectives && objectives->tank() != nullptr};
-    if (!Row::matches(state, shape)) return;
+    if (!Row::matches(state, shape)) return true;
     ++snapshots_matched_;
     locations.clear();
     apply_fighters(key(state, "fighters").get<Array>(), state);
@@ -407,6 +407,7 @@ void CoopBattle::apply_snapshot(const Dictionary& state) {
     apply_visuals(state);
     apply_result(state);
     apply_respawn(state);
+    return true;
 }
 
 void CoopBattle::apply_fighters(const Array& rows, const Dictionary& state) {

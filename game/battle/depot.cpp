@@ -368,7 +368,7 @@ void depot::equip_member(int seat) {
     if (seat < humans && m.fighter) {
         Runner* f = m.fighter;
         f->set_campaign_role(loadout);
-        f->remote_controlled = seat != own_seat;
+        f->remote.controlled = seat != own_seat;
         f->enable_rig_art();
         f->weapon_fired.connect(this, [this] { start_combat(); });
         if (!f->throws.medic) f->grenade_thrown.connect(this, [this] { start_combat(); });

@@ -12,7 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/battle/battlefield.h"
 #include "game/battle/destructible_barracks.h"
@@ -195,8 +195,8 @@ void depot_opening::build_overlay() {
     overlay->hide();
 
     auto radio = std::make_unique<PanelContainer>("Radio");
-    radio->set_theme(ProjectTheme::create());
-    auto style = std::make_shared<StyleBoxFlat>(ProjectTheme::PANEL, ProjectTheme::PANEL_BORDER, 2, 5);
+    radio->set_theme(shell::ProjectTheme::create());
+    auto style = std::make_shared<StyleBoxFlat>(shell::ProjectTheme::PANEL, shell::ProjectTheme::PANEL_BORDER, 2, 5);
     style->set_content_margin_all(12);
     style->set_shadow_color(Color{0.0f, 0.0f, 0.0f, 0.45f});
     style->set_shadow_size(6);
@@ -230,14 +230,14 @@ void depot_opening::build_overlay() {
     auto skip = std::make_unique<Label>(std::string(SKIP_TEXT));
     skip->set_name("Skip");
     skip->add_theme_font_size_override("font_size", SKIP_FONT);
-    skip->add_theme_color_override("font_color", ProjectTheme::MUTED);
+    skip->add_theme_color_override("font_color", shell::ProjectTheme::MUTED);
     skip->set_horizontal_alignment(HorizontalAlignment::RIGHT);
     skip_ = heading->add_child(std::move(skip));
 
     auto line = std::make_unique<Label>();
     line->set_name("Line");
     line->add_theme_font_size_override("font_size", LINE_FONT);
-    line->add_theme_color_override("font_color", ProjectTheme::INK);
+    line->add_theme_color_override("font_color", shell::ProjectTheme::INK);
     line->set_autowrap_mode(AutowrapMode::WORD);
     line->set_h_size_flags(Control::SIZE_EXPAND_FILL);
     line->set_v_size_flags(Control::SIZE_SHRINK_CENTER);

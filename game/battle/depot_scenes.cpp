@@ -14,7 +14,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/battle/coastal_depot.h"
 #include "game/battle/defense.h"
@@ -212,7 +212,7 @@ void DepotScenes::add_overlays(Node& root) {
     auto* death = root.make_child<CanvasLayer>("DeathScreen");
     death->set_layer(DEATH_LAYER);
     auto* shade = death->add_child(std::make_unique<ColorRect>(Color{0.03f, 0.05f, 0.04f, 0.55f}, "Shade"));
-    shade->set_theme(ProjectTheme::create());
+    shade->set_theme(shell::ProjectTheme::create());
     shade->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     auto* center = shade->add_child(std::make_unique<CenterContainer>("Center"));
     center->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
@@ -238,7 +238,7 @@ void DepotScenes::add_overlays(Node& root) {
     auto* respawn = root.make_child<CanvasLayer>("RespawnStatus");
     respawn->set_layer(RESPAWN_LAYER);
     auto* top = respawn->add_child(std::make_unique<MarginContainer>("Top"));
-    top->set_theme(ProjectTheme::create());
+    top->set_theme(shell::ProjectTheme::create());
     top->set_anchors_and_offsets_preset(Control::PRESET_TOP_WIDE);
     top->add_theme_constant_override("margin_top", 18);
     top->set_mouse_filter(Control::MouseFilter::IGNORE);
@@ -248,7 +248,7 @@ void DepotScenes::add_overlays(Node& root) {
     auto* message = line->add_child(std::make_unique<Label>());
     message->set_name("Message");
     message->set_horizontal_alignment(HorizontalAlignment::CENTER);
-    message->add_theme_color_override("font_color", ProjectTheme::GOLD);
+    message->add_theme_color_override("font_color", shell::ProjectTheme::GOLD);
     message->add_theme_font_size_override("font_size", 18);
     respawn->hide();
 }

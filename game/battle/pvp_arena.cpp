@@ -24,7 +24,7 @@
 #include "engine/ui/color_rect.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/battle/banked_runner.h"
 #include "game/battle/barbed_wire.h"
@@ -77,8 +77,8 @@ Label* make_label(Node& parent, std::string name, int size) {
 
 std::shared_ptr<StyleBoxFlat> panel_style() {
     auto style = std::make_shared<StyleBoxFlat>();
-    style->set_bg_color(ProjectTheme::PANEL);
-    style->set_border_color(ProjectTheme::PANEL_BORDER);
+    style->set_bg_color(shell::ProjectTheme::PANEL);
+    style->set_border_color(shell::ProjectTheme::PANEL_BORDER);
     style->set_border_width_all(2);
     style->set_corner_radius_all(6);
     style->set_content_margin_all(10);
@@ -152,7 +152,7 @@ std::unique_ptr<pvp_arena> pvp_arena::make() {
     make_label(*line, "Home", 17)->add_theme_color_override("font_color", team_color(0));
     make_label(*line, "Away", 17)->add_theme_color_override("font_color", team_color(1));
     make_label(*line, "LocalTeam", 15);
-    make_label(*stack, "Message", 15)->add_theme_color_override("font_color", ProjectTheme::INK);
+    make_label(*stack, "Message", 15)->add_theme_color_override("font_color", shell::ProjectTheme::INK);
     auto* bar = stack->add_child(std::make_unique<Control>("CaptureBar"));
     bar->set_custom_minimum_size(CAPTURE_BAR_SIZE);
     auto* home = bar->add_child(std::make_unique<ColorRect>(team_color(0), "HomeFill"));
@@ -161,7 +161,7 @@ std::unique_ptr<pvp_arena> pvp_arena::make() {
     away->set_position({CAPTURE_BAR_SIZE.x * 0.5f, 0.0f});
     away->set_size({CAPTURE_BAR_SIZE.x * 0.5f, CAPTURE_BAR_SIZE.y});
     auto* respawn = make_label(*stack, "Respawn", 15);
-    respawn->add_theme_color_override("font_color", ProjectTheme::GOLD);
+    respawn->add_theme_color_override("font_color", shell::ProjectTheme::GOLD);
     respawn->hide();
 
     // The end screen: a shade, a panel with the title and the restart button.
@@ -178,7 +178,7 @@ std::unique_ptr<pvp_arena> pvp_arena::make() {
     auto* content = end_panel->add_child(std::make_unique<BoxContainer>(true, "Content"));
     content->add_theme_constant_override("separation", 14);
     auto* title = make_label(*content, "Title", 26);
-    title->add_theme_color_override("font_color", ProjectTheme::TITLE);
+    title->add_theme_color_override("font_color", shell::ProjectTheme::TITLE);
     title->set_horizontal_alignment(HorizontalAlignment::CENTER);
     auto* restart = content->add_child(std::make_unique<Button>(RESTART_TEXT));
     restart->set_name("Restart");
@@ -672,9 +672,9 @@ bool pvp_arena::build_teams() {
             fighter->set_weapon(role_class != 0 ? combat::FireKind::RIFLE : combat::FireKind::MACHINE_GUN);
             fighter->throws.medic = role_class == Relay::MEDIC_ROLE;
         }
-        fighter->remote_controlled = int(seat) != c->seat;
-        fighter->bot_controlled = int(seat) >= c->human_count;
-        if (fighter->bot_controlled && bot_controller)
+        fighter->remote.controlled = int(seat) != c->seat;
+        fighter->remote.bot = int(seat) >= c->human_count;
+        if (fighter->remote.bot && bot_controller)
             bot_controller->add_fighter(*fighter, mirrored_point(BOT_GOAL, team));
         const int index = int(seat);
         fighter->died.connect(this, [this, index] { on_fighter_died(index); });
@@ -705,7 +705,7 @@ combat::Runner* pvp_arena::add_reinforcement(const std::string& label, int team,
     Runner* soldier = create_fighter(label, team, position, Runner::REINFORCEMENT_HEALTH);
     if (!soldier) return nullptr;
     soldier->set_weapon(combat::FireKind::RIFLE);
-    soldier->remote_controlled = true;
+    soldier->remote.controlled = true;
     soldier->reinforcement = true;
     soldier->add_to_group(combat::groups::PVP_REINFORCEMENTS);
     if (team == 0) {

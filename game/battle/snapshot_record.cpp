@@ -66,7 +66,7 @@ void SnapshotRecord::Rows::drop_front(size_t n) {
     }
 }
 
-std::pair<size_t, size_t> SnapshotRecord::Rows::cut(size_t excess, bool fallen_first) {
+std::pair<size_t, size_t> SnapshotRecord::Rows::cut(size_t excess, Shed shed) {
     size_t freed = 0, rows = 0;
     if (!keyed_) {
         // Oldest first: rows are appended as they happen.
@@ -79,9 +79,10 @@ std::pair<size_t, size_t> SnapshotRecord::Rows::cut(size_t excess, bool fallen_f
         drop_front(n);
         return {freed, n};
     }
-    // Later entries first (the newest units, enemies' model rows after the squad's), and with
-    // `fallen_first` the fallen before the standing.
-    for (int pass = fallen_first ? 0 : 1; pass < 2 && freed < excess; ++pass) {
+    // Later entries first (the newest units, enemies' model rows after the squad's), and as `shed`
+    // says the fallen before the standing or the fallen alone.
+    const int passes = shed == Shed::FALLEN_ONLY ? 1 : 2;
+    for (int pass = shed == Shed::ANY ? 1 : 0; pass < passes && freed < excess; ++pass) {
         for (size_t i = ends_.size(); i-- > 0 && freed < excess;) {
             if (dropped_[i] || (pass == 0 && !fallen_[i])) continue;
             freed += row_size(i);
@@ -222,6 +223,13 @@ void SnapshotRecord::cap_effects(size_t max_rows) {
 }
 
 BattleSnapshot::TrimReport SnapshotRecord::trim(size_t budget) {
+    std::vector<TrimStep> order;
+    for (const std::string& name : BattleSnapshot::trim_order())
+        order.push_back({name, name == "enemies" ? Shed::FALLEN_FIRST : Shed::ANY});
+    return trim(budget, order);
+}
+
+BattleSnapshot::TrimReport SnapshotRecord::trim(size_t budget, std::span<const TrimStep> order) {
     BattleSnapshot::TrimReport report;
     report.bytes_before = size();
     report.bytes_after = report.bytes_before;
@@ -229,22 +237,22 @@ BattleSnapshot::TrimReport SnapshotRecord::trim(size_t budget) {
     // the rows' own sizes is an upper bound; the loop re-measures and goes on when it is not enough.
     for (int round = 0; round < 4 && report.bytes_after > budget; ++round) {
         size_t estimate = report.bytes_after;
-        for (const std::string& name : BattleSnapshot::trim_order()) {
+        for (const TrimStep& step : order) {
             if (estimate <= budget) break;
-            Rows* list = find_rows(name);
+            Rows* list = find_rows(step.list);
             if (!list) continue;
-            auto [freed, rows] = list->cut(estimate - budget, name == "enemies");
+            auto [freed, rows] = list->cut(estimate - budget, step.shed);
             if (rows == 0) continue;
             if (!list->keyed())
-                for (std::string_view other : companions_of(name))
+                for (std::string_view other : companions_of(step.list))
                     if (Rows* beside = find_rows(other); beside && !beside->keyed()) beside->drop_front(rows);
             estimate -= std::min(estimate, freed);
             auto same = std::find_if(report.cuts.begin(), report.cuts.end(),
-                                     [&](const BattleSnapshot::Cut& c) { return c.list == name; });
+                                     [&](const BattleSnapshot::Cut& c) { return c.list == step.list; });
             if (same != report.cuts.end()) {
                 same->rows += rows;
             } else {
-                report.cuts.push_back({name, rows});
+                report.cuts.push_back({std::string(step.list), rows});
             }
         }
         report.bytes_after = size();

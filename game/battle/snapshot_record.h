@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ namespace qrv::battle {
 
 class SnapshotRecord {
   public:
+    // Which rows of a keyed list a trim may drop (an Array's go oldest first).
+    enum class Shed : uint8_t {
+        ANY,           // the last written first
+        FALLEN_FIRST,  // as ANY, the rows written as fallen before the others
+        FALLEN_ONLY,   // only the rows written as fallen
+    };
+    // One list a trim may cut, by path ("enemies", "effects/cases").
+    struct TrimStep {
+        std::string_view list;
+        Shed shed = Shed::ANY;
+    };
+
     // A list of encoded rows: an Array's entries, or a Dictionary's entries (each its key and value).
     class Rows {
       public:
@@ -45,9 +58,8 @@ class SnapshotRecord {
         // Drops the first `n` rows still kept.
         void drop_front(size_t n);
         // Drops rows until `excess` bytes are gone: an Array's oldest first; a Dictionary's last
-        // first and, with `fallen_first`, the rows written as fallen before the others. Returns the
-        // bytes and rows dropped.
-        std::pair<size_t, size_t> cut(size_t excess, bool fallen_first);
+        // first, as `shed` says of the rows written as fallen. Returns the bytes and rows dropped.
+        std::pair<size_t, size_t> cut(size_t excess, Shed shed = Shed::ANY);
         void encode_into(std::vector<uint8_t>& out) const;
 
       private:
@@ -90,6 +102,8 @@ class SnapshotRecord {
     // Drops rows from the lists of BattleSnapshot::trim_order until the record is at most
     // `budget` bytes; the rows and the report are those BattleSnapshot::trim gives.
     BattleSnapshot::TrimReport trim(size_t budget);
+    // The same with another record's lists, lowest priority first; lists not named keep every row.
+    BattleSnapshot::TrimReport trim(size_t budget, std::span<const TrimStep> order);
 
     // Writes an effects record into the map it is given.
     class EffectsSink : public combat::EffectsRecord::Sink {

@@ -22,6 +22,7 @@
 #include "game/rig/battle_throw.h"
 #include "game/rig/rig_pictures.h"
 #include "game/shell/game_content.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::combat {
 
@@ -789,7 +790,7 @@ void GunEffects::draw_throw_preview() {
         draw_polyline(mark, colour, width, true);
     }
     if (preview_cooldown_ <= 0.0f) return;
-    FontRef font = Font::get_default();
+    FontRef font = shell::ProjectTheme::font_of(*this);
     if (!font) return;
     float apex = std::acos(std::clamp((arc.landing.y - arc.origin.y) / (PI * h), -1.0f, 1.0f)) / PI;
     Vector2 at = arc_point(arc, apex, h) - Vector2{0.0f, 7.0f};

@@ -25,6 +25,7 @@
 #include "game/rig/rig_pictures.h"
 #include "game/rig/sprite_mount.h"
 #include "game/shell/core/relay.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::combat {
 
@@ -128,7 +129,7 @@ void Runner::_ready() {
 // Local input
 
 void Runner::_unhandled_input(InputEvent& event) {
-    if (!weapons_enabled || weapon_input_blocked || remote_controlled || vitals.downed() || !is_physics_processing()) return;
+    if (!gate.weapons_enabled || gate.input_blocked || remote.controlled || vitals.downed() || !is_physics_processing()) return;
     SceneTree* tree = get_tree();
     if (event.is_action("throw_grenade")) {
         if (!throws.grenade_unlocked) return;
@@ -171,10 +172,10 @@ void Runner::suppress_fire() {
 // Per-frame update
 
 void Runner::_process(double delta) {
-    if (remote_controlled) {
+    if (remote.controlled) {
         // Head and weapon follow the peer's aim; nothing else happens here.
-        if (rig_art && !vitals.downed() && remote_time > 0.0f && finite(remote_aim))
-            rig_art->look_toward(to_art(*rig_art, remote_aim), delta);
+        if (rig_art && !vitals.downed() && remote.time > 0.0f && finite(remote.aim))
+            rig_art->look_toward(to_art(*rig_art, remote.aim), delta);
         return;
     }
     if (vitals.downed()) {
@@ -184,7 +185,7 @@ void Runner::_process(double delta) {
     } else if (rig_art && held_prop != "axe") {
         rig_art->look_toward(to_art(*rig_art, local_aim()), delta);
     }
-    if (throws.throw_held && weapons_enabled && throws.grenade_unlocked && !vitals.downed())
+    if (throws.throw_held && gate.weapons_enabled && throws.grenade_unlocked && !vitals.downed())
         update_throw_preview(local_aim());
     else if (gun_effects)
         gun_effects->hide_throw_preview();
@@ -194,12 +195,12 @@ void Runner::_process(double delta) {
 // Fixed-rate step
 
 Vector2 Runner::bounded_remote_direction() const {
-    if (!finite(remote_direction)) return {};
-    return remote_direction.limit_length(1.0f);
+    if (!finite(remote.direction)) return {};
+    return remote.direction.limit_length(1.0f);
 }
 
 Vector2 Runner::bounded_remote_aim() {
-    if (finite(remote_aim)) last_remote_aim_ = remote_aim;
+    if (finite(remote.aim)) last_remote_aim_ = remote.aim;
     else if (!finite(last_remote_aim_)) last_remote_aim_ = get_global_position() + Vector2{movement.facing, 0.0f};
     return last_remote_aim_;
 }
@@ -215,17 +216,17 @@ Rect2 Runner::throw_reach_rect() const {
 }
 
 std::optional<Vector2> Runner::bounded_remote_grenade_target() const {
-    if (!finite(remote_grenade_target)) return std::nullopt;
+    if (!finite(remote.grenade_target)) return std::nullopt;
     Rect2 reach = throw_reach_rect();
-    return Vector2{std::clamp(remote_grenade_target.x, reach.position.x, reach.position.x + reach.size.x),
-                   std::clamp(remote_grenade_target.y, reach.position.y, reach.position.y + reach.size.y)};
+    return Vector2{std::clamp(remote.grenade_target.x, reach.position.x, reach.position.x + reach.size.x),
+                   std::clamp(remote.grenade_target.y, reach.position.y, reach.position.y + reach.size.y)};
 }
 
 void Runner::_physics_process(double delta) {
     const float dt = float(delta);
     if (vitals.downed()) {
-        down_age += dt;
-        set_pose(team == 1 ? GERMAN_FALL : FALL, 4, std::min(int(down_age * 11.0f), 3));
+        state.down_age += dt;
+        set_pose(team == 1 ? GERMAN_FALL : FALL, 4, std::min(int(state.down_age * 11.0f), 3));
         if (art) {
             art->set_position({});
             art->set_modulate(Color(1, 1, 1, 1));
@@ -237,38 +238,38 @@ void Runner::_physics_process(double delta) {
         sync_rig_art();
         return;
     }
-    remote_time = std::max(0.0f, remote_time - dt);
+    remote.time = std::max(0.0f, remote.time - dt);
 
     Vector2 move;
     bool trigger = false;
     std::optional<Vector2> assist;
-    if (remote_controlled) {
+    if (remote.controlled) {
         move = bounded_remote_direction();
-        trigger = remote_fire;
+        trigger = remote.fire;
         bounded_remote_aim();
     } else if (Input* input = Input::of(get_tree())) {
         move = input->get_vector("move_left", "move_right", "move_up", "move_down").limit_length(1.0f);
         trigger = input->is_action_pressed("fire");
     }
-    if (!remote_controlled && weapons_enabled) {
+    if (!remote.controlled && gate.weapons_enabled) {
         assist = local_assist();
         if (assist) trigger = true;
     }
-    if (remote_controlled) {
-        if (remote_time <= 0.0f) {
+    if (remote.controlled) {
+        if (remote.time <= 0.0f) {
             move = {};
             trigger = false;
-        } else if (remote_grenade) {
+        } else if (remote.grenade) {
             if (std::optional<Vector2> target = bounded_remote_grenade_target()) try_throw_grenade(*target);
         }
-        remote_grenade = false;
+        remote.grenade = false;
     }
     if (movement.horizontal_only) move.y = 0.0f;
-    if (movement_projection) {
-        Vector2 projected = movement_projection(move);
+    if (hooks.movement_projection) {
+        Vector2 projected = hooks.movement_projection(move);
         move = finite(projected) ? projected.limit_length(1.0f) : Vector2{};
     }
-    if (!weapons_enabled) trigger = false;
+    if (!gate.weapons_enabled) trigger = false;
     if (is_throwing()) {
         trigger = false;
         weapon.tap_pending = false;
@@ -280,8 +281,8 @@ void Runner::_physics_process(double delta) {
     const Transform2D here = get_global_transform();
     const bool was_in_wire = overlaps_wire(here);
     Vector2 velocity = move * movement.run_speed;
-    if (terrain_speed) {
-        float factor = terrain_speed(get_global_position());
+    if (hooks.terrain_speed) {
+        float factor = hooks.terrain_speed(get_global_position());
         if (std::isfinite(factor)) velocity *= std::max(0.0f, factor);
     }
     bool into_wire = false;
@@ -294,25 +295,25 @@ void Runner::_physics_process(double delta) {
     set_velocity(velocity);
     move_and_slide();
 
-    wire_damage_cooldown -= dt;
+    state.wire_damage_cooldown -= dt;
     // Standing still the feet are where they were tested; only a move asks the space again.
     auto in_wire_now = [&] {
         return get_global_position() != here.get_origin() ? overlaps_wire(get_global_transform()) : was_in_wire;
     };
-    if (wire_damage_cooldown <= GRENADE_READY_EPSILON && (was_in_wire || in_wire_now())) {
-        wire_damage_cooldown = WIRE_DAMAGE_INTERVAL;
+    if (state.wire_damage_cooldown <= GRENADE_READY_EPSILON && (was_in_wire || in_wire_now())) {
+        state.wire_damage_cooldown = WIRE_DAMAGE_INTERVAL;
         receive_hit(WIRE_DAMAGE, false);
         if (vitals.downed()) return;
     }
-    wire_damage_cooldown = std::max(wire_damage_cooldown, 0.0f);
+    state.wire_damage_cooldown = std::max(state.wire_damage_cooldown, 0.0f);
 
     const float cooldown_before = weapon.cooldown;
     weapon.cooldown = std::max(0.0f, weapon.cooldown - dt);
     throws.cool(dt);
-    fire_pose = std::max(0.0f, fire_pose - dt);
-    hit_glow = std::max(0.0f, hit_glow - dt);
-    heal_glow = std::max(0.0f, heal_glow - dt);
-    recoil = recoil.move_toward({}, RECOIL_RETURN * dt);
+    state.fire_pose = std::max(0.0f, state.fire_pose - dt);
+    state.hit_glow = std::max(0.0f, state.hit_glow - dt);
+    state.heal_glow = std::max(0.0f, state.heal_glow - dt);
+    state.recoil = state.recoil.move_toward({}, RECOIL_RETURN * dt);
 
     const float moved = (get_real_velocity() * dt).length();
     const bool moving = moved > MOVING_DISTANCE;
@@ -338,7 +339,7 @@ void Runner::_physics_process(double delta) {
 void Runner::refresh_overlay() {
     // The bar and the team mark are redrawn when what they show changes, not every step.
     int cover_level = cover_status ? cover_status->get_level() : 0;
-    std::array<float, 5> shown = {vitals.health(), vitals.max_health(), float(cover_level), float(team), bot_controlled ? 1.0f : 0.0f};
+    std::array<float, 5> shown = {vitals.health(), vitals.max_health(), float(cover_level), float(team), remote.bot ? 1.0f : 0.0f};
     if (shown == overlay_shown_) return;
     overlay_shown_ = shown;
     queue_redraw();
@@ -346,20 +347,20 @@ void Runner::refresh_overlay() {
 
 bool Runner::trigger_repeats(bool assisted_point) const {
     if (weapon.figures().repeats) return true;
-    return assisted_point || (remote_controlled && remote_auto_fire) || bot_controlled || weapon.sidearm_auto_repeat;
+    return assisted_point || (remote.controlled && remote.auto_fire) || remote.bot || weapon.sidearm_auto_repeat;
 }
 
 void Runner::fire_decision(Vector2 move, bool trigger, std::optional<Vector2> assist, bool moving) {
-    bool wanted = weapons_enabled && !weapon_input_blocked && !is_throwing() &&
+    bool wanted = gate.weapons_enabled && !gate.input_blocked && !is_throwing() &&
                   (weapon.tap_pending || (trigger && !weapon.fire_suppressed && trigger_repeats(assist.has_value())));
     if (!wanted) {
         if (!is_throwing() && std::fabs(move.x) > MOVE_FACE_THRESHOLD) movement.face(move.x);
         return;
     }
-    Vector2 aim = remote_controlled ? bounded_remote_aim() : local_aim();
+    Vector2 aim = remote.controlled ? bounded_remote_aim() : local_aim();
     if (assist) aim = *assist;
     Vector2 target = weapon.tap_pending ? weapon.tap_target : aim;
-    if (weapon_target_override) target = weapon_target_override(target);
+    if (hooks.weapon_target_override) target = hooks.weapon_target_override(target);
     if (!finite(target)) {
         // A peer's tap point that is no point: the shot goes where the fighter aims instead.
         target = aim;
@@ -367,35 +368,35 @@ void Runner::fire_decision(Vector2 move, bool trigger, std::optional<Vector2> as
     float dx = target.x - get_global_position().x;
     if (std::fabs(dx) > FACE_DEAD_ZONE) movement.face(dx);
     if (weapon.cooldown > 0.0f) return;
-    if (weapon_ready_to_fire && !weapon_ready_to_fire()) return;
-    bool assisted = assist.has_value() || (remote_controlled && remote_auto_fire);
+    if (hooks.weapon_ready_to_fire && !hooks.weapon_ready_to_fire()) return;
+    bool assisted = assist.has_value() || (remote.controlled && remote.auto_fire);
     shoot(target, moving, assisted);
     weapon.tap_pending = false;
     weapon.cooldown = weapon.interval();
 }
 
 void Runner::choose_pose(bool moving) {
-    if (weapon.rifle() && fire_pose > 0.0f) {
-        set_pose(stand_sheet, 4, fire_pose < 0.062f ? 1 : 0);
-    } else if (moving && fire_pose > 0.0f) {
+    if (weapon.rifle() && state.fire_pose > 0.0f) {
+        set_pose(stand_sheet, 4, state.fire_pose < 0.062f ? 1 : 0);
+    } else if (moving && state.fire_pose > 0.0f) {
         set_pose(run_fire_sheet, 1, 0);
     } else if (moving) {
         set_pose(run_sheet, 3, int(movement.stride));
     } else if (!held_prop.empty() || weapon.campaign_weapon == "unarmed") {
-        relaxed_idle_time = std::fmod(relaxed_idle_time + float(get_physics_process_delta_time()), RELAXED_CYCLE);
-        set_pose(stand_sheet, 4, std::min(int(relaxed_idle_time / RELAXED_FRAME), 3));
-    } else if (weapon.rifle() && fire_pose <= 0.0f && weapon.cooldown > 0.0f) {
+        state.relaxed_idle_time = std::fmod(state.relaxed_idle_time + float(get_physics_process_delta_time()), RELAXED_CYCLE);
+        set_pose(stand_sheet, 4, std::min(int(state.relaxed_idle_time / RELAXED_FRAME), 3));
+    } else if (weapon.rifle() && state.fire_pose <= 0.0f && weapon.cooldown > 0.0f) {
         set_pose(stand_sheet, 4, weapon.cooldown > 0.095f && weapon.cooldown < BOLT_RELEASE ? 3 : 2);
     } else {
-        set_pose(stand_sheet, 4, fire_pose > 0.07f ? 1 : 0);
+        set_pose(stand_sheet, 4, state.fire_pose > 0.07f ? 1 : 0);
     }
 }
 
 void Runner::apply_art_state() {
     if (!art) return;
-    art->set_position(recoil);
+    art->set_position(state.recoil);
     art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
-    art->set_modulate(body_tint(hit_glow, heal_glow));
+    art->set_modulate(body_tint(state.hit_glow, state.heal_glow));
 }
 
 void Runner::bolt_cycle(float cooldown_before) {
@@ -442,13 +443,13 @@ void Runner::update_throw_preview(Vector2 target) {
 }
 
 void Runner::try_throw_grenade(Vector2 landing) {
-    if (!throws.grenade_unlocked || !weapons_enabled || weapon_input_blocked || vitals.downed() || !is_physics_processing() ||
+    if (!throws.grenade_unlocked || !gate.weapons_enabled || gate.input_blocked || vitals.downed() || !is_physics_processing() ||
         is_throwing() || !throws.ready() || !finite(landing))
         return;
     throws.start(landing, throw_side(landing),
                  team != 1 && get_real_velocity().length() > RUNNING_THROW_SPEED ? movement.stride / 3.0f : -1.0f);
     movement.facing = throws.throw_facing;
-    recoil = {};
+    state.recoil = {};
     if (art) {
         art->set_position({});
         art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
@@ -460,8 +461,8 @@ void Runner::try_throw_grenade(Vector2 landing) {
 void Runner::advance_throw(double delta) {
     if (throws.advance(delta)) {
         Vector2 origin = throw_start(throws.throw_facing, throws.throw_underfoot);
-        if (external_throw_origin) {
-            std::optional<Vector2> from = external_throw_origin(rig::BattleThrow::release_time(throws.throw_underfoot));
+        if (hooks.external_throw_origin) {
+            std::optional<Vector2> from = hooks.external_throw_origin(rig::BattleThrow::release_time(throws.throw_underfoot));
             if (from && finite(*from)) origin = *from;
         }
         Vector2 destination = rig::BattleThrow::landing(get_global_position(), throws.throw_target, throws.throw_underfoot);
@@ -546,7 +547,7 @@ bool Runner::sync_throw_art() {
         if (rig_art) rig_art->stop_item_throw();
         return false;
     }
-    if (external_throw_origin) return false;
+    if (hooks.external_throw_origin) return false;
     if (!display) {
         if (team == 1 || !art) return false;
         temporary_throw_art = art->add_child(std::make_unique<rig::RigArt>("ThrowRig"));
@@ -568,11 +569,11 @@ void Runner::hold_tea(bool enabled) {
 
 void Runner::set_held_item(const std::string& id, bool update_rig) {
     held_prop = id;
-    weapons_enabled = id.empty() && weapon.campaign_weapon != "unarmed";
+    gate.weapons_enabled = id.empty() && weapon.campaign_weapon != "unarmed";
     throws.cancel();
     weapon.tap_pending = false;
-    fire_pose = 0.0f;
-    if (!weapons_enabled) weapon.cooldown = 0.0f;
+    state.fire_pose = 0.0f;
+    if (!gate.weapons_enabled) weapon.cooldown = 0.0f;
     if (update_rig) sync_rig_art();
 }
 
@@ -639,7 +640,7 @@ void Runner::configure_team(int side, float durability) {
 void Runner::take_hit(float damage, bool use_cover) {
     const Health::Hit hit = vitals.take(damage, use_cover ? cover_status : nullptr);
     if (hit == Health::Hit::IGNORED) return;
-    hit_glow = HIT_GLOW_TIME;
+    state.hit_glow = HIT_GLOW_TIME;
     queue_redraw();
     if (hit != Health::Hit::DOWNED) return;
     throws.cancel();
@@ -652,7 +653,7 @@ void Runner::take_hit(float damage, bool use_cover) {
 
 bool Runner::restore_health(float amount) {
     if (!vitals.heal(amount)) return false;
-    heal_glow = HEAL_GLOW_TIME;
+    state.heal_glow = HEAL_GLOW_TIME;
     queue_redraw();
     return true;
 }
@@ -671,12 +672,12 @@ void Runner::respawn() {
     set_global_position(spawn_position);
     vitals.revive();
     vitals.invulnerable = false;
-    down_age = weapon.cooldown = wire_damage_cooldown = 0.0f;
+    state.down_age = weapon.cooldown = state.wire_damage_cooldown = 0.0f;
     movement.reset(team == 1 ? -1.0f : 1.0f);
     throws.reset();
-    hit_glow = heal_glow = fire_pose = remote_time = 0.0f;
-    weapon.tap_pending = remote_fire = remote_auto_fire = remote_grenade = false;
-    remote_direction = recoil = {};
+    state.hit_glow = state.heal_glow = state.fire_pose = remote.time = 0.0f;
+    weapon.tap_pending = remote.fire = remote.auto_fire = remote.grenade = false;
+    remote.direction = state.recoil = {};
     set_velocity({});
     if (art) {
         art->set_position({});
@@ -690,7 +691,7 @@ void Runner::respawn() {
 
 Rect2 Runner::health_bar_rect() const {
     Rect2 bar = HEALTH_BAR;
-    bar.position.y -= health_bar_lift;
+    bar.position.y -= state.health_bar_lift;
     return bar;
 }
 
@@ -704,8 +705,8 @@ void Runner::_draw() {
         Color team_color = Color::html(TEAM_COLORS[size_t(team)]);
         draw_line({-9, 7}, {9, 7}, DARK, 5.0f);
         draw_line({-8, 7}, {8, 7}, team_color, 2.0f);
-        if (bot_controlled && !is_in_group(DEATH_RUN_RACERS))
-            if (FontRef font = Font::get_default()) {
+        if (remote.bot && !is_in_group(DEATH_RUN_RACERS))
+            if (FontRef font = shell::ProjectTheme::font_of(*this)) {
                 draw_string_outline(font, {-7, 20}, "ИИ", HorizontalAlignment::LEFT, -1.0f, 11, 3, DARK);
                 draw_string(font, {-7, 20}, "ИИ", HorizontalAlignment::LEFT, -1.0f, 11, team_color);
             }
@@ -742,8 +743,8 @@ Vector2 Runner::ground_below(Vector2 point) const {
 Vector2 Runner::weapon_point(std::string_view id, float side, int frame) const {
     if (rig_art_visible() && rig_art->weapon_aim)
         return rig_art->get_global_transform().xform(rig_art->point_in_art(id));
-    if (shared_weapon_anchor) {
-        Vector2 anchor = shared_weapon_anchor(id, frame);
+    if (hooks.shared_weapon_anchor) {
+        Vector2 anchor = hooks.shared_weapon_anchor(id, frame);
         Vector2 offset = art ? art->get_position() : Vector2{};
         if (finite(anchor))
             return get_global_position() + offset + Vector2{anchor.x * sign_of(side), anchor.y} * ART_SCALE;
@@ -756,14 +757,14 @@ Vector2 Runner::weapon_point(std::string_view id, float side, int frame) const {
 }
 
 Vector2 Runner::effect_weapon_point(std::string_view id, float side, int frame) const {
-    if (weapon_visual_anchor)
-        if (std::optional<Vector2> p = weapon_visual_anchor(id); p && finite(*p)) return *p;
+    if (hooks.weapon_visual_anchor)
+        if (std::optional<Vector2> p = hooks.weapon_visual_anchor(id); p && finite(*p)) return *p;
     return weapon_point(id, side, frame);
 }
 
 void Runner::shoot(Vector2 target, bool moving, bool assisted) {
     if (!finite(target)) return;
-    if (weapon_alternate_action && weapon_alternate_action(target, moving)) return;
+    if (hooks.weapon_alternate_action && hooks.weapon_alternate_action(target, moving)) return;
     shoot_round(target, moving, false, assisted);
     int pellets = weapon.pellets();
     Vector2 feet_at = get_global_position();
@@ -778,7 +779,7 @@ void Runner::shoot(Vector2 target, bool moving, bool assisted) {
 void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool assisted) {
     if (!finite(target)) return;
     const bool teamed = team == 0 || team == 1;
-    const bool shared = rig_art_visible() || bool(shared_weapon_anchor);
+    const bool shared = rig_art_visible() || bool(hooks.shared_weapon_anchor);
     if (shared && art) {
         art->set_position({});
         art->set_scale({movement.facing * ART_SCALE, ART_SCALE});
@@ -794,17 +795,17 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
         return to.normalized().rotated(turn);
     };
     Vector2 aim = aim_from(muzzle, spread);
-    recoil = -aim * weapon.figures().recoil;
+    state.recoil = -aim * weapon.figures().recoil;
     if (shared && art) {
-        art->set_position(recoil);
+        art->set_position(state.recoil);
         muzzle = weapon_point("muzzle", movement.facing);
         if (muzzle != target) aim = aim_from(muzzle, spread);
     } else if (weapon.rifle()) {
-        muzzle += recoil;
+        muzzle += state.recoil;
     }
     if (trace_from_visual_muzzle) {
-        bool with_spread = bool(weapon_visual_shot_started) && !pellet_only;
-        if (with_spread) weapon_visual_shot_started(target, moving);
+        bool with_spread = bool(hooks.weapon_visual_shot_started) && !pellet_only;
+        if (with_spread) hooks.weapon_visual_shot_started(target, moving);
         muzzle = effect_weapon_point("muzzle", movement.facing);
         if (muzzle != target) aim = aim_from(muzzle, with_spread ? spread : 0.0f);
     }
@@ -867,9 +868,9 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
             victim = wall_body;
         }
     }
-    if (weapon_visual_shot_started && !trace_from_visual_muzzle) weapon_visual_shot_started(target, moving);
+    if (hooks.weapon_visual_shot_started && !trace_from_visual_muzzle) hooks.weapon_visual_shot_started(target, moving);
 
-    const bool visual = bool(weapon_visual_anchor);
+    const bool visual = bool(hooks.weapon_visual_anchor);
     const Vector2 flash_origin = visual ? effect_weapon_point("muzzle", movement.facing) : muzzle;
     Vector2 drawn = aim;
     if (visual && visual_end != flash_origin) drawn = (visual_end - flash_origin).normalized();
@@ -905,7 +906,7 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     }
 
     std::string sound = weapon.report;
-    if (weapon_shot_report && !pellet_only) sound = weapon_shot_report();
+    if (hooks.weapon_shot_report && !pellet_only) sound = hooks.weapon_shot_report();
 
     if (gun_effects) {
         RoundOptions o;
@@ -926,7 +927,7 @@ void Runner::shoot_round(Vector2 target, bool moving, bool pellet_only, bool ass
     }
     if (!pellet_only) {
         weapon_fired.emit();
-        fire_pose = FIRE_POSE_TIME;
+        state.fire_pose = FIRE_POSE_TIME;
     }
 }
 

@@ -117,16 +117,21 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     // ---------------------------------------------------------------- state and body
     // Speed, facing, run-cycle phase, a trip, horizontal-only input.
     FighterMovement movement;
-    float health_bar_lift = 0.0f;
-    Vector2 recoil;
-    float hit_glow = 0.0f;
-    float heal_glow = 0.0f;
-    float fire_pose = 0.0f;
     // Health, full health, downed and invulnerable; the default hit is HIT_DAMAGE.
     Health vitals{MAX_HEALTH, float(HIT_DAMAGE)};
-    float down_age = 0.0f;
-    float wire_damage_cooldown = 0.0f;
-    float relaxed_idle_time = 0.0f;
+    // What fades or counts on the body from step to step: the shows of a hit, a heal and a shot,
+    // the kick, how long it has been down, the wire's next bite and how long it has stood idle.
+    struct State {
+        float health_bar_lift = 0.0f;
+        Vector2 recoil;
+        float hit_glow = 0.0f;
+        float heal_glow = 0.0f;
+        float fire_pose = 0.0f;
+        float down_age = 0.0f;
+        float wire_damage_cooldown = 0.0f;
+        float relaxed_idle_time = 0.0f;
+    };
+    State state;
     int team = -1;
     Area2D* team_target = nullptr;
     Vector2 spawn_position;
@@ -138,22 +143,31 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     // How it fires, the loadout weapon, its report, the sidearm tuning and the trigger state.
     FighterWeapon weapon;
     std::string held_prop;
-    bool weapons_enabled = true;
-    bool weapon_input_blocked = false;
+    // Whether it may fire and throw at all, and whether the fire and throw input is held back for a
+    // while (an open shop, a role that only spots) though the weapons stay enabled.
+    struct Gate {
+        bool weapons_enabled = true;
+        bool input_blocked = false;
+    };
+    Gate gate;
     bool reinforcement = false;
     int reinforcement_damage = 18;
 
     // ---------------------------------------------------------------- remote input
-    // Written from peers' frames and by bots; the fighter reads them bounded (see remote_input).
-    bool remote_controlled = false;
-    bool bot_controlled = false;
-    Vector2 remote_direction;
-    Vector2 remote_aim;
-    bool remote_fire = false;
-    bool remote_auto_fire = false;
-    bool remote_grenade = false;
-    Vector2 remote_grenade_target;
-    float remote_time = 0.0f;
+    // Written from peers' frames and by bots; the fighter reads them bounded (see the bounded_remote_
+    // readers), never raw.
+    struct Remote {
+        bool controlled = false;
+        bool bot = false;
+        Vector2 direction;
+        Vector2 aim;
+        bool fire = false;
+        bool auto_fire = false;
+        bool grenade = false;
+        Vector2 grenade_target;
+        float time = 0.0f;
+    };
+    Remote remote;
 
     // ---------------------------------------------------------------- throws
     // Medic or not, throws unlocked, the cooldown, the throw button and the running throw.
@@ -180,17 +194,21 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     // The weapon points on the flat sheets ("enfield", "lewis", "mauser" or "mg08").
     std::unique_ptr<rig::SpriteMount> weapon_mount;
 
-    // ---------------------------------------------------------------- hooks (empty: skipped)
-    std::function<float(Vector2)> terrain_speed;
-    std::function<Vector2(Vector2)> movement_projection;
-    std::function<bool()> weapon_ready_to_fire;
-    std::function<Vector2(Vector2)> weapon_target_override;
-    std::function<bool(Vector2, bool)> weapon_alternate_action;
-    std::function<std::string()> weapon_shot_report;  // empty text: no report
-    std::function<Vector2(std::string_view, int)> shared_weapon_anchor;
-    std::function<std::optional<Vector2>(std::string_view)> weapon_visual_anchor;
-    std::function<void(Vector2, bool)> weapon_visual_shot_started;
-    std::function<std::optional<Vector2>(double)> external_throw_origin;
+    // ---------------------------------------------------------------- hooks
+    // What a mode or an art tells the fighter; an empty one is skipped.
+    struct Hooks {
+        std::function<float(Vector2)> terrain_speed;
+        std::function<Vector2(Vector2)> movement_projection;
+        std::function<bool()> weapon_ready_to_fire;
+        std::function<Vector2(Vector2)> weapon_target_override;
+        std::function<bool(Vector2, bool)> weapon_alternate_action;
+        std::function<std::string()> weapon_shot_report;  // empty text: no report
+        std::function<Vector2(std::string_view, int)> shared_weapon_anchor;
+        std::function<std::optional<Vector2>(std::string_view)> weapon_visual_anchor;
+        std::function<void(Vector2, bool)> weapon_visual_shot_started;
+        std::function<std::optional<Vector2>(double)> external_throw_origin;
+    };
+    Hooks hooks;
 
     // ---------------------------------------------------------------- signals
     Signal<> died;
@@ -251,7 +269,7 @@ class Runner : public CharacterBody2D, public HitReceiver, public TouchFighter {
     bool sidearm_in_hand() const override { return weapon.sidearm(); }
     bool throw_in_hand() const override { return throws.throw_held || is_throwing(); }
     float facing_side() const override { return movement.facing < 0.0f ? -1.0f : 1.0f; }
-    bool weapons_ready() const override { return weapons_enabled; }
+    bool weapons_ready() const override { return gate.weapons_enabled; }
     void suppress_fire() override;
     void drop_throw() override { throws.throw_held = false; }
 

@@ -371,10 +371,10 @@ void Artillery::configure_player(Runner& fighter, int seat, bool online, bool ow
     if (webley != weapons.end()) fighter.set_campaign_role(int(webley - weapons.begin()));
     fighter.throws.medic = false;
     fighter.vitals.invulnerable = true;
-    fighter.weapon_input_blocked = true;
+    fighter.gate.input_blocked = true;
     fighter.throws.grenade_unlocked = false;
     fighter.movement.run_speed *= RUN_SPEED_FACTOR;
-    fighter.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
+    fighter.hooks.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
     fighter.enable_rig_art();
 
     auto made = std::make_unique<zombie_player_art>();
@@ -395,7 +395,7 @@ void Artillery::configure_player(Runner& fighter, int seat, bool online, bool ow
     appearances.back() = art->get_instance_id();
 
     if (online) {
-        fighter.remote_controlled = !own;
+        fighter.remote.controlled = !own;
         fighter.set_physics_process(false);
     }
 }

@@ -160,8 +160,8 @@ void artillery_network::take_input(int seat, const Variant& payload) {
     const std::vector<combat::Runner*> fighters = r->player_list();
     if (seat < 1 || size_t(seat) >= fighters.size() || !fighters[size_t(seat)]) return;
     combat::Runner* f = fighters[size_t(seat)];
-    f->remote_direction = *move;
-    f->remote_time = float(REMOTE_INPUT_TIME);
+    f->remote.direction = *move;
+    f->remote.time = float(REMOTE_INPUT_TIME);
 }
 
 void artillery_network::apply_snapshot(const Variant& payload) {

@@ -349,7 +349,7 @@ void Fields::place_players() {
         fighter->set_campaign_role(0);
         fighter->set_held_item("axe", false);
         fighter->enable_rig_art();
-        fighter->remote_controlled = seat != own;
+        fighter->remote.controlled = seat != own;
         player_ids_.push_back(fighter->get_instance_id());
     }
     swings.assign(player_ids_.size(), Swing{});
@@ -359,7 +359,7 @@ void Fields::place_players() {
     station_ = train->get_instance_id();
     for (int seat = 0; seat < int(player_ids_.size()); ++seat)
         if (Runner* fighter = player(seat))
-            fighter->terrain_speed = [id = train->get_instance_id(), seat](Vector2 at) {
+            fighter->hooks.terrain_speed = [id = train->get_instance_id(), seat](Vector2 at) {
                 const auto* job = ObjectDB::get_as<Train>(id);
                 return job ? job->move_factor(at, seat) : 1.0f;
             };

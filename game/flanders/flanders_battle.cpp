@@ -280,7 +280,7 @@ void flanders_battle::configure_squad() {
         if (!node) continue;
         node->set_z_index(0);
         if (auto* f = dynamic_cast<Runner*>(node)) {
-            f->terrain_speed = terrain_pace;
+            f->hooks.terrain_speed = terrain_pace;
             bound_by_field(*f);
             f->alive_mask |= Landscape::BOUNDS_LAYER;
         } else if (auto* m = dynamic_cast<AllyRifleman*>(node)) {

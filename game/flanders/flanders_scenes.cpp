@@ -6,7 +6,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "game/battle/depot_opening.h"
 #include "game/battle/depot_scenes.h"
 #include "game/battle/tank_boss.h"
@@ -40,7 +40,7 @@ void add_objective(Node& root) {
     auto* layer = root.make_child<CanvasLayer>("Objective");
     layer->set_layer(OBJECTIVE_LAYER);
     auto* top = layer->add_child(std::make_unique<MarginContainer>("Top"));
-    top->set_theme(ProjectTheme::create());
+    top->set_theme(shell::ProjectTheme::create());
     top->set_anchors_and_offsets_preset(Control::PRESET_TOP_WIDE);
     top->add_theme_constant_override("margin_top", 14);
     top->set_mouse_filter(Control::MouseFilter::IGNORE);

@@ -154,8 +154,8 @@ void rear_life_network::receive(shell::PacketKind kind, const Variant& payload, 
             if (got.event == Event::REQUEST) {
                 f->start_chop(*vector, got.seat);
             } else if (Runner* p = f->player(got.seat)) {
-                p->remote_direction = vector->limit_length(1.0f);
-                p->remote_time = REMOTE_INPUT_TIME;
+                p->remote.direction = vector->limit_length(1.0f);
+                p->remote.time = REMOTE_INPUT_TIME;
             }
             return;
         }

@@ -23,6 +23,7 @@
 #include "game/flanders/wood_art.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::flanders {
 
@@ -89,7 +90,7 @@ class PlaceLabel : public Node2D {
 
   protected:
     void _draw() override {
-        FontRef font = Font::get_default();
+        FontRef font = shell::ProjectTheme::font_of(*this);
         if (!font) return;
         draw_string_outlined(font, {-160.0f, 7.0f}, text_, HorizontalAlignment::CENTER, 320.0f, 16,
                              Color::html("#f4ead0"), 6, Color::html("#10120e"));

@@ -22,6 +22,7 @@
 #include "game/rig/rig.h"
 #include "game/rig/rig_art.h"
 #include "game/rig/rig_pictures.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::labs {
 
@@ -121,7 +122,7 @@ void AnimationLab::draw_grid() {
     if (!comparing()) return;
     grid->draw_line({size.x / 2, 0}, {size.x / 2, size.y}, Color::from_rgba8(0x40, 0x54, 0x57), 1.0f);
     FontRef font = grid->get_theme_default_font();
-    if (!font) font = Font::get_default();
+    if (!font) font = shell::ProjectTheme::font_of(*this);
     if (!font) return;
     grid->draw_string(font, {10, 20}, "Риг", HorizontalAlignment::LEFT, -1, 14, ACCENT);
     grid->draw_string(font, {size.x / 2 + 10, 20}, "Оригинал QRV", HorizontalAlignment::LEFT, -1, 14, ACCENT);

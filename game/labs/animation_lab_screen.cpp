@@ -22,7 +22,7 @@
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/popup_menu.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/spin_box.h"
 #include "engine/ui/style_box_flat.h"
 #include "engine/ui/theme.h"
@@ -70,7 +70,7 @@ std::shared_ptr<StyleBoxFlat> AnimationLab::style(Color fill, Color border, floa
 
 std::shared_ptr<Theme> AnimationLab::editor_theme() {
     // The game's own theme (fonts, boxes, sliders, lists), dressed in the lab's colours.
-    std::shared_ptr<Theme> theme = ProjectTheme::create();
+    std::shared_ptr<Theme> theme = shell::ProjectTheme::create();
     theme->set_default_font_size(14);
     for (std::string_view type : {"Button", "OptionButton", "MenuButton"}) {
         theme->set_stylebox(type, "normal", style(hex(0x284044), hex(0x4d6563), 6));

@@ -21,7 +21,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/progress_bar.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
@@ -50,7 +50,7 @@ class Signpost : public Node2D {
 
   protected:
     void _draw() override {
-        FontRef font = Font::get_default();
+        FontRef font = shell::ProjectTheme::font_of(*this);
         if (!font) return;
         const float heading_w = heading_.empty() ? 0.0f : font->get_string_size(heading_, 13).x;
         const float label_w = font->get_string_size(label_, 17).x;
@@ -64,10 +64,10 @@ class Signpost : public Node2D {
         float y = b.position.y + 6.0f;
         if (!heading_.empty()) {
             draw_string(font, {b.position.x, y + 13.0f}, heading_, HorizontalAlignment::CENTER, width, 13,
-                        ProjectTheme::TITLE);
+                        shell::ProjectTheme::TITLE);
             y += 17.0f;
         }
-        draw_string(font, {b.position.x, y + 17.0f}, label_, HorizontalAlignment::CENTER, width, 17, ProjectTheme::INK);
+        draw_string(font, {b.position.x, y + 17.0f}, label_, HorizontalAlignment::CENTER, width, 17, shell::ProjectTheme::INK);
     }
 
   private:
@@ -304,8 +304,8 @@ void AnimationTrail::build_hud() {
     panel->set_offset(SIDE_RIGHT, -14.0f);
     panel->set_offset(SIDE_TOP, 12.0f);
     auto style = std::make_shared<StyleBoxFlat>();
-    style->set_bg_color(ProjectTheme::PANEL);
-    style->set_border_color(ProjectTheme::PANEL_BORDER);
+    style->set_bg_color(shell::ProjectTheme::PANEL);
+    style->set_border_color(shell::ProjectTheme::PANEL_BORDER);
     style->set_border_width_all(1);
     style->set_content_margin_all(10.0f);
     panel->add_theme_stylebox_override("panel", style);
@@ -316,7 +316,7 @@ void AnimationTrail::build_hud() {
     auto* heading = texts->add_child(std::make_unique<Label>());
     heading->set_name("Heading");
     heading->add_theme_font_size_override("font_size", 17);
-    heading->add_theme_color_override("font_color", ProjectTheme::TITLE);
+    heading->add_theme_color_override("font_color", shell::ProjectTheme::TITLE);
     heading_ = heading->get_instance_id();
     auto* label = texts->add_child(std::make_unique<Label>());
     label->set_name("Label");
@@ -345,7 +345,7 @@ void AnimationTrail::build_hud() {
     auto* hint = root->add_child(std::make_unique<Label>());
     hint->set_name("Hint");
     hint->set_text(HINT_TEXT);
-    hint->add_theme_color_override("font_color", ProjectTheme::MUTED);
+    hint->add_theme_color_override("font_color", shell::ProjectTheme::MUTED);
     hint->set_anchor(SIDE_TOP, 1.0f);
     hint->set_anchor(SIDE_BOTTOM, 1.0f);
     hint->set_offset(SIDE_LEFT, 16.0f);
@@ -357,11 +357,11 @@ void AnimationTrail::setup_fighter() {
     Runner* r = runner();
     if (!r) return;
     r->enable_rig_art();
-    r->remote_controlled = true;
-    r->remote_auto_fire = true;
+    r->remote.controlled = true;
+    r->remote.auto_fire = true;
     r->movement.horizontal_only = true;
     r->vitals.invulnerable = true;
-    r->terrain_speed = [this](Vector2 at) {
+    r->hooks.terrain_speed = [this](Vector2 at) {
         const int k = std::clamp(int(std::floor(at.x / LENGTH)), 0, int(sections.size()) - 1);
         return !sections.empty() && sections[size_t(k)].action == Action::WALK ? WALK_FACTOR : 1.0f;
     };
@@ -379,18 +379,18 @@ void AnimationTrail::restart() {
     if (r) {
         r->set_position(START);
         r->set_velocity({});
-        r->remote_direction = {};
-        r->remote_fire = false;
-        r->remote_grenade = false;
+        r->remote.direction = {};
+        r->remote.fire = false;
+        r->remote.grenade = false;
         r->movement.stride = 0.0f;
-        r->relaxed_idle_time = 0.0f;
+        r->state.relaxed_idle_time = 0.0f;
         r->movement.facing = 1.0f;
         if (r->art) {
             const Vector2 s = r->art->get_scale();
             r->art->set_scale({std::abs(s.x), s.y});
             r->art->set_position({});
         }
-        r->recoil = {};
+        r->state.recoil = {};
     }
     if (combat::GunEffects* fx = effects()) {
         fx->apply_visual_snapshot(Dictionary{});
@@ -463,16 +463,16 @@ void AnimationTrail::_physics_process(double dt) {
         direction = hold_left > 0.0 ? 0.0f : 1.0f;
     }
     const bool may_move = (direction > 0.0f && x < end_x()) || (direction < 0.0f && x > START_X);
-    r->remote_direction = may_move ? Vector2{direction, 0.0f} : Vector2{};
-    r->remote_time = float(REMOTE_TIME);
+    r->remote.direction = may_move ? Vector2{direction, 0.0f} : Vector2{};
+    r->remote.time = float(REMOTE_TIME);
     const float side = std::abs(direction) > 0.05f ? (direction > 0.0f ? 1.0f : -1.0f) : r->movement.facing;
-    r->remote_aim = r->get_position() + Vector2{650.0f * side, -36.0f};
+    r->remote.aim = r->get_position() + Vector2{650.0f * side, -36.0f};
     const bool performing = x < end_x() && x - LENGTH * float(current) >= PERFORM_FROM;
-    r->remote_fire = (performing && s.action == Action::FIRE) || (s.action == Action::FIRE_ONCE && action_pending);
-    if (r->remote_fire && s.action == Action::FIRE_ONCE && r->weapon.cooldown <= float(dt)) action_pending = false;
+    r->remote.fire = (performing && s.action == Action::FIRE) || (s.action == Action::FIRE_ONCE && action_pending);
+    if (r->remote.fire && s.action == Action::FIRE_ONCE && r->weapon.cooldown <= float(dt)) action_pending = false;
     if (performing && s.action == Action::THROW && action_pending) {
-        r->remote_grenade = true;
-        r->remote_grenade_target = r->get_position() + Vector2{(r->throws.medic ? 70.0f : 190.0f) * side, -15.0f};
+        r->remote.grenade = true;
+        r->remote.grenade_target = r->get_position() + Vector2{(r->throws.medic ? 70.0f : 190.0f) * side, -15.0f};
         action_pending = false;
     }
     if (ProgressBar* bar = progress()) bar->set_value(double(x));

@@ -21,7 +21,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/slider.h"
@@ -77,7 +77,7 @@ std::string text_or_dash(const std::optional<std::string>& v) { return v ? *v : 
 
 }  // namespace
 
-Benchmark::Benchmark() : Control("Benchmark") { ProjectTheme::dress_page(*this); }
+Benchmark::Benchmark() : Control("Benchmark") { shell::ProjectTheme::dress_page(*this); }
 
 Benchmark::~Benchmark() = default;
 

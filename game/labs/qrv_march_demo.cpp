@@ -13,6 +13,7 @@
 #include "game/rig/rig.h"
 #include "game/rig/rig_pictures.h"
 #include "game/rig/stances.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::labs {
 
@@ -136,7 +137,7 @@ void qrv_march_demo::draw_background() {
         const float y = row + GROUND_DROP * ART_SCALE;
         background_->draw_line({0, y}, {w, y}, GROUND, 2.0f);
     }
-    if (FontRef font = Font::get_default()) {
+    if (FontRef font = shell::ProjectTheme::font_of(*this)) {
         background_->draw_string(font, UPPER_CAPTION, UPPER_TITLE, HorizontalAlignment::LEFT, -1, CAPTION_SIZE, INK);
         background_->draw_string(font, LOWER_CAPTION, LOWER_TITLE, HorizontalAlignment::LEFT, -1, CAPTION_SIZE, INK);
     }

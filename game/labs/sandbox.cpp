@@ -13,7 +13,7 @@
 #include "engine/ui/h_separator.h"
 #include "engine/ui/label.h"
 #include "engine/ui/margin_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "game/shell/coop.h"
 #include "game/shell/screens/platform_buttons.h"
@@ -45,7 +45,7 @@ Button* add_tool(Control& panel, std::string caption, std::string hint, std::str
 
 sandbox::sandbox() : Control("Sandbox") {
     // The background first, so that it lies under the fixed nodes the scene adds.
-    ProjectTheme::dress_page(*this);
+    shell::ProjectTheme::dress_page(*this);
 }
 
 sandbox::~sandbox() = default;

@@ -23,7 +23,7 @@
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/popup_menu.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/spin_box.h"
 #include "game/labs/test_fire.h"
@@ -56,7 +56,7 @@ std::string_view point_label(std::string_view kind) {
 Color point_color(std::string_view kind) {
     for (const Catalog::Pair& p : Catalog::POINT_COLORS)
         if (p.first == kind) return Color::html(p.second);
-    return ProjectTheme::PAPER;
+    return shell::ProjectTheme::PAPER;
 }
 
 Button* add_button(Control& parent, std::string text, std::string name, bool primary = false) {
@@ -155,7 +155,7 @@ void WeaponLab::_ready() {
 }
 
 void WeaponLab::build() {
-    ProjectTheme::dress_page(*this);
+    shell::ProjectTheme::dress_page(*this);
     set_mouse_filter(MouseFilter::IGNORE);
     // A window smaller than the lab scrolls it rather than squeezing its columns.
     auto* scroll = add_child(std::make_unique<ScrollContainer>("Scroll"));
@@ -268,7 +268,7 @@ void WeaponLab::build() {
     // The inspector.
     BoxContainer* inspector = add_column(*columns, "Inspector", 220);
     name_ = add_label(*inspector, "", "ItemName");
-    name_->add_theme_color_override("font_color", ProjectTheme::GOLD);
+    name_->add_theme_color_override("font_color", shell::ProjectTheme::GOLD);
     name_->add_theme_font_size_override("font_size", 18);
     name_->set_autowrap_mode(AutowrapMode::WORD);
     kind_ = add_label(*inspector, "", "ItemKind", "MutedLabel");
@@ -300,7 +300,7 @@ void WeaponLab::build() {
     arrange_columns();
 
     feedback_ = add_label(*page, "", "Feedback");
-    feedback_->add_theme_color_override("font_color", ProjectTheme::GOLD);
+    feedback_->add_theme_color_override("font_color", shell::ProjectTheme::GOLD);
     feedback_->set_text_overrun_behavior(TextOverrunBehavior::TRIM_ELLIPSIS);
 
     confirm_ = add_overlay_child(std::make_unique<ConfirmationDialog>("Confirm"));

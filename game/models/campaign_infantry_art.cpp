@@ -106,14 +106,14 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
         if (auto* art = ObjectDB::get_as<campaign_infantry_art>(self)) art->begin_shot(target, moving);
     };
     if (fighter_) {
-        fighter_->weapon_visual_anchor = anchor;
-        fighter_->weapon_visual_shot_started = started;
+        fighter_->hooks.weapon_visual_anchor = anchor;
+        fighter_->hooks.weapon_visual_shot_started = started;
         fighter_->trace_from_visual_muzzle = true;
-        fighter_->external_throw_origin = [self](double time) -> std::optional<Vector2> {
+        fighter_->hooks.external_throw_origin = [self](double time) -> std::optional<Vector2> {
             auto* art = ObjectDB::get_as<campaign_infantry_art>(self);
             return art ? art->campaign_release(time) : std::nullopt;
         };
-        fighter_->health_bar_lift = BAR_LIFT;
+        fighter_->state.health_bar_lift = BAR_LIFT;
     } else if (squadmate_) {
         squadmate_->visual_weapon_anchor = anchor;
         squadmate_->visual_shot_started = started;
@@ -294,7 +294,7 @@ void campaign_infantry_art::_process(double delta) {
         set_modulate(Color(1, 1, 1, 1));
         shot_age = std::numeric_limits<double>::infinity();
     }
-    const bool firing = shot_age < FIRING_WINDOW || (fighter_ && !replica && fighter_->fire_pose > 0);
+    const bool firing = shot_age < FIRING_WINDOW || (fighter_ && !replica && fighter_->state.fire_pose > 0);
     set_trigger(delta, firing && aim_point != Vector2{}, aim_point);
     if (is_off_screen()) {
         shot_age += delta;
@@ -303,7 +303,7 @@ void campaign_infantry_art::_process(double delta) {
         return;
     }
     zombie_player_art::_process(delta);
-    const float glow = fighter_ ? fighter_->hit_glow : squadmate_ ? squadmate_->hit_glow : enemy_->hit_glow;
+    const float glow = fighter_ ? fighter_->state.hit_glow : squadmate_ ? squadmate_->hit_glow : enemy_->hit_glow;
     set_modulate(glow > 0 ? Color(1, 0.7f, 0.6f, 1) : Color(1, 1, 1, 1));
 }
 

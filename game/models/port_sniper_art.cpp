@@ -95,11 +95,11 @@ bool port_sniper_art::bind(combat::Runner* fighter, bool directional) {
 
     // The hooks hold the art by id: a freed art leaves the fighter its own points.
     const ObjectId self = get_instance_id();
-    fighter->weapon_visual_anchor = [self](std::string_view id) -> std::optional<Vector2> {
+    fighter->hooks.weapon_visual_anchor = [self](std::string_view id) -> std::optional<Vector2> {
         const auto* art = ObjectDB::get_as<port_sniper_art>(self);
         return art ? art->effect_anchor(id) : std::nullopt;
     };
-    fighter->weapon_visual_shot_started = [self](Vector2 target, bool moving) {
+    fighter->hooks.weapon_visual_shot_started = [self](Vector2 target, bool moving) {
         if (auto* art = ObjectDB::get_as<port_sniper_art>(self)) art->begin_shot(target, moving);
     };
     fighter->trace_from_visual_muzzle = directional;

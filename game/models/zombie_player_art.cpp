@@ -120,12 +120,12 @@ void zombie_player_art::configure(combat::Runner* fighter, bool directional) {
     held_grenade->hide();
 
     const ObjectId self = get_instance_id();
-    fighter->external_throw_origin = [self](double time) -> std::optional<Vector2> {
+    fighter->hooks.external_throw_origin = [self](double time) -> std::optional<Vector2> {
         auto* art = ObjectDB::get_as<zombie_player_art>(self);
         return art ? art->release_grenade(time) : std::nullopt;
     };
     // The modes that use the arsenal play the weapons' sounds themselves.
-    fighter->weapon_shot_report = [] { return std::string(); };
+    fighter->hooks.weapon_shot_report = [] { return std::string(); };
     weapon_stage = 0;
     arsenal_ready_ = true;
     refresh_pose(false);

@@ -23,7 +23,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "game/flanders/landscape.h"
 #include "game/rts/barracks.h"

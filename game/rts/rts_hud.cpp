@@ -13,7 +13,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "game/rts/barracks.h"
 #include "game/rts/overlay.h"
@@ -49,7 +49,7 @@ void rts::build_ui() {
     hud_root = hud->make_child<Control>("HudRoot");
     hud_root->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
     hud_root->set_mouse_filter(Control::MouseFilter::IGNORE);
-    hud_root->set_theme(ProjectTheme::create());
+    hud_root->set_theme(shell::ProjectTheme::create());
 
     auto* panel = hud_root->make_child<PanelContainer>("CommandPanel");
     panel->set_anchors_and_offsets_preset(Control::PRESET_TOP_WIDE);

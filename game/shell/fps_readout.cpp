@@ -9,6 +9,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
 #include "game/shell/settings.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::shell {
 
@@ -21,7 +22,7 @@ class FpsLine : public CanvasItem {
 
   protected:
     void _draw() override {
-        FontRef font = Font::get_default();
+        FontRef font = ProjectTheme::font_of(*this);
         if (!font) return;
         float width = FpsReadout::BOX_SIZE.x;
         Rect2 view = get_viewport() ? get_viewport()->get_visible_rect() : Rect2{};

@@ -5,7 +5,7 @@
 #include "engine/ui/center_container.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::shell {
 

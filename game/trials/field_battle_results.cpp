@@ -48,7 +48,7 @@ void FieldBattle::check_result() {
             force_ids_.erase(force_ids_.begin() + std::ptrdiff_t(i));
             continue;
         }
-        if (t->vitals.downed() && t->down_age >= DOWN_CLEAR) remove_force(*t);
+        if (t->vitals.downed() && t->state.down_age >= DOWN_CLEAR) remove_force(*t);
     }
     std::vector<Runner*> survivors;
     std::vector<Runner*> seats = squad();

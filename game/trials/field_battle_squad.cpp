@@ -60,14 +60,14 @@ void FieldBattle::build_squad() {
             fighter->set_campaign_role(loadout);
             fighter->enable_rig_art();
         }
-        if (scenario == Rules::MASS_ASSAULT) fighter->terrain_speed = [](Vector2 at) { return float(WallBattle::water_speed(at)); };
-        fighter->remote_controlled = seat != own;
-        fighter->bot_controlled = seat >= humans;
-        fighter->weapons_enabled = armed;
+        if (scenario == Rules::MASS_ASSAULT) fighter->hooks.terrain_speed = [](Vector2 at) { return float(WallBattle::water_speed(at)); };
+        fighter->remote.controlled = seat != own;
+        fighter->remote.bot = seat >= humans;
+        fighter->gate.weapons_enabled = armed;
         if (Race* r = race()) r->prepare(*fighter, seat);
         fighter->died.connect(this, [this, seat] { on_squad_died(seat); });
         fighter_ids_.push_back(fighter->get_instance_id());
-        if (fighter->bot_controlled && sim && armed && bots) {
+        if (fighter->remote.bot && sim && armed && bots) {
             bots->add_fighter(*fighter, fighter->get_global_position());
             companions_.push_back(fighter->get_instance_id());
         }
@@ -111,9 +111,9 @@ combat::Runner* FieldBattle::add_force(int team, Vector2 at, std::string name) {
     if (name.empty()) name = "Troop" + std::to_string(++force_serial);
     Runner* trooper = add_fighter(team, at, name, false);
     if (!trooper) return nullptr;
-    trooper->remote_controlled = true;
+    trooper->remote.controlled = true;
     trooper->reinforcement = true;
-    trooper->weapons_enabled = scenario != Rules::ARCADE;
+    trooper->gate.weapons_enabled = scenario != Rules::ARCADE;
     force_ids_.push_back(trooper->get_instance_id());
     if (simulates_battle()) {
         const int side = std::clamp(team, BLUE, RED);

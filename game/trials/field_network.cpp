@@ -368,15 +368,17 @@ SnapshotRecord FieldNetwork::write_snapshot() {
     return out;
 }
 
-void FieldNetwork::apply_snapshot(const Dictionary& state) {
+// Every record of the round makes the client live, as the battle's do: the trials' own rows are
+// applied where they fit and left where they do not.
+bool FieldNetwork::apply_snapshot(const Dictionary& state) {
     FieldBattle* f = field();
-    if (!f) return;
+    if (!f) return true;
     // The defense's structures first: its crews must be there when the crew rows are counted.
     if (WaveDefense* d = f->defense()) d->apply_snapshot(entry(state, WaveDefense::KEY));
     const Array* fighters = entry(state, "fighters").get_if<Array>();
     const Array* crews = entry(state, "crews").get_if<Array>();
     if (!fighters || fighters->size() != f->squad().size() || !crews || crews->size() != f->crew_list().size())
-        return;
+        return true;
     apply_fighters(*fighters, state);
     if (f->march()) {
         const std::vector<Runner*> seats = f->squad();
@@ -392,6 +394,7 @@ void FieldNetwork::apply_snapshot(const Dictionary& state) {
         if (std::string_view key = f->mode->snapshot_key(); !key.empty())
             f->mode->apply_snapshot(entry(state, std::string(key).c_str()));
     f->apply_round_snapshot(entry(state, "field"));
+    return true;
 }
 
 }  // namespace qrv::trials

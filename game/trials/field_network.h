@@ -55,7 +55,7 @@ class FieldNetwork : public battle::CoopBattle {
     double snapshot_interval() const override { return SNAPSHOT_STEP; }
     void receive(shell::PacketKind kind, const Variant& data, int sender) override;
     battle::SnapshotRecord write_snapshot() override;
-    void apply_snapshot(const Dictionary& state) override;
+    bool apply_snapshot(const Dictionary& state) override;
 
     // The next troop page of the host's pass.
     Array troop_page();

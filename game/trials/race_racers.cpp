@@ -109,8 +109,8 @@ void Race::prepare(combat::Runner& fighter, int seat) {
     if (seat < 0 || seat >= RACER_COUNT) return;
     fighter.add_to_group(combat::groups::DEATH_RUN_RACERS);
     fighter.add_to_group(TARGETS);
-    fighter.movement.run_speed = !fighter.bot_controlled ? HUMAN_SPEED : seat % 2 ? ODD_BOT_SPEED : EVEN_BOT_SPEED;
-    fighter.terrain_speed = &Race::terrain_speed;
+    fighter.movement.run_speed = !fighter.remote.bot ? HUMAN_SPEED : seat % 2 ? ODD_BOT_SPEED : EVEN_BOT_SPEED;
+    fighter.hooks.terrain_speed = &Race::terrain_speed;
     if (battle_.simulates_battle()) fighter.died.connect(&battle_, [this, seat] { record_death(seat); });
     auto* number = fighter.add_child(std::make_unique<Label>(std::to_string(seat + 1)));
     number->set_name("RacerNumber");
@@ -204,8 +204,8 @@ void Race::race_step(double delta) {
             continue;
         }
         ++remaining;
-        if (r->bot_controlled) {
-            r->remote_time = BOT_INPUT_TIME;
+        if (r->remote.bot) {
+            r->remote.time = BOT_INPUT_TIME;
             if ((bot_scan + seat) % PLAN_PHASES == 0) steer_bot(seat);
         }
     }
@@ -348,7 +348,7 @@ void Race::steer_bot(int seat) {
     std::vector<Runner*> seats = racers();
     Runner* bot = seat >= 0 && size_t(seat) < seats.size() ? seats[size_t(seat)] : nullptr;
     if (!bot) return;
-    bot->remote_time = BOT_INPUT_TIME;
+    bot->remote.time = BOT_INPUT_TIME;
     const Vector2 at = bot->get_global_position();
     const Vector2 cell = cell_at(at);
     const double travel = double(bot->movement.run_speed) * double(terrain_speed(at));
@@ -370,7 +370,7 @@ void Race::steer_bot(int seat) {
         const double v = cell.y < 0.0f ? double(cell.y) + SIDE_STEP_V : double(cell.y) - SIDE_STEP_V;
         target = Vector2{float(double(cell.x) + SIDE_STEP_U), float(std::clamp(v, -SIDE_STEP_LIMIT, SIDE_STEP_LIMIT))};
     }
-    bot->remote_direction = (project(*target) - at).normalized();
+    bot->remote.direction = (project(*target) - at).normalized();
 }
 
 double Race::path_cost(int seat, Vector2 f, Vector2 t, double travel_speed) const {
@@ -474,7 +474,7 @@ void Race::apply_snapshot(const Variant& state) {
                 Runner* r = seats[i];
                 if (!r || ((*kits)[i] == loadouts[i] && r->rig_art)) continue;
                 r->set_campaign_role((*kits)[i]);
-                r->weapons_enabled = false;
+                r->gate.weapons_enabled = false;
                 r->enable_rig_art();
             }
             std::copy(kits->begin(), kits->end(), loadouts.begin());

@@ -189,8 +189,8 @@ int WallBattle::recruit(int amount, bool deployed) {
             }
             Runner* f = battle.add_force(team, start);
             if (!f) continue;
-            f->weapons_enabled = false;
-            f->terrain_speed = [](Vector2 at) { return float(water_speed(at)); };
+            f->gate.weapons_enabled = false;
+            f->hooks.terrain_speed = [](Vector2 at) { return float(water_speed(at)); };
             f->set_collision_mask(TROOP_MASK);
             f->movement.run_speed = RUN_SPEED + float(i % 9);
             record.fighter = f->get_instance_id();
@@ -279,19 +279,19 @@ void WallBattle::tick(double delta, bool attacking) {
             if (s.wait_left > 0.0) continue;
             show(*f);
         }
-        f->remote_time = INPUT_HOLD;
+        f->remote.time = INPUT_HOLD;
         if (s.committed && s.at_door) {
-            f->weapons_enabled = true;
+            f->gate.weapons_enabled = true;
             fire(s, *f, delta);
             if (firing_at_base(s)) {
-                f->remote_direction = {};
+                f->remote.direction = {};
             } else {
                 advance(s, *f);
             }
         } else if (!s.ready) {
             deploy(s, *f);
         } else {
-            f->remote_direction = {};
+            f->remote.direction = {};
         }
     }
 }
@@ -302,10 +302,10 @@ void WallBattle::deploy(Soldier& s, Runner& f) {
     const Vector2 goal = Ground::project(s.at_door ? s.post : s.door);
     if (s.at_door && at.distance_to(goal) <= POST_REACHED) {
         s.ready = true;
-        f.remote_direction = {};
+        f.remote.direction = {};
         return;
     }
-    f.remote_direction = ((goal - at) / DEPLOY_EASE).limit_length(1.0f);
+    f.remote.direction = ((goal - at) / DEPLOY_EASE).limit_length(1.0f);
 }
 
 void WallBattle::advance(Soldier& s, Runner& f) {
@@ -318,7 +318,7 @@ void WallBattle::advance(Soldier& s, Runner& f) {
         if (distance < CLOSE_FROM && offset.dot(to) > 0.0f)
             offset *= float(smooth_step(CLOSE_STOP, CLOSE_FROM, distance));
     }
-    f.remote_direction = (offset / ADVANCE_EASE).limit_length(1.0f) * follow_speed(f, offset);
+    f.remote.direction = (offset / ADVANCE_EASE).limit_length(1.0f) * follow_speed(f, offset);
 }
 
 float WallBattle::follow_speed(const Runner& f, Vector2 offset) const {
@@ -424,8 +424,8 @@ void WallBattle::fire(Soldier& s, Runner& f, double delta) {
     bool live = false;
     if (auto* b = dynamic_cast<destructible_barracks*>(target)) live = !b->destroyed;
     else if (auto* foe = dynamic_cast<Runner*>(target)) live = !foe->vitals.downed() && !foe->is_queued_for_deletion();
-    f.remote_fire = live;
-    if (live) f.remote_aim = BattleTargets::aim_point(*target);
+    f.remote.fire = live;
+    if (live) f.remote.aim = BattleTargets::aim_point(*target);
 }
 
 }  // namespace qrv::trials

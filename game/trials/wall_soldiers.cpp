@@ -110,7 +110,7 @@ void WallSoldierArt::_enter_tree() {
     }
     if (s) {
         if (s->sprite) s->sprite->hide();
-        s->shared_weapon_anchor = [id = get_instance_id()](std::string_view kind, int frame) {
+        s->hooks.shared_weapon_anchor = [id = get_instance_id()](std::string_view kind, int frame) {
             auto* art = ObjectDB::get_as<WallSoldierArt>(id);
             return art ? art->weapon_anchor(kind, frame) : Vector2();
         };
@@ -170,7 +170,7 @@ void WallSoldierArt::advance(double delta, bool in_view) {
         set_modulate(own);
         return;
     }
-    const bool firing = shot_left > 0.0 || s->fire_pose > 0.0f || frame == 1;
+    const bool firing = shot_left > 0.0 || s->state.fire_pose > 0.0f || frame == 1;
     pose(move_left > 0.0, firing);
 }
 
@@ -258,7 +258,7 @@ void WallSoldierArt::pose(bool moving, bool firing, float collapse, bool bolt) {
         grip = shoulder + Vector2{10.0f, 3.0f};
         rifle_angle = 0.0f;
         if (s) {
-            const Vector2 aim = get_global_transform().affine_inverse().xform(s->remote_aim);
+            const Vector2 aim = get_global_transform().affine_inverse().xform(s->remote.aim);
             if (aim.is_finite() && aim.x > grip.x)
                 rifle_angle = std::clamp((aim - grip).angle() / DEG, -13.0f, 13.0f);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/render/canvas_layer.h"
@@ -168,7 +169,7 @@ void flanders_style_lab::_ready() {
     set_soldier(placed);
     configure_soldier(*fighter, *placed, heading);
     bind_render_extras();
-    fighter->weapon_target_override = [id = get_instance_id()](Vector2 target) {
+    fighter->hooks.weapon_target_override = [id = get_instance_id()](Vector2 target) {
         auto* lab = ObjectDB::get_as<flanders_style_lab>(id);
         return lab ? lab->shot_target(target) : target;
     };
@@ -207,7 +208,7 @@ void flanders_style_lab::_ready() {
     OptionButton* weapons = lab_weapon_choice();
     if (arsenal && weapons && weapons->get_item_count() > 0) {
         lab_colt_interval = double(fighter->weapon.sidearm_interval);
-        fighter->weapon_shot_report = nullptr;
+        fighter->hooks.weapon_shot_report = nullptr;
         apply_lab_weapon();
     }
 }
@@ -256,8 +257,8 @@ void flanders_style_lab::configure_soldier(Runner& fighter, flanders_rifle_art& 
     if (use_colt) appearance.set_colt_scale(COLT_START_SCALE / 100.0);
     appearance.refresh_pose(false);
     set_soldier_ready(appearance);
-    fighter.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
-    fighter.weapon_ready_to_fire = [id = appearance.get_instance_id()] {
+    fighter.hooks.movement_projection = [](Vector2 d) { return Landscape::project_movement(d); };
+    fighter.hooks.weapon_ready_to_fire = [id = appearance.get_instance_id()] {
         auto* art = ObjectDB::get_as<flanders_rifle_art>(id);
         return art && art->ready_to_fire();
     };
@@ -337,15 +338,19 @@ void flanders_style_lab::lab_process(double delta) {
         // Once the camera has placed the view and a few pictures were drawn, so the board's
         // place in the window is true.
         const flanders_rifle_art* shown = soldier();
-        const PracticeTarget* board = practice_target();
-        const Vector2 at =
-            board ? window_point(board->get_global_position() + PracticeTarget::BOARD.get_center()) : Vector2{};
-        log_info("Shading lab started: %s art, %s; the board at window pixel (%.0f, %.0f)",
-                 shown ? std::string(shown->get_class()).c_str() : "no",
-                 shown && shown->is_configured() ? "configured" : "broken", double(at.x), double(at.y));
+        // A screen built on the lab may have no board: then the line names none.
+        std::string where;
+        if (const PracticeTarget* board = practice_target()) {
+            const Vector2 at = window_point(board->get_global_position() + PracticeTarget::BOARD.get_center());
+            char text[64];
+            std::snprintf(text, sizeof text, "; the board at window pixel (%.0f, %.0f)", double(at.x), double(at.y));
+            where = text;
+        }
+        log_info("Shading lab started: %s art, %s%s", shown ? std::string(shown->get_class()).c_str() : "no",
+                 shown && shown->is_configured() ? "configured" : "broken", where.c_str());
     }
     if (flanders_rifle_art* art = soldier()) {
-        const Color tint = Runner::body_tint(fighter->hit_glow, fighter->heal_glow);
+        const Color tint = Runner::body_tint(fighter->state.hit_glow, fighter->state.heal_glow);
         art->set_modulate(tint.with_alpha(art->get_modulate().a));
     }
     const float follow = float(1.0 - std::exp(-WAKE_RATE * delta));

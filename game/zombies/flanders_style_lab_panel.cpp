@@ -729,7 +729,7 @@ void flanders_style_lab::apply_lab_weapon() {
     if (!Gear::is_weapon(weapon)) return;
     art->weapon_stage = -1;
     art->equip(weapon);
-    fighter->weapon_shot_report = nullptr;
+    fighter->hooks.weapon_shot_report = nullptr;
     if (weapon == Gear::COLT) {
         fighter->weapon.report = COLT_REPORT;
     } else {
@@ -795,7 +795,7 @@ void flanders_style_lab::switch_character(int index) {
     art->set_animation_fps(rate);
     bind_render_extras();
     if (combat::BattleOcclusion* o = occlusion()) o->alternate_sources[fighter->get_instance_id()] = art->get_instance_id();
-    fighter->weapon_ready_to_fire = [id = art->get_instance_id()] {
+    fighter->hooks.weapon_ready_to_fire = [id = art->get_instance_id()] {
         auto* a = ObjectDB::get_as<flanders_rifle_art>(id);
         return a && a->ready_to_fire();
     };

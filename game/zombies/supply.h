@@ -78,6 +78,8 @@ class Supply {
     std::map<int64_t, Structure> structures;
     int64_t next_structure = 0;
 
+    // Solo and the host simulate; a client only applies the host's records.
+    void set_host(bool host) { host_ = host; }
     void add_seat();
     // "purchase" or "equip" of item `id` (0-13) for `seat`; `at` the building's cell. True when applied.
     [[nodiscard]] bool request(int seat, std::string_view action, int64_t id, Vector2 at = {}, bool turned = false);

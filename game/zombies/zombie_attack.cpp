@@ -11,6 +11,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_registry.h"
+#include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/vbox_container.h"
@@ -34,12 +35,12 @@
 #include "game/models/gear.h"
 #include "game/models/zombie_player_art.h"
 #include "game/shell/coop.h"
-#include "game/shell/placeholder_scene.h"
-#include "engine/scene/game.h"
 #include "game/shell/screens/mobile_controls.h"
+#include "game/shell/screens/platform_buttons.h"
 #include "game/zombies/report_bank.h"
 #include "game/zombies/shop.h"
 #include "game/zombies/zombie.h"
+#include "game/zombies/zombie_network.h"
 #include "game/zombies/zombie_waves.h"
 
 namespace qrv::zombies {
@@ -126,12 +127,9 @@ std::unique_ptr<zombie_attack> zombie_attack::make() {
 
 void zombie_attack::register_scene(SceneRegistry& registry) {
     registry.set_scene(SCENE_ID, [](Game& game) -> std::unique_ptr<Node> {
-        // Online play needs the replication, which is not built: a match keeps the stand-in card.
-        const shell::Coop* coop = shell::Coop::of(&game.tree());
-        if (coop && coop->online)
-            return std::make_unique<shell::PlaceholderScene>(std::string(SCENE_ID),
-                                                             shell::PlaceholderScene::Kind::ZOMBIE_ATTACK);
-        return make();
+        std::unique_ptr<zombie_attack> root = make();
+        if (game.has_arg(BESIDE_ARG)) root->zombie_beside = BESIDE;
+        return root;
     });
 }
 
@@ -172,12 +170,33 @@ Zombie* zombie_attack::zombie(int64_t id) const {
     return it == zombies_.end() ? nullptr : ObjectDB::get_as<Zombie>(it->second);
 }
 
+void zombie_attack::free_zombie(int64_t id) {
+    const auto it = zombies_.find(id);
+    if (it == zombies_.end()) return;
+    auto* z = ObjectDB::get_as<Zombie>(it->second);
+    zombies_.erase(it);
+    if (z) z->queue_free();
+}
+
+zombie_network* zombie_attack::network() const { return dynamic_cast<zombie_network*>(round_.sync()); }
+
+bool zombie_attack::in_audio_catalog(std::string_view path) {
+    return std::any_of(ReportBank::IMPACTS.begin(), ReportBank::IMPACTS.end(),
+                       [path](const auto& impact) { return path == impact.first; });
+}
+
+Vector2 zombie_attack::impact_position() const {
+    const auto* impact = ObjectDB::get_as<Node2D>(impact_);
+    return impact ? impact->get_position() : Vector2{};
+}
+
 Shop* zombie_attack::shop() const { return ObjectDB::get_as<Shop>(shop_); }
 PanelContainer* zombie_attack::wave_card() const { return ObjectDB::get_as<PanelContainer>(card_); }
 Label* zombie_attack::wave_display() const { return ObjectDB::get_as<Label>(card_label_); }
 CanvasLayer* zombie_attack::result_screen() const { return ObjectDB::get_as<CanvasLayer>(result_); }
 Label* zombie_attack::result_display() const { return ObjectDB::get_as<Label>(result_title_); }
 Label* zombie_attack::result_details() const { return ObjectDB::get_as<Label>(result_details_); }
+PanelContainer* zombie_attack::result_card() const { return ObjectDB::get_as<PanelContainer>(result_card_); }
 
 double zombie_attack::water_depth(Vector2 world) const {
     return Wading::depth_in_river(Landscape::cell_at(world), 0);
@@ -319,7 +338,11 @@ void zombie_attack::build_controls() {
     set_wave(wave);
     place_wave_card();
     card->minimum_size_changed.connect(this, [this] { place_wave_card(); });
-    if (Viewport* view = get_viewport()) view->size_changed.connect(this, [this] { place_wave_card(); });
+    if (Viewport* view = get_viewport())
+        view->size_changed.connect(this, [this] {
+            place_wave_card();
+            place_result_card();
+        });
     build_results();
 }
 
@@ -328,6 +351,15 @@ void zombie_attack::place_wave_card() {
     if (!card) return;
     const Vector2 size = card->get_combined_minimum_size();
     card->set_size(size);
+    // Beside the touch toolbar where there is one (touch screens, the web build), so neither hides
+    // the other.
+    const shell::MobileControls* m = mobile();
+    const shell::PlatformButtons* toolbar = m ? m->get_toolbar() : nullptr;
+    if (const BoxContainer* row = toolbar ? toolbar->row() : nullptr) {
+        const Vector2 at = row->get_global_position();
+        card->set_position({at.x - 10.0f - size.x, at.y});
+        return;
+    }
     card->set_position({view_size().x - 14.0f - size.x, 14.0f});
 }
 
@@ -340,7 +372,9 @@ void zombie_attack::build_results() {
     shade->add_to_group(Shop::BARRIER_GROUP);
     auto* centre = shade->add_child(std::make_unique<CenterContainer>("Centre"));
     centre->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    result_centre_ = centre->get_instance_id();
     auto* card = centre->add_child(std::make_unique<PanelContainer>("ResultCard"));
+    result_card_ = card->get_instance_id();
     card->add_theme_stylebox_override("panel", hud_style());
     auto* column = card->add_child(std::make_unique<VBoxContainer>("Column"));
     column->add_theme_constant_override("separation", 12);
@@ -356,6 +390,23 @@ void zombie_attack::build_results() {
     result_details_ = details->get_instance_id();
     // The round's restart button: pressed, it asks the root for the restart once.
     round_.bind_end_screen(layer, title, again);
+}
+
+void zombie_attack::place_result_card() {
+    auto* centre = ObjectDB::get_as<Control>(result_centre_);
+    const Runner* own = runner();
+    if (!centre || !own) return;
+    // The camera keeps the local fighter near the middle, where a centred card would hide its fall:
+    // the card is centred in the larger band of the screen above or below the figure instead.
+    const Vector2 screen = view_size();
+    const Transform2D to_screen = get_canvas_transform();
+    const Vector2 feet = own->get_global_position();
+    const float top = to_screen.xform(feet - Vector2(0.0f, FIGURE_HEIGHT)).y - RESULT_CLEARANCE;
+    const float bottom = to_screen.xform(feet).y + RESULT_CLEARANCE;
+    const float above = std::clamp(top, 0.0f, screen.y), below = std::clamp(screen.y - bottom, 0.0f, screen.y);
+    centre->set_anchors_and_offsets_preset(Control::PRESET_TOP_LEFT);
+    centre->set_position({0.0f, above >= below ? 0.0f : screen.y - below});
+    centre->set_size({screen.x, std::max(above, below)});
 }
 
 void zombie_attack::back_to_sandbox() {
@@ -380,6 +431,11 @@ void zombie_attack::_ready() {
     flanders_style_lab::_ready();
     if (!runner()) return;
     set_up_seats();
+    if (zombie_beside && round_.simulating()) {
+        Runner* own = runner();
+        add_zombie(next_zombie, own->get_position() + *zombie_beside, own);
+        next_zombie += 1;
+    }
     if (Shop* s = shop()) {
         const Supply::Kit& kit = supply_.loadouts.front();
         s->update_state(supply_.coins, kit.owned, kit.active, kit.grenade, true, elapsed_);
@@ -392,7 +448,14 @@ void zombie_attack::_ready() {
         m->default_throw_aim = true;
         m->placement_requested.connect(this, [this](Vector2 at) { place_order(at); });
     }
-    log_info("Zombie attack started: %d seat(s), %zu spawn sites", int(fighter_ids_->size()), spawn_sites.size());
+    // Online the replication comes last: it holds the battle until every peer has loaded it.
+    supply_.set_host(round_.simulating());
+    const zombie_network* net = round_.join_online([] { return std::make_unique<zombie_network>(); })
+                                    ? network()
+                                    : nullptr;
+    log_info("Zombie attack started: %d seat(s), %zu spawn sites%s%s", int(fighter_ids_->size()), spawn_sites.size(),
+             !net ? "" : round_.simulating() ? ", hosting" : ", joined",
+             zombie_beside ? ", a zombie beside the fighter" : "");
 }
 
 void zombie_attack::_exit_tree() {
@@ -419,9 +482,9 @@ void zombie_attack::set_up_seats() {
         } else {
             std::unique_ptr<Runner> made = Runner::make();
             made->set_name("Fighter" + std::to_string(seat));
-            made->health_bar_lift = local->health_bar_lift;
+            made->state.health_bar_lift = local->state.health_bar_lift;
             made->set_position(spawn_position(seat, seats));
-            made->remote_controlled = true;
+            made->remote.controlled = true;
             fighter = add_child(std::move(made));
             art = fighter->add_child(std::make_unique<models::zombie_player_art>());
             configure_soldier(*fighter, *art, heading);
@@ -431,11 +494,11 @@ void zombie_attack::set_up_seats() {
         appearances_.push_back(art ? art->get_instance_id() : ObjectId());
         supply_.add_seat();
         fighter->throws.medic = false;
-        fighter->weapon_alternate_action = [this, seat](Vector2 target, bool moving) {
+        fighter->hooks.weapon_alternate_action = [this, seat](Vector2 target, bool moving) {
             return shovel_attack(target, moving, seat);
         };
         fighter->movement.run_speed *= RUN_SPEED_FACTOR;
-        fighter->terrain_speed = [this](Vector2 at) { return float(terrain_speed(at)); };
+        fighter->hooks.terrain_speed = [this](Vector2 at) { return float(terrain_speed(at)); };
         shot_counts.push_back(0);
         headshots.push_back({0, Vector2{}});
         fighter->died.connect(this, [this] { on_fighter_down(); });
@@ -474,7 +537,7 @@ void zombie_attack::on_fighter_down() {
 void zombie_attack::finish() {
     if (round_.finished()) return;
     for (Node2D* node : fighters())
-        if (auto* fighter = dynamic_cast<Runner*>(node)) fighter->weapons_enabled = false;
+        if (auto* fighter = dynamic_cast<Runner*>(node)) fighter->gate.weapons_enabled = false;
     cancel_build();
     if (Shop* s = shop(); s && s->panel) s->panel->hide();
     const std::string title = fighter_ids_->size() > 1 ? SQUAD_FELL : SURROUNDED;
@@ -482,7 +545,9 @@ void zombie_attack::finish() {
     char details[64];
     std::snprintf(details, sizeof details, RESULT_FORMAT, int(wave), int(seconds / 60), int(seconds % 60));
     if (Label* label = result_details()) label->set_text(details);
+    log_info("Zombie attack: every fighter is down in wave %lld after %lld s", (long long)wave, (long long)seconds);
     round_.finish(title);
+    place_result_card();
 }
 
 void zombie_attack::restart_battle() {
@@ -522,8 +587,8 @@ void zombie_attack::route_other_triggers(double delta) {
         models::zombie_player_art* art = art_of(int(seat));
         if (!art) continue;
         const bool tap = fighter->weapon.tap_pending;
-        art->set_trigger(delta, fighter->remote_time > 0.0f && (fighter->remote_fire || tap),
-                         tap ? fighter->weapon.tap_target : fighter->remote_aim);
+        art->set_trigger(delta, fighter->remote.time > 0.0f && (fighter->remote.fire || tap),
+                         tap ? fighter->weapon.tap_target : fighter->remote.aim);
     }
 }
 
@@ -538,7 +603,8 @@ void zombie_attack::_process(double delta) {
         const Supply::Kit& kit = supply_.loadouts[size_t(std::min<size_t>(size_t(seat), supply_.loadouts.size() - 1))];
         s->update_state(supply_.coins, kit.owned, kit.active, kit.grenade, live, elapsed_);
     }
-    if (build_order >= 0 && !live) cancel_build();
+    // A hold only greys the shop; the fighter's fall or the finish ends a placement.
+    if (build_order >= 0 && (!own || own->is_downed() || round_.finished())) cancel_build();
     if (build_order >= 0) redraw_preview();
     if (shell::MobileControls* m = mobile(); m && !supply_.loadouts.empty())
         m->throw_enabled = supply_.loadouts[size_t(std::clamp(seat_of(own), 0, int(supply_.loadouts.size()) - 1))].grenade;
@@ -550,7 +616,7 @@ void zombie_attack::_process(double delta) {
         auto* fighter = ObjectDB::get_as<Runner>((*fighter_ids_)[seat]);
         if (!fighter || fighter == own) continue;
         if (auto* art = art_of(int(seat))) {
-            const Color tint = Runner::body_tint(fighter->hit_glow, 0.0f);
+            const Color tint = Runner::body_tint(fighter->state.hit_glow, 0.0f);
             art->set_modulate(tint.with_alpha(art->get_modulate().a));
         }
     }
@@ -619,9 +685,13 @@ Zombie* zombie_attack::add_zombie(int64_t id, Vector2 position, Node2D* target) 
     z->set_position(position);
     z->struck_player.connect(this, [this](Vector2 at, Vector2 direction) { on_strike(at, direction); });
     z->wounded.connect(this, [this](Vector2 at, bool lethal) { on_zombie_hit(at, lethal); });
-    z->tree_exiting.connect(this, [this, id] { forget_zombie(id); });
     add_child(std::move(made));
-    zombies_[id] = z->get_instance_id();
+    const ObjectId handle = z->get_instance_id();
+    // Only while the entry is still this body's: a client may have made a new replica of the id.
+    z->tree_exiting.connect(this, [this, id, handle] {
+        if (const auto it = zombies_.find(id); it != zombies_.end() && it->second == handle) forget_zombie(id);
+    });
+    zombies_[id] = handle;
     if (!target) {
         z->set_physics_process(false);
         z->set_collision_layer(0);
@@ -784,8 +854,8 @@ void zombie_attack::update_supply_input() {
     Runner* own = runner();
     if (!own) return;
     const bool blocked = blocks_shooting();
-    if (own->weapon_input_blocked && !blocked && !fire_held()) own->weapon.fire_suppressed = false;
-    own->weapon_input_blocked = blocked;
+    if (own->gate.input_blocked && !blocked && !fire_held()) own->weapon.fire_suppressed = false;
+    own->gate.input_blocked = blocked;
 }
 
 void zombie_attack::select_offer(int64_t id) {
@@ -810,6 +880,11 @@ void zombie_attack::change_weapon(int64_t slot) {
 }
 
 bool zombie_attack::request_supply(std::string_view action, int64_t id, Vector2 at, bool turned) {
+    if (!round_.simulating()) {
+        // The host decides; what it did comes back in its snapshots.
+        if (zombie_network* net = network()) net->send_order({SupplyOrder::TAG, std::string(action), id, at, turned});
+        return false;
+    }
     const int seat = std::max(0, seat_of(runner()));
     const bool done = supply_.request(seat, action, id, at, turned);
     if (done && action == "purchase" && (id < Gear::WEAPON_COUNT || id == Gear::GRENADE)) close_supply_panel();

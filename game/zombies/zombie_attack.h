@@ -7,6 +7,7 @@
 //
 // Each kill adds a coin to the squad's pool; the spade strikes when it is the active weapon; the
 // battle ends when every fighter is down, with the wave reached and the time survived.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -41,6 +42,7 @@ namespace qrv::zombies {
 
 class Shop;
 class Zombie;
+class zombie_network;
 
 class zombie_attack : public flanders_style_lab, public battle::Battlefield, public SupplyField {
   public:
@@ -67,6 +69,10 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     static constexpr float REPORT_NEAR = 270.0f;
     static constexpr float REPORT_FAR = 610.0f;
     static constexpr size_t MAX_WEAPON_AUDIO = 48;
+    // The result card keeps clear of the downed fighter's figure (this tall above its feet, world
+    // px) by this much on screen, so the fall shows beside the card rather than under it.
+    static constexpr float FIGURE_HEIGHT = 80.0f;
+    static constexpr float RESULT_CLEARANCE = 16.0f;
     static constexpr int HUD_LAYER = 9;
     static constexpr int RESULT_LAYER = 10;
 
@@ -76,6 +82,9 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     static constexpr const char* SURROUNDED = "Вас окружили";
     static constexpr const char* RESULT_FORMAT = "Волна %d · %d:%02d";
     static constexpr const char* CARD_TIP = "До следующей волны";
+    // The user argument that sets `zombie_beside` to BESIDE.
+    static constexpr std::string_view BESIDE_ARG = "--zombie-beside";
+    static constexpr Vector2 BESIDE{55.0f, 0.0f};
 
     zombie_attack();
     ~zombie_attack() override;
@@ -103,6 +112,11 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     combat::GunEffects* gun_effects() const override { return flanders_style_lab::gun_effects(); }
     Node2D* scene() const override { return const_cast<zombie_attack*>(this); }
     void dress(int seat, int64_t weapon, bool grenade) override;
+
+    // A setting of the level: one zombie set down at this offset from the local fighter at the
+    // start, within the spade's reach on the screen's right, so a first kill needs no hunt (the
+    // real-window check's); none by default.
+    std::optional<Vector2> zombie_beside;
 
     // ---- State ----
     battle::BattleRound& round() { return round_; }
@@ -133,6 +147,17 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
 
     Zombie* zombie(int64_t id) const;
     const std::map<int64_t, ObjectId>& zombie_ids() const { return zombies_; }
+    // Takes the body out of `zombies` at once and frees it: a snapshot that lists the id again
+    // makes a new replica.
+    void free_zombie(int64_t id);
+    models::zombie_player_art* art_of(int seat) const;
+    // The replication, online; null solo.
+    zombie_network* network() const;
+    // A client takes the host's running time.
+    void set_elapsed(double seconds) { elapsed_ = std::max(0.0, seconds); }
+    // The sounds a client plays by their path as the host names them: the hits on zombies.
+    static bool in_audio_catalog(std::string_view path);
+    Vector2 impact_position() const;
     int seat_of(const Node* fighter) const;
     Vector2 spawn_position(int seat, int seats) const;
     double terrain_speed(Vector2 at) const;
@@ -180,6 +205,8 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     CanvasLayer* result_screen() const;
     Label* result_display() const;
     Label* result_details() const;
+    // The card of the result screen (inside its full-screen shade).
+    PanelContainer* result_card() const;
     std::shared_ptr<StyleBoxFlat> hud_style() const;
 
     // ---- Replaced lab operations ----
@@ -204,9 +231,9 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     void place_wave_card();
     void redraw_preview();
     void build_results();
+    void place_result_card();
     bool site_free(Vector2 at) const;
     bool ray_clear(Vector2 from, Vector2 to, uint32_t mask) const;
-    models::zombie_player_art* art_of(int seat) const;
 
     battle::BattleRound round_;
     Supply supply_;
@@ -224,7 +251,8 @@ class zombie_attack : public flanders_style_lab, public battle::Battlefield, pub
     };
     std::vector<Blow> blows_;
     std::string card_text_;
-    ObjectId impact_, preview_, hud_, card_, card_label_, shop_, result_, result_title_, result_details_;
+    ObjectId impact_, preview_, hud_, card_, card_label_, shop_, result_, result_centre_, result_card_,
+        result_title_, result_details_;
 };
 
 }  // namespace qrv::zombies

@@ -78,15 +78,15 @@ void play_battle(const std::string& url, const std::function<void()>& relay_step
     qrv::Input::of(&first.game->tree())->action_press("move_right");
     ASSERT_TRUE(loop.until([&] { return remote->get_global_position().x > start_x + 20.0f; }));
     EXPECT_GT(battle_of(host)->sync->get_inputs_applied(), 3);
-    EXPECT_GT(remote->remote_direction.x, 0.9f);
+    EXPECT_GT(remote->remote.direction.x, 0.9f);
     qrv::Input::of(&first.game->tree())->action_release("move_right");
     // A queued throw goes out with the point of the release, however the pointer moves after.
     CoopBattle* second_sync = battle_of(second)->sync;
     second_sync->last_aim = {520.0f, 380.0f};
     second_sync->queued_grenade = true;
     qrv::combat::Runner* thrower = battle_of(host)->seats[2];
-    ASSERT_TRUE(loop.until([&] { return thrower->remote_grenade || thrower->is_throwing(); }));
-    EXPECT_EQ(thrower->remote_grenade_target, (qrv::Vector2{520.0f, 380.0f}));
+    ASSERT_TRUE(loop.until([&] { return thrower->remote.grenade || thrower->is_throwing(); }));
+    EXPECT_EQ(thrower->remote.grenade_target, (qrv::Vector2{520.0f, 380.0f}));
     ASSERT_TRUE(loop.until([&] { return battle_of(first)->sync->get_snapshots_applied() >= 5; }));
 
     // A restart request during the battle is ignored once it has reached the host; after the end

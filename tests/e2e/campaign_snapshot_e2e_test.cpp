@@ -46,6 +46,7 @@
 #include "game/shell/placeholder_scene.h"
 #include "gl_required.h"
 #include "offscreen_renderer.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ struct Peer {
         qrv::GameOptions options;
         options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(options));
+        qrv::shell::ProjectTheme::install(*game);
         game->tree().get_root()->as_viewport()->set_size({960, 540});
         if (draws) {
             setenv("SDL_VIDEODRIVER", "offscreen", 1);

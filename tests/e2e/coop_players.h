@@ -26,6 +26,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace coop_e2e {
 
@@ -43,6 +44,7 @@ class Player {
             return it == env.end() ? nullptr : it->second.c_str();
         };
         game = std::make_unique<qrv::Game>();
+        qrv::shell::ProjectTheme::install(*game);
         PlaceholderScene::register_all(game->registry());
         coop = Coop::install(*game, std::move(options));
         coop->packet_received.connect([this](qrv::shell::PacketKind kind, const qrv::Variant&, int seat) {

@@ -27,6 +27,7 @@
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/release_info.h"
+#include "game/shell/project_theme.h"
 
 namespace menu_e2e {
 namespace {
@@ -62,6 +63,7 @@ class MenuGame {
         qrv::GameOptions game_options;
         game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::ProjectTheme::install(*game);
         game->tree().get_root()->as_viewport()->set_size({1600, 900});
         qrv::shell::PlaceholderScene::register_all(game->registry());
         game->registry().set_scene(Coop::MENU, [](qrv::Game&) { return std::make_unique<MainMenu>(); });

@@ -50,6 +50,7 @@
 #include "game/rts/unit.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/screens/menu_fixture.h"
+#include "game/zombies/zombie_attack.h"
 
 extern char** environ;
 
@@ -610,12 +611,14 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
 }
 
 // "Испытания", then "Zombie Attack" in the trial picker, then "Играть одному": the field opens with
-// its zombies in place of the stand-in; B opens the shop, Escape shuts it and a second Escape leaves.
-TEST_F(MenuXvfbTest, TheZombieAttackOpensAndBOpensTheShop) {
+// its zombies in place of the stand-in; the level's "--zombie-beside" sets one down on the fighter's
+// right, and the fire button held with the cursor on that side swings the spade until it falls;
+// B opens the shop, Escape shuts it and a second Escape leaves.
+TEST_F(MenuXvfbTest, TheZombieAttackSpadeKillsAndBOpensTheShop) {
     const fs::path log = dir / "game.log";
     std::string window_id;
     qrv::Vector2i size;
-    start_game(log, window_id, size);
+    start_game(log, window_id, size, {std::string(qrv::zombies::zombie_attack::BESIDE_ARG)});
     if (HasFatalFailure()) return;
 
     pick_trial(window_id, size, qrv::shell::Rules::ZOMBIE_ATTACK, "Zombie Attack");
@@ -632,6 +635,7 @@ TEST_F(MenuXvfbTest, TheZombieAttackOpensAndBOpensTheShop) {
         return false;
     };
     ASSERT_TRUE(wait_for("Zombie attack started: 1 seat(s)")) << read_text(log);
+    EXPECT_NE(read_text(log).find("a zombie beside the fighter"), std::string::npos) << read_text(log);
     EXPECT_EQ(read_text(log).find("Stand-in scene dev/british_trail/zombie_attack"), std::string::npos);
     std::optional<std::string> import_path = find_program("import");
     auto keep = [&](const std::string& name) {
@@ -643,6 +647,14 @@ TEST_F(MenuXvfbTest, TheZombieAttackOpensAndBOpensTheShop) {
     };
     std::this_thread::sleep_for(2s);
     keep("zombie_attack_field.png");
+    // The camera keeps the fighter near the middle of the window: the cursor well to its right.
+    move_to(window_id, qrv::Vector2(float(size.x) * 0.5f + float(size.y) * 0.25f, float(size.y) * 0.5f));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    const bool fell = wait_for("Zombie attack: a zombie fell; 1 kill(s), 1 coin(s)", 10s);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(fell) << read_text(log);
+    std::this_thread::sleep_for(300ms);
+    keep("zombie_attack_kill.png");
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "b"}));
     ASSERT_TRUE(wait_for("Zombie attack: the shop is open")) << read_text(log);
     std::this_thread::sleep_for(500ms);

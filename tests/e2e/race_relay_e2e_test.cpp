@@ -67,14 +67,14 @@ TEST(RaceThroughRelay, AHostAndAClientRaceWithBots) {
 
     // The bots run on the host, and the client's strip shows them going.
     ASSERT_TRUE(loop.until([&] { return g->race()->progress[5] > 0.05f; }, 15s)) << h->race()->progress[5];
-    EXPECT_TRUE(h->squad()[5]->bot_controlled);
+    EXPECT_TRUE(h->squad()[5]->remote.bot);
     EXPECT_FALSE(g->squad()[5]->is_physics_processing()) << "a replica only shows the host's";
 
     // The client's racer stands behind a bot and trips it.
     Runner* bot = h->squad()[6];
     Runner* theirs = h->squad()[1];
-    bot->bot_controlled = false;
-    bot->remote_time = 0.0f;
+    bot->remote.bot = false;
+    bot->remote.time = 0.0f;
     const qrv::Vector2 spot = Race::project({10.0f, 1.0f});
     theirs->set_global_position(spot);
     theirs->movement.facing = 1.0f;

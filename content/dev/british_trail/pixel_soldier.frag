@@ -8,6 +8,7 @@ uniform bool pixel_grid = false;
 uniform float outline_strength = 0.0;
 uniform float outline_width = 1.0;
 uniform bool submerged = false;
+// The waterline in world y; the picture below it is under water.
 uniform float water_y = 1.0;
 uniform bool arm_outline = false;
 uniform bool belt_outline = false;
@@ -80,7 +81,7 @@ void main() {
             }
         }
     }
-    if (submerged && uv.y > water_y) {
+    if (submerged && v_world_position.y > water_y) {
         c.rgb = mix(c.rgb, vec3(0.22, 0.3, 0.33), 0.55);
         c.a *= 0.55;
     }

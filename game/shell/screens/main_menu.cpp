@@ -18,7 +18,7 @@
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
 #include "engine/ui/popup_menu.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/shell/android_game_files.h"

@@ -25,6 +25,7 @@
 #include "game/combat/touch_fighter.h"
 #include "game/shell/screens/platform_buttons.h"
 #include "game/shell/screens/touch_gui.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::shell {
 
@@ -789,7 +790,7 @@ void MobileControls::draw_hud(CanvasItem& on) const {
     on.draw_circle(stick_center_ + stick_value_ * (0.6f * STICK_RADIUS), 0.33f * STICK_RADIUS,
                    movement_touch_ >= 0 ? ACTIVE : EDGE);
     if (!weapon_controls_available()) return;
-    FontRef font = Font::get_default();
+    FontRef font = ProjectTheme::font_of(*this);
     auto caption = [&](Vector2 center, std::string_view text, int size, float opacity) {
         if (!font) return;
         float baseline = center.y + (font->get_ascent(size) - font->get_descent(size)) * 0.5f;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "engine/io/content.h"
 #include "engine/render/camera2d.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/font.h"
@@ -74,9 +75,11 @@ class Badge : public Node2D {
 };
 
 class Caption : public Node2D {
+    FontRef font_ = Font::load((Content::default_content_dir() / "fonts/PTS55F.ttf").string());
+
   protected:
     void _draw() override {
-        draw_string_outlined(Font::get_default(), {0, 0}, "Фландрия, 1917 — Quorvel",
+        draw_string_outlined(font_, {0, 0}, "Фландрия, 1917 — Quorvel",
                              HorizontalAlignment::LEFT, -1, 24, Color::html("#efcf8f"), 6,
                              Color::html("#172621"));
     }

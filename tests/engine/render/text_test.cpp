@@ -12,9 +12,12 @@ using namespace qrv;
 
 namespace {
 
+// PT Sans with DejaVu Sans behind it for the symbols it lacks, as the game sets its text.
 FontRef font() {
-    FontRef f = Font::get_default();
+    FontRef f = Font::load((Content::default_content_dir() / "fonts/PTS55F.ttf").string());
     EXPECT_NE(f, nullptr) << "PT Sans missing from " << Content::default_content_dir();
+    if (FontRef symbols = Font::load((Content::default_content_dir() / "fonts/DejaVuSans.ttf").string()); f && symbols)
+        EXPECT_TRUE(f->add_fallback(std::move(symbols)));
     return f;
 }
 
@@ -129,10 +132,11 @@ class Label2D : public Node2D {
   public:
     std::string text;
     int outline = 6;
+    FontRef face = font();
 
   protected:
     void _draw() override {
-        draw_string_outlined(Font::get_default(), {6, 40}, text, HorizontalAlignment::LEFT, -1, 32,
+        draw_string_outlined(face, {6, 40}, text, HorizontalAlignment::LEFT, -1, 32,
                              Color::from_rgba8(255, 255, 255), outline, Color::from_rgba8(0, 0, 255));
     }
 };

@@ -4,13 +4,16 @@
 
 #include <vector>
 
+#include "engine/ui/button.h"
 #include "engine/ui/center_container.h"
 #include "engine/ui/grid_container.h"
 #include "engine/ui/h_flow_container.h"
 #include "engine/ui/hbox_container.h"
 #include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
 #include "engine/ui/margin_container.h"
 #include "engine/ui/panel_container.h"
+#include "engine/ui/spin_box.h"
 #include "engine/ui/vbox_container.h"
 #include "ui_fixture.h"
 
@@ -336,4 +339,38 @@ TEST(MinimumSize, TextChangesResizeTheirContainersAndWrappedLabelsGrowTaller) {
     EXPECT_GT(body->get_line_count(), 2);
     EXPECT_EQ(body->get_size().y, one_line * float(body->get_line_count()));
     EXPECT_GE(column->get_size().y, body->get_position().y + body->get_size().y);
+}
+
+TEST(MinimumSize, ABranchBuiltOutsideTheTreeIsMeasuredAgainInTheTreesThemeAndSoIsAThemeChange) {
+    // Outside a tree a label has no font and a button or a spin box's field no boxes; their box
+    // measures them there.
+    test::UiTree ui;
+    auto branch = std::make_unique<HBoxContainer>();
+    auto* label = branch->add_child(std::make_unique<Label>("Вернуться к разделам?"));
+    auto* button = branch->add_child(std::make_unique<Button>("Отмена"));
+    button->set_custom_minimum_size({88, 0});
+    auto* count = branch->add_child(std::make_unique<SpinBox>());
+    EXPECT_EQ(branch->get_combined_minimum_size().y, 0.0f);
+    auto* box = ui.screen->add_child(std::move(branch));
+    ui.layout();
+    const Vector2 text = label->get_combined_minimum_size();
+    const Vector2 caption = button->get_combined_minimum_size();
+    const Vector2 field = count->get_line_edit()->get_combined_minimum_size();
+    ASSERT_GT(text.y, 0.0f);
+    ASSERT_GT(caption.y, text.y) << "the button's boxes add their margins";
+    ASSERT_GT(field.y, text.y);
+    EXPECT_EQ(count->get_combined_minimum_size().y, field.y);
+    const float sep = float(box->get_theme_constant("separation"));
+    EXPECT_EQ(box->get_combined_minimum_size(), Vector2(text.x + caption.x + count->get_combined_minimum_size().x + 2 * sep,
+                                                        std::max(caption.y, field.y)));
+    EXPECT_EQ(box->get_size().y, std::max(caption.y, field.y));
+
+    // The tree's theme changing to a larger text measures the label and its box again.
+    ThemeRef larger = ui.gui().get_theme();
+    larger->set_default_font_size(32);
+    ui.gui().set_theme(larger);
+    ui.layout();
+    EXPECT_GT(label->get_combined_minimum_size().y, text.y);
+    EXPECT_GT(label->get_combined_minimum_size().x, text.x);
+    EXPECT_GE(box->get_size().y, label->get_combined_minimum_size().y);
 }

@@ -8,14 +8,33 @@
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/content_scale.h"
+#include "engine/ui/flat_theme.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
 #include "ui_fixture.h"
 
 using namespace qrv;
 
 namespace {
+
+const Color PAPER = Color::html("#e4ece0");
+const Color DARK = Color::html("#1b241f");
+
+// A game's look: the tree's theme carries a label and button colour, a size and a check box's box.
+struct GameLook : test::PlainLook {
+    ThemeRef make_theme() const override {
+        ThemeRef t = PlainLook::make_theme();
+        t->set_default_font_size(16);
+        t->set_color("Label", "font_color", PAPER);
+        t->set_color("Button", "font_color", PAPER);
+        t->set_constant("CheckBox", "check_size", 18);
+        return t;
+    }
+};
+
+void install_game_look(Game& game) {
+    game.set_service<UiLook>(std::make_unique<GameLook>());
+}
 
 Rect2 bounds(const StyleBoxFlat::Mesh& m) {
     Rect2 r{m.points[0], {}};
@@ -181,14 +200,14 @@ TEST(Buttons, EachStateDrawsItsOwnStyleAndCaptionColour) {
     shows(-1, 0, "flat");
 }
 
-TEST(Theme, OverridesThenAncestorsThenTheProjectTheme) {
-    test::UiTree ui;
+TEST(Theme, OverridesThenAncestorsThenTheTreesTheme) {
+    test::UiTree ui({960, 540}, install_game_look);
     auto* panel = ui.add<PanelContainer>();
     auto* button = panel->add_child(std::make_unique<Button>("Готово"));
     auto* check = panel->add_child(std::make_unique<CheckBox>("Локальная сеть"));
-    // The project theme answers first of all.
-    EXPECT_EQ(button->get_theme_color("font_color"), ProjectTheme::PAPER);
-    EXPECT_EQ(button->get_theme_font_size("font_size"), ProjectTheme::FONT_SIZE);
+    // The theme the tree started from, the game's look, answers first of all.
+    EXPECT_EQ(button->get_theme_color("font_color"), PAPER);
+    EXPECT_EQ(button->get_theme_font_size("font_size"), 16);
     ASSERT_NE(button->get_theme_default_font(), nullptr);
 
     // A theme on an ancestor beats it; the control's own override beats both.
@@ -204,39 +223,52 @@ TEST(Theme, OverridesThenAncestorsThenTheProjectTheme) {
     EXPECT_EQ(button->get_theme_font_size("font_size"), 14);
     // A check box is a button too: items set for Button reach it when CheckBox has none.
     EXPECT_EQ(check->get_theme_font_size("font_size"), 14);
-    EXPECT_EQ(check->get_theme_constant("check_size"), 18);  // only the project theme has it
+    EXPECT_EQ(check->get_theme_constant("check_size"), 18);  // only the tree's theme has it
 
     // A variation falls back through its base.
     screen_theme->set_type_variation("PrimaryButton", "Button");
-    screen_theme->set_color("PrimaryButton", "font_color", ProjectTheme::DARK_TEXT);
+    screen_theme->set_color("PrimaryButton", "font_color", DARK);
     button->set_theme_type_variation("PrimaryButton");
-    EXPECT_EQ(button->get_theme_color("font_color"), ProjectTheme::DARK_TEXT);
+    EXPECT_EQ(button->get_theme_color("font_color"), DARK);
     EXPECT_EQ(button->get_theme_font_size("font_size"), 14);
     // Variations that would loop are refused.
     EXPECT_FALSE(screen_theme->set_type_variation("Button", "PrimaryButton"));
     EXPECT_FALSE(screen_theme->set_type_variation("A", "A"));
 }
 
-TEST(Theme, TheProjectThemeCarriesTheGamesColours) {
-    const Theme* t = &ProjectTheme::standard();
-    const StyleBoxRef* panel = t->find_stylebox("PanelContainer", "panel");
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ((*panel)->get_bg_color(), Color::html("#172621eb"));
-    EXPECT_EQ((*panel)->get_border_color(), Color::html("#7c8d67"));
-    EXPECT_EQ(*t->find_color("PrimaryButton", "font_color"), ProjectTheme::DARK_TEXT);
-    EXPECT_EQ((*t->find_stylebox("PrimaryButton", "normal"))->get_bg_color(), Color::html("#efcf8f"));
-    EXPECT_EQ(*t->find_color("TitleLabel", "font_color"), Color::html("#edcd8b"));
-    EXPECT_EQ(*t->find_color("Label", "font_color"), Color::html("#e4ece0"));
-    EXPECT_EQ(*t->find_color("Button", "font_hover_color"), Color::html("#f4ead0"));
-    EXPECT_EQ((*t->find_stylebox("Button", "hover"))->get_border_color(), Color::html("#a59f80"));
+TEST(Theme, ATreeStartsFromItsGamesLookOrFromTheNeutralOne) {
+    // A game without a look, and a tree of no game: the neutral greys, with no font.
+    for (bool in_game : {true, false}) {
+        SCOPED_TRACE(in_game ? "game without a look" : "bare tree");
+        Game game;
+        SceneTree bare;
+        SceneTree& tree = in_game ? game.tree() : bare;
+        auto* label = tree.get_root()->add_child(std::make_unique<Label>("Строка"));
+        ASSERT_NE(Gui::find(&tree), nullptr);
+        EXPECT_EQ(label->get_theme_default_font(), nullptr);
+        EXPECT_EQ(label->get_theme_color("font_color"), FlatTheme::NEUTRAL.paper);
+        EXPECT_EQ(label->get_minimum_size(), Vector2{});
+    }
+    // With a look, each tree gets a theme of its own from it, and going back to the starting theme
+    // gives that one again.
+    test::UiTree a({960, 540}, install_game_look), b({960, 540}, install_game_look);
+    auto* label = a.add<Label>("Строка");
+    EXPECT_EQ(label->get_theme_color("font_color"), PAPER);
+    EXPECT_NE(a.gui().get_theme(), b.gui().get_theme());
+    const ThemeRef started = a.gui().get_theme();
+    a.gui().set_theme(std::make_shared<Theme>());
+    EXPECT_FALSE(label->has_theme_color("font_color"));
+    a.gui().set_theme(nullptr);
+    EXPECT_EQ(a.gui().get_theme(), started);
+    EXPECT_EQ(label->get_theme_color("font_color"), PAPER);
 }
 
 TEST(Theme, EveryTreeOwnsItsUiStateAndTheme) {
     // Two games in one process: a change to one tree's theme or focus never shows in the other's.
-    test::UiTree a, b;
+    test::UiTree a({960, 540}, install_game_look), b({960, 540}, install_game_look);
     auto* button_a = a.add<Button>("Same");
     auto* button_b = b.add<Button>("Same");
-    const Color standard = *ProjectTheme::standard().find_color("Button", "font_color");
+    const Color standard = PAPER;
     ASSERT_NE(&a.gui(), &b.gui());
     EXPECT_EQ(Gui::find(&a.tree), &a.gui());
     EXPECT_NE(a.gui().get_theme(), b.gui().get_theme());
@@ -246,13 +278,13 @@ TEST(Theme, EveryTreeOwnsItsUiStateAndTheme) {
     button_a->grab_focus();
     EXPECT_EQ(a.gui().get_focus_owner(), button_a);
     EXPECT_EQ(b.gui().get_focus_owner(), nullptr);
-    // A control outside any tree keeps the standard look.
+    // A control outside any tree has only its own themes and its parents', nothing of a tree's.
     Button loose("Loose");
-    EXPECT_EQ(loose.get_theme_color("font_color"), standard);
+    EXPECT_FALSE(loose.has_theme_color("font_color"));
 }
 
 TEST(Theme, AColourNoThemeHoldsIsDrawnBlackWithOneWarningPerTree) {
-    test::UiTree a, b;
+    test::UiTree a({960, 540}, install_game_look), b({960, 540}, install_game_look);
     auto* label = a.add<Label>("Строка");
     auto* other = a.add<Label>("Другая");
     LogCapture log;
@@ -269,7 +301,7 @@ TEST(Theme, AColourNoThemeHoldsIsDrawnBlackWithOneWarningPerTree) {
     // Asking whether it is there, or finding it, says nothing.
     log.clear();
     EXPECT_FALSE(label->has_theme_color("font_colour"));
-    EXPECT_EQ(label->get_theme_color("font_color"), ProjectTheme::PAPER);
+    EXPECT_EQ(label->get_theme_color("font_color"), PAPER);
     EXPECT_EQ(log.count(LogLevel::WARNING), 0u);
 }
 

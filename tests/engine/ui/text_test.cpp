@@ -16,7 +16,7 @@ using namespace qrv;
 namespace {
 
 const Font& font() {
-    static FontRef f = Font::get_default();
+    static FontRef f = test::pt_sans();
     return *f;
 }
 
@@ -34,7 +34,7 @@ struct TrimCase {
 };
 
 TEST(TextLayout, CutsToTheWidthByCharacterOrWordWithOrWithoutEllipsis) {
-    ASSERT_TRUE(Font::get_default());
+    ASSERT_TRUE(test::pt_sans());
     const std::string text = "Enfield с оптикой и штыком";
     const float full = TextLayout::width(font(), text, 16);
     const float width = std::floor(full * 0.6f);

@@ -1,26 +1,50 @@
 #pragma once
-// A headless tree for UI tests: a 960 × 540 view as the root, one canvas layer holding a
-// full-screen control, the default input bindings and a clock the test moves by hand.
+// A headless game for UI tests: a 960 × 540 view as the root of its tree, one canvas layer holding
+// a full-screen control, the default input bindings and a clock the test moves by hand. Its Gui
+// starts from the theme of the look `install` gives the game (the game's tests install the game's),
+// or else from the engine's neutral theme in PT Sans, so the engine's controls measure real text.
+#include <functional>
 #include <memory>
 
+#include "engine/io/content.h"
 #include "engine/render/canvas_layer.h"
+#include "engine/render/font.h"
 #include "engine/render/viewport.h"
+#include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/input_map.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
+#include "engine/ui/flat_theme.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/ui_look.h"
 
 namespace qrv::test {
 
+// PT Sans from the packaged content folder; null when it is missing.
+inline FontRef pt_sans(bool bold = false) {
+    return Font::load((Content::default_content_dir() / (bold ? "fonts/PTS75F.ttf" : "fonts/PTS55F.ttf")).string());
+}
+
+// The engine tests' look: the neutral theme in PT Sans.
+struct PlainLook : UiLook {
+    FontRef font = pt_sans(), bold = pt_sans(true);
+    ThemeRef make_theme() const override { return FlatTheme::create(FlatTheme::NEUTRAL, font, bold); }
+};
+
 struct UiTree {
     double clock = 0.0;
-    SceneTree tree{std::make_unique<Viewport>("root")};
+    Game game{GameOptions{.make_root = [] { return std::make_unique<Viewport>("root"); }}};
+    SceneTree& tree = game.tree();
     Viewport* view = tree.get_root()->as_viewport();
     CanvasLayer* layer = nullptr;
     Control* screen = nullptr;
 
-    explicit UiTree(Vector2i size = {960, 540}) {
+    explicit UiTree(Vector2i size = {960, 540}, const std::function<void(Game&)>& install = {}) {
+        if (install)
+            install(game);
+        else
+            game.set_service<UiLook>(std::make_unique<PlainLook>());
         tree.set_clock([this] { return clock; });
         tree.input_map().load_defaults();
         view->set_size(size);

@@ -5,6 +5,7 @@
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/barracks_spawn_marker.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ using Design = barracks_spawn_marker::Design;
 
 struct Roof {
     qrv::Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     barracks_spawn_marker* flag(float x) {
         auto made = barracks_spawn_marker::make();
         made->set_position({x, 100.0f});

@@ -75,7 +75,7 @@ class FixtureBattle : public qrv::Node2D, public qrv::battle::Battlefield {
             std::unique_ptr<qrv::combat::Runner> made = qrv::combat::Runner::make();
             made->set_name("Seat" + std::to_string(seat));
             made->set_position({300.0f + 80.0f * float(seat), 400.0f});
-            made->remote_controlled = coop && coop->authority && seat != 0;
+            made->remote.controlled = coop && coop->authority && seat != 0;
             seats.push_back(add_child(std::move(made)));
         }
         if (coop && coop->online) {

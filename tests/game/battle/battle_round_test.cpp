@@ -30,6 +30,7 @@
 #include "game/combat/runner.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ BattleRound::Settings pvp() {
 
 struct Session {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
     BattleRound::Settings settings;
 
@@ -375,6 +377,7 @@ TEST(BattleRound, AnOnlineClientOnlyAsksForTheRestartAndAHostWithoutItsNodeAdvan
     client.steps(2);
     EXPECT_EQ(client.field(), f) << "a client waits for the host's advance";
     EXPECT_FALSE(f->round.restarting());
+    EXPECT_TRUE(f->round.restart_asked());
     EXPECT_EQ(f->before_restarts, 0);
     EXPECT_EQ(client.coop->epoch, 1);
 
@@ -529,10 +532,10 @@ TEST(BattleReserves, LabelsCountTheLivingBySideAndTheFallenGoAfterTheirTime) {
 
     // One falls: it counts no more at once and goes once it has lain long enough.
     soldiers[0]->receive_hit(1000.0f, false);
-    soldiers[0]->down_age = 1.0f;
+    soldiers[0]->state.down_age = 1.0f;
     EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
     EXPECT_EQ(reserves.size(), 4u);
-    soldiers[0]->down_age = 2.2f;
+    soldiers[0]->state.down_age = 2.2f;
     EXPECT_EQ(reserves.clear_fallen(2.2f), (std::array<int, 2>{1, 2}));
     EXPECT_EQ(reserves.size(), 3u);
     EXPECT_EQ(released, (std::vector<ObjectId>{soldiers[0]->get_instance_id()}));

@@ -33,6 +33,7 @@
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/scene_ids.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 struct Peer {
     qrv::Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
     CampaignFixture* battle = nullptr;
     int sounds = 0;
@@ -547,6 +549,7 @@ struct ScenePeer {
         o.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
 
     ScenePeer(bool host, std::string_view mode, const std::function<void(Coop&)>& open) {

@@ -77,8 +77,8 @@ struct BotField {
         Runner* r = w.runner(at, loadout);
         r->set_collision_layer(Runner::TEAM_BODY_LAYERS[size_t(team)]);
         r->configure_team(team);
-        r->remote_controlled = true;
-        r->bot_controlled = true;
+        r->remote.controlled = true;
+        r->remote.bot = true;
         if (seat) field.seats.push_back(r);
         return r;
     }
@@ -120,8 +120,8 @@ TEST(BotsRoutes, WalkAroundAWallAndStopAtTheGoal) {
     EXPECT_LT(t, 12.0);
     // There it stands: a zero move, while the input stays fresh.
     f.w.frames(3);
-    EXPECT_EQ(r->remote_direction, Vector2{});
-    EXPECT_FLOAT_EQ(r->remote_time, Bots::INPUT_TIME - float(STEP));
+    EXPECT_EQ(r->remote.direction, Vector2{});
+    EXPECT_FLOAT_EQ(r->remote.time, Bots::INPUT_TIME - float(STEP));
     EXPECT_LE(r->get_position().distance_to(goal), bot.goal_tolerance + 1.0f);
 }
 
@@ -133,7 +133,7 @@ TEST(BotsRoutes, TightGoalIsWalkedOntoAndOpenLineGoesStraight) {
     bot.goal_tolerance = 2.5f;
     f.w.frames(1);
     ASSERT_EQ(bot.waypoints.size(), 1u);  // clear line: the goal alone
-    f.run_until(5.0, [&] { return r->remote_direction == Vector2{}; });
+    f.run_until(5.0, [&] { return r->remote.direction == Vector2{}; });
     EXPECT_LE(r->get_position().distance_to(slot), 2.5f);
 }
 
@@ -185,7 +185,7 @@ TEST(BotsRoutes, WalledInGoalLeavesTheBotStanding) {
     Bot& bot = f.bots.add_fighter(*r, {800, 400});
     f.w.frames(40);
     EXPECT_TRUE(bot.waypoints.empty());
-    EXPECT_EQ(r->remote_direction, Vector2{});
+    EXPECT_EQ(r->remote.direction, Vector2{});
     EXPECT_EQ(r->get_position(), Vector2(400, 400));
 }
 
@@ -209,13 +209,13 @@ TEST(BotsFire, PicksTheOpponentAndFiresInBursts) {
         // The trigger from the step the foe is chosen, over 2 s, one sample per step.
         f.run_until(1.0, [&] { return bool(bot.target); });
         ASSERT_EQ(bot.target, foe->get_instance_id());
-        std::vector<bool> trigger{shooter->remote_fire};
+        std::vector<bool> trigger{shooter->remote.fire};
         for (int i = 0; i < 120; ++i) {
             f.w.frames(1);
-            trigger.push_back(shooter->remote_fire);
-            EXPECT_EQ(shooter->remote_direction, Vector2{});
+            trigger.push_back(shooter->remote.fire);
+            EXPECT_EQ(shooter->remote.direction, Vector2{});
         }
-        EXPECT_EQ(shooter->remote_aim, qrv::combat::BattleTargets::aim_point(*foe));
+        EXPECT_EQ(shooter->remote.aim, qrv::combat::BattleTargets::aim_point(*foe));
         // Runs of the trigger: off for 0.16 s, the burst, the pause, the next burst.
         std::vector<int> runs{1};
         for (size_t i = 1; i < trigger.size(); ++i) {
@@ -240,7 +240,7 @@ TEST(BotsFire, NoTargetOutOfReachBehindWallsOrDown) {
     Bot& bot = f.bots.add_fighter(*shooter, shooter->get_position());
     f.w.frames(30);
     EXPECT_FALSE(bot.target);
-    EXPECT_FALSE(shooter->remote_fire);
+    EXPECT_FALSE(shooter->remote.fire);
     // A reinforcement reaches farther (SIEGE_RANGE) and takes the far one.
     Runner* trooper = f.fighter({300, 380}, 0, 5, false);
     Bot& siege = f.bots.add_reinforcement(*trooper, trooper->get_position(), nullptr);
@@ -250,7 +250,7 @@ TEST(BotsFire, NoTargetOutOfReachBehindWallsOrDown) {
     siege.aim_clock = 10.0f;  // no new choice meanwhile
     far->receive_hit(1000.0f, false);
     f.w.frames(1);
-    EXPECT_FALSE(trooper->remote_fire);
+    EXPECT_FALSE(trooper->remote.fire);
     EXPECT_FALSE(siege.firing);
     (void)hidden;
 }
@@ -262,20 +262,20 @@ TEST(BotsFire, DownedBotStopsAndForgetsThenPlansAgainAfterRespawn) {
     foe->vitals.invulnerable = true;
     f.w.wall({700, 400}, {20, 300});
     Bot& bot = f.bots.add_fighter(*r, {900, 400});
-    f.run_until(1.0, [&] { return r->remote_fire; });
-    ASSERT_TRUE(r->remote_fire);
+    f.run_until(1.0, [&] { return r->remote.fire; });
+    ASSERT_TRUE(r->remote.fire);
     ASSERT_FALSE(bot.waypoints.empty());
     r->receive_hit(1000.0f, false);
     f.w.frames(1);
     EXPECT_TRUE(r->vitals.downed());
-    EXPECT_FALSE(r->remote_fire);
+    EXPECT_FALSE(r->remote.fire);
     EXPECT_FALSE(bot.firing);
     EXPECT_FALSE(bot.target);
     EXPECT_TRUE(bot.waypoints.empty());
     r->respawn();
     f.w.frames(1);
     EXPECT_FALSE(bot.waypoints.empty());
-    EXPECT_GT(r->remote_direction.length(), 0.5f);
+    EXPECT_GT(r->remote.direction.length(), 0.5f);
 }
 
 TEST(BotsMedic, ThrowsAtTheNearestHurtTeammateOrItself) {
@@ -350,7 +350,7 @@ TEST(BotsSiege, BesiegesTheNearestStandingBarracksThenFallsBack) {
     EXPECT_NEAR(post.x, -Bots::SIEGE_STANDOFF, Bots::STEP);
     EXPECT_TRUE(f.bots.sees(bot.goal, *near));
     // It walks up and, with no opponent about, shoots the building once within 540 px and in sight.
-    double t = f.run_until(10.0, [&] { return bot.target == near->get_instance_id() && trooper->remote_fire; });
+    double t = f.run_until(10.0, [&] { return bot.target == near->get_instance_id() && trooper->remote.fire; });
     EXPECT_LT(t, 10.0);
     EXPECT_LE(trooper->get_position().distance_to(anchor), Bots::SIEGE_RANGE);
     // Destroyed: it turns to the next one; with none left it walks back to its fallback point.
@@ -395,13 +395,13 @@ TEST(BotsHandles, FreedTargetsObjectivesAndFightersAreSafe) {
     destructible_barracks* first = f.building({800, 300}, 1);
     destructible_barracks* second = f.building({1000, 600}, 1);
     Bot& bot = f.bots.add_reinforcement(*trooper, {200, 400}, first);
-    f.run_until(1.0, [&] { return trooper->remote_fire; });
+    f.run_until(1.0, [&] { return trooper->remote.fire; });
     ASSERT_EQ(bot.target, foe->get_instance_id());
     // The target is freed: the bot stops firing and takes no stale aim.
     f.field.seats.clear();
     foe->queue_free();
     f.w.frames(2);
-    EXPECT_FALSE(trooper->remote_fire);
+    EXPECT_FALSE(trooper->remote.fire);
     // The objective is freed: the siege turns to the other barracks.
     f.field.buildings = {second};
     first->queue_free();
@@ -413,7 +413,7 @@ TEST(BotsHandles, FreedTargetsObjectivesAndFightersAreSafe) {
     trooper->queue_free();
     f.w.frames(3);
     EXPECT_EQ(f.bots.bots.size(), 2u);
-    EXPECT_GT(other->remote_time, 0.0f);
+    EXPECT_GT(other->remote.time, 0.0f);
 }
 
 TEST(BotsRecords, RemoveTakesTheNewestRecordOfThatFighterOnly) {

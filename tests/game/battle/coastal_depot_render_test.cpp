@@ -14,6 +14,7 @@
 #include "game/shell/core/arena.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct PortView {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     SubViewport* view = nullptr;
     Node2D* depot = nullptr;
 

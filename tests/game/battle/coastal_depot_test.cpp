@@ -20,6 +20,7 @@
 #include "game/battle/coastal_water.h"
 #include "game/battle/port_scenery.h"
 #include "game/shell/core/arena.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct PortGame {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Node* root() { return game.tree().get_root(); }
 };
 

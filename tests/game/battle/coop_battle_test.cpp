@@ -24,6 +24,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ class RecordingBattle : public CoopBattle {
 
 struct Match {
     qrv::Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
     FixtureBattle* battle = nullptr;
     RecordingBattle* sync = nullptr;
@@ -138,10 +140,10 @@ TEST(CoopBattle, TheHostTakesInputOnlyFromLiveClientSeatsOfThisRoundAndBoundsIt)
     m.frame(Relay::INPUT_PACKET, m.input(1, {5, 0}, {1.0e9f, -1.0e9f}, true), 1);
     ASSERT_EQ(m.sync->get_inputs_applied(), 1);
     const qrv::Rect2 bounds = qrv::combat::DepotCamera::WORLD_BOUNDS;
-    EXPECT_EQ(remote->remote_aim, (Vector2{bounds.end().x, bounds.position.y}));
-    EXPECT_EQ(remote->remote_direction, (Vector2{1, 0}));
+    EXPECT_EQ(remote->remote.aim, (Vector2{bounds.end().x, bounds.position.y}));
+    EXPECT_EQ(remote->remote.direction, (Vector2{1, 0}));
     EXPECT_TRUE(remote->weapon.tap_pending);
-    EXPECT_EQ(remote->weapon.tap_target, remote->remote_aim);
+    EXPECT_EQ(remote->weapon.tap_target, remote->remote.aim);
 
     // With input stopped the fighter keeps walking for 0.45 s, then stands.
     m.steps(2);
@@ -352,11 +354,11 @@ TEST(CoopBattle, AClientQueuesAThrowOnReleaseAndAShotOnPress) {
     input->parse_input_event(qrv::InputEventAction::make("throw_grenade", true));
     input->flush_buffered_events();
     EXPECT_FALSE(local->throws.throw_held);
-    local->weapons_enabled = false;
+    local->gate.weapons_enabled = false;
     input->parse_input_event(qrv::InputEventAction::make("fire", true));
     input->flush_buffered_events();
     EXPECT_FALSE(m.sync->queued_fire);
-    local->weapons_enabled = true;
+    local->gate.weapons_enabled = true;
     input->parse_input_event(qrv::InputEventAction::make("fire", false));
     input->parse_input_event(qrv::InputEventAction::make("fire", true));
     input->flush_buffered_events();

@@ -23,6 +23,7 @@
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST(DepotPathsRender, ThePortsWalkGrid) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     game.tree().get_root()->as_viewport()->set_size({64, 48});
     game.set_service(std::make_unique<Input>(game.tree()));
     shell::PlaceholderScene::register_all(game.registry());

@@ -25,6 +25,7 @@
 #include "game/shell/placeholder_scene.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::battle;
@@ -51,6 +52,7 @@ TEST(DepotRender, ThePortLevelFromTheSquadToTheTankAndTheResultScreen) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Renderer* renderer = game.set_service(std::move(owned));
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size(WINDOW);

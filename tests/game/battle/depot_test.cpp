@@ -41,6 +41,7 @@
 #include "game/shell/core/arena.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ constexpr double STEP = 1.0 / 60.0;
 
 struct Campaign {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
 
     // These tests play the battle itself, so the briefing counts as seen unless asked for.
@@ -122,7 +124,7 @@ TEST(Depot, TheSoloSquadIsTheScenesFighterAndAllyAndANewSupportBesideTheAlly) {
     EXPECT_EQ(support->get_name(), "Support");
     EXPECT_EQ(d->local_fighter(), own);
     EXPECT_EQ(own->weapon.campaign_weapon, "enfield");
-    EXPECT_FALSE(own->remote_controlled);
+    EXPECT_FALSE(own->remote.controlled);
     // The AI seats take the classes the player's does not: the gunner and the medic.
     EXPECT_EQ(ally->weapon_id, "lewis");
     EXPECT_EQ(support->weapon_id, "webley");
@@ -195,7 +197,7 @@ TEST(Depot, WithTwoHumansTheSeatOneFighterTakesTheAllysPlaceUnderItsExactName) {
     auto* seat1 = dynamic_cast<Runner*>(d->squad_member(1));
     ASSERT_NE(seat1, nullptr) << "seat 1 is a fighter";
     EXPECT_EQ(seat1->get_name(), "Ally");
-    EXPECT_TRUE(seat1->remote_controlled);
+    EXPECT_TRUE(seat1->remote.controlled);
     EXPECT_EQ(seat1->weapon.campaign_weapon, "lewis");
     EXPECT_EQ(d->find_children("Ally*", false).size(), 1u) << "the scene's squadmate is gone, not renamed";
     auto* support = dynamic_cast<AllyRifleman*>(d->squad_member(2));

@@ -213,12 +213,12 @@ TEST(Wire, AFighterWadingThroughIsSlowedAndHurt) {
         BattleWorld w;
         if (with_wire) place(w, barbed_wire::make(3), {400, 300});
         Runner* r = w.runner({340, 300});
-        r->remote_controlled = true;
+        r->remote.controlled = true;
         w.frames(1);
         const float start = r->get_global_position().x;
         for (int i = 0; i < 40; ++i) {
-            r->remote_direction = {1, 0};
-            r->remote_time = 0.45f;
+            r->remote.direction = {1, 0};
+            r->remote.time = 0.45f;
             w.frames(1);
         }
         return std::pair{r->get_global_position().x - start, r->vitals.health()};

@@ -113,8 +113,8 @@ TEST(PvpArena, BuildsTheMirroredQuayWithItsPropsCrewsTilesAndFighters) {
     const int teams[4] = {0, 0, 1, 1};
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(f[size_t(s)]->team, teams[s]);
-        EXPECT_EQ(f[size_t(s)]->remote_controlled, s != 0);
-        EXPECT_EQ(f[size_t(s)]->bot_controlled, s != 0);
+        EXPECT_EQ(f[size_t(s)]->remote.controlled, s != 0);
+        EXPECT_EQ(f[size_t(s)]->remote.bot, s != 0);
         EXPECT_EQ(f[size_t(s)]->get_collision_layer(), Runner::TEAM_BODY_LAYERS[size_t(teams[s])]);
     }
     EXPECT_EQ(a->local_fighter(), f[0]);

@@ -19,6 +19,7 @@
 #include "game/combat/pixel_battle.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace battle_test {
 
@@ -28,6 +29,7 @@ constexpr double STEP = 1.0 / 60.0;
 
 struct Training {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 

@@ -9,6 +9,7 @@
 #include "game/combat/combat_scenes.h"
 #include "game/combat/battle_targets.h"
 #include "game/combat/rifleman.h"
+#include "game/shell/project_theme.h"
 
 using namespace combat_test;
 
@@ -235,6 +236,7 @@ TEST(AllyRiflemanHealth, RespawnBringsItBackWhole) {
 
 TEST(AllyRiflemanScene, SceneBuildsTheSquadmateAndRefusesUnknownLoadouts) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     register_combat_scenes(game.registry());
     std::unique_ptr<Node> made = game.registry().instantiate(AllyRifleman::SCENE_ID, game);
     auto* mate = dynamic_cast<AllyRifleman*>(made.get());

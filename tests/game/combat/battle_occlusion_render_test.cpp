@@ -65,7 +65,7 @@ TEST(BattleOcclusionRender, SoldiersBehindAWallShowAsSilhouettesOverIt) {
     level->make_child<BattleOcclusion>();
 
     Runner* fighter = level->add_child(Runner::make());
-    fighter->remote_controlled = true;
+    fighter->remote.controlled = true;
     Rifleman* rifleman = level->add_child(Rifleman::make());
     rifleman->stand_in_formation(-1.0f);
     AllyRifleman* squadmate = level->add_child(AllyRifleman::make());

@@ -17,6 +17,7 @@
 #include "game/combat/runner.h"
 #include "game/rig/rig_art.h"
 #include "game/shell/coop.h"
+#include "game/shell/project_theme.h"
 
 using namespace combat_test;
 
@@ -35,6 +36,7 @@ Color tint_of(const Sprite2D* copy) {
 
 struct Field {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Node2D* level = nullptr;
     BattleOcclusion* occlusion = nullptr;
     Sprite2D* wall = nullptr;

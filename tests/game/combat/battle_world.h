@@ -22,6 +22,7 @@
 #include "game/combat/infantry_cover.h"
 #include "game/combat/runner.h"
 #include "game/combat/sandbag_cover.h"
+#include "game/shell/project_theme.h"
 
 namespace combat_test {
 
@@ -96,6 +97,7 @@ class Barrel : public StaticBody2D, public HitReceiver {
 
 struct BattleWorld {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Viewport* view = game.tree().get_root()->as_viewport();
     Node2D* battle = nullptr;
     GunEffects* effects = nullptr;

@@ -7,6 +7,7 @@
 #include "game/combat/combat_scenes.h"
 #include "game/combat/medkit.h"
 #include "game/shell/core/arena.h"
+#include "game/shell/project_theme.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;
@@ -158,6 +159,7 @@ TEST(SandbagPost, OnlyTheOccupantReleasesAndARemovedOccupantFreesThePost) {
 
 TEST(CombatScenes, PropScenesBuildThePropsUnderTheirIds) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     register_combat_scenes(game.registry());
     std::unique_ptr<Node> post = game.registry().instantiate(SandbagCover::SCENE_ID, game);
     auto* cover = dynamic_cast<SandbagCover*>(post.get());

@@ -19,6 +19,7 @@
 #include "game/combat/gun_effects.h"
 #include "game/rig/rig_pictures.h"
 #include "temp_dir.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ TEST(GameContent, EveryReaderGoesThroughTheGamesContent) {
 
     LogCapture log;  // the effects' packaged pictures are missing here
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     shell::GameContent::install(game, dir.path());
     EXPECT_EQ(&shell::GameContent::install(game, packaged), &shell::GameContent::of(game.tree()))
         << "installed once";

@@ -31,6 +31,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
 #include "game/shell/scene_ids.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::combat;
@@ -72,6 +73,7 @@ class PoseTimedArt : public Sprite2D {
 
 struct FrameGame {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Viewport* root = nullptr;
     Renderer* renderer = nullptr;
     pixel_battle* frame = nullptr;
@@ -110,6 +112,7 @@ TEST(PixelBattle, EveryGameplaySceneHasItsFrame) {
         ASSERT_TRUE(registry.has_scene(frame)) << frame;
     }
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     auto built = game.registry().instantiate("dev/pixel_camera/fields", game);
     ASSERT_EQ(built, nullptr) << "nothing registered yet";
     pixel_battle::register_frames(game.registry());

@@ -29,6 +29,7 @@
 #include "game/shell/scene_ids.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::combat;
@@ -133,6 +134,7 @@ TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Renderer* renderer = game.set_service(std::move(owned));
     game.registry().set_scene(shell::scene_ids::DEPOT_ENTRY, [](Game&) { return battle_patch(); });
     register_combat_scenes(game.registry());
@@ -191,6 +193,7 @@ TEST(PixelCameraRender, TheCompensationShowsTheCamerasSubPixelRest) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Renderer* renderer = game.set_service(std::move(owned));
     // Dark ground, white from world x 100 on.
     game.registry().set_scene(shell::scene_ids::DEPOT_ENTRY, [](Game&) -> std::unique_ptr<Node> {
@@ -256,6 +259,7 @@ TEST(PixelCameraRender, TheWindowShowsWhatTheFirstFormOfTheFrameShowed) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     Renderer* renderer = game.set_service(std::move(owned));
     game.registry().set_scene(shell::scene_ids::DEPOT_ENTRY, [](Game&) { return battle_patch(); });
     register_combat_scenes(game.registry());

@@ -10,6 +10,7 @@
 #include "game/combat/ally_rifleman.h"
 #include "game/combat/rifleman.h"
 #include "game/shell/core/arena.h"
+#include "game/shell/project_theme.h"
 
 using namespace combat_test;
 using qrv::shell::Arena;
@@ -344,6 +345,7 @@ TEST(RiflemanBehaviour, SeparationPushesOnlyFromSoldiersStillUp) {
 
 TEST(RiflemanScene, SceneBuildsTheSoldierInItsGroups) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     register_combat_scenes(game.registry());
     std::unique_ptr<Node> made = game.registry().instantiate(Rifleman::SCENE_ID, game);
     ASSERT_NE(made, nullptr);

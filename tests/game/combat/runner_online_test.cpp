@@ -39,24 +39,24 @@ class RunnerOnline : public coop_test::CoopFixture {
         made->set_name("Ally");
         made->set_position({400, 400});
         made->set_campaign_role(5);
-        made->remote_controlled = true;
+        made->remote.controlled = true;
         peer = battle->add_child(std::move(made));
         peer->weapon_fired.connect([this] { ++shots; });
         coop->packet_received.connect([this](qrv::shell::PacketKind kind, const Variant& payload, int seat) {
             if (int(kind) != INPUT_PACKET || seat != 1) return;
             const Array& row = payload.as_array();
             if (row.size() < 6 || row[0].as_int(-1) != coop->epoch) return;
-            peer->remote_time = PACKET_INPUT_TIME;
-            peer->remote_direction = row[1].as_vector2();
-            peer->remote_aim = row[2].as_vector2();
-            peer->remote_fire = row[3].as_bool();
+            peer->remote.time = PACKET_INPUT_TIME;
+            peer->remote.direction = row[1].as_vector2();
+            peer->remote.aim = row[2].as_vector2();
+            peer->remote.fire = row[3].as_bool();
             if (row[4].as_bool() && !peer->vitals.downed()) {
                 peer->weapon.tap_pending = true;
-                peer->weapon.tap_target = peer->remote_aim;
+                peer->weapon.tap_target = peer->remote.aim;
             }
             if (row[5].as_bool()) {
-                peer->remote_grenade = true;
-                peer->remote_grenade_target = peer->remote_aim;
+                peer->remote.grenade = true;
+                peer->remote.grenade_target = peer->remote.aim;
             }
         });
     }
@@ -82,7 +82,7 @@ TEST_F(RunnerOnline, APeersFramesDriveItsFighterUntilTheyStop) {
     }
     EXPECT_GT(peer->get_position().x, 460.0f);
     EXPECT_GE(shots, 1);
-    EXPECT_GT(peer->remote_time, 0.0f);
+    EXPECT_GT(peer->remote.time, 0.0f);
 
     // A frame with an over-long move and an aim far off the field asking for a grenade: full speed
     // at most, and the grenade comes down within a local throw's reach.
@@ -104,7 +104,7 @@ TEST_F(RunnerOnline, APeersFramesDriveItsFighterUntilTheyStop) {
     frame();
     int before = shots;
     wait(0.5);
-    EXPECT_EQ(peer->remote_time, 0.0f);
+    EXPECT_EQ(peer->remote.time, 0.0f);
     EXPECT_EQ(peer->get_real_velocity(), Vector2());
     EXPECT_EQ(shots, before + 1);
     wait(1.0);

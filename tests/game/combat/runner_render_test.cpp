@@ -75,7 +75,7 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     std::unique_ptr<Runner> made = Runner::make();
     made->set_position({70, 250});
     made->set_campaign_role(0);
-    made->remote_controlled = true;
+    made->remote.controlled = true;
     Runner* walker = view->add_child(std::move(made));
     walker->enable_rig_art();
     // The shooter, a rifleman on the flat sheets, wounded, so its health bar shows.
@@ -83,16 +83,16 @@ TEST(RunnerRender, AFighterWalksAndAnotherFires) {
     made->set_name("Shooter");
     made->set_position({200, 150});
     made->set_campaign_role(5);
-    made->remote_controlled = true;
+    made->remote.controlled = true;
     Runner* shooter = view->add_child(std::move(made));
     shooter->vitals.set_health(62.0f);
 
     for (int i = 0; i < 40; ++i) {
-        walker->remote_direction = {1.0f, -0.15f};
-        walker->remote_aim = {480, 200};
-        walker->remote_time = 0.45f;
-        shooter->remote_aim = {420, 112};
-        shooter->remote_time = 0.45f;
+        walker->remote.direction = {1.0f, -0.15f};
+        walker->remote.aim = {480, 200};
+        walker->remote.time = 0.45f;
+        shooter->remote.aim = {420, 112};
+        shooter->remote.time = 0.45f;
         if (i == 36) {
             shooter->weapon.tap_pending = true;
             shooter->weapon.tap_target = {420, 112};

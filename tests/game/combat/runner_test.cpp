@@ -48,10 +48,10 @@ class Barracks : public StaticBody2D, public HitReceiver {
 
 // A fighter driven like a peer's: every field refreshed as one input packet would.
 void packet(Runner& r, Vector2 direction, Vector2 aim, bool fire) {
-    r.remote_direction = direction;
-    r.remote_aim = aim;
-    r.remote_fire = fire;
-    r.remote_time = 0.45f;
+    r.remote.direction = direction;
+    r.remote.aim = aim;
+    r.remote.fire = fire;
+    r.remote.time = 0.45f;
 }
 
 // A peer's rifleman in the small world, its shots counted.
@@ -60,7 +60,7 @@ struct RemoteRifleman {
     Runner* r = w.runner({300, 300}, ENFIELD);
     int shots = 0;
     RemoteRifleman() {
-        r->remote_controlled = true;
+        r->remote.controlled = true;
         r->weapon_fired.connect([this] { ++shots; });
         w.frames(1);
     }
@@ -88,7 +88,7 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
     r->receive_hit(50.0f);
     r->vitals.invulnerable = false;
     EXPECT_EQ(r->vitals.health(), Runner::MAX_HEALTH);
-    EXPECT_EQ(r->hit_glow, 0.0f);
+    EXPECT_EQ(r->state.hit_glow, 0.0f);
     r->receive_hit(0.0f, false);  // the fighter's own default hit
     EXPECT_FLOAT_EQ(r->vitals.health(), Runner::MAX_HEALTH - Runner::HIT_DAMAGE);
 
@@ -110,12 +110,12 @@ TEST(Runner, DownsOnceAndRespawnRestoresItsLayers) {
     EXPECT_EQ(r->sprite->get_frame(), 3);  // the fall has reached its last frame
 
     r->set_position({500, 340});
-    r->remote_fire = true;
+    r->remote.fire = true;
     r->respawn();
     EXPECT_FALSE(r->vitals.downed());
     EXPECT_EQ(r->vitals.health(), r->vitals.max_health());
     EXPECT_EQ(r->get_position(), Vector2(300, 300));
-    EXPECT_FALSE(r->remote_fire);
+    EXPECT_FALSE(r->remote.fire);
     w.frames(2);
     EXPECT_EQ(r->get_collision_layer(), layer);
     EXPECT_EQ(r->get_collision_mask(), mask);
@@ -134,7 +134,7 @@ TEST(Runner, WireSlowsAndWoundsThroughCover) {
     wire->set_collision_layer(Runner::WIRE_LAYER);
     w.sandbags({400, 330}, 3);
     Runner* r = w.runner({300, 300});
-    r->remote_controlled = true;
+    r->remote.controlled = true;
     w.frames(1);
 
     // Open ground first: full speed.
@@ -211,7 +211,7 @@ TEST(Runner, AGermanStandsToThrowAndABritonThrowsOnTheMove) {
         BattleWorld w;
         Runner* r = w.runner({300, 300}, ENFIELD);
         r->configure_team(side);
-        r->remote_controlled = true;
+        r->remote.controlled = true;
         w.frames(1);
         packet(*r, {0, 1}, {300, 600}, false);
         w.frames(10);
@@ -239,7 +239,7 @@ TEST(Runner, RemoteFighterStopsAfterItsPacketsAndStillFiresAQueuedTap) {
     int fired = shots;
     EXPECT_GE(fired, 1);
     w.frames(15);  // past 0.45 s without a packet
-    EXPECT_EQ(r->remote_time, 0.0f);
+    EXPECT_EQ(r->remote.time, 0.0f);
     EXPECT_EQ(r->get_real_velocity(), Vector2());
     int stopped = shots;
     w.frames(60);
@@ -254,17 +254,17 @@ TEST(Runner, RemoteFighterStopsAfterItsPacketsAndStillFiresAQueuedTap) {
     ASSERT_NE(last_round(w), nullptr);
     EXPECT_GT(last_round(w)->direction.y, 0.9f);
     // A grenade asked for with no valid input is dropped, not thrown later.
-    r->remote_grenade = true;
-    r->remote_grenade_target = {400, 300};
+    r->remote.grenade = true;
+    r->remote.grenade_target = {400, 300};
     w.frames(1);
-    EXPECT_FALSE(r->remote_grenade);
+    EXPECT_FALSE(r->remote.grenade);
     EXPECT_FALSE(r->is_throwing());
 }
 
 TEST(Runner, RemoteInputIsTakenBounded) {
     BattleWorld w;
     Runner* r = w.runner({300, 300}, ENFIELD);
-    r->remote_controlled = true;
+    r->remote.controlled = true;
     w.frames(1);
 
     // An over-long move vector runs at full speed, no faster; a non-finite one stands still.
@@ -286,13 +286,13 @@ TEST(Runner, RemoteInputIsTakenBounded) {
 
     // A grenade target that is no point is not thrown; a far one lands no farther than a local
     // throw can reach: the screen around the fighter.
-    r->remote_grenade = true;
-    r->remote_grenade_target = {NaN, 0};
+    r->remote.grenade = true;
+    r->remote.grenade_target = {NaN, 0};
     w.frames(1);
     EXPECT_FALSE(r->is_throwing());
-    r->remote_grenade = true;
-    r->remote_grenade_target = {1.0e9f, -1.0e9f};
-    r->remote_time = 0.45f;
+    r->remote.grenade = true;
+    r->remote.grenade_target = {1.0e9f, -1.0e9f};
+    r->remote.time = 0.45f;
     w.frames(40);
     ASSERT_EQ(w.effects->get_grenades().size(), 1u);
     Vector2 landing = w.effects->get_grenades()[0]->landing;
@@ -348,9 +348,9 @@ TEST(Runner, SidearmRepeatsOnlyForAssistBotsAndTuning) {
         SCOPED_TRACE(c.who);
         BattleWorld w;
         Runner* r = w.runner({300, 300}, WEBLEY);
-        r->remote_controlled = c.remote;
-        r->bot_controlled = c.bot;
-        r->remote_auto_fire = c.auto_fire;
+        r->remote.controlled = c.remote;
+        r->remote.bot = c.bot;
+        r->remote.auto_fire = c.auto_fire;
         r->weapon.sidearm_auto_repeat = c.tuned;
         int shots = 0;
         r->weapon_fired.connect([&shots] { ++shots; });
@@ -620,14 +620,14 @@ TEST(Runner, LoadoutsPickTheirSheetsAndReports) {
     // The unarmed loadout and a held prop switch the weapons off.
     BattleWorld w;
     Runner* r = w.runner({300, 300}, 3);
-    EXPECT_FALSE(r->weapons_enabled);
+    EXPECT_FALSE(r->gate.weapons_enabled);
     EXPECT_TRUE(r->is_unarmed());
     r->set_campaign_role(ENFIELD);
-    EXPECT_TRUE(r->weapons_enabled);
+    EXPECT_TRUE(r->gate.weapons_enabled);
     r->hold_tea(true);
-    EXPECT_FALSE(r->weapons_enabled);
+    EXPECT_FALSE(r->gate.weapons_enabled);
     r->hold_tea(false);
-    EXPECT_TRUE(r->weapons_enabled);
+    EXPECT_TRUE(r->gate.weapons_enabled);
 }
 
 TEST(Runner, RigArtFallsAndStandsAgainAfterRespawn) {
@@ -726,7 +726,7 @@ TEST(Runner, AFighterOnFlatSheetsThrowsWithATemporaryRig) {
     Runner* german = g.runner({300, 300}, ENFIELD);
     german->configure_team(1);
     Runner* modelled = g.runner({300, 400}, ENFIELD);
-    modelled->external_throw_origin = [](double) { return std::optional<Vector2>(); };
+    modelled->hooks.external_throw_origin = [](double) { return std::optional<Vector2>(); };
     int thrown = 0;
     for (Runner* t : {german, modelled}) t->grenade_thrown.connect([&thrown] { ++thrown; });
     g.frames(1);
@@ -748,12 +748,12 @@ TEST(Runner, MovementHooksShapeTheStep) {
     const float v = 158.0f;
     const Case cases[] = {
         {"plain", [](Runner&) {}, {1, 0}, {v, 0}},
-        {"terrain at half speed", [](Runner& r) { r.terrain_speed = [](Vector2) { return 0.5f; }; }, {1, 0}, {v / 2, 0}},
-        {"terrain that answers no number", [](Runner& r) { r.terrain_speed = [](Vector2) { return NaN; }; }, {1, 0},
+        {"terrain at half speed", [](Runner& r) { r.hooks.terrain_speed = [](Vector2) { return 0.5f; }; }, {1, 0}, {v / 2, 0}},
+        {"terrain that answers no number", [](Runner& r) { r.hooks.terrain_speed = [](Vector2) { return NaN; }; }, {1, 0},
          {v, 0}},
         {"horizontal only", [](Runner& r) { r.movement.horizontal_only = true; }, {0, 1}, {0, 0}},
         {"projection onto the other axis",
-         [](Runner& r) { r.movement_projection = [](Vector2 m) { return Vector2{m.y, m.x}; }; }, {1, 0}, {0, v}},
+         [](Runner& r) { r.hooks.movement_projection = [](Vector2 m) { return Vector2{m.y, m.x}; }; }, {1, 0}, {0, v}},
         {"stumbling", [](Runner& r) { r.movement.stumble_left = 1.0f; }, {1, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -776,7 +776,7 @@ TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
     peer.w.effects->sound_played.connect([&sounds](std::string path, Vector2, float) { sounds.push_back(path); });
     // A presentation that is not ready keeps the tap waiting.
     bool ready = false;
-    r.weapon_ready_to_fire = [&ready] { return ready; };
+    r.hooks.weapon_ready_to_fire = [&ready] { return ready; };
     r.weapon.tap_pending = true;
     r.weapon.tap_target = {900, 300};
     packet(r, {}, {900, 300}, false);
@@ -785,8 +785,8 @@ TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
     EXPECT_TRUE(r.weapon.tap_pending);
     // Ready, the target turned straight down and the report replaced.
     ready = true;
-    r.weapon_target_override = [&r](Vector2) { return r.get_position() + Vector2{0, 300}; };
-    r.weapon_shot_report = [] { return std::string(Runner::MG_REPORT); };
+    r.hooks.weapon_target_override = [&r](Vector2) { return r.get_position() + Vector2{0, 300}; };
+    r.hooks.weapon_shot_report = [] { return std::string(Runner::MG_REPORT); };
     peer.w.frames(1);
     ASSERT_EQ(peer.shots, 1);
     EXPECT_GT(last_round(peer.w)->direction.y, 0.9f);
@@ -794,7 +794,7 @@ TEST(Runner, ShotHooksVetoRedirectConsumeAndVoice) {
     EXPECT_EQ(sounds.back(), Runner::MG_REPORT);
     // An alternate action takes the shot: no bullet, no signal.
     size_t rounds = peer.w.effects->get_rounds().size();
-    r.weapon_alternate_action = [](Vector2, bool) { return true; };
+    r.hooks.weapon_alternate_action = [](Vector2, bool) { return true; };
     r.weapon.cooldown = 0.0f;
     r.weapon.tap_pending = true;
     peer.w.frames(1);

@@ -58,7 +58,7 @@ TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
     std::unique_ptr<Runner> made = Runner::make();
     made->set_position({150, 230});
     made->set_campaign_role(5);
-    made->remote_controlled = true;
+    made->remote.controlled = true;
     made->vitals.invulnerable = true;
     Runner* hero = view->add_child(std::move(made));
     hero->enable_rig_art();
@@ -91,9 +91,9 @@ TEST(SkirmishRender, ASquadOfThreeAgainstFourRiflemen) {
 
     // The hero moves up a little, his squad following; then the firefight.
     for (int i = 0; i < 66; ++i) {
-        hero->remote_direction = i < 40 ? Vector2{1.0f, -0.1f} : Vector2{};
-        hero->remote_aim = germans[0]->get_global_position() - Vector2{0, 30};
-        hero->remote_time = 0.45f;
+        hero->remote.direction = i < 40 ? Vector2{1.0f, -0.1f} : Vector2{};
+        hero->remote.aim = germans[0]->get_global_position() - Vector2{0, 30};
+        hero->remote.time = 0.45f;
         tree.process_frame(1.0 / 60.0);
     }
 

@@ -19,6 +19,7 @@
 #include "game/flanders/harvest_tree.h"
 #include "game/flanders/tree_art.h"
 #include "game/rig/rig_pictures.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ struct Belt {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Foliage* layer = nullptr;
     TreeArt art{[this](int variant) { return rig::RigPictures::of(game).image(Foliage::TREES[size_t(variant)]); }};
 

@@ -66,8 +66,8 @@ TEST(ArtilleryNetwork, AHostAndTwoClientsFromReadyToRestart) {
     one.frame(Relay::SNAPSHOT_PACKET, host.net()->snapshot(), 0);
     host.frame(Relay::INPUT_PACKET, epoch_array(Variant(Vector2(3.0f, 4.0f))), 1);
     combat::Runner* remote = host.range()->player_list()[1];
-    EXPECT_NEAR(remote->remote_direction.length(), 1.0f, 1e-5f) << "limited to length 1";
-    EXPECT_FLOAT_EQ(remote->remote_time, 0.3f);
+    EXPECT_NEAR(remote->remote.direction.length(), 1.0f, 1e-5f) << "limited to length 1";
+    EXPECT_FLOAT_EQ(remote->remote.time, 0.3f);
     const Vector2 start = remote->get_global_position();
     host.seconds(4.0);
     EXPECT_GT(remote->get_global_position().distance_to(start), 10.0f) << "moved by the client's input";
@@ -216,7 +216,7 @@ TEST(ArtilleryNetwork, RowsThePeersDrop) {
         << "limited to the fighter's run speed";
 
     // The host drops what does not fit.
-    const Vector2 remote_before = host.range()->player_list()[1]->remote_direction;
+    const Vector2 remote_before = host.range()->player_list()[1]->remote.direction;
     const std::vector<std::tuple<const char*, shell::PacketKind, Variant, int>> hostile = {
         {"input from the host's own seat", Relay::INPUT_PACKET, epoch_array(Variant(Vector2(1, 0))), 0},
         {"input from past the players", Relay::INPUT_PACKET, epoch_array(Variant(Vector2(1, 0))), 2},
@@ -229,7 +229,7 @@ TEST(ArtilleryNetwork, RowsThePeersDrop) {
     };
     for (const auto& [what, kind, payload, sender] : hostile) {
         host.frame(kind, payload, sender);
-        EXPECT_EQ(host.range()->player_list()[1]->remote_direction, remote_before) << what;
+        EXPECT_EQ(host.range()->player_list()[1]->remote.direction, remote_before) << what;
         EXPECT_EQ(host.coop->epoch, 4) << what;
     }
 }

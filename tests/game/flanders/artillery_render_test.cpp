@@ -17,6 +17,7 @@
 #include "game/flanders/landscape.h"
 #include "gl_required.h"
 #include "offscreen_renderer.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct RangeView {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     SubViewport* view = nullptr;
     Artillery* range = nullptr;
 

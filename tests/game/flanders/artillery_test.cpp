@@ -150,7 +150,7 @@ TEST(ArtilleryRange, ASoloRunFromTheFirstShellToTheEnd) {
     combat::Runner* me = r->local_fighter();
     ASSERT_NE(me, nullptr);
     EXPECT_TRUE(me->vitals.invulnerable);
-    EXPECT_TRUE(me->weapon_input_blocked);
+    EXPECT_TRUE(me->gate.input_blocked);
     EXPECT_FALSE(me->throws.grenade_unlocked);
     EXPECT_EQ(me->weapon.campaign_weapon, "webley");
     EXPECT_NEAR(me->get_global_position().distance_to(Landscape::project({-20.0f, -0.7f})), 0.0f, 0.5f);

@@ -22,6 +22,7 @@
 #include "game/flanders/wading.h"
 #include "gl_required.h"
 #include "offscreen_renderer.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ TEST(FieldsRender, TheCampaignWorldWithAWaderCutAtTheWaterline) {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme::install(game);
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size({64, 48});
     auto* view = root->make_child<SubViewport>("Flanders");

@@ -45,6 +45,7 @@
 #include "game/flanders/wading.h"
 #include "game/shell/coop.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ constexpr double STEP = 1.0 / 60.0;
 
 struct Flanders {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Coop* coop = nullptr;
 
     explicit Flanders(bool briefing = false)
@@ -236,9 +238,9 @@ TEST(FlandersBattle, BothMapsPlaceTheirCampsDefencesGuardsAndSquadInCode) {
                 ASSERT_TRUE(mate->terrain_speed);
             }
         }
-        ASSERT_TRUE(own->terrain_speed);
+        ASSERT_TRUE(own->hooks.terrain_speed);
         const Vector2 mid_river = world({float(Landscape::river_center(9.0, 0)), 9.0f});
-        EXPECT_NEAR(own->terrain_speed(mid_river), 0.23f, 1e-4);
+        EXPECT_NEAR(own->hooks.terrain_speed(mid_river), 0.23f, 1e-4);
         EXPECT_EQ(own->spawn_position, own->get_position());
         EXPECT_EQ(opponent(*d, "BankGuard0")->get_z_index(), 0);
         EXPECT_EQ(d->tank()->get_z_index(), 0);

@@ -17,6 +17,7 @@
 #include "game/flanders/foliage.h"
 #include "game/flanders/harvest_tree.h"
 #include "game/flanders/landscape.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Map {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Foliage* layer = nullptr;
     Map() { layer = game.tree().get_root()->make_child<Foliage>(); }
     Foliage* operator->() const { return layer; }

@@ -23,6 +23,7 @@
 #include "game/flanders/landscape.h"
 #include "game/flanders/river.h"
 #include "offscreen_renderer.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct FieldView {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     SubViewport* view = nullptr;
     Node2D* map = nullptr;
     Foliage* foliage = nullptr;

@@ -20,6 +20,7 @@
 #include "game/flanders/foliage.h"
 #include "game/flanders/harvest_tree.h"
 #include "game/flanders/landscape.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct Map {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Foliage* layer = nullptr;
     Map() { layer = game.tree().get_root()->make_child<Foliage>(); }
     Foliage& operator*() { return *layer; }
@@ -333,6 +335,7 @@ TEST(FoliageLayer, UpdateActorMovesOnlyTheMaterialsThatExist) {
 
 TEST(FoliageLayer, ALayerOutsideTheSceneStillBuildsTreesThatCanMove) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     Foliage loose;
     Node2D* trunk = loose._add_tree(1, Foliage::_shadow_texture(), {40, 80}, 0.75f, false);
     ASSERT_NE(trunk, nullptr);

@@ -16,6 +16,7 @@
 #include "game/flanders/foliage.h"
 #include "game/flanders/harvest_tree.h"
 #include "game/flanders/wood_art.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Grove {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Foliage* layer = nullptr;
     HarvestTree* tree = nullptr;
     Sprite2D* canopy = nullptr;
@@ -193,6 +195,7 @@ std::set<std::string> colours_of(WoodArt& art) {
 
 TEST(WoodArt, LogsAndStumpsTakeTheirVariantsWoodAndWidth) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     auto* log = game.tree().get_root()->make_child<WoodArt>();
     log->kind = WoodArt::Kind::LOG;
     log->variant = 3;

@@ -12,6 +12,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "game/flanders/landscape.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct Field {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Node2D* map = nullptr;
 
     Field(bool campaign, bool allow_wading) {

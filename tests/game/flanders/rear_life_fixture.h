@@ -25,6 +25,7 @@
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace rear_test {
 
@@ -34,6 +35,7 @@ constexpr double STEP = 1.0 / 60.0;
 
 struct Rear {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
 
     static GameOptions options() {

@@ -47,7 +47,7 @@ TEST(RearLifeNetwork, TheHostWaitsForEveryClientAndTakesOnlyItsClientsInput) {
     ASSERT_NE(host.net(), nullptr);
     ASSERT_EQ(f->player_count(), 3);
     EXPECT_EQ(f->player(1)->get_name(), "Player1");
-    EXPECT_TRUE(f->player(1)->remote_controlled);
+    EXPECT_TRUE(f->player(1)->remote.controlled);
     for (combat::Runner* p : f->players()) EXPECT_FALSE(p->is_physics_processing()) << "frozen while loading";
 
     // Before live the host's own requests do nothing.
@@ -69,7 +69,7 @@ TEST(RearLifeNetwork, TheHostWaitsForEveryClientAndTakesOnlyItsClientsInput) {
     combat::Runner* one = f->player(1);
     const Vector2 start = one->get_global_position();
     host.frame(Relay::INPUT_PACKET, Variant(Array{Variant(EPOCH), Variant(Vector2(0.0f, 40.0f))}), 1);
-    EXPECT_EQ(one->remote_direction, Vector2(0.0f, 1.0f));
+    EXPECT_EQ(one->remote.direction, Vector2(0.0f, 1.0f));
     host.seconds(0.2);
     EXPECT_GT(one->get_global_position().y, start.y + 10.0f);
     host.seconds(0.3);
@@ -81,10 +81,10 @@ TEST(RearLifeNetwork, TheHostWaitsForEveryClientAndTakesOnlyItsClientsInput) {
                         Variant(Array{Variant(EPOCH), Variant(int64_t(1))}),
                         Variant(Array{Variant(EPOCH), Variant(Vector2(1.0f, 0.0f)), Variant(true)})}) {
         host.frame(Relay::INPUT_PACKET, bad, 1);
-        EXPECT_EQ(one->remote_direction, Vector2(0.0f, 1.0f)) << "dropped";
+        EXPECT_EQ(one->remote.direction, Vector2(0.0f, 1.0f)) << "dropped";
     }
     host.frame(Relay::INPUT_PACKET, Variant(Array{Variant(EPOCH), Variant(Vector2(1.0f, 0.0f))}), 0);
-    EXPECT_EQ(f->player(0)->remote_direction, Vector2()) << "the host's own seat is no client";
+    EXPECT_EQ(f->player(0)->remote.direction, Vector2()) << "the host's own seat is no client";
 
     // Requests: a swing toward a point, the context action.
     HarvestTree* t = tree_beside(*f, 2, 1);

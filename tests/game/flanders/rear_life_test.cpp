@@ -58,8 +58,8 @@ TEST(RearLife, OpensFromTheTrialsWithOneAxeAndReturnsToTheTrialsMenu) {
     combat::Runner* me = r.me();
     EXPECT_EQ(me->get_name(), "Runner");
     EXPECT_EQ(me->held_prop, "axe");
-    EXPECT_FALSE(me->weapons_enabled);
-    EXPECT_FALSE(me->remote_controlled);
+    EXPECT_FALSE(me->gate.weapons_enabled);
+    EXPECT_FALSE(me->remote.controlled);
     EXPECT_EQ(me->get_global_position(), Landscape::project(Fields::SPAWN_CELLS[0]));
     EXPECT_EQ(f->camera()->world_bounds, Fields::CAMERA_BOUNDS);
     EXPECT_TRUE(me->is_physics_processing()) << "solo plays at once";

@@ -15,6 +15,7 @@
 #include "game/flanders/train.h"
 #include "gl_required.h"
 #include "offscreen_renderer.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TEST(TrainRender, TheEngineStandsOnItsTrackAndLeavesItBare) {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme::install(game);
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size({64, 48});
     auto* view = root->make_child<SubViewport>("Siding");

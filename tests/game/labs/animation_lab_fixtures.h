@@ -14,11 +14,15 @@
 #include "game/rig/clip_key.h"
 #include "game/rig/clips.h"
 #include "game/rig/rig.h"
+#include "engine/scene/game.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::labs::fixtures {
 
 struct LabStage {
-    SceneTree tree{std::make_unique<Viewport>("root")};
+    Game game{GameOptions{.make_root = [] { return std::make_unique<Viewport>("root"); }}};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
+    SceneTree& tree = game.tree();
     AnimationLab* lab = nullptr;
 
     // `clips`: the folder the lab keeps its clip libraries in (none of its own by default).

@@ -23,6 +23,7 @@
 #include "game/labs/lab_scenes.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Trail {
         o.args = std::move(args);
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         game = std::make_unique<Game>(std::move(o));
+        qrv::shell::ProjectTheme::install(*game);
         game->tree().get_root()->as_viewport()->set_size({1280, 720});
         shell::PlaceholderScene::register_all(game->registry());
         combat::register_combat_scenes(game->registry());
@@ -94,10 +96,10 @@ TEST(AnimationTrail, WalksItselfThroughAndQuitsAtTheFinish) {
     float last_x = r->get_position().x;
     for (int i = 0; i < 60 * 120 && !t.game->is_quit_requested(); ++i) {
         // The trail asks for a throw before the fighter moves in that step.
-        const Vector2 before = r->get_position(), target = r->remote_grenade_target;
+        const Vector2 before = r->get_position(), target = r->remote.grenade_target;
         t.step();
         time += STEP;
-        if (r->remote_grenade_target != target) throws.emplace_back(trail->current, r->remote_grenade_target - before);
+        if (r->remote.grenade_target != target) throws.emplace_back(trail->current, r->remote.grenade_target - before);
         const float x = r->get_position().x;
         if (x == AnimationTrail::START.x) at_start = time;
         section_speed[trail->current] = std::max(section_speed[trail->current], float((x - last_x) / STEP));

@@ -17,6 +17,8 @@
 #include "game/rig/rig.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
+#include "engine/scene/game.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::labs;
@@ -63,8 +65,9 @@ int count_near(const Image& shot, Vector2 centre, int radius, const Color& want)
 TEST(MarchDemoRender, BothRowsShowOnePoseAndTheGuidesAreDrawn) {
     auto renderer = testing_support::offscreen_renderer(SCREEN);
     if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
-    SceneTree tree(std::make_unique<Viewport>("root"));
-    Viewport* root = tree.get_root()->as_viewport();
+    Game game{GameOptions{.make_root = [] { return std::make_unique<Viewport>("root"); }}};
+    shell::ProjectTheme::install(game);
+    Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size(SCREEN);
     Demo* demo = root->make_child<Demo>();
 

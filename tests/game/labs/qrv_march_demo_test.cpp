@@ -18,6 +18,7 @@
 #include "game/rig/march.h"
 #include "game/rig/rifle.h"
 #include "game/rig/rig.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::labs;
@@ -26,7 +27,9 @@ using Demo = qrv_march_demo;
 namespace {
 
 struct DemoStage {
-    SceneTree tree{std::make_unique<Viewport>("root")};
+    Game game{GameOptions{.make_root = [] { return std::make_unique<Viewport>("root"); }}};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
+    SceneTree& tree = game.tree();
     Demo* demo = nullptr;
     DemoStage() {
         tree.get_root()->as_viewport()->set_size({1280, 720});
@@ -188,6 +191,7 @@ TEST(MarchDemo, TheBackgroundCoversAViewThatGrows) {
 
 TEST(MarchDemo, OpensByItsSceneId) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     Demo::register_scene(game.registry());
     std::unique_ptr<Node> scene = game.registry().instantiate("dev/qrv_march_demo", game);
     EXPECT_NE(dynamic_cast<Demo*>(scene.get()), nullptr);

@@ -21,6 +21,7 @@
 #include "game/shell/screens/platform_buttons.h"
 #include "game/zombies/flanders_style_lab.h"
 #include "lab_fixture.h"
+#include "game/shell/project_theme.h"
 
 namespace labs_test {
 namespace {
@@ -271,6 +272,7 @@ TEST_F(SandboxTest, TheMenuButtonAndTheSandboxArgumentOpenThePage) {
     options.args = {"--sandbox"};
     options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
     qrv::Game boot_game(std::move(options));
+    qrv::shell::ProjectTheme::install(boot_game);
     coop_test::PlaceholderScene::register_all(boot_game.registry());
     boot_game.registry().set_scene(qrv::shell::Boot::SCENE_ID,
                                    [](qrv::Game&) { return std::make_unique<qrv::shell::Boot>(); });

@@ -12,6 +12,7 @@
 #include "engine/scene/game.h"
 #include "game/combat/gun_effects.h"
 #include "game/combat/runner.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr double FRAME = 1.0 / 60.0;
 class TestFireTest : public ::testing::Test {
   public:
     qrv::Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     TestFire* fire = nullptr;
     qrv::AudioServer* audio = nullptr;
 

@@ -17,6 +17,8 @@
 #include "game/rig/rig_pictures.h"
 #include "gl_required.h"
 #include "offscreen_renderer.h"
+#include "engine/scene/game.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using namespace qrv::labs;
@@ -32,7 +34,9 @@ bool close_to(const Color& a, const Color& b, float tolerance = 0.04f) {
 TEST(WeaponLabRender, ThePictureIsDrawnTexelSharpMirroredInItsBoxWithThePointsOverIt) {
     auto renderer = testing_support::offscreen_renderer(SCREEN);
     if (!renderer) QRV_GL_UNAVAILABLE() << "no GLES 3 context";
-    SceneTree tree(std::make_unique<Viewport>("root"));
+    Game game{GameOptions{.make_root = [] { return std::make_unique<Viewport>("root"); }}};
+    shell::ProjectTheme::install(game);
+    SceneTree& tree = game.tree();
     Viewport* root = tree.get_root()->as_viewport();
     root->set_size(SCREEN);
     WeaponLab* lab = root->make_child<WeaponLab>();

@@ -183,6 +183,40 @@ TEST_F(CampaignInfantryGlTest, SquadAtEaseCarriesItsWeaponsClearOfTheLegs) {
     }
 }
 
+TEST_F(CampaignInfantryGlTest, AWadingSoldierIsTintedBelowTheWaterlineOnly) {
+    // Two riflemen side by side, one standing 24 px deep: below his waterline the figure takes the
+    // water's grey-green and fades, above it he looks like the dry one.
+    const double depth = 24.0;
+    campaign_infantry_art* arts[2] = {};
+    Vector2 at[2];
+    for (int i = 0; i < 2; ++i) {
+        at[i] = {120.0f + 200.0f * float(i), 130.0f};
+        arts[i] = place(combat::AllyRifleman::make(), at[i], int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0,
+                        "enfield", {1, 0.4f});
+        ASSERT_TRUE(arts[i] && arts[i]->is_ready());
+    }
+    arts[1]->set_water_depth(depth);
+    const Image image = settle_and_shoot("wading_infantry");
+    // Blue over red of the figure's pixels in a band of rows: the water's tint is bluer than khaki.
+    const auto blueness = [&](Vector2 feet, float top, float bottom) {
+        double sum = 0;
+        int n = 0;
+        const Color g = GROUND;
+        for (int y = int(feet.y + top); y < int(feet.y + bottom); ++y)
+            for (int x = int(feet.x) - 30; x < int(feet.x) + 30; ++x) {
+                const Color c = image.get_pixel(x, y);
+                if (std::abs(c.r - g.r) + std::abs(c.g - g.g) + std::abs(c.b - g.b) < 0.02f) continue;
+                sum += c.b - c.r, ++n;
+            }
+        return n ? sum / n : -1.0;
+    };
+    const float waterline = -float(depth);
+    const double dry_low = blueness(at[0], waterline + 3, -4), wet_low = blueness(at[1], waterline + 3, -4);
+    const double dry_high = blueness(at[0], -80, waterline - 3), wet_high = blueness(at[1], -80, waterline - 3);
+    EXPECT_GT(wet_low, dry_low + 0.06) << "under water: " << wet_low << " dry: " << dry_low;
+    EXPECT_NEAR(wet_high, dry_high, 0.02) << "above the waterline nothing changes";
+}
+
 }  // namespace
 }  // namespace qrv::models
 

@@ -169,12 +169,12 @@ TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {300, 200});
     ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 2, "enfield"));
-    ASSERT_TRUE(fighter->external_throw_origin);
-    EXPECT_FALSE(fighter->external_throw_origin(0.48)) << "no throw under way";
+    ASSERT_TRUE(fighter->hooks.external_throw_origin);
+    EXPECT_FALSE(fighter->hooks.external_throw_origin(0.48)) << "no throw under way";
 
     fighter->throws.throw_elapsed = 0.3;
     fighter->throws.throw_target = {400, 180};
-    const std::optional<Vector2> release = fighter->external_throw_origin(0.48);
+    const std::optional<Vector2> release = fighter->hooks.external_throw_origin(0.48);
     ASSERT_TRUE(release);
     EXPECT_TRUE(std::isfinite(release->x) && std::isfinite(release->y));
     // The grenade leaves from above the feet, about hand height.

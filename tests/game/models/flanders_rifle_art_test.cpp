@@ -184,14 +184,14 @@ TEST_F(FlandersRifleArtTest, PistolPoseTimingAndItsScale) {
     EXPECT_EQ(art->colt_scale, 2.0);
 
     // The pistol points go to the fighter; stumbling does not put it away, a carried prop does.
-    EXPECT_TRUE(r->weapon_visual_anchor("muzzle").has_value());
+    EXPECT_TRUE(r->hooks.weapon_visual_anchor("muzzle").has_value());
     r->movement.stumble_left = 0.3f;
     EXPECT_TRUE(art->eligible());
     r->movement.stumble_left = 0.0f;
     r->held_prop = "crate";
     world.frames(5);
     EXPECT_FALSE(art->is_visible());
-    EXPECT_FALSE(r->weapon_visual_anchor("muzzle").has_value());
+    EXPECT_FALSE(r->hooks.weapon_visual_anchor("muzzle").has_value());
 }
 
 TEST_F(FlandersRifleArtTest, ArmReachFitsAndSurvivesZeroVectors) {
@@ -310,7 +310,7 @@ TEST_F(FlandersRifleArtTest, ABrokenModelHidesTheArtWithAWarning) {
         EXPECT_FALSE(art->is_visible());
         world.frames(2);
         EXPECT_FALSE(art->is_visible());
-        EXPECT_FALSE(r->weapon_visual_anchor && r->weapon_visual_anchor("muzzle").has_value());
+        EXPECT_FALSE(r->hooks.weapon_visual_anchor && r->hooks.weapon_visual_anchor("muzzle").has_value());
         EXPECT_EQ(r->sprite->get_self_modulate().a, 1.0f) << "the fighter's own art still shows";
         r->queue_free();
         world.frames(1);

@@ -126,7 +126,7 @@ TEST_F(PortSniperArtTest, StandsInForTheRigWhileEligible) {
     EXPECT_EQ(r->sprite->get_self_modulate().a, 1.0f);
     EXPECT_EQ(art->shot_age, INF);
     EXPECT_EQ(art->gait_time, 0.0);
-    r->weapon_visual_shot_started({300, 100}, false);
+    r->hooks.weapon_visual_shot_started({300, 100}, false);
     EXPECT_EQ(art->shot_age, INF);
     EXPECT_FALSE(art->effect_anchor("muzzle").has_value());
     EXPECT_EQ(r->effect_weapon_point("muzzle", 1.0f), r->weapon_point("muzzle", 1.0f));

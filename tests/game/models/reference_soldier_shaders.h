@@ -121,7 +121,7 @@ void main() {
             }
         }
     }
-    if (submerged && uv.y > water_y) {
+    if (submerged && v_world_position.y > water_y) {
         c.rgb = mix(c.rgb, vec3(0.22, 0.3, 0.33), 0.55);
         c.a *= 0.55;
     }

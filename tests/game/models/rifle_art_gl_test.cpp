@@ -46,10 +46,10 @@ class RifleArtGlTest : public ::testing::Test {
     static void fire(test::RifleArtWorld& world, combat::Runner* r, port_sniper_art* art, Vector2 target,
                      double after = 0.05) {
         auto* directional = dynamic_cast<flanders_rifle_art*>(art);
-        if (directional) r->weapon_ready_to_fire = [directional] { return directional->ready_to_fire(); };
+        if (directional) r->hooks.weapon_ready_to_fire = [directional] { return directional->ready_to_fire(); };
         auto step = [&] {
-            r->remote_aim = target;
-            r->remote_time = 0.45f;
+            r->remote.aim = target;
+            r->remote.time = 0.45f;
             if (directional) directional->set_trigger(1.0 / 60.0, true, target);
             world.frames(1);
         };

@@ -62,7 +62,7 @@ struct RifleArtWorld {
         std::unique_ptr<combat::Runner> made = combat::Runner::make();
         made->set_position(at);
         made->set_campaign_role(loadout);
-        made->remote_controlled = true;
+        made->remote.controlled = true;
         combat::Runner* r = screen->add_child(std::move(made));
         r->enable_rig_art();
         return r;

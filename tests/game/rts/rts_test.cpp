@@ -22,6 +22,7 @@
 #include "game/rts/terrain.h"
 #include "game/rts/touch.h"
 #include "game/rts/unit.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::rts {
 namespace {
@@ -32,6 +33,7 @@ struct Screen : ::testing::Test {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     rts* screen = nullptr;
 
     Screen() {
@@ -378,6 +380,7 @@ TEST(RtsTouchLayout, AForcedTouchScreenStartsForFingers) {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme::install(game);
     Viewport* root = game.tree().get_root()->as_viewport();
     root->set_size({1280, 720});
     auto owned = std::make_unique<rts>();

@@ -11,6 +11,7 @@
 #include "engine/scene/game.h"
 #include "game/rts/terrain.h"
 #include "offscreen_renderer.h"
+#include "game/shell/project_theme.h"
 
 namespace qrv::rts::test {
 
@@ -20,6 +21,7 @@ struct RtsView {
         o.make_root = [] { return std::make_unique<Viewport>("root"); };
         return o;
     }()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     SubViewport* view = nullptr;
     Node2D* world = nullptr;
     Terrain* terrain = nullptr;

@@ -22,6 +22,7 @@
 #include "game/shell/coop.h"
 #include "game/shell/core/fake_peer.h"
 #include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 
 namespace coop_test {
 
@@ -93,14 +94,18 @@ class CoopFixture : public ::testing::Test {
     // What the next make_game registers, and whether its root is a view of that window size.
     std::function<void(qrv::SceneRegistry&)> register_scenes = PlaceholderScene::register_all;
     std::optional<qrv::Vector2i> window;
+    // The user arguments of the next make_game's game.
+    std::vector<std::string> game_args;
 
     void make_game(qrv::shell::CoopOptions o) {
         coop = nullptr;
         game.reset();
         qrv::GameOptions game_options;
         game_options.clock = [this] { return now; };
+        game_options.args = game_args;
         if (window) game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::ProjectTheme::install(*game);
         register_scenes(game->registry());
         coop = Coop::install(*game, std::move(o));
         if (window) tree().get_root()->as_viewport()->set_size(*window);

@@ -12,6 +12,7 @@
 #include "engine/core/log_capture.h"
 #include "engine/net/codec.h"
 #include "engine/scene/input_event.h"
+#include "game/shell/project_theme.h"
 
 namespace coop_test {
 namespace {
@@ -479,6 +480,7 @@ TEST(CoopInstall, TheSessionMakesTheSettingsStoreAppliesTheVolumeAndAddsTheReado
         std::ofstream(dir / "game_settings.cfg") << "[global]\nmaster_volume = 40\n";
     }
     qrv::Game game;
+    qrv::shell::ProjectTheme::install(game);
     auto* audio = game.set_service(std::make_unique<qrv::AudioServer>(std::make_unique<qrv::NullAudioBackend>()));
     qrv::shell::Settings* seen_store = nullptr;
     qrv::shell::CoopOptions options;

@@ -8,6 +8,7 @@
 #include "engine/scene/game.h"
 #include "game/shell/settings.h"
 #include "temp_dir.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using qrv::shell::FpsReadout;
@@ -28,6 +29,7 @@ TEST(FpsReadout, FollowsTheSettingAndRefreshesFourTimesASecond) {
     GameOptions options;
     options.make_root = [] { return std::make_unique<Viewport>("root"); };
     Game game(std::move(options));
+    qrv::shell::ProjectTheme::install(game);
     auto readout = std::make_unique<FpsReadout>();
     readout->store = &store;
     FpsReadout* r = static_cast<FpsReadout*>(game.tree().get_root()->add_child(std::move(readout)));

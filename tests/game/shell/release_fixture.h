@@ -24,6 +24,7 @@
 #include "engine/scene/game.h"
 #include "game/shell/android_game_files.h"
 #include "game/shell/release_info.h"
+#include "game/shell/project_theme.h"
 
 namespace release_test {
 
@@ -129,6 +130,7 @@ class Rig {
         std::filesystem::create_directories(dir / "content");
         EXPECT_TRUE(content->mount_folder(dir / "content").ok());
         game = std::make_unique<qrv::Game>();
+        qrv::shell::ProjectTheme::install(*game);
         files = nullptr;
         if (system->kind == qrv::OsKind::ANDROID && with_game_files) {
             files = game->set_service(

@@ -21,6 +21,7 @@
 #include "game/trials/trials_scenes.h"
 #include "game/trials/verge.h"
 #include "trials_fixture.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ using trials_test::Trial;
 
 struct VergeField {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     Verge* verge = nullptr;
     VergeField() { verge = game.tree().get_root()->add_child(std::make_unique<Verge>()); }
     size_t clumps(Node2D* strip) const {
@@ -84,6 +86,7 @@ TEST(Verge, StripsFollowTheRoadAndComeBackTheSame) {
 
 TEST(Verge, IsAScene) {
     Game game;
+    qrv::shell::ProjectTheme::install(game);
     trials::register_trials_scenes(game.registry());
     ASSERT_TRUE(game.registry().has_scene(Verge::SCENE_ID));
     EXPECT_NE(dynamic_cast<Verge*>(game.registry().instantiate(Verge::SCENE_ID, game).get()), nullptr);
@@ -140,7 +143,7 @@ TEST(ArcadeMarch, BuildsTheRoadAndStartsAtOnce) {
     ASSERT_EQ(t.m->formations.size(), 1u);
     EXPECT_EQ(t.officer()->get_position(), (Vector2{ArcadeMarch::LEADER_X, 0.0f}));
     EXPECT_FALSE(t.officer()->is_physics_processing()) << "the march places its fighters";
-    EXPECT_FALSE(t.officer()->weapons_enabled);
+    EXPECT_FALSE(t.officer()->gate.weapons_enabled);
     EXPECT_EQ(t.officer()->weapon.campaign_weapon, "webley");
     ASSERT_NE(b->hud()->march_progress, nullptr);
     EXPECT_EQ(b->hud()->objective->get_text(), ArcadeMarch::PICK_UP_TEXT);
@@ -439,6 +442,7 @@ TEST(ArcadeMarch, AClientShowsTheHostsRecordAndDropsWhatDoesNotFit) {
 
 struct Marchers {
     Game game;
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     trials::arcade_actor_rig* add(bool officer, double phase) {
         return game.tree().get_root()->add_child(std::make_unique<trials::arcade_actor_rig>(officer, phase));
     }

@@ -67,10 +67,10 @@ TEST(FieldBattleSquad, SeatsCompanionsAndTheirGoals) {
         ASSERT_EQ(int(seats.size()), companions + 1);
         EXPECT_EQ(seats[0]->get_name(), "Runner");
         EXPECT_EQ(seats[0], b->player());
-        EXPECT_FALSE(seats[0]->remote_controlled);
+        EXPECT_FALSE(seats[0]->remote.controlled);
         for (int seat = 1; seat <= companions; ++seat) {
             EXPECT_EQ(seats[size_t(seat)]->get_name(), "Squad" + std::to_string(seat));
-            EXPECT_TRUE(seats[size_t(seat)]->bot_controlled);
+            EXPECT_TRUE(seats[size_t(seat)]->remote.bot);
             EXPECT_EQ(seats[size_t(seat)]->get_parent(), b);
         }
         EXPECT_EQ(int(b->companion_records().size()), companions);

@@ -44,7 +44,7 @@ TEST(RaceOnline, TheClientDrawsTheHostsRaceAndTripsThroughIt) {
     ASSERT_NE(client.race(), nullptr);
     EXPECT_EQ(client.battle()->player()->get_name(), "Runner");
     EXPECT_EQ(client.battle()->squad()[0]->get_name(), "Squad0");
-    EXPECT_TRUE(client.battle()->squad()[0]->remote_controlled);
+    EXPECT_TRUE(client.battle()->squad()[0]->remote.controlled);
     EXPECT_TRUE(client.race()->pickup_positions.empty()) << "a client lays no medkits of its own";
     host.frame(Relay::READY_PACKET, Variant(int64_t(3)), 1);
     ASSERT_TRUE(host.net()->is_live);
@@ -64,7 +64,7 @@ TEST(RaceOnline, TheClientDrawsTheHostsRaceAndTripsThroughIt) {
     EXPECT_EQ(client.race()->countdown, 0.0);
 
     // The client's racer stands beside a bot and asks for a trip; the host trips the bot.
-    for (Runner* r : host.battle()->squad()) r->bot_controlled = false;
+    for (Runner* r : host.battle()->squad()) r->remote.bot = false;
     Runner* mine = host.battle()->squad()[1];
     Runner* bot = host.battle()->squad()[4];
     mine->set_global_position(Race::project({20.0f, 0.0f}));

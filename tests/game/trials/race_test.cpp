@@ -45,9 +45,9 @@ struct DeathRun : Trial {
     Runner* seat(int s) const { return battle()->squad()[size_t(s)]; }
     void calm() const {
         for (Runner* r : battle()->squad()) {
-            r->bot_controlled = false;
-            r->remote_time = 0.0f;
-            r->remote_direction = {};
+            r->remote.bot = false;
+            r->remote.time = 0.0f;
+            r->remote.direction = {};
         }
         for (battle::Defense* crew : battle()->crew_list()) crew->set_physics_process(false);
     }
@@ -129,7 +129,7 @@ TEST(RaceCourse, TheBuiltCourse) {
         Runner* r = t.seat(s);
         EXPECT_TRUE(r->is_in_group(combat::groups::DEATH_RUN_RACERS));
         EXPECT_TRUE(r->is_in_group(Race::TARGETS));
-        EXPECT_FALSE(r->weapons_enabled);
+        EXPECT_FALSE(r->gate.weapons_enabled);
         EXPECT_FLOAT_EQ(r->movement.run_speed, s == 0 ? 168.0f : s % 2 ? 162.0f : 157.0f);
         auto* number = r->get_node_as<Label>("RacerNumber");
         ASSERT_NE(number, nullptr);
@@ -216,11 +216,11 @@ TEST(RaceShellFire, AStandingRacerDrawsCloseAndARunningOneFarAhead) {
     }
     // Running along the course at full speed.
     Runner* r = t.seat(0);
-    r->remote_controlled = true;
+    r->remote.controlled = true;
     for (int i = 0; i < 30; ++i) {
         t.put(0, at);
-        r->remote_direction = Landscape::project_movement({1.0f, 0.0f}).normalized();
-        r->remote_time = 1.0f;
+        r->remote.direction = Landscape::project_movement({1.0f, 0.0f}).normalized();
+        r->remote.time = 1.0f;
         t.steps(1);
         ASSERT_GT(r->get_real_velocity().length(), Race::RUNNING_SPEED);
         const double a = ahead();
@@ -444,15 +444,15 @@ TEST(RaceRacers, ABotBlockedEverywhereSideStepsTowardTheCentre) {
         race.steer_bot(5);
         const Vector2 target{cell.x + 0.65f, v < 0 ? v + 1.65f : v - 1.65f};
         const Vector2 wanted = (Race::project(target) - at).normalized();
-        EXPECT_NEAR(t.seat(5)->remote_direction.x, wanted.x, 1e-3f);
-        EXPECT_NEAR(t.seat(5)->remote_direction.y, wanted.y, 1e-3f);
+        EXPECT_NEAR(t.seat(5)->remote.direction.x, wanted.x, 1e-3f);
+        EXPECT_NEAR(t.seat(5)->remote.direction.y, wanted.y, 1e-3f);
         box->queue_free();
         t.steps(1);
     }
     // In the open it heads on down the course.
     t.put(5, {70.0f, 0.0f});
     race.steer_bot(5);
-    EXPECT_GT(Landscape::cell_at(t.seat(5)->get_global_position() + t.seat(5)->remote_direction * 40.0f).x, 70.3f);
+    EXPECT_GT(Landscape::cell_at(t.seat(5)->get_global_position() + t.seat(5)->remote.direction * 40.0f).x, 70.3f);
 }
 
 TEST(RaceRacers, ARestartRepeatsLoadoutsLanesAndStrikes) {
@@ -667,7 +667,7 @@ TEST(RaceRecord, AClientAppliesWhatPassesItsChecks) {
     changed[3] = Variant(kits);
     race.apply_snapshot(Variant(changed));
     EXPECT_EQ(race.loadouts[5], 2);
-    EXPECT_FALSE(t.seat(5)->weapons_enabled);
+    EXPECT_FALSE(t.seat(5)->gate.weapons_enabled);
     EXPECT_NE(t.seat(5)->rig_art, nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "game/shell/placeholder_scene.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/trials_scenes.h"
+#include "game/shell/project_theme.h"
 
 namespace trials_test {
 
@@ -41,6 +42,7 @@ struct TrialSetup {
 
 struct Trial {
     Game game{options()};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
     shell::Coop* coop = nullptr;
     Renderer* renderer = nullptr;
 

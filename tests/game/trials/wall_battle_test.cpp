@@ -92,7 +92,7 @@ TEST(WallBattle, TheFieldTwoArmiesBehindTheirSandbags) {
         EXPECT_NEAR(WallBattle::water_speed(at), w.speed, 1e-6) << w.depth_px;
     }
     EXPECT_EQ(WallBattle::water_depth({std::nanf(""), 0.0f}), 0.0);
-    EXPECT_FLOAT_EQ(a.b->player()->terrain_speed(Ground::project({0.0f, 0.0f})), 0.48f) << "the squad wades too";
+    EXPECT_FLOAT_EQ(a.b->player()->hooks.terrain_speed(Ground::project({0.0f, 0.0f})), 0.48f) << "the squad wades too";
 
     // Ten a side at their posts at once, ready, standing.
     for (int team = 0; team < 2; ++team) {
@@ -105,7 +105,7 @@ TEST(WallBattle, TheFieldTwoArmiesBehindTheirSandbags) {
             EXPECT_TRUE(f->is_visible());
             EXPECT_EQ(f->team, team);
             EXPECT_EQ(f->get_collision_mask(), 32u);
-            EXPECT_FALSE(f->weapons_enabled);
+            EXPECT_FALSE(f->gate.weapons_enabled);
         }
     }
     a.seconds(1.0);
@@ -310,14 +310,14 @@ TEST(WallBattle, FireAtTheNearestEnemyThenAtTheBarracks) {
     g->vitals.invulnerable = true;
     a.seconds(0.6);
     EXPECT_EQ(brit->target, g->get_instance_id());
-    EXPECT_TRUE(b->remote_fire);
-    EXPECT_GT(b->remote_direction.length(), 0.0f);
-    EXPECT_LT(b->remote_direction.length(), 0.7f) << "slowing from 56 px";
+    EXPECT_TRUE(b->remote.fire);
+    EXPECT_GT(b->remote.direction.length(), 0.0f);
+    EXPECT_LT(b->remote.direction.length(), 0.7f) << "slowing from 56 px";
     a.seconds(3.0);
     const float gap = b->get_global_position().distance_to(g->get_global_position());
     EXPECT_GT(gap, 21.0f);
     EXPECT_LT(gap, 30.0f);
-    EXPECT_LT(b->remote_direction.length(), 0.05f) << "halted";
+    EXPECT_LT(b->remote.direction.length(), 0.05f) << "halted";
 
     // The German gone: the barracks in reach and in sight becomes the target, and the Briton stands.
     g->vitals.invulnerable = false;
@@ -327,8 +327,8 @@ TEST(WallBattle, FireAtTheNearestEnemyThenAtTheBarracks) {
     const Vector2 before = b->get_global_position();
     a.seconds(1.0);
     EXPECT_EQ(brit->target, base->get_instance_id());
-    EXPECT_EQ(b->remote_direction, Vector2());
-    EXPECT_TRUE(b->remote_fire);
+    EXPECT_EQ(b->remote.direction, Vector2());
+    EXPECT_TRUE(b->remote.fire);
     EXPECT_LT(b->get_global_position().distance_to(before), 1.0f);
     a.seconds(3.0);
     EXPECT_LT(base->health, battle::destructible_barracks::MAX_HEALTH) << "the shots land";

@@ -111,14 +111,14 @@ TEST(WallSoldiers, TheShotPoseOnTheHostAndOnAClientAndARearAimStaysLevel) {
     EXPECT_LT(carried, -10.0f) << "carried up across the body";
     // A muzzle request (the host's shot) puts the rifle to the aim for 0.14 s.
     const Vector2 at = t.brit->get_global_position();
-    t.brit->remote_aim = at + Vector2{300.0f, -40.0f};
+    t.brit->remote.aim = at + Vector2{300.0f, -40.0f};
     const Vector2 muzzle = t.art->weapon_anchor("muzzle", 0);
     EXPECT_NEAR(t.art->shot_left, 0.14, 1e-9);
     EXPECT_GT(t.art->rifle_angle, -13.01f);
     EXPECT_LT(t.art->rifle_angle, 0.0f) << "aimed a little up, toward the point";
     EXPECT_GT(muzzle.x, 15.0f) << "the muzzle in front of the body";
     // An aim to the rear keeps the rifle level.
-    t.brit->remote_aim = at + Vector2{-300.0f, -80.0f};
+    t.brit->remote.aim = at + Vector2{-300.0f, -80.0f};
     t.art->weapon_anchor("muzzle", 0);
     EXPECT_EQ(t.art->rifle_angle, 0.0f);
     t.art->advance(0.2, true);

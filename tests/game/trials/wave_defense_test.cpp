@@ -111,11 +111,11 @@ TEST(DefenseLandscape, TheBanksCloseTheFieldAndStopAWalker) {
     combat::Runner* me = t.b->player();
     const float end = float(DefenseLandscape::DEPTH) * DefenseLandscape::TILE;
     me->set_global_position(Ground::project({end - 60.0f, 0.0f}));
-    me->remote_controlled = true;
+    me->remote.controlled = true;
     const Vector2 ahead = Ground::project({1.0f, 0.0f}).normalized();
     for (int i = 0; i < 180; ++i) {
-        me->remote_direction = ahead;
-        me->remote_time = 0.25f;
+        me->remote.direction = ahead;
+        me->remote.time = 0.25f;
         t.steps(1);
     }
     const Vector2 at = Ground::unproject(me->get_global_position());

@@ -46,9 +46,9 @@ TEST_F(StyleLabTest, StartsWithTheSoldierAtItsStartFacingTheBoard) {
     EXPECT_EQ(r->weapon.report, flanders_style_lab::COLT_REPORT);
     EXPECT_TRUE(r->weapon.sidearm_auto_repeat);
     EXPECT_FALSE(r->throws.grenade_unlocked);
-    EXPECT_FALSE(r->weapon_shot_report);
-    EXPECT_TRUE(r->weapon_ready_to_fire);
-    EXPECT_TRUE(r->weapon_target_override);
+    EXPECT_FALSE(r->hooks.weapon_shot_report);
+    EXPECT_TRUE(r->hooks.weapon_ready_to_fire);
+    EXPECT_TRUE(r->hooks.weapon_target_override);
     // Facing the board: the model's yaw is the one that faces the board's direction.
     const Vector2 to_board = board->get_position() - r->get_position();
     EXPECT_NEAR(art->wanted_yaw, art->screen_direction_yaw(to_board), 1e-4);

@@ -287,7 +287,7 @@ TEST_F(StyleLabTest, BodySwitchKeepsWhatThePlayerSet) {
                                "palette_strength")) - 0.7f) < 1e-6f},
         {"new mask", l->arm_outline() && l->arm_outline()->soldier() == art},
         {"new pistol style", l->pistol_style() && l->pistol_style()->soldier() == art},
-        {"ready hook", bool(r->weapon_ready_to_fire)},
+        {"ready hook", bool(r->hooks.weapon_ready_to_fire)},
     };
     for (const Kept& k : kept) EXPECT_TRUE(k.held) << k.what;
 }
@@ -306,7 +306,7 @@ TEST_F(StyleLabTest, ColtKeepsTheLabPaceThroughWeaponsAndBodies) {
     pick(Gear::MG0815);
     EXPECT_NEAR(r->weapon.sidearm_interval, float(Gear::INTERVALS[Gear::MG0815]), 1e-5f);
     EXPECT_EQ(r->weapon.report, "assets/dev/british_trail/zombie_mg0815_fp.wav");
-    EXPECT_FALSE(r->weapon_shot_report) << "the fighter plays its own report";
+    EXPECT_FALSE(r->hooks.weapon_shot_report) << "the fighter plays its own report";
     pick(Gear::COLT);
     EXPECT_NEAR(r->weapon.sidearm_interval, lab_pace, 1e-5f);
     EXPECT_EQ(r->weapon.report, flanders_style_lab::COLT_REPORT);

@@ -8,6 +8,7 @@
 #include "game/shell/screens/platform_buttons.h"
 #include "game/shell/command_line.h"
 #include "game/shell/screens/shell_scenes.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using qrv::shell::Boot;
@@ -29,6 +30,7 @@ TEST(Boot, OpensTheMenuOrTheSandboxAfterTheFirstFrame) {
         GameOptions options;
         options.args = line->user_args;
         Game game(std::move(options));
+        qrv::shell::ProjectTheme::install(game);
         qrv::shell::register_shell_scenes(game.registry());
         ASSERT_TRUE(game.start(Boot::SCENE_ID));
         EXPECT_EQ(game.tree().get_current_scene_id(), "dev/boot");
@@ -43,6 +45,7 @@ TEST(Boot, OnAndroidTheLogicalViewTakesTheScreensShape) {
         GameOptions options;
         options.make_root = [] { return std::make_unique<Viewport>("root"); };
         Game game(std::move(options));
+        qrv::shell::ProjectTheme::install(game);
         auto device = std::make_unique<qrv::shell::PlatformButtons::Device>();
         device->os = os;
         game.set_service(std::move(device));

@@ -8,6 +8,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_registry.h"
 #include "game/shell/screens/main_menu.h"
+#include "game/shell/project_theme.h"
 
 namespace menu_test {
 
@@ -24,6 +25,7 @@ class MenuFixture : public coop_test::CoopFixture {
         game_options.clock = [this] { return now; };
         game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::ProjectTheme::install(*game);
         qrv::shell::PlaceholderScene::register_all(game->registry());
         game->registry().set_scene(qrv::shell::Coop::MENU, [platform](qrv::Game&) {
             auto m = std::make_unique<qrv::shell::MainMenu>();

@@ -17,7 +17,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
+#include "game/shell/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box_flat.h"
 #include "game/shell/screens/main_menu.h"
@@ -166,9 +166,9 @@ TEST_F(MenuScreenshotTest, MenuAndSettingsAreReadableOnDesktopAndPortraitPhone) 
         expect_readable(*menu, logical);
         // The gold play button and the dark page are both in the picture.
         const qrv::Color play = at_centre(*menu->first_action());
-        EXPECT_GT(distance(play, qrv::ProjectTheme::BACKGROUND), 0.6f)
+        EXPECT_GT(distance(play, qrv::shell::ProjectTheme::BACKGROUND), 0.6f)
             << play.r << "," << play.g << "," << play.b;
-        EXPECT_LT(distance(picture.get_pixel(2, c.window.y / 2), qrv::ProjectTheme::BACKGROUND), 0.05f);
+        EXPECT_LT(distance(picture.get_pixel(2, c.window.y / 2), qrv::shell::ProjectTheme::BACKGROUND), 0.05f);
 
         // The settings panel over it: inside the window, every text whole, and it covers the page.
         menu->open_settings();
@@ -187,7 +187,7 @@ TEST_F(MenuScreenshotTest, MenuAndSettingsAreReadableOnDesktopAndPortraitPhone) 
         EXPECT_GT(distance(seen, play), 0.3f) << seen.r << "," << seen.g << "," << seen.b;
         if (!box.has_point(edge)) {
             EXPECT_LT(seen.r + seen.g + seen.b, play.r + play.g + play.b);
-            EXPECT_GT(distance(seen, qrv::ProjectTheme::BACKGROUND), 0.15f)
+            EXPECT_GT(distance(seen, qrv::shell::ProjectTheme::BACKGROUND), 0.15f)
                 << seen.r << "," << seen.g << "," << seen.b;
         }
         EXPECT_GT(distance(at_centre(*panel->done_button()), play), 0.05f);

@@ -11,6 +11,8 @@
 #include "game/shell/screens/mobile_controls.h"
 #include "offscreen_renderer.h"
 #include "gl_required.h"
+#include "engine/scene/game.h"
+#include "game/shell/project_theme.h"
 
 using namespace qrv;
 using qrv::shell::MobileControls;
@@ -27,7 +29,9 @@ float brightness(Color c) {
 
 // An offscreen battle view under a small window root, drawn by the real renderer.
 struct Field {
-    SceneTree tree{std::make_unique<Viewport>("root")};
+    Game game{GameOptions{.make_root = [] { return std::make_unique<Viewport>("root"); }}};
+    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
+    SceneTree& tree = game.tree();
     SubViewport* view = nullptr;
 
     explicit Field(Vector2i size) {

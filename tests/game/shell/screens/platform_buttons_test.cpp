@@ -9,6 +9,7 @@
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_fixture.h"
+#include "game/shell/project_theme.h"
 
 using qrv::OsKind;
 using qrv::Rect2;
@@ -34,7 +35,7 @@ PlatformButtons::Device device(OsKind os, std::shared_ptr<qrv::WebPageBridge> we
 
 // A row on a 960 × 540 screen.
 struct Row {
-    qrv::test::UiTree ui;
+    qrv::test::UiTree ui{{960, 540}, [](qrv::Game& game) { qrv::shell::ProjectTheme::install(game); }};
     PlatformButtons* buttons = nullptr;
 
     explicit Row(PlatformButtons::Device d, std::function<void()> menu = {},

@@ -17,6 +17,7 @@
 #include "game/shell/android_game_files.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/release_info.h"
+#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ class ReleaseServicesTest : public coop_test::CoopFixture {
         game_options.clock = [this] { return now; };
         game_options.make_root = [] { return std::make_unique<qrv::Viewport>("root"); };
         game = std::make_unique<qrv::Game>(std::move(game_options));
+        qrv::shell::ProjectTheme::install(*game);
         if (installed) {
             auto* content = game->set_service(std::make_unique<qrv::Content>());
             ASSERT_TRUE(content->mount_pack(dir / "installed.pck").ok());

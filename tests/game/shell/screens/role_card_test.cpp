@@ -11,6 +11,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/rig/rig_pictures.h"
 #include "game/rig/weapon_view.h"
+#include "game/shell/project_theme.h"
 
 using qrv::shell::RoleCard;
 using qrv::shell::RoleLoadout;
@@ -39,6 +40,7 @@ TEST(RoleCardDeathTest, CardPicturesComeFromTheGamesStoreAndExitIsClean) {
 
 TEST(RoleCardTest, PicturesShowOnceTheCardIsInAGame) {
     qrv::Game game;
+    qrv::shell::ProjectTheme::install(game);
     auto loose = std::make_unique<RoleCard>();
     loose->set_loadout("Медик", "webley", RoleLoadout::MEDIC);
     EXPECT_EQ(loose->weapon_picture()->get_texture(), nullptr);
@@ -48,6 +50,7 @@ TEST(RoleCardTest, PicturesShowOnceTheCardIsInAGame) {
     EXPECT_EQ(card->medkit_picture()->get_texture(), store.texture(RoleCard::MEDKIT_PICTURE));
     // Insignia pictures belong to the tree as well: the same one twice in a game, another in another.
     qrv::Game other;
+    qrv::shell::ProjectTheme::install(other);
     const qrv::TextureRef medic = RoleCard::role_symbol(game.tree(), RoleLoadout::MEDIC);
     EXPECT_EQ(RoleCard::role_symbol(game.tree(), RoleLoadout::MEDIC), medic);
     EXPECT_NE(RoleCard::role_symbol(other.tree(), RoleLoadout::MEDIC), medic);

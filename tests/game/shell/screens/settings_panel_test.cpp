@@ -14,6 +14,7 @@
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/ui_fixture.h"
+#include "game/shell/project_theme.h"
 
 using qrv::Key;
 using qrv::shell::Settings;
@@ -59,7 +60,7 @@ class SettingsPanelTest : public ::testing::Test {
         return f && panel->is_ancestor_of(f);
     }
 
-    mutable qrv::test::UiTree ui;
+    mutable qrv::test::UiTree ui{{960, 540}, [](qrv::Game& game) { qrv::shell::ProjectTheme::install(game); }};
     qrv::test::TempDir temp{"qrv_settings_panel"};
     fs::path dir;
     std::unique_ptr<Settings> store;

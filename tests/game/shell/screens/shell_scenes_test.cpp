@@ -14,6 +14,7 @@
 #include "game/shell/screens/boot.h"
 #include "game/shell/screens/main_menu.h"
 #include "game/shell/placeholder_card.h"
+#include "game/shell/project_theme.h"
 
 namespace coop_test {
 namespace {
@@ -40,6 +41,7 @@ PlaceholderScene* stand_in(qrv::Node* node) {
 
 TEST(ShellScenes, EveryIdTheShellOpensHasItsRealSceneOrAStandIn) {
     qrv::Game game;
+    qrv::shell::ProjectTheme::install(game);
     qrv::SceneRegistry& registry = game.registry();
     // A real scene that another subsystem registered first keeps its id.
     registry.set_scene("dev/rts/rts", [](qrv::Game&) { return std::make_unique<qrv::Node>("RealRts"); });

@@ -9,13 +9,14 @@
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/ui_fixture.h"
+#include "game/shell/project_theme.h"
 
 using qrv::Button;
 using qrv::Vector2;
 using qrv::shell::TouchGui;
 
 TEST(TouchGuiTest, PrepareBranchOnlyEverGrowsControls) {
-    qrv::test::UiTree ui;
+    qrv::test::UiTree ui{{960, 540}, [](qrv::Game& game) { qrv::shell::ProjectTheme::install(game); }};
     auto* box = ui.add<qrv::BoxContainer>(true);
     auto* wide = box->add_child(std::make_unique<Button>("wide"));
     wide->set_custom_minimum_size({100, 30});
@@ -42,7 +43,7 @@ TEST(TouchGuiTest, PrepareBranchOnlyEverGrowsControls) {
 }
 
 TEST(TouchGuiTest, ContainsIgnoresHiddenAndClippedAwayControls) {
-    qrv::test::UiTree ui;
+    qrv::test::UiTree ui{{960, 540}, [](qrv::Game& game) { qrv::shell::ProjectTheme::install(game); }};
     auto* scroll = ui.add<qrv::ScrollContainer>();
     scroll->set_position({0, 0});
     scroll->set_size({200, 100});

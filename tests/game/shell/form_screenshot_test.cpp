@@ -1,6 +1,6 @@
-// A small settings form drawn on the offscreen GLES context: the same control tree the headless
-// tests lay out, checked by pixel (borders, fills, the pressed style, text). The picture is also
-// written to the build folder as ui_form.png for a person to look at.
+// A small settings form in the game's look, drawn on the offscreen GLES context: the same control
+// tree the headless tests lay out, checked by pixel (borders, fills, the pressed style, text). The
+// picture is also written to the build folder as ui_form.png for a person to look at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,10 +16,10 @@
 #include "engine/ui/label.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/panel_container.h"
-#include "engine/ui/project_theme.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/vbox_container.h"
-#include "ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
+#include "game/shell/project_theme.h"
 #include "gl_required.h"
 
 using namespace qrv;
@@ -30,7 +30,7 @@ constexpr Vector2i SIZE{400, 300};
 const Color STRIP = Color::html("#c03030");
 
 struct Form {
-    test::UiTree ui{SIZE};
+    test::UiTree ui{SIZE, [](Game& game) { shell::ProjectTheme::install(game); }};
     PanelContainer* panel = nullptr;
     Label* title = nullptr;
     Button* done = nullptr;
@@ -41,7 +41,7 @@ struct Form {
     ScrollContainer* strip = nullptr;
 
     Form() {
-        ui.view->set_clear_color(ProjectTheme::BACKGROUND);
+        ui.view->set_clear_color(shell::ProjectTheme::BACKGROUND);
         panel = ui.add<PanelContainer>();
         panel->set_custom_minimum_size({360, 0});
         auto* column = panel->add_child(std::make_unique<VBoxContainer>());
@@ -148,41 +148,41 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     ASSERT_EQ(img.get_size(), SIZE);
     if (const char* dir = std::getenv("QRV_BINARY_DIR")) EXPECT_TRUE(img.save_png(std::string(dir) + "/ui_form.png"));
 
-    const Color panel_fill = over(ProjectTheme::PANEL, ProjectTheme::BACKGROUND);
+    const Color panel_fill = over(shell::ProjectTheme::PANEL, shell::ProjectTheme::BACKGROUND);
     const Rect2 panel = form.panel->get_screen_rect();
     // The panel sits centred with its one-pixel olive frame.
     EXPECT_NEAR(panel.get_center().x, 200.0f, 1.0f);
-    EXPECT_LE(distance(at(img, {panel.get_center().x, panel.position.y}), ProjectTheme::PANEL_BORDER), 3);
-    EXPECT_LE(distance(at(img, {panel.position.x, panel.get_center().y}), ProjectTheme::PANEL_BORDER), 3);
+    EXPECT_LE(distance(at(img, {panel.get_center().x, panel.position.y}), shell::ProjectTheme::PANEL_BORDER), 3);
+    EXPECT_LE(distance(at(img, {panel.position.x, panel.get_center().y}), shell::ProjectTheme::PANEL_BORDER), 3);
     EXPECT_LE(distance(at(img, {panel.position.x + 4, panel.end().y - 4}), panel_fill), 3);
-    EXPECT_LE(distance(at(img, {panel.position.x - 3, panel.get_center().y}), ProjectTheme::BACKGROUND), 2);
+    EXPECT_LE(distance(at(img, {panel.position.x - 3, panel.get_center().y}), shell::ProjectTheme::BACKGROUND), 2);
 
     // The title is gold text on the panel: some pixels gold, most the panel's colour.
     const Rect2 title = form.title->get_screen_rect();
-    const int gold_px = count_near(img, title, ProjectTheme::TITLE, 24);
+    const int gold_px = count_near(img, title, shell::ProjectTheme::TITLE, 24);
     const int bg_px = count_near(img, title, panel_fill, 3);
     EXPECT_GT(gold_px, 40);
     EXPECT_GT(bg_px, int(title.get_area() / 2));
 
     // The pressed toggle: gold frame and the pressed fill, gold caption; its neighbour is plain.
     const Rect2 on = form.campaign->get_screen_rect(), off = form.pvp->get_screen_rect();
-    EXPECT_LE(distance(at(img, {on.get_center().x, on.position.y}), ProjectTheme::GOLD), 3);
-    EXPECT_LE(distance(at(img, {on.position.x + 3, on.get_center().y}), ProjectTheme::BUTTON_PRESSED), 3);
+    EXPECT_LE(distance(at(img, {on.get_center().x, on.position.y}), shell::ProjectTheme::GOLD), 3);
+    EXPECT_LE(distance(at(img, {on.position.x + 3, on.get_center().y}), shell::ProjectTheme::BUTTON_PRESSED), 3);
     EXPECT_LE(distance(at(img, {off.get_center().x, off.position.y}),
-                       over(ProjectTheme::EDGE.with_alpha(0.55f), panel_fill)),
+                       over(shell::ProjectTheme::EDGE.with_alpha(0.55f), panel_fill)),
               4);
-    EXPECT_LE(distance(at(img, {off.position.x + 3, off.get_center().y}), ProjectTheme::BUTTON), 3);
-    EXPECT_GT(count_near(img, on, ProjectTheme::GOLD, 30), 30);
-    EXPECT_EQ(count_near(img, off, ProjectTheme::GOLD, 30), 0);
+    EXPECT_LE(distance(at(img, {off.position.x + 3, off.get_center().y}), shell::ProjectTheme::BUTTON), 3);
+    EXPECT_GT(count_near(img, on, shell::ProjectTheme::GOLD, 30), 30);
+    EXPECT_EQ(count_near(img, off, shell::ProjectTheme::GOLD, 30), 0);
 
     // The primary button: a gold fill with dark text.
     const Rect2 done = form.done->get_screen_rect();
-    EXPECT_LE(distance(at(img, {done.position.x + 3, done.get_center().y}), ProjectTheme::GOLD), 3);
-    EXPECT_GT(count_near(img, done.grow(-4), ProjectTheme::DARK_TEXT, 40), 20);
+    EXPECT_LE(distance(at(img, {done.position.x + 3, done.get_center().y}), shell::ProjectTheme::GOLD), 3);
+    EXPECT_GT(count_near(img, done.grow(-4), shell::ProjectTheme::DARK_TEXT, 40), 20);
 
     // The ticked box shows its gold mark.
     const Rect2 box = form.lan->get_screen_rect();
-    EXPECT_GT(count_near(img, {box.position, {30, box.size.y}}, ProjectTheme::GOLD, 3), 30);
+    EXPECT_GT(count_near(img, {box.position, {30, box.size.y}}, shell::ProjectTheme::GOLD, 3), 30);
 
     // The outlined line: fill and outline colours both show, all of it in the right part.
     const Rect2 wave = form.wave->get_screen_rect();
@@ -203,6 +203,6 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     form.ui.click(off.get_center());
     renderer->draw_frame(*form.ui.view);
     const Image after = renderer->capture_screen();
-    EXPECT_LE(distance(at(after, {off.get_center().x, off.position.y}), ProjectTheme::GOLD), 3);
-    EXPECT_LE(distance(at(after, {on.position.x + 3, on.get_center().y}), ProjectTheme::BUTTON), 3);
+    EXPECT_LE(distance(at(after, {off.get_center().x, off.position.y}), shell::ProjectTheme::GOLD), 3);
+    EXPECT_LE(distance(at(after, {on.position.x + 3, on.get_center().y}), shell::ProjectTheme::BUTTON), 3);
 }
