@@ -88,7 +88,8 @@ struct LateMatch {
             if (auto* f = dynamic_cast<combat::Runner*>(node)) f->vitals.invulnerable = true;
         // The buildings on a ring of cells around the squad: sandbags, wires and barrels.
         const Vector2 centre = Landscape::cell_at(mode->runner()->get_position());
-        const int64_t kinds[] = {Gear::BAGS, Gear::WIRE, Gear::WIDE_WIRE, Gear::BARREL};
+        const int64_t kinds[] = {Gear::id(Gear::BAGS), Gear::id(Gear::WIRE), Gear::id(Gear::WIDE_WIRE),
+                                 Gear::id(Gear::BARREL)};
         for (int i = 0; i < 36; ++i) {
             const float a = float(i) * 6.2831853f / 36.0f;
             const Vector2 cell = centre + Vector2(std::cos(a), std::sin(a)) * (5.0f + float(i % 3) * 2.5f);

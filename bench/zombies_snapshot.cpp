@@ -103,7 +103,7 @@ struct Peer {
         for (size_t i = 0; i < ZombieSnapshot::MAX_AUDIO; ++i)
             net()->record_audio(zombies::ReportBank::IMPACTS[i % 3].first, at, -18.5f);
         for (size_t i = 0; i < ZombieSnapshot::MAX_REPORTS; ++i)
-            m.weapon_audio.push_back({int(i % 3), models::Gear::COLT, at, 1.02f});
+            m.weapon_audio.push_back({int(i % 3), models::Gear::id(models::Gear::COLT), at, 1.02f});
     }
 };
 

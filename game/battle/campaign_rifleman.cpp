@@ -31,9 +31,9 @@ std::unique_ptr<campaign_rifleman> campaign_rifleman::make() {
 int campaign_rifleman::loadout_of(std::string_view name) { return int(hash_text(name) % uint64_t(LOADOUTS)); }
 
 campaign_rifleman::Arms campaign_rifleman::arms_of(int which) {
-    if (which == 4) return {models::Gear::MP18, true, MP18_REPORT, 2, 0.15f};
-    if (which == 5) return {models::Gear::MG0815, true, MG_REPORT, 5, 0.12f};
-    return {models::Gear::MAUSER, false, MAUSER_REPORT, 0, 0.0f};
+    if (which == 4) return {models::Gear::id(models::Gear::MP18), true, MP18_REPORT, 2, 0.15f};
+    if (which == 5) return {models::Gear::id(models::Gear::MG0815), true, MG_REPORT, 5, 0.12f};
+    return {models::Gear::id(models::Gear::MAUSER), false, MAUSER_REPORT, 0, 0.0f};
 }
 
 int64_t campaign_rifleman::headgear_of(int which, std::string_view name) {

@@ -381,7 +381,7 @@ void Artillery::configure_player(Runner& fighter, int seat, bool online, bool ow
     made->sidearm = true;
     zombie_player_art* art = fighter.add_child(std::move(made));
     art->configure(&fighter, true);
-    art->equip(models::Gear::SPADE);
+    art->equip(models::Gear::id(models::Gear::SPADE));
     (void)art->update_heading(HEADING);
     if (art->actor) art->actor->set_rotation({0.0f, float(art->visual_yaw()), 0.0f});
     art->refresh_pose(false);

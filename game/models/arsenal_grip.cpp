@@ -25,8 +25,8 @@ int64_t ArsenalGrip::reference(int64_t weapon) {
 }
 
 Vector3 ArsenalGrip::reference_size(int64_t weapon) {
-    if (weapon == Gear::ENFIELD) return {1.18f, 1.14f, 0.91f};
-    if (weapon == Gear::AUTO5) return {1.32f, 1.24f, 0.84f};
+    if (weapon == Gear::id(Gear::ENFIELD)) return {1.18f, 1.14f, 0.91f};
+    if (weapon == Gear::id(Gear::AUTO5)) return {1.32f, 1.24f, 0.84f};
     return {1, 1, 1};
 }
 
@@ -44,7 +44,7 @@ std::optional<ArsenalGrip::GripPose> ArsenalGrip::class_pose(Gear::Grip grip, co
 }
 
 Transform3D ArsenalGrip::prop_fit(int64_t weapon, const Markers& own, const std::optional<GripPose>& pose) {
-    if (weapon == Gear::SPADE)
+    if (weapon == Gear::id(Gear::SPADE))
         return Transform3D(Basis::from_scale(Vector3{1, 1, 1} * SPADE_SCALE), SPADE_HANDLE * -SPADE_SCALE);
     if (!Gear::is_weapon(weapon) || reference(weapon) == weapon || reference(weapon) < 0 || !pose || !own.muzzle ||
         !own.support)
@@ -56,13 +56,13 @@ Transform3D ArsenalGrip::prop_fit(int64_t weapon, const Markers& own, const std:
 }
 
 ArsenalGrip::Stats ArsenalGrip::stats(int64_t weapon, double colt_interval) {
-    if (!Gear::is_weapon(weapon)) weapon = Gear::COLT;
+    if (!Gear::is_weapon(weapon)) weapon = Gear::id(Gear::COLT);
     const size_t w = size_t(weapon);
     Stats s;
-    s.interval = weapon == Gear::COLT ? colt_interval : Gear::INTERVALS[w];
+    s.interval = weapon == Gear::id(Gear::COLT) ? colt_interval : Gear::INTERVALS[w];
     s.damage = int(Gear::DAMAGE[w]);
     s.pellets = int(Gear::PELLETS[w]);
-    s.reach = weapon == Gear::COLT ? double(combat::Runner::REVOLVER_REACH) : REACHES[w];
+    s.reach = weapon == Gear::id(Gear::COLT) ? double(combat::Runner::REVOLVER_REACH) : REACHES[w];
     return s;
 }
 

@@ -20,8 +20,9 @@ namespace qrv::models {
 class ArsenalGrip {
   public:
     // Reference weapon by grip class; −1 for the Colt's and the spade's classes.
-    static constexpr std::array<int64_t, 6> GRIP_REFERENCE = {-1, Gear::MP18, Gear::ENFIELD, Gear::AUTO5,
-                                                              Gear::VICKERS, -1};
+    static constexpr std::array<int64_t, 6> GRIP_REFERENCE = {
+        -1, Gear::id(Gear::MP18), Gear::id(Gear::ENFIELD), Gear::id(Gear::AUTO5), Gear::id(Gear::VICKERS),
+        -1};
     // Shot reach in pixels by weapon (the Colt keeps the fighter's revolver reach).
     static constexpr std::array<double, Gear::WEAPON_COUNT> REACHES = {0, 405, 560, 560, 260, 245, 470, 470, 75};
     // Where the support hand sits on a rifle or shotgun, relative to its "Support" marker.

@@ -61,7 +61,7 @@ bool campaign_infantry_art::configure_unit(CharacterBody2D* body_unit, int64_t b
                     static_cast<long long>(body));
         body = int64_t(ModelCatalog::BRITISH);
     }
-    if (!Gear::is_weapon(stage)) stage = Gear::ENFIELD;
+    if (!Gear::is_weapon(stage)) stage = Gear::id(Gear::ENFIELD);
     if (headgear < 0 || headgear > 2) headgear = 0;
     character_model = ModelCatalog::Model(body);
     selected_headgear = headgear;
@@ -266,8 +266,9 @@ void campaign_infantry_art::fall(double delta) {
         pose_clock = 0;
         show_style(true);
         actor->set_position({});
-        const std::string idle = weapon_stage == Gear::COLT ? std::string("pistol_idle")
-                                                            : std::string(Gear::clip_family(weapon_stage)) + "_idle";
+        const std::string idle = weapon_stage == Gear::id(Gear::COLT)
+                                     ? std::string("pistol_idle")
+                                     : std::string(Gear::clip_family(weapon_stage)) + "_idle";
         sample_pose(idle, 0.0);
         if (death_pose) death_pose->pose_death(fall_variant, phase);
         if (held_grenade) held_grenade->hide();

@@ -82,7 +82,7 @@ class campaign_infantry_art : public zombie_player_art {
     CharacterBody2D* unit() const;
     bool replica = false;
     int64_t selected_headgear = 0;
-    int64_t selected_weapon = Gear::ENFIELD;
+    int64_t selected_weapon = Gear::id(Gear::ENFIELD);
     std::string weapon_name;
     bool unarmed = false;
     bool lewis = false;

@@ -22,12 +22,32 @@ constexpr auto column(const std::array<Row, N>& rows, Field field) {
 
 class Gear {
   public:
-    enum Weapon : int64_t {
-        COLT = 0, MP18 = 1, ENFIELD = 2, MAUSER = 3, AUTO5 = 4, DOUBLE = 5, VICKERS = 6, MG0815 = 7, SPADE = 8
+    // The item ids, one range: the weapons, then what is bought and built. The ids are the numbers
+    // peers, saves and the shop's rows carry.
+    enum class Weapon : int64_t {
+        COLT = 0,
+        MP18 = 1,
+        ENFIELD = 2,
+        MAUSER = 3,
+        AUTO5 = 4,
+        DOUBLE = 5,
+        VICKERS = 6,
+        MG0815 = 7,
+        SPADE = 8
     };
-    enum Buy : int64_t { GRENADE = 9, BAGS = 10, WIRE = 11, WIDE_WIRE = 12, BARREL = 13 };
+    enum class Buy : int64_t { GRENADE = 9, BAGS = 10, WIRE = 11, WIDE_WIRE = 12, BARREL = 13 };
     enum class Grip : int64_t { PISTOL = 0, SMG = 1, RIFLE = 2, SHOTGUN = 3, MACHINE_GUN = 4, MELEE = 5 };
+    using enum Weapon;
+    using enum Buy;
     using enum Grip;
+
+    // An item's id, which is also its place in the item tables (a weapon's in the weapon tables).
+    static constexpr int64_t id(Weapon w) { return static_cast<int64_t>(w); }
+    static constexpr int64_t id(Buy b) { return static_cast<int64_t>(b); }
+    static constexpr size_t index(Weapon w) { return static_cast<size_t>(w); }
+    static constexpr size_t index(Buy b) { return static_cast<size_t>(b); }
+    // A weapon's bit in a mask of owned weapons.
+    static constexpr int64_t bit(Weapon w) { return int64_t{1} << id(w); }
 
     static constexpr int64_t WEAPON_COUNT = 9;
     static constexpr int64_t ITEM_COUNT = 14;
@@ -75,7 +95,7 @@ class Gear {
     static constexpr std::array<int64_t, WEAPON_COUNT> PELLETS = gear_tables::column(ARMS, [](const Arm& a) { return a.pellets; });
     // Clip families by grip class: the shotguns share the rifle clips.
     static constexpr std::array<std::string_view, 6> CLIPS = {"pistol", "mp18", "rifle", "rifle", "vickers", "spade"};
-    // Prop scenes of the buildable items, indexed by id − BAGS.
+    // Prop scenes of the buildable items, indexed by id − id(BAGS).
     static constexpr std::array<std::string_view, 4> BUILD_SCENES = {
         "props/sandbag_cover_2x1", "props/barbed_wire_1x5", "props/barbed_wire_3x5", "props/explosive_barrel"};
     // Marker suffixes joined to a prop node name.
@@ -84,13 +104,13 @@ class Gear {
     static constexpr std::array<Weapon, WEAPON_COUNT> PROGRESSION = {SPADE, COLT,   ENFIELD, MAUSER, DOUBLE,
                                                                      MP18,  AUTO5,  MG0815,  VICKERS};
     static constexpr int64_t UNLOCK_INTERVAL = 30;
-    static constexpr int64_t OPENING_WEAPONS = int64_t{1} << SPADE;
+    static constexpr int64_t OPENING_WEAPONS = int64_t{1} << static_cast<int64_t>(SPADE);  // bit(SPADE)
 
     Gear() = delete;
 
     static bool is_weapon(int64_t id) { return id >= 0 && id < WEAPON_COUNT; }
-    static bool is_building(int64_t id) { return id >= BAGS && id < ITEM_COUNT; }
-    static bool can_rotate(int64_t id) { return id >= BAGS && id <= WIDE_WIRE; }
+    static bool is_building(int64_t id) { return id >= Gear::id(BAGS) && id < ITEM_COUNT; }
+    static bool can_rotate(int64_t id) { return id >= Gear::id(BAGS) && id <= Gear::id(WIDE_WIRE); }
     // The clip family of a weapon (by its grip class); "" for an id that is no weapon.
     static std::string_view clip_family(int64_t id);
     // The prop scene of a buildable item; "" for any other id.

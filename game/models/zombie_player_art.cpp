@@ -165,8 +165,8 @@ void zombie_player_art::equip(int64_t stage) {
 }
 
 std::optional<Vector2> zombie_player_art::effect_anchor(std::string_view id) const {
-    if (!arsenal_ready_ || weapon_stage == Gear::COLT) return flanders_rifle_art::effect_anchor(id);
-    if (!is_visible() || !eligible() || weapon_stage == Gear::SPADE) return std::nullopt;
+    if (!arsenal_ready_ || weapon_stage == Gear::id(Gear::COLT)) return flanders_rifle_art::effect_anchor(id);
+    if (!is_visible() || !eligible() || weapon_stage == Gear::id(Gear::SPADE)) return std::nullopt;
     const std::string key(Gear::IDS[size_t(weapon_stage)]);
     const auto m = markers_.find(key);
     if (m == markers_.end()) return std::nullopt;
@@ -187,7 +187,7 @@ bool zombie_player_art::is_torso(int bone) const {
 std::string zombie_player_art::family() const { return std::string(Gear::clip_family(weapon_stage)); }
 
 void zombie_player_art::sample_locomotion(bool moving) {
-    if (weapon_stage == Gear::COLT) {
+    if (weapon_stage == Gear::id(Gear::COLT)) {
         pose_colt_carry();
         return;
     }
@@ -266,7 +266,7 @@ void zombie_player_art::refresh_pose(bool moving, double speed) {
         return;
     }
     if (held_grenade) held_grenade->hide();
-    if (weapon_stage == Gear::COLT) {
+    if (weapon_stage == Gear::id(Gear::COLT)) {
         flanders_rifle_art::refresh_pose(moving, speed);
         return;
     }

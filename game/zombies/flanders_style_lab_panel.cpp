@@ -346,8 +346,9 @@ void flanders_style_lab::build_main_panel(Control& layer_root) {
     if (use_colt) {
         add_label(*column, "Оружие");
         OptionButton* weapons = add_picker(*column, "LabWeapon");
-        for (int64_t w : {Gear::COLT, Gear::ENFIELD, Gear::MAUSER, Gear::MP18, Gear::MG0815, Gear::VICKERS, Gear::AUTO5,
-                          Gear::DOUBLE})
+        for (int64_t w :
+             {Gear::id(Gear::COLT), Gear::id(Gear::ENFIELD), Gear::id(Gear::MAUSER), Gear::id(Gear::MP18),
+              Gear::id(Gear::MG0815), Gear::id(Gear::VICKERS), Gear::id(Gear::AUTO5), Gear::id(Gear::DOUBLE)})
             weapons->add_item(std::string(Gear::TITLES[size_t(w)]), w);
         weapons->item_selected.connect(weapons, [this](int32_t) { apply_lab_weapon(); });
         lab_weapon_choice_ = weapons->get_instance_id();
@@ -730,7 +731,7 @@ void flanders_style_lab::apply_lab_weapon() {
     art->weapon_stage = -1;
     art->equip(weapon);
     fighter->hooks.weapon_shot_report = nullptr;
-    if (weapon == Gear::COLT) {
+    if (weapon == Gear::id(Gear::COLT)) {
         fighter->weapon.report = COLT_REPORT;
     } else {
         char path[96];

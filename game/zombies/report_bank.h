@@ -38,7 +38,8 @@ class ReportBank {
     }
     // Whether the weapon of that `Gear` id fires (and so has reports).
     static constexpr bool fires(int64_t weapon) {
-        return weapon >= 0 && weapon < models::Gear::WEAPON_COUNT && weapon != models::Gear::SPADE;
+        return weapon >= 0 && weapon < models::Gear::WEAPON_COUNT &&
+               weapon != models::Gear::id(models::Gear::SPADE);
     }
     // "assets/dev/british_trail/zombie_<id>_<fp|tp|dist>.wav"; empty for the spade and any other id.
     static std::string path(int64_t weapon, Distance d) {

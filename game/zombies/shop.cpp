@@ -34,13 +34,13 @@ std::string format(const char* pattern, long long value) {
 
 int order_position(int64_t weapon) {
     for (size_t i = 0; i < Gear::PROGRESSION.size(); ++i)
-        if (Gear::PROGRESSION[i] == weapon) return int(i);
+        if (Gear::id(Gear::PROGRESSION[i]) == weapon) return int(i);
     return -1;
 }
 
 }  // namespace
 
-Shop::Shop() : owned_weapons(Gear::OPENING_WEAPONS), active_weapon(Gear::SPADE) {
+Shop::Shop() : owned_weapons(Gear::OPENING_WEAPONS), active_weapon(Gear::id(Gear::SPADE)) {
     set_name("Shop");
     set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     set_mouse_filter(MouseFilter::IGNORE);
@@ -51,9 +51,11 @@ Shop::~Shop() = default;
 const std::array<std::vector<int64_t>, 2>& Shop::offers_by_tab() {
     static const std::array<std::vector<int64_t>, 2> tabs = [] {
         std::array<std::vector<int64_t>, 2> out;
-        for (Gear::Weapon w : Gear::PROGRESSION) out[0].push_back(w);
-        out[0].push_back(Gear::GRENADE);
-        out[1] = {Gear::BAGS, Gear::WIRE, Gear::WIDE_WIRE, Gear::BARREL};
+        for (Gear::Weapon w : Gear::PROGRESSION)
+            out[0].push_back(Gear::id(w));
+        out[0].push_back(Gear::id(Gear::GRENADE));
+        out[1] = {Gear::id(Gear::BAGS), Gear::id(Gear::WIRE), Gear::id(Gear::WIDE_WIRE),
+                  Gear::id(Gear::BARREL)};
         return out;
     }();
     return tabs;
@@ -62,7 +64,8 @@ const std::array<std::vector<int64_t>, 2>& Shop::offers_by_tab() {
 Shop::Card Shop::card(int64_t id, int64_t coins, int64_t owned, bool grenade, bool enabled, double elapsed) {
     Card c;
     const int64_t cost = id >= 0 && id < Gear::ITEM_COUNT ? Gear::COSTS[size_t(id)] : 0;
-    const bool bought = id == Gear::GRENADE ? grenade : Gear::is_weapon(id) && (owned >> id & 1) != 0;
+    const bool bought =
+        id == Gear::id(Gear::GRENADE) ? grenade : Gear::is_weapon(id) && (owned >> id & 1) != 0;
     const int64_t previous = Gear::is_weapon(id) ? Gear::missing_previous(id, owned) : -1;
     const double wait = Gear::is_weapon(id) ? std::ceil(double(Gear::unlock_time(id)) - elapsed) : 0.0;
     if (bought) {
@@ -154,7 +157,7 @@ void Shop::setup(StyleBoxRef style) {
     pressed_style->set_border_color(Color::html("#e5bf78"));
     pressed_style->set_corner_radius_all(3);
     for (size_t i = 0; i < Gear::PROGRESSION.size(); ++i) {
-        const int64_t weapon = Gear::PROGRESSION[i];
+        const int64_t weapon = Gear::id(Gear::PROGRESSION[i]);
         Button* slot = inventory->make_child<Button>();
         slot->set_text(std::to_string(i + 1) + "\n" + SHORT_NAMES[size_t(weapon)]);
         slot->set_custom_minimum_size({42, 35});
@@ -235,7 +238,7 @@ void Shop::cycle_weapon(int step) {
     if (start < 0 || (step != 1 && step != -1)) return;
     const int n = int(Gear::PROGRESSION.size());
     for (int k = 1; k < n; ++k) {
-        const int64_t weapon = Gear::PROGRESSION[size_t(((start + step * k) % n + n) % n)];
+        const int64_t weapon = Gear::id(Gear::PROGRESSION[size_t(((start + step * k) % n + n) % n)]);
         if ((owned_weapons >> weapon & 1) != 0) {
             equip.emit(weapon);
             return;

@@ -79,7 +79,7 @@ Supply::~Supply() {
 }
 
 void Supply::add_seat() {
-    loadouts.push_back({Gear::OPENING_WEAPONS, Gear::SPADE, false});
+    loadouts.push_back({Gear::OPENING_WEAPONS, Gear::id(Gear::SPADE), false});
 }
 
 bool Supply::seat_active(int seat) const {
@@ -105,7 +105,7 @@ bool Supply::request(int seat, std::string_view action, int64_t id, Vector2 at, 
             return false;
         kit.owned |= int64_t{1} << id;
         kit.active = id;
-    } else if (id == Gear::GRENADE) {
+    } else if (id == Gear::id(Gear::GRENADE)) {
         if (kit.grenade) return false;
         kit.grenade = true;
     } else {
@@ -131,7 +131,7 @@ Vector2 Supply::snap(Vector2 world) {
 
 Rect2 Supply::footprint(int64_t id, Vector2 cell, bool turned) {
     if (!Gear::is_building(id)) return {cell, {}};
-    Vector2 size = BUILD_SIZE[size_t(id - Gear::BAGS)];
+    Vector2 size = BUILD_SIZE[size_t(id - Gear::id(Gear::BAGS))];
     if (turned && Gear::can_rotate(id)) size = {size.y, size.x};
     return {cell - size * 0.5f, size};
 }
@@ -195,16 +195,22 @@ void Supply::add_structure(int64_t key, int64_t id, Vector2 cell, bool turned) {
     std::unique_ptr<Node2D> prop;
     battle::explosive_barrel* barrel = nullptr;
     switch (id) {
-        case Gear::BAGS: prop = combat::SandbagCover::make_2x1(); break;
-        case Gear::WIRE: prop = battle::barbed_wire::make(1); break;
-        case Gear::WIDE_WIRE: prop = battle::barbed_wire::make(3); break;
+        case Gear::id(Gear::BAGS):
+            prop = combat::SandbagCover::make_2x1();
+            break;
+        case Gear::id(Gear::WIRE):
+            prop = battle::barbed_wire::make(1);
+            break;
+        case Gear::id(Gear::WIDE_WIRE):
+            prop = battle::barbed_wire::make(3);
+            break;
         default: {
             auto made = battle::explosive_barrel::make();
             barrel = made.get();
             prop = std::move(made);
         }
     }
-    Vector2 anchor = id == Gear::WIRE || id == Gear::WIDE_WIRE ? WIRE_ANCHOR : Vector2{};
+    Vector2 anchor = id == Gear::id(Gear::WIRE) || id == Gear::id(Gear::WIDE_WIRE) ? WIRE_ANCHOR : Vector2{};
     if (turned) {
         prop->set_scale({-1.0f, 1.0f});
         anchor.x = -anchor.x;
@@ -231,7 +237,7 @@ void Supply::forget(int64_t key) {
 bool Supply::structure_live(const Structure& record) const {
     Node* node = live_node(record.node);
     if (!node) return false;
-    if (record.id == Gear::BAGS) return true;
+    if (record.id == Gear::id(Gear::BAGS)) return true;
     combat::HitReceiver* receiver = combat::HitReceiver::of(node);
     return !receiver || !receiver->is_destroyed();
 }
@@ -287,7 +293,9 @@ bool Supply::apply_snapshot(const Variant& state) {
             continue;
         }
         const bool live = row[2].is<bool>() ? row[2].get<bool>() : true;
-        if (live || (known->second.id != Gear::WIRE && known->second.id != Gear::WIDE_WIRE)) continue;
+        if (live ||
+            (known->second.id != Gear::id(Gear::WIRE) && known->second.id != Gear::id(Gear::WIDE_WIRE)))
+            continue;
         if (auto* wire = dynamic_cast<battle::barbed_wire*>(live_node(known->second.node)); wire && !wire->destroyed) {
             wire->destroyed = true;
             wire->show_ruined();

@@ -801,7 +801,8 @@ void zombie_attack::on_zombie_hit(Vector2 at, bool lethal) {
 }
 
 bool zombie_attack::shovel_attack(Vector2 target, bool moving, int seat) {
-    if (seat < 0 || size_t(seat) >= supply_.loadouts.size() || supply_.loadouts[size_t(seat)].active != Gear::SPADE)
+    if (seat < 0 || size_t(seat) >= supply_.loadouts.size() ||
+        supply_.loadouts[size_t(seat)].active != Gear::id(Gear::SPADE))
         return false;
     auto* fighter = dynamic_cast<Runner*>(this->fighter(seat));
     if (!fighter) return false;
@@ -825,7 +826,9 @@ bool zombie_attack::ray_clear(Vector2 from, Vector2 to, uint32_t mask) const {
 void zombie_attack::shovel_contact(int seat, Vector2 direction) {
     auto* fighter = dynamic_cast<Runner*>(this->fighter(seat));
     if (!fighter || fighter->is_downed() || round_.finished()) return;
-    if (size_t(seat) >= supply_.loadouts.size() || supply_.loadouts[size_t(seat)].active != Gear::SPADE) return;
+    if (size_t(seat) >= supply_.loadouts.size() ||
+        supply_.loadouts[size_t(seat)].active != Gear::id(Gear::SPADE))
+        return;
     const Vector2 from = fighter->get_global_position();
     float reach = SPADE_REACH;
     Zombie* choice = nullptr;
@@ -839,7 +842,7 @@ void zombie_attack::shovel_contact(int seat, Vector2 direction) {
         choice = z;
         reach = distance;
     }
-    if (choice) choice->receive_hit(float(Gear::DAMAGE[size_t(Gear::SPADE)]), false);
+    if (choice) choice->receive_hit(float(Gear::DAMAGE[Gear::index(Gear::SPADE)]), false);
 }
 
 // ---- Supply input -------------------------------------------------------------------------------
@@ -887,7 +890,8 @@ bool zombie_attack::request_supply(std::string_view action, int64_t id, Vector2 
     }
     const int seat = std::max(0, seat_of(runner()));
     const bool done = supply_.request(seat, action, id, at, turned);
-    if (done && action == "purchase" && (id < Gear::WEAPON_COUNT || id == Gear::GRENADE)) close_supply_panel();
+    if (done && action == "purchase" && (id < Gear::WEAPON_COUNT || id == Gear::id(Gear::GRENADE)))
+        close_supply_panel();
     return done;
 }
 
@@ -958,7 +962,7 @@ void zombie_attack::_input(InputEvent& event) {
     const Key code = key->physical_keycode != Key::NONE ? key->physical_keycode : key->keycode;
     bool handled = false;
     if (code >= Key::KEY_1 && code <= Key::KEY_9) {
-        change_weapon(Gear::PROGRESSION[size_t(int32_t(code) - int32_t(Key::KEY_1))]);
+        change_weapon(Gear::id(Gear::PROGRESSION[size_t(int32_t(code) - int32_t(Key::KEY_1))]));
         handled = true;
     } else if (code == Key::B) {
         s->toggle_shop();

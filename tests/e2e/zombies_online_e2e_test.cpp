@@ -95,16 +95,19 @@ TEST(ZombiesOnline, AHostAndTwoClientsPlayThroughTheRelayProcess) {
     ASSERT_TRUE(loop.until([&] { return a->supply().coins == 400 && b->supply().coins == 400; }));
     a->shop()->toggle_shop();
     ASSERT_TRUE(a->shop()->panel->is_visible());
-    a->select_offer(Gear::COLT);
-    EXPECT_FALSE(owns(*a, 1, Gear::COLT)) << "a client only asks";
-    ASSERT_TRUE(loop.until([&] { return owns(*h, 1, Gear::COLT) && owns(*a, 1, Gear::COLT) && owns(*b, 1, Gear::COLT); }));
+    a->select_offer(Gear::id(Gear::COLT));
+    EXPECT_FALSE(owns(*a, 1, Gear::id(Gear::COLT))) << "a client only asks";
+    ASSERT_TRUE(loop.until([&] {
+        return owns(*h, 1, Gear::id(Gear::COLT)) && owns(*a, 1, Gear::id(Gear::COLT)) &&
+               owns(*b, 1, Gear::id(Gear::COLT));
+    }));
     EXPECT_FALSE(a->shop()->panel->is_visible()) << "the purchase that went through closes the client's shop";
-    EXPECT_EQ(a->supply().loadouts[1].active, Gear::COLT);
-    EXPECT_FALSE(owns(*h, 2, Gear::COLT));
+    EXPECT_EQ(a->supply().loadouts[1].active, Gear::id(Gear::COLT));
+    EXPECT_FALSE(owns(*h, 2, Gear::id(Gear::COLT)));
 
     // The other client builds sandbags beside its fighter: they stand on all three peers.
     qrv::combat::Runner* own = b->runner();
-    b->select_offer(Gear::BAGS);
+    b->select_offer(Gear::id(Gear::BAGS));
     b->place_order(own->get_global_position() + qrv::Vector2(0, 90));
     ASSERT_TRUE(loop.until([&] {
         return h->supply().structures.size() == 1 && a->supply().structures.size() == 1 &&
@@ -112,7 +115,7 @@ TEST(ZombiesOnline, AHostAndTwoClientsPlayThroughTheRelayProcess) {
     }));
     for (zombie_attack* m : {h, a, b}) {
         const qrv::zombies::Supply::Structure& s = m->supply().structures.begin()->second;
-        EXPECT_EQ(s.id, Gear::BAGS);
+        EXPECT_EQ(s.id, Gear::id(Gear::BAGS));
         EXPECT_EQ(s.cell, h->supply().structures.begin()->second.cell);
         EXPECT_NE(qrv::ObjectDB::get(s.node), nullptr);
     }

@@ -239,14 +239,22 @@ std::vector<float> SoundArt::weapon_report(int64_t weapon) {
     using models::Gear;
     const uint64_t seed = 5301 + uint64_t(weapon) * 17;
     switch (weapon) {
-        case Gear::COLT: return pistol_snap(seed, 1.05f);
-        case Gear::MP18: return machine_gun_shot(seed, 0);
-        case Gear::ENFIELD: return rifle_crack(seed, 0.82f);
-        case Gear::MAUSER: return rifle_crack(seed, 0.92f);
-        case Gear::AUTO5: return shotgun_boom(seed, 1.0f);
-        case Gear::DOUBLE: return shotgun_boom(seed, 1.35f);
-        case Gear::VICKERS: return machine_gun_rattle(seed);
-        case Gear::MG0815: return machine_gun_shot(seed, 4);
+        case Gear::id(Gear::COLT):
+            return pistol_snap(seed, 1.05f);
+        case Gear::id(Gear::MP18):
+            return machine_gun_shot(seed, 0);
+        case Gear::id(Gear::ENFIELD):
+            return rifle_crack(seed, 0.82f);
+        case Gear::id(Gear::MAUSER):
+            return rifle_crack(seed, 0.92f);
+        case Gear::id(Gear::AUTO5):
+            return shotgun_boom(seed, 1.0f);
+        case Gear::id(Gear::DOUBLE):
+            return shotgun_boom(seed, 1.35f);
+        case Gear::id(Gear::VICKERS):
+            return machine_gun_rattle(seed);
+        case Gear::id(Gear::MG0815):
+            return machine_gun_shot(seed, 4);
         default: break;
     }
     return {};

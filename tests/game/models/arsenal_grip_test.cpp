@@ -15,11 +15,15 @@ TEST(ArsenalGrip, EquipTable) {
         double reach;
     };
     const double colt = 0.42;
-    for (const Case c : {Case{Gear::COLT, colt, 2, 1, 430}, {Gear::MP18, 0.132, 1, 1, 405},
-                         {Gear::ENFIELD, 0.61, 4, 1, 560}, {Gear::MAUSER, 0.65, 4, 1, 560},
-                         {Gear::AUTO5, 0.3, 1, 5, 260}, {Gear::DOUBLE, 0.78, 1, 7, 245},
-                         {Gear::VICKERS, 0.105, 2, 1, 470}, {Gear::MG0815, 0.12, 2, 1, 470},
-                         {Gear::SPADE, 0.64, 3, 1, 75}}) {
+    for (const Case c : {Case{Gear::id(Gear::COLT), colt, 2, 1, 430},
+                         {Gear::id(Gear::MP18), 0.132, 1, 1, 405},
+                         {Gear::id(Gear::ENFIELD), 0.61, 4, 1, 560},
+                         {Gear::id(Gear::MAUSER), 0.65, 4, 1, 560},
+                         {Gear::id(Gear::AUTO5), 0.3, 1, 5, 260},
+                         {Gear::id(Gear::DOUBLE), 0.78, 1, 7, 245},
+                         {Gear::id(Gear::VICKERS), 0.105, 2, 1, 470},
+                         {Gear::id(Gear::MG0815), 0.12, 2, 1, 470},
+                         {Gear::id(Gear::SPADE), 0.64, 3, 1, 75}}) {
         const ArsenalGrip::Stats s = ArsenalGrip::stats(c.weapon, colt);
         EXPECT_DOUBLE_EQ(s.interval, c.interval) << c.weapon;
         EXPECT_EQ(s.damage, c.damage) << c.weapon;
@@ -30,14 +34,14 @@ TEST(ArsenalGrip, EquipTable) {
     // fighter's own pistol interval.
     combat::Runner fighter;
     fighter.weapon.cooldown = 0.7f;
-    ArsenalGrip::arm(fighter, Gear::MP18, colt);
+    ArsenalGrip::arm(fighter, Gear::id(Gear::MP18), colt);
     EXPECT_FLOAT_EQ(fighter.weapon.cooldown, 0.132f);
     EXPECT_FLOAT_EQ(fighter.weapon.sidearm_reach, 405.0f);
     fighter.weapon.cooldown = 0.05f;
-    ArsenalGrip::arm(fighter, Gear::DOUBLE, colt);
+    ArsenalGrip::arm(fighter, Gear::id(Gear::DOUBLE), colt);
     EXPECT_FLOAT_EQ(fighter.weapon.cooldown, 0.05f);
     EXPECT_EQ(fighter.weapon.sidearm_pellets, 7);
-    ArsenalGrip::arm(fighter, Gear::COLT, colt);
+    ArsenalGrip::arm(fighter, Gear::id(Gear::COLT), colt);
     EXPECT_FLOAT_EQ(fighter.weapon.sidearm_interval, 0.42f);
     EXPECT_FLOAT_EQ(fighter.weapon.sidearm_reach, combat::Runner::REVOLVER_REACH);
 }
@@ -50,26 +54,27 @@ TEST(ArsenalGrip, ClassWeaponsMeetTheirReference) {
     // The reference is scaled by its own size, its fore-end moved along the stock first.
     EXPECT_NEAR(pose->support.y, (0.11f - 0.037f) * 1.14f, 1e-6);
     EXPECT_NEAR(pose->muzzle.z, 1.1f * 0.91f, 1e-6);
-    const Transform3D ref = ArsenalGrip::prop_fit(Gear::ENFIELD, enfield, pose);
+    const Transform3D ref = ArsenalGrip::prop_fit(Gear::id(Gear::ENFIELD), enfield, pose);
     EXPECT_NEAR(ref.basis.get_column(0).x, 1.18f, 1e-6);
 
     // The Mauser: its muzzle lands on the class muzzle's height and side, its fore-end on the
     // class fore-end's distance.
     const ArsenalGrip::Markers mauser{Vector3{0.02f, 0.105f, 0.57f}, Vector3{0.02f, 0.135f, 1.15f}, std::nullopt,
                                       std::nullopt};
-    const Transform3D fit = ArsenalGrip::prop_fit(Gear::MAUSER, mauser, pose);
+    const Transform3D fit = ArsenalGrip::prop_fit(Gear::id(Gear::MAUSER), mauser, pose);
     const Vector3 muzzle = fit.xform(*mauser.muzzle);
     EXPECT_NEAR(muzzle.x, pose->muzzle.x, 1e-5);
     EXPECT_NEAR(muzzle.y, pose->muzzle.y, 1e-5);
-    EXPECT_NEAR(fit.xform(ArsenalGrip::fore_end(Gear::MAUSER, *mauser.support)).z, pose->support.z, 1e-5);
+    EXPECT_NEAR(fit.xform(ArsenalGrip::fore_end(Gear::id(Gear::MAUSER), *mauser.support)).z, pose->support.z,
+                1e-5);
     EXPECT_EQ(fit.origin, Vector3());
 
     // A marker at 0 on an axis keeps the axis unscaled rather than dividing by zero.
     ArsenalGrip::Markers flat = mauser;
     flat.muzzle->x = 0;
-    EXPECT_FLOAT_EQ(ArsenalGrip::prop_fit(Gear::MAUSER, flat, pose).basis.get_column(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(ArsenalGrip::prop_fit(Gear::id(Gear::MAUSER), flat, pose).basis.get_column(0).x, 1.0f);
     // The spade sits by its handle; a class without a reference keeps the weapon's own size.
-    const Transform3D spade = ArsenalGrip::prop_fit(Gear::SPADE, {}, std::nullopt);
+    const Transform3D spade = ArsenalGrip::prop_fit(Gear::id(Gear::SPADE), {}, std::nullopt);
     EXPECT_NEAR(spade.xform(ArsenalGrip::SPADE_HANDLE).length(), 0.0f, 1e-6);
     EXPECT_FALSE(ArsenalGrip::class_pose(Gear::MELEE, enfield));
     EXPECT_FALSE(ArsenalGrip::class_pose(Gear::SMG, {}));

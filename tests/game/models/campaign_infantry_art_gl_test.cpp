@@ -95,13 +95,13 @@ TEST_F(CampaignInfantryGlTest, SoldiersFiringAtTwoFacings) {
         const char* item;
     };
     const Soldier soldiers[] = {
-        {"British Enfield", 0, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0, "enfield"},
-        {"British Lewis", 1, int64_t(ModelCatalog::BRITISH), Gear::VICKERS, 2, "lewis"},
-        {"British Colt", 0, int64_t(ModelCatalog::BRITISH), Gear::COLT, 1, "webley"},
-        {"German Mauser", 2, int64_t(ModelCatalog::GERMAN), Gear::MAUSER, 0, ""},
-        {"German MP 18", 2, int64_t(ModelCatalog::GERMAN), Gear::MP18, 2, ""},
-        {"German MG 08/15", 2, int64_t(ModelCatalog::GERMAN), Gear::MG0815, 2, ""},
-        {"Arsenal Auto-5", 0, int64_t(ModelCatalog::BRITISH), Gear::AUTO5, 2, "auto5"},
+        {"British Enfield", 0, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::ENFIELD), 0, "enfield"},
+        {"British Lewis", 1, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::VICKERS), 2, "lewis"},
+        {"British Colt", 0, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::COLT), 1, "webley"},
+        {"German Mauser", 2, int64_t(ModelCatalog::GERMAN), Gear::id(Gear::MAUSER), 0, ""},
+        {"German MP 18", 2, int64_t(ModelCatalog::GERMAN), Gear::id(Gear::MP18), 2, ""},
+        {"German MG 08/15", 2, int64_t(ModelCatalog::GERMAN), Gear::id(Gear::MG0815), 2, ""},
+        {"Arsenal Auto-5", 0, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::AUTO5), 2, "auto5"},
     };
     for (int facing = 0; facing < 2; ++facing) {
         std::vector<campaign_infantry_art*> arts;
@@ -154,7 +154,9 @@ TEST_F(CampaignInfantryGlTest, SquadAtEaseCarriesItsWeaponsClearOfTheLegs) {
         const char* item;
         int64_t weapon;
     };
-    const Mate mates[] = {{"webley", Gear::COLT}, {"lewis", Gear::VICKERS}, {"enfield_scoped", Gear::ENFIELD}};
+    const Mate mates[] = {{"webley", Gear::id(Gear::COLT)},
+                          {"lewis", Gear::id(Gear::VICKERS)},
+                          {"enfield_scoped", Gear::id(Gear::ENFIELD)}};
     for (int facing = 0; facing < 2; ++facing) {
         std::vector<campaign_infantry_art*> arts;
         std::vector<Node2D*> units;
@@ -176,7 +178,7 @@ TEST_F(CampaignInfantryGlTest, SquadAtEaseCarriesItsWeaponsClearOfTheLegs) {
             // Ahead of the body on the facing side; the pistol at the belt, the long guns no lower
             // than the shins.
             EXPECT_GT((muzzle->x - at.x) * (facing == 0 ? 1.0f : -1.0f), 20.0f) << mates[i].item;
-            const float lowest = mates[i].weapon == Gear::COLT ? 0.33f : 0.15f;
+            const float lowest = mates[i].weapon == Gear::id(Gear::COLT) ? 0.33f : 0.15f;
             EXPECT_GT(feet - muzzle->y, lowest * height) << "clear of the legs: " << mates[i].item;
         }
         for (Node2D* unit : units) unit->get_parent()->remove_child(unit);
@@ -191,8 +193,8 @@ TEST_F(CampaignInfantryGlTest, AWadingSoldierIsTintedBelowTheWaterlineOnly) {
     Vector2 at[2];
     for (int i = 0; i < 2; ++i) {
         at[i] = {120.0f + 200.0f * float(i), 130.0f};
-        arts[i] = place(combat::AllyRifleman::make(), at[i], int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0,
-                        "enfield", {1, 0.4f});
+        arts[i] = place(combat::AllyRifleman::make(), at[i], int64_t(ModelCatalog::BRITISH),
+                        Gear::id(Gear::ENFIELD), 0, "enfield", {1, 0.4f});
         ASSERT_TRUE(arts[i] && arts[i]->is_ready());
     }
     arts[1]->set_water_depth(depth);
@@ -225,7 +227,8 @@ namespace {
 
 TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
     // A fighter per weapon, firing ahead; the last one mid-throw with the grenade in hand.
-    const int64_t weapons[] = {Gear::SPADE, Gear::DOUBLE, Gear::MP18, Gear::VICKERS, Gear::MAUSER, Gear::ENFIELD};
+    const int64_t weapons[] = {Gear::id(Gear::SPADE),   Gear::id(Gear::DOUBLE), Gear::id(Gear::MP18),
+                               Gear::id(Gear::VICKERS), Gear::id(Gear::MAUSER), Gear::id(Gear::ENFIELD)};
     for (int facing = 0; facing < 2; ++facing) {
         const Vector2 ahead = facing == 0 ? Vector2{300, -10} : Vector2{-300, 60};
         std::vector<zombie_player_art*> arts;
@@ -237,7 +240,7 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
             ASSERT_TRUE(art->is_configured());
             (void)art->update_heading(ahead);
             const bool thrower = i == std::size(weapons);
-            art->equip(thrower ? Gear::ENFIELD : weapons[i]);
+            art->equip(thrower ? Gear::id(Gear::ENFIELD) : weapons[i]);
             if (thrower) {
                 fighter->throws.throw_elapsed = 0.3;
                 fighter->throws.throw_target = fighter->get_position() + ahead;

@@ -26,7 +26,7 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
     // An enemy that stands still (its own steps off), drawn by the art, under its own holder so that
     // two may share a name.
     campaign_infantry_art* enemy(const std::string& name, int64_t body = int64_t(ModelCatalog::GERMAN),
-                                 int64_t weapon = Gear::MAUSER) {
+                                 int64_t weapon = Gear::id(Gear::MAUSER)) {
         auto* holder = level()->make_child<Node2D>("Holder");
         combat::Rifleman* unit = holder->add_child(combat::Rifleman::make());
         unit->set_name(name);
@@ -44,7 +44,7 @@ class CampaignInfantryTest : public test::ModelSoldierTest {
 };
 
 TEST_F(CampaignInfantryTest, BindsToTheUnit) {
-    campaign_infantry_art* art = enemy("Wave1_0", int64_t(ModelCatalog::GERMAN), Gear::MP18);
+    campaign_infantry_art* art = enemy("Wave1_0", int64_t(ModelCatalog::GERMAN), Gear::id(Gear::MP18));
     ASSERT_TRUE(art->is_ready());
     combat::Rifleman* unit = unit_of(art);
     EXPECT_FALSE(unit->art->is_visible()) << "the unit's own art is hidden";
@@ -52,7 +52,7 @@ TEST_F(CampaignInfantryTest, BindsToTheUnit) {
     EXPECT_EQ(unit->get_node_as<Node2D>("AimTarget")->get_position().y, campaign_infantry_art::AIM_TARGET_Y);
     // The weapon's figures go to the proxy, never to the unit.
     EXPECT_FLOAT_EQ(art->proxy->weapon.sidearm_interval, 0.132f);
-    EXPECT_EQ(art->weapon_stage, Gear::MP18);
+    EXPECT_EQ(art->weapon_stage, Gear::id(Gear::MP18));
     EXPECT_LT(std::abs(std::remainder(art->visual_yaw() - art->actor->get_rotation().y, 2 * M_PI)), 1e-5) << "faces its spawn look";
     // A shot gives a muzzle on the drawn weapon and raises it at once.
     unit->visual_shot_started(Vector2{100, 190}, false);
@@ -62,12 +62,12 @@ TEST_F(CampaignInfantryTest, BindsToTheUnit) {
     auto* stray = level()->make_child<CharacterBody2D>();
     auto* other = stray->make_child<campaign_infantry_art>();
     other->settings = settings_.get();
-    EXPECT_FALSE(other->configure_unit(stray, 0, Gear::ENFIELD, 0));
+    EXPECT_FALSE(other->configure_unit(stray, 0, Gear::id(Gear::ENFIELD), 0));
     EXPECT_FALSE(other->is_visible());
 }
 
 TEST_F(CampaignInfantryTest, NetworkRowValidation) {
-    campaign_infantry_art* host = enemy("Wave2_4", int64_t(ModelCatalog::GERMAN), Gear::MG0815);
+    campaign_infantry_art* host = enemy("Wave2_4", int64_t(ModelCatalog::GERMAN), Gear::id(Gear::MG0815));
     host->aim_point = {50, 60};
     host->gait_time = 0.75;
     host->wanted_yaw = 0.5;
@@ -86,7 +86,7 @@ TEST_F(CampaignInfantryTest, NetworkRowValidation) {
 
     ASSERT_TRUE(client->apply_network_pose(row));
     EXPECT_TRUE(client->replica);
-    EXPECT_EQ(client->weapon_stage, Gear::MG0815) << "a new weapon is equipped";
+    EXPECT_EQ(client->weapon_stage, Gear::id(Gear::MG0815)) << "a new weapon is equipped";
     EXPECT_EQ(client->network_pose(), row);
     // Clamped on the way in: the speed to 400, a negative death time to 0.
     Array fast = row.as_array();
@@ -168,7 +168,8 @@ namespace {
 TEST_F(CampaignInfantryTest, FighterThrowsFromTheDrawnHand) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {300, 200});
-    ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 2, "enfield"));
+    ASSERT_TRUE(
+        art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::ENFIELD), 2, "enfield"));
     ASSERT_TRUE(fighter->hooks.external_throw_origin);
     EXPECT_FALSE(fighter->hooks.external_throw_origin(0.48)) << "no throw under way";
 
@@ -221,7 +222,8 @@ TEST_F(CampaignInfantryTest, OffScreenKeepsItsClocksAndDrawsNothing) {
 TEST_F(CampaignInfantryTest, UnarmedFighterWalksWithEmptyHands) {
     combat::Runner* fighter = level()->add_child(combat::Runner::make());
     auto* art = still_art<campaign_infantry_art>(fighter, {30, 60});
-    ASSERT_TRUE(art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::ENFIELD, 0, "unarmed"));
+    ASSERT_TRUE(
+        art->configure_unit(fighter, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::ENFIELD), 0, "unarmed"));
     EXPECT_TRUE(art->unarmed);
     EXPECT_EQ(art->animator->get_assigned_animation(), campaign_infantry_art::UNARMED_WALK);
     for (const auto& [key, prop] : art->props) EXPECT_FALSE(prop->is_visible()) << key;
@@ -236,7 +238,8 @@ namespace {
 TEST_F(CampaignInfantryTest, SquadmateMedkitThrowAndWading) {
     combat::AllyRifleman* medic = level()->add_child(combat::AllyRifleman::make());
     auto* art = still_art<campaign_infantry_art>(medic, {30, 60});
-    ASSERT_TRUE(art->configure_unit(medic, int64_t(ModelCatalog::BRITISH), Gear::COLT, 0, "webley"));
+    ASSERT_TRUE(
+        art->configure_unit(medic, int64_t(ModelCatalog::BRITISH), Gear::id(Gear::COLT), 0, "webley"));
     EXPECT_EQ(medic->health_bar_lift, campaign_infantry_art::BAR_LIFT);
     // A medkit throw under way is drawn with the grenade throw: the small grenade in the hand.
     medic->medkit_elapsed = 0.2;

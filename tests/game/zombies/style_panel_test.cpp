@@ -253,7 +253,7 @@ TEST_F(StyleLabTest, BodySwitchKeepsWhatThePlayerSet) {
     l->animation_choice()->item_selected.emit(l->animation_choice()->get_selected());
     l->colt_scale_slider()->set_value(180);
     l->pistol_axes()[2]->set_value(150);
-    l->lab_weapon_choice()->select(l->lab_weapon_choice()->get_item_index(Gear::MAUSER));
+    l->lab_weapon_choice()->select(l->lab_weapon_choice()->get_item_index(Gear::id(Gear::MAUSER)));
     l->lab_weapon_choice()->item_selected.emit(l->lab_weapon_choice()->get_selected());
     l->headgear_choice()->select(l->headgear_choice()->get_item_index(2));
     l->headgear_choice()->item_selected.emit(l->headgear_choice()->get_selected());
@@ -279,12 +279,13 @@ TEST_F(StyleLabTest, BodySwitchKeepsWhatThePlayerSet) {
         {"pose rate", art->animation_fps == 24},
         {"pistol size", std::abs(art->colt_scale - 1.8) < 1e-9},
         {"proportions", std::abs(art->colt_axis_scale.z - 1.5f) < 1e-6f},
-        {"weapon", art->weapon_stage == Gear::MAUSER},
+        {"weapon", art->weapon_stage == Gear::id(Gear::MAUSER)},
         {"report", r->weapon.report == "assets/dev/british_trail/zombie_mauser_fp.wav"},
         {"headgear recaptioned", l->headgear_choice()->get_item_text(2) == "Пикельхельм"},
         {"contours", !flag(*art, "belt_outline") && flag(*art, "arm_outline") && flag(*art, "tunic_outline")},
         {"style", std::abs(std::get<float>(*art->palette_surfaces.front().material->get_shader_parameter(
-                               "palette_strength")) - 0.7f) < 1e-6f},
+                               "palette_strength")) -
+                           0.7f) < 1e-6f},
         {"new mask", l->arm_outline() && l->arm_outline()->soldier() == art},
         {"new pistol style", l->pistol_style() && l->pistol_style()->soldier() == art},
         {"ready hook", bool(r->hooks.weapon_ready_to_fire)},
@@ -303,22 +304,23 @@ TEST_F(StyleLabTest, ColtKeepsTheLabPaceThroughWeaponsAndBodies) {
     };
     const float lab_pace = 0.48f / 1.5f;
     EXPECT_NEAR(r->weapon.sidearm_interval, lab_pace, 1e-5f);
-    pick(Gear::MG0815);
-    EXPECT_NEAR(r->weapon.sidearm_interval, float(Gear::INTERVALS[Gear::MG0815]), 1e-5f);
+    pick(Gear::id(Gear::MG0815));
+    EXPECT_NEAR(r->weapon.sidearm_interval, float(Gear::INTERVALS[Gear::id(Gear::MG0815)]), 1e-5f);
     EXPECT_EQ(r->weapon.report, "assets/dev/british_trail/zombie_mg0815_fp.wav");
     EXPECT_FALSE(r->hooks.weapon_shot_report) << "the fighter plays its own report";
-    pick(Gear::COLT);
+    pick(Gear::id(Gear::COLT));
     EXPECT_NEAR(r->weapon.sidearm_interval, lab_pace, 1e-5f);
     EXPECT_EQ(r->weapon.report, flanders_style_lab::COLT_REPORT);
     // After a body switch, and a round trip on the new body.
-    pick(Gear::DOUBLE);
+    pick(Gear::id(Gear::DOUBLE));
     l->switch_character(2);
-    EXPECT_NEAR(r->weapon.sidearm_interval, float(Gear::INTERVALS[Gear::DOUBLE]), 1e-5f);
-    pick(Gear::COLT);
+    EXPECT_NEAR(r->weapon.sidearm_interval, float(Gear::INTERVALS[Gear::id(Gear::DOUBLE)]), 1e-5f);
+    pick(Gear::id(Gear::COLT));
     EXPECT_NEAR(r->weapon.sidearm_interval, lab_pace, 1e-5f);
     // The weapons offered: every arsenal weapon but the spade, in the panel's order.
-    const int64_t order[] = {Gear::COLT, Gear::ENFIELD, Gear::MAUSER, Gear::MP18, Gear::MG0815, Gear::VICKERS,
-                             Gear::AUTO5, Gear::DOUBLE};
+    const int64_t order[] = {Gear::id(Gear::COLT),  Gear::id(Gear::ENFIELD), Gear::id(Gear::MAUSER),
+                             Gear::id(Gear::MP18),  Gear::id(Gear::MG0815),  Gear::id(Gear::VICKERS),
+                             Gear::id(Gear::AUTO5), Gear::id(Gear::DOUBLE)};
     ASSERT_EQ(weapons->get_item_count(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(weapons->get_item_id(i), order[i]);

@@ -74,36 +74,37 @@ const Case CASES[] = {
          f.seat();
          f.supply.coins = 100;
          f.time = 29.0;
-         EXPECT_FALSE(f.buy(Gear::ENFIELD)) << "Colt not owned";
-         EXPECT_TRUE(f.buy(Gear::COLT));
-         EXPECT_FALSE(f.buy(Gear::ENFIELD)) << "29 s";
+         EXPECT_FALSE(f.buy(Gear::id(Gear::ENFIELD))) << "Colt not owned";
+         EXPECT_TRUE(f.buy(Gear::id(Gear::COLT)));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::ENFIELD))) << "29 s";
          f.time = 30.0;
-         EXPECT_TRUE(f.buy(Gear::ENFIELD));
-         EXPECT_EQ(f.supply.loadouts[0].active, Gear::ENFIELD);
+         EXPECT_TRUE(f.buy(Gear::id(Gear::ENFIELD)));
+         EXPECT_EQ(f.supply.loadouts[0].active, Gear::id(Gear::ENFIELD));
          EXPECT_EQ(f.supply.coins, 100 - 3 - 5);
-         EXPECT_EQ(f.dressed.back(), std::make_tuple(0, int64_t(Gear::ENFIELD), false));
+         EXPECT_EQ(f.dressed.back(), std::make_tuple(0, int64_t(Gear::id(Gear::ENFIELD)), false));
      }},
     {"owned_items_are_refused_and_cost_nothing",
      [](Field& f) {
          f.seat();
          f.supply.coins = 20;
-         EXPECT_FALSE(f.buy(Gear::SPADE));
-         EXPECT_TRUE(f.buy(Gear::COLT));
-         EXPECT_FALSE(f.buy(Gear::COLT));
-         EXPECT_TRUE(f.buy(Gear::GRENADE));
-         EXPECT_FALSE(f.buy(Gear::GRENADE));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::SPADE)));
+         EXPECT_TRUE(f.buy(Gear::id(Gear::COLT)));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::COLT)));
+         EXPECT_TRUE(f.buy(Gear::id(Gear::GRENADE)));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::GRENADE)));
          EXPECT_EQ(f.supply.coins, 20 - 3 - 6);
-         EXPECT_TRUE(f.supply.request(0, "equip", Gear::SPADE));
-         EXPECT_FALSE(f.supply.request(0, "equip", Gear::MAUSER));
-         EXPECT_FALSE(f.supply.request(0, "sell", Gear::COLT));
+         EXPECT_TRUE(f.supply.request(0, "equip", Gear::id(Gear::SPADE)));
+         EXPECT_FALSE(f.supply.request(0, "equip", Gear::id(Gear::MAUSER)));
+         EXPECT_FALSE(f.supply.request(0, "sell", Gear::id(Gear::COLT)));
          EXPECT_FALSE(f.buy(14));
-         EXPECT_EQ(f.supply.loadouts[0], (Supply::Kit{Gear::OPENING_WEAPONS | 1 << Gear::COLT, Gear::SPADE, true}));
+         EXPECT_EQ(f.supply.loadouts[0], (Supply::Kit{Gear::OPENING_WEAPONS | 1 << Gear::id(Gear::COLT),
+                                                      Gear::id(Gear::SPADE), true}));
      }},
     {"too_few_coins_refuse",
      [](Field& f) {
          f.seat();
          f.supply.coins = 2;
-         EXPECT_FALSE(f.buy(Gear::COLT));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::COLT)));
          EXPECT_EQ(f.supply.coins, 2);
      }},
     {"reach_is_325_px_from_the_buyer",
@@ -111,35 +112,35 @@ const Case CASES[] = {
          Soldier* s = f.seat();
          f.supply.coins = 100;
          s->set_position(Landscape::project({0, 0}) + Vector2{325, 0});
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BAGS, {0, 0}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}));
          s->set_position(Landscape::project({0, 0}) + Vector2{326, 0});
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {0, 0}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}));
      }},
     {"only_the_half_cell_grid_and_the_field",
      [](Field& f) {
          f.seat({3, -1});
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BARREL, {3.25f, 1.0f}));
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BARREL, {3.5f, 1.0f}));
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BARREL, {NAN, 1.0f}));
-         EXPECT_FALSE(f.supply.can_build(0, Gear::COLT, {3.5f, 1.0f}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BARREL), {3.25f, 1.0f}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BARREL), {3.5f, 1.0f}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BARREL), {NAN, 1.0f}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::COLT), {3.5f, 1.0f}));
          EXPECT_EQ(Supply::snap(Landscape::project({3.3f, 0.74f})), Vector2(3.5f, 0.5f));
          f.seats[0]->set_position(Landscape::project({22, -3}));
-         EXPECT_TRUE(f.supply.can_build(0, Gear::WIRE, {22.0f, 0.0f}));  // reaches 24.5 exactly
-         EXPECT_FALSE(f.supply.can_build(0, Gear::WIRE, {22.5f, 0.0f}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::WIRE), {22.0f, 0.0f}));  // reaches 24.5 exactly
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::WIRE), {22.5f, 0.0f}));
      }},
     {"water_at_a_corner_refuses",
      [](Field& f) {
          f.seat();
          const Vector2 corner = Landscape::project({1.0f, 0.5f});
          f.water = [corner](Vector2 p) { return p.distance_to(corner) < 0.5f ? 0.03 : 0.0; };
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {0, 0}));
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BAGS, {0, 0}, true));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}, true));
      }},
     {"a_turned_barrel_is_placed_unturned",
      [](Field& f) {
          f.seat();
          f.supply.coins = 10;
-         ASSERT_TRUE(f.buy(Gear::BARREL, {0.5f, 0.5f}, true));
+         ASSERT_TRUE(f.buy(Gear::id(Gear::BARREL), {0.5f, 0.5f}, true));
          ASSERT_EQ(f.supply.structures.size(), 1u);
          EXPECT_FALSE(f.supply.structures.at(0).turned);
          const Variant record = f.supply.snapshot();
@@ -150,68 +151,69 @@ const Case CASES[] = {
     {"structures_keep_apart_and_wires_ruined_still_count",
      [](Field& f) {
          f.seat();
-         f.supply.add_structure(0, Gear::BAGS, {0, 0});
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {2.0f, 0.0f})) << "0.25 apart is needed";
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BAGS, {2.5f, 0.0f}));
+         f.supply.add_structure(0, Gear::id(Gear::BAGS), {0, 0});
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {2.0f, 0.0f})) << "0.25 apart is needed";
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BAGS), {2.5f, 0.0f}));
          for (int64_t k = 1; k < 36; ++k) {
-             f.supply.add_structure(k, Gear::WIRE, {-20.0f, -15.0f + float(k) * 0.5f});
+             f.supply.add_structure(k, Gear::id(Gear::WIRE), {-20.0f, -15.0f + float(k) * 0.5f});
              auto* wire = ObjectDB::get_as<battle::barbed_wire>(f.supply.structures.at(k).node);
              wire->destroyed = true;
          }
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {2.5f, 0.0f})) << "37th";
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {2.5f, 0.0f})) << "37th";
      }},
     {"a_detonated_barrel_frees_its_place",
      [](Field& f) {
          f.seat();
-         for (int64_t k = 0; k < 36; ++k) f.supply.add_structure(k, Gear::BARREL, {-20.0f + float(k), -15.0f});
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {2.5f, 0.0f}));
+         for (int64_t k = 0; k < 36; ++k)
+             f.supply.add_structure(k, Gear::id(Gear::BARREL), {-20.0f + float(k), -15.0f});
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {2.5f, 0.0f}));
          ObjectDB::get_as<battle::explosive_barrel>(f.supply.structures.at(3).node)->detonate();
          f.frames(3);
          EXPECT_EQ(f.supply.structures.count(3), 0u);
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BAGS, {2.5f, 0.0f}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BAGS), {2.5f, 0.0f}));
      }},
     {"standing_bodies_in_the_footprint_block",
      [](Field& f) {
          f.seat({-3, -3});
          Zombie* z = f.walker({1.0f + 0.37f, 0.0f});
          f.frames(1);
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {0, 0}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}));
          z->receive_hit(4.0f);
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BAGS, {0, 0}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}));
          f.seats[0]->set_position(Landscape::project({0.3f, 0.0f}));
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BAGS, {0, 0}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BAGS), {0, 0}));
      }},
     {"scenery_under_the_outline_blocks",
      [](Field& f) {
          f.seat({-3, -3});
          f.wall(Landscape::project({0, 0}), {10, 10});
-         EXPECT_FALSE(f.supply.can_build(0, Gear::BARREL, {0, 0}));
-         EXPECT_TRUE(f.supply.can_build(0, Gear::BARREL, {-1.5f, 0}));
+         EXPECT_FALSE(f.supply.can_build(0, Gear::id(Gear::BARREL), {0, 0}));
+         EXPECT_TRUE(f.supply.can_build(0, Gear::id(Gear::BARREL), {-1.5f, 0}));
      }},
     {"nothing_while_held_finished_or_down",
      [](Field& f) {
          Soldier* s = f.seat();
          f.supply.coins = 100;
          f.hold = true;
-         EXPECT_FALSE(f.supply.request(0, "equip", Gear::SPADE));
-         EXPECT_FALSE(f.buy(Gear::COLT));
+         EXPECT_FALSE(f.supply.request(0, "equip", Gear::id(Gear::SPADE)));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::COLT)));
          f.hold = false;
          f.finished = true;
-         EXPECT_FALSE(f.buy(Gear::COLT));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::COLT)));
          f.finished = false;
          s->downed = true;
-         EXPECT_FALSE(f.supply.request(0, "equip", Gear::SPADE));
-         EXPECT_FALSE(f.buy(Gear::COLT));
-         EXPECT_FALSE(f.supply.request(1, "equip", Gear::SPADE)) << "no such seat";
+         EXPECT_FALSE(f.supply.request(0, "equip", Gear::id(Gear::SPADE)));
+         EXPECT_FALSE(f.buy(Gear::id(Gear::COLT)));
+         EXPECT_FALSE(f.supply.request(1, "equip", Gear::id(Gear::SPADE))) << "no such seat";
          EXPECT_EQ(f.supply.coins, 100);
      }},
     {"records_travel_to_a_client",
      [](Field& f) {
          f.seat({-3, 0});
          f.supply.coins = 40;
-         ASSERT_TRUE(f.buy(Gear::COLT));
-         ASSERT_TRUE(f.buy(Gear::WIRE, {0, 0}, true));
-         ASSERT_TRUE(f.buy(Gear::BAGS, {0, 4}));
+         ASSERT_TRUE(f.buy(Gear::id(Gear::COLT)));
+         ASSERT_TRUE(f.buy(Gear::id(Gear::WIRE), {0, 0}, true));
+         ASSERT_TRUE(f.buy(Gear::id(Gear::BAGS), {0, 4}));
          ObjectDB::get_as<battle::barbed_wire>(f.supply.structures.at(0).node)->destroyed = true;
          Field client;
          client.seat();
@@ -234,9 +236,10 @@ const Case CASES[] = {
          auto record = [](Array kits, Dictionary rows = {}, Variant coins = int64_t(5)) {
              return Variant(Array{coins, std::move(kits), std::move(rows)});
          };
-         const Array good{int64_t(Gear::OPENING_WEAPONS), int64_t(Gear::SPADE), false};
+         const Array good{int64_t(Gear::OPENING_WEAPONS), int64_t(Gear::id(Gear::SPADE)), false};
          Dictionary many;
-         for (int64_t k = 0; k < 37; ++k) many.set(k, Array{int64_t(Gear::BAGS), Vector2{float(k), 0}, true});
+         for (int64_t k = 0; k < 37; ++k)
+             many.set(k, Array{int64_t(Gear::id(Gear::BAGS)), Vector2{float(k), 0}, true});
          const std::vector<std::pair<const char*, Variant>> bad = {
              {"two kits for one seat", record(Array{good, good})},
              {"37 structures", record(Array{good}, many)},
@@ -253,10 +256,10 @@ const Case CASES[] = {
              EXPECT_EQ(f.supply.coins, 0) << what;
          }
          Dictionary rows;
-         rows.set(int64_t(0), Array{int64_t(Gear::BAGS), Vector2{0, 0}, true});
+         rows.set(int64_t(0), Array{int64_t(Gear::id(Gear::BAGS)), Vector2{0, 0}, true});
          rows.set(int64_t(1), Array{int64_t(9), Vector2{3, 0}, true});
-         rows.set(int64_t(2), Array{int64_t(Gear::BAGS), Vector2{NAN, 0}, true});
-         rows.set("3", Array{int64_t(Gear::BAGS), Vector2{5, 0}, true});
+         rows.set(int64_t(2), Array{int64_t(Gear::id(Gear::BAGS)), Vector2{NAN, 0}, true});
+         rows.set("3", Array{int64_t(Gear::id(Gear::BAGS)), Vector2{5, 0}, true});
          EXPECT_TRUE(f.supply.apply_snapshot(record(Array{good}, rows, int64_t(-4))));
          EXPECT_EQ(f.supply.coins, 0) << "negative coins read as 0";
          EXPECT_EQ(f.supply.structures.size(), 1u) << "bad rows are skipped alone";

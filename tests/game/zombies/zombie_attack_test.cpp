@@ -85,7 +85,7 @@ TEST_F(ZombieAttackTest, StartsAloneAtTheStartWithTheSpadeAndTheFirstWaveCard) {
     EXPECT_EQ(m->fighters()[0], m->runner());
     EXPECT_TRUE(m->runner()->get_position().is_equal_approx(Landscape::project(zombie_attack::START), 0.01f));
     ASSERT_EQ(m->supply().loadouts.size(), 1u);
-    EXPECT_EQ(m->supply().loadouts[0].active, Gear::SPADE);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::SPADE));
     EXPECT_EQ(m->supply().coins, 0);
     ASSERT_NE(m->wave_display(), nullptr);
     EXPECT_EQ(m->wave_display()->get_text(), "Волна 1  ·  0:25");
@@ -155,7 +155,7 @@ TEST_F(ZombieAttackTest, KillsPayCoinsAndHitSoundsKeepTheirGap) {
     // A zombie the barbed wire kills pays its coin too.
     m->runner()->vitals.invulnerable = true;
     const Vector2 spot = m->runner()->get_position() + Vector2(0, -220);
-    m->supply().add_structure(0, Gear::WIRE, wire_cell_at(spot));
+    m->supply().add_structure(0, Gear::id(Gear::WIRE), wire_cell_at(spot));
     Zombie* caught = m->add_zombie(500, spot, m->runner());
     caught->speed = 0.0f;  // it stays in the wire
     wait(2.5);
@@ -185,7 +185,8 @@ TEST_F(ZombieAttackTest, TheSpadeStrikesTheNearestZombieInFrontWithinReach) {
         ASSERT_NE(m, nullptr) << c.what;
         Zombie* z = zombie_at(*m, c.offset);
         if (c.wire_between) {
-            m->supply().add_structure(0, Gear::WIRE, wire_cell_at(m->runner()->get_position() + c.offset * 0.5f));
+            m->supply().add_structure(0, Gear::id(Gear::WIRE),
+                                      wire_cell_at(m->runner()->get_position() + c.offset * 0.5f));
             frames(2);
         }
         m->shovel_contact(0, c.direction);
@@ -206,7 +207,7 @@ TEST_F(ZombieAttackTest, TheSpadeStrikesTheNearestZombieInFrontWithinReach) {
     EXPECT_EQ(far->health(), Zombie::HEALTH);
     wait(0.2);
     EXPECT_EQ(far->health(), Zombie::HEALTH - 3);
-    m->supply().loadouts[0].active = Gear::COLT;
+    m->supply().loadouts[0].active = Gear::id(Gear::COLT);
     EXPECT_FALSE(m->shovel_attack(far->get_position(), false, 0));
 }
 
@@ -236,7 +237,7 @@ TEST_F(ZombieAttackTest, ReportsPlayByTheListenersDistance) {
         {700.0f, {{"dist", -15.5f}}},
     };
     for (const Case& c : cases) {
-        m->play_weapon_report(1, Gear::ENFIELD, here + Vector2(c.distance, 0), 1.0f);
+        m->play_weapon_report(1, Gear::id(Gear::ENFIELD), here + Vector2(c.distance, 0), 1.0f);
         ASSERT_EQ(m->last_report.size(), c.sounds.size()) << c.distance;
         for (size_t i = 0; i < c.sounds.size(); ++i) {
             EXPECT_EQ(m->last_report[i].first, "assets/dev/british_trail/zombie_enfield_" + c.sounds[i].view + ".wav")
@@ -245,11 +246,11 @@ TEST_F(ZombieAttackTest, ReportsPlayByTheListenersDistance) {
         }
     }
     // The own seat hears the first-person report; the spade has none.
-    m->play_weapon_report(0, Gear::ENFIELD, here, 1.0f);
+    m->play_weapon_report(0, Gear::id(Gear::ENFIELD), here, 1.0f);
     ASSERT_EQ(m->last_report.size(), 1u);
     EXPECT_EQ(m->last_report[0].first, "assets/dev/british_trail/zombie_enfield_fp.wav");
     EXPECT_FLOAT_EQ(m->last_report[0].second, -14.0f);
-    m->play_weapon_report(0, Gear::SPADE, here, 1.0f);
+    m->play_weapon_report(0, Gear::id(Gear::SPADE), here, 1.0f);
     EXPECT_TRUE(m->last_report.empty());
 }
 
@@ -261,19 +262,19 @@ TEST_F(ZombieAttackTest, KeysWithTheShopOpenAndShut) {
     ASSERT_NE(s->panel, nullptr);
     // 9 before the Vickers is bought changes nothing.
     key(Key::KEY_9);
-    EXPECT_EQ(m->supply().loadouts[0].active, Gear::SPADE);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::SPADE));
     key(Key::B);
     EXPECT_TRUE(s->panel->is_visible());
     EXPECT_TRUE(m->blocks_shooting());
     EXPECT_TRUE(m->runner()->gate.input_blocked);
     // A number key for an owned weapon takes it and shuts the panel; R with no order passes on.
     m->supply().coins = 10;
-    m->select_offer(Gear::COLT);
+    m->select_offer(Gear::id(Gear::COLT));
     key(Key::KEY_1);
     key(Key::B);
     ASSERT_TRUE(s->panel->is_visible());
     key(Key::KEY_2);
-    EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::COLT));
     EXPECT_FALSE(s->panel->is_visible());
     EXPECT_FALSE(m->runner()->gate.input_blocked);
     key(Key::R);
@@ -296,15 +297,15 @@ TEST_F(ZombieAttackTest, OnceTheFighterIsDownTheModesKeysAreIgnoredAndEscapeLeav
     ASSERT_NE(m, nullptr);
     zombies::Shop* s = m->shop();
     m->supply().coins = 10;
-    m->select_offer(Gear::COLT);
-    ASSERT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    m->select_offer(Gear::id(Gear::COLT));
+    ASSERT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::COLT));
     m->runner()->receive_hit(1000.0f, false);
     frames(2);
     ASSERT_TRUE(m->battle_finished());
     key(Key::B);
     EXPECT_FALSE(s->panel->is_visible());
     key(Key::KEY_1);
-    EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::COLT));
     key(Key::ESCAPE);
     frames(2);
     EXPECT_EQ(scene(), shell::scene_ids::TRIAL_MENU);
@@ -394,22 +395,22 @@ TEST_F(ZombieAttackTest, CoinsBuyAWeaponAndABuildingStandsWhereThePreviewAllows)
     zombies::Shop* s = m->shop();
     ASSERT_NE(s, nullptr);
     // Too few coins: nothing changes.
-    m->select_offer(Gear::COLT);
-    EXPECT_EQ(m->supply().loadouts[0].owned & (int64_t{1} << Gear::COLT), 0);
+    m->select_offer(Gear::id(Gear::COLT));
+    EXPECT_EQ(m->supply().loadouts[0].owned & (int64_t{1} << Gear::id(Gear::COLT)), 0);
     m->supply().coins = 40;
     key(Key::B);
     ASSERT_TRUE(s->panel->is_visible());
-    m->select_offer(Gear::COLT);
-    EXPECT_NE(m->supply().loadouts[0].owned & (int64_t{1} << Gear::COLT), 0);
-    EXPECT_EQ(m->supply().loadouts[0].active, Gear::COLT);
+    m->select_offer(Gear::id(Gear::COLT));
+    EXPECT_NE(m->supply().loadouts[0].owned & (int64_t{1} << Gear::id(Gear::COLT)), 0);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::COLT));
     EXPECT_FALSE(s->panel->is_visible());  // a bought weapon closes the panel
     // Key 1 takes the spade back.
     key(Key::KEY_1);
-    EXPECT_EQ(m->supply().loadouts[0].active, Gear::SPADE);
+    EXPECT_EQ(m->supply().loadouts[0].active, Gear::id(Gear::SPADE));
 
     // A building: the placement blocks shooting, R turns it, a place it may stand takes it.
-    m->select_offer(Gear::BAGS);
-    EXPECT_EQ(m->build_order, Gear::BAGS);
+    m->select_offer(Gear::id(Gear::BAGS));
+    EXPECT_EQ(m->build_order, Gear::id(Gear::BAGS));
     EXPECT_TRUE(m->blocks_shooting());
     frames(1);
     EXPECT_TRUE(m->runner()->gate.input_blocked);
@@ -419,7 +420,7 @@ TEST_F(ZombieAttackTest, CoinsBuyAWeaponAndABuildingStandsWhereThePreviewAllows)
     const int64_t before = m->supply().coins;
     // Out of reach: refused, the placement goes on.
     m->place_order(m->runner()->get_position() + Vector2(2000, 0));
-    EXPECT_EQ(m->build_order, Gear::BAGS);
+    EXPECT_EQ(m->build_order, Gear::id(Gear::BAGS));
     EXPECT_TRUE(m->supply().structures.empty());
     m->place_order(m->runner()->get_position() + Vector2(0, 90));
     EXPECT_EQ(m->build_order, -1);
@@ -427,7 +428,7 @@ TEST_F(ZombieAttackTest, CoinsBuyAWeaponAndABuildingStandsWhereThePreviewAllows)
     EXPECT_LT(m->supply().coins, before);
     EXPECT_FALSE(m->blocks_shooting());
     // B during a placement cancels it and opens the panel.
-    m->select_offer(Gear::BAGS);
+    m->select_offer(Gear::id(Gear::BAGS));
     key(Key::B);
     EXPECT_EQ(m->build_order, -1);
     EXPECT_TRUE(s->panel->is_visible());

@@ -247,10 +247,21 @@ TEST_F(ZombieNetworkTest, AClientPlaysOnlyTheSoundsAndReportsItMayAndFinishesWit
     // Reports: only a seat of the match with a weapon that fires; the client's own seat hears the
     // first-person sound.
     const Case reports[] = {
-        {"the client's own shot", Variant(Array{Variant(int64_t(1)), Variant(int64_t(Gear::COLT)), Variant(here), Variant(1.02)}), true},
-        {"a seat past the match", Variant(Array{Variant(int64_t(2)), Variant(int64_t(Gear::COLT)), Variant(here), Variant(1.02)}), false},
-        {"the spade", Variant(Array{Variant(int64_t(0)), Variant(int64_t(Gear::SPADE)), Variant(here), Variant(1.02)}), false},
-        {"a seat as a real", Variant(Array{Variant(0.0), Variant(int64_t(Gear::COLT)), Variant(here), Variant(1.02)}), false},
+        {"the client's own shot",
+         Variant(Array{Variant(int64_t(1)), Variant(int64_t(Gear::id(Gear::COLT))), Variant(here),
+                       Variant(1.02)}),
+         true},
+        {"a seat past the match",
+         Variant(Array{Variant(int64_t(2)), Variant(int64_t(Gear::id(Gear::COLT))), Variant(here),
+                       Variant(1.02)}),
+         false},
+        {"the spade",
+         Variant(Array{Variant(int64_t(0)), Variant(int64_t(Gear::id(Gear::SPADE))), Variant(here),
+                       Variant(1.02)}),
+         false},
+        {"a seat as a real",
+         Variant(Array{Variant(0.0), Variant(int64_t(Gear::id(Gear::COLT))), Variant(here), Variant(1.02)}),
+         false},
     };
     for (const Case& c : reports) {
         m->last_report = {{"none", 0.0f}};
@@ -333,7 +344,8 @@ TEST_F(ZombieNetworkTest, TheHostTakesOrdersOnlyFromLiveClientSeatsOfItsRound) {
     ASSERT_NE(net(), nullptr);
     m->supply().coins = 400;
     auto order = [](Variant epoch, Array entries) { return Variant(Array{std::move(epoch), Variant(std::move(entries))}); };
-    const Array colt{Variant("zombie_supply"), Variant("purchase"), Variant(int64_t(Gear::COLT)), Variant(Vector2())};
+    const Array colt{Variant("zombie_supply"), Variant("purchase"), Variant(int64_t(Gear::id(Gear::COLT))),
+                     Variant(Vector2())};
     auto supply_seen = [&] {
         std::ostringstream out;
         out << m->supply().coins << " " << m->supply().structures.size();
@@ -381,8 +393,8 @@ TEST_F(ZombieNetworkTest, TheHostTakesOrdersOnlyFromLiveClientSeatsOfItsRound) {
     }
     EXPECT_EQ(net()->get_orders_taken(), 0);
     deliver(Relay::REQUEST_PACKET, order(Variant(EPOCH), colt), 1);
-    EXPECT_NE(m->supply().loadouts[1].owned & (int64_t{1} << Gear::COLT), 0);
-    EXPECT_EQ(m->supply().loadouts[0].owned & (int64_t{1} << Gear::COLT), 0);
+    EXPECT_NE(m->supply().loadouts[1].owned & (int64_t{1} << Gear::id(Gear::COLT)), 0);
+    EXPECT_EQ(m->supply().loadouts[0].owned & (int64_t{1} << Gear::id(Gear::COLT)), 0);
     EXPECT_EQ(net()->get_orders_taken(), 1);
 
     // After the end: a two-entry array never restarts, nor a real epoch; the bare epoch does.
@@ -452,7 +464,7 @@ TEST_F(ZombieNetworkTest, AnOversizeSnapshotLosesEffectsSoundsReportsAndCorpsesI
     auto fill_sounds = [&] {
         for (int i = 0; i < 10; ++i) {
             net()->record_audio(zombies::ReportBank::IMPACTS[0].first, at, -18.5f);
-            m->weapon_audio.push_back({0, Gear::COLT, at, 1.0f});
+            m->weapon_audio.push_back({0, Gear::id(Gear::COLT), at, 1.0f});
         }
     };
     auto kept = [](battle::SnapshotRecord& record, std::string_view list) {

@@ -142,18 +142,21 @@ TEST(ForgeLabArt, ReportBankHoldsThreeReportsOfEveryFiringWeapon) {
     }
     // The shotguns boom longest, the machine guns and the pistol are short; the pistol is dry where
     // a rifle rolls on.
-    for (int64_t shotgun : {Gear::AUTO5, Gear::DOUBLE})
-        for (int64_t other : {Gear::COLT, Gear::MP18, Gear::ENFIELD, Gear::VICKERS, Gear::MG0815})
+    for (int64_t shotgun : {Gear::id(Gear::AUTO5), Gear::id(Gear::DOUBLE)})
+        for (int64_t other : {Gear::id(Gear::COLT), Gear::id(Gear::MP18), Gear::id(Gear::ENFIELD),
+                              Gear::id(Gear::VICKERS), Gear::id(Gear::MG0815)})
             EXPECT_GT(first[size_t(shotgun)].size(), first[size_t(other)].size()) << Gear::IDS[size_t(other)];
-    for (int64_t quick : {Gear::COLT, Gear::MP18, Gear::MG0815})
-        EXPECT_LT(first[size_t(quick)].size(), first[size_t(Gear::ENFIELD)].size() / 2) << Gear::IDS[size_t(quick)];
-    EXPECT_GT(rms(first[Gear::ENFIELD], 0.2, 0.35), 3.0 * rms(first[Gear::COLT], 0.2, 0.35));
-    EXPECT_GT(first[Gear::DOUBLE].size(), first[Gear::AUTO5].size());
+    for (int64_t quick : {Gear::id(Gear::COLT), Gear::id(Gear::MP18), Gear::id(Gear::MG0815)})
+        EXPECT_LT(first[size_t(quick)].size(), first[Gear::index(Gear::ENFIELD)].size() / 2)
+            << Gear::IDS[size_t(quick)];
+    EXPECT_GT(rms(first[Gear::id(Gear::ENFIELD)], 0.2, 0.35),
+              3.0 * rms(first[Gear::id(Gear::COLT)], 0.2, 0.35));
+    EXPECT_GT(first[Gear::id(Gear::DOUBLE)].size(), first[Gear::id(Gear::AUTO5)].size());
     // The lab's own Colt report is a pistol of its own.
     const std::vector<int16_t> colt = samples_of(ReportBank::COLT_REPORT);
     ASSERT_FALSE(colt.empty());
     EXPECT_NEAR(peak_db(colt), -1.0, 0.05);
-    EXPECT_NE(colt, first[Gear::COLT]);
+    EXPECT_NE(colt, first[Gear::id(Gear::COLT)]);
 }
 
 TEST(ForgeLabArt, ZombieHitsAreWetThudsHeavierInTurn) {
