@@ -8,29 +8,19 @@
 // the whole field after a wire section is ruined.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
-#include "battle_world.h"
-#include "engine/input/input.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
 #include "game/battle/barbed_wire.h"
-#include "game/battle/battle_scenes.h"
 #include "game/battle/depot_opening.h"
 #include "game/combat/ally_rifleman.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
 #include "game/flanders/flanders_battle.h"
 #include "game/flanders/flanders_scenes.h"
 #include "game/flanders/landscape.h"
 #include "game/flanders/wading.h"
-#include "game/shell/coop.h"
-#include "game/shell/placeholder_scene.h"
+#include "mode_game.h"
 
 namespace qrv::flanders {
 namespace {
@@ -39,28 +29,14 @@ constexpr double STEP = 1.0 / 60.0;
 // Past the first waves of both pairs: every opened camp has sent its full wave.
 constexpr double WARM_UP = 20.0;
 
-struct Fields : bench::BattleWorld {
-    shell::Coop* coop = nullptr;
+struct Fields : bench::ModeGame {
     flanders_battle* level = nullptr;
 
-    Fields() {
-        game.set_service(std::make_unique<Input>(game.tree()));
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        register_flanders_scenes(game.registry());
+    Fields() : ModeGame("flanders", register_flanders_scenes) {
         battle::depot_opening::run_flags(game).flanders_seen = true;
-        shell::CoopOptions options;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("qrv_bench_flanders_" + std::to_string(getpid()) + "_" + std::to_string(stamp)) /
-                                "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(options));
-        (void)game.start(shell::Coop::MENU);
         coop->start_solo(5, "flanders");
-        for (int i = 0; i < 2; ++i) game.iterate(STEP);
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        level = frame ? dynamic_cast<flanders_battle*>(frame->get_level()) : nullptr;
+        frames(2);
+        level = ModeGame::level<flanders_battle>();
         if (!level) return;
         for (Node2D* member : level->fighters()) {
             if (auto* f = dynamic_cast<combat::Runner*>(member)) f->vitals.invulnerable = true;

@@ -3,71 +3,29 @@
 // snapshot of a three-player match with every tree of the field struck, built and encoded as a send
 // does, with its size in bytes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
 #include "engine/net/codec.h"
-#include "engine/render/renderer.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
-#include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
 #include "game/flanders/fields.h"
 #include "game/flanders/harvest_tree.h"
 #include "game/flanders/rear_life_network.h"
-#include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
+#include "mode_game.h"
 #include "render_bench.h"
-#include "game/shell/project_theme.h"
 
 namespace {
 
 using namespace qrv;
 using flanders::Fields;
 
-constexpr double STEP = 1.0 / 60.0;
+constexpr double STEP = bench::ModeGame::STEP;
 
-struct Session {
-    Game game{[] {
-        GameOptions o;
-        o.make_root = [] { return std::make_unique<Viewport>("root"); };
-        return o;
-    }()};
-    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
-    shell::Coop* coop = nullptr;
-
-    explicit Session(Renderer* gl) {
-        if (gl) game.set_service(std::make_unique<Renderer>(gl->get_device(), gl->get_window()));
-        game.tree().get_root()->as_viewport()->set_size({1920, 1080});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        Fields::register_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions options;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("qrv_bench_rear_" + std::to_string(getpid()) + "_" + std::to_string(stamp)) /
-                                "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(options));
-        (void)game.start(shell::Coop::MENU);
-    }
-    Fields* field() const {
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<Fields*>(frame->get_level()) : nullptr;
-    }
+struct Session : bench::ModeGame {
+    explicit Session(Renderer* gl)
+        : ModeGame("rear", Fields::register_scenes, {1920, 1080}, drawing_on(gl)) {}
+    Fields* field() const { return level<Fields>(); }
 };
 
 void field_frame(benchmark::State& state, Renderer& renderer, Renderer* service) {

@@ -5,24 +5,16 @@
 
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
-#include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
-#include "game/shell/coop.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
+#include "game/shell/project_theme.h"
 #include "game/trials/arcade_march.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/trials_scenes.h"
 #include "game/trials/verge.h"
+#include "mode_game.h"
 #include "render_bench.h"
-#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -47,27 +39,10 @@ BENCHMARK(BM_VergeStrip)->Unit(benchmark::kMicrosecond);
 void BM_MarchFrameLlvmpipe(benchmark::State& state) {
     Renderer* gl = bench::gl_renderer(state);
     if (!gl) return;
-    GameOptions options;
-    options.make_root = [] { return std::make_unique<Viewport>("root"); };
-    Game game(std::move(options));
-    qrv::shell::ProjectTheme::install(game);
-    game.tree().get_root()->as_viewport()->set_size({1920, 1080});
-    Renderer* drawing = game.set_service(std::make_unique<Renderer>(gl->get_device(), gl->get_window()));
-    shell::PlaceholderScene::register_all(game.registry());
-    combat::register_combat_scenes(game.registry());
-    battle::register_battle_scenes(game.registry());
-    trials::register_trials_scenes(game.registry());
-    game.set_service(std::make_unique<Input>(game.tree()));
-    AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-    audio->attach_to(game.tree());
-    shell::CoopOptions o;
-    o.settings_file = "/nonexistent/bench_march/game_settings.cfg";
-    shell::Coop* coop = shell::Coop::install(game, std::move(o));
-    (void)game.start(shell::Coop::MENU);
-    coop->start_field_solo(0, shell::Rules::index(shell::Rules::ARCADE), 1);
-    for (int i = 0; i < 3; ++i) game.iterate(1.0 / 60.0);
-    auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-    auto* field = frame ? dynamic_cast<trials::FieldBattle*>(frame->get_level()) : nullptr;
+    bench::ModeGame game("march", trials::register_trials_scenes, {1920, 1080}, bench::ModeGame::drawing_on(gl));
+    game.coop->start_field_solo(0, shell::Rules::index(shell::Rules::ARCADE), 1);
+    game.frames(3);
+    auto* field = game.level<trials::FieldBattle>();
     ArcadeMarch* march = field ? field->march() : nullptr;
     if (!march) {
         state.SkipWithError("no march");
@@ -85,13 +60,12 @@ void BM_MarchFrameLlvmpipe(benchmark::State& state) {
     march->next_wave = 1e9;
     int64_t frames = 0;
     for (auto _ : state) {
-        game.iterate(1.0 / 60.0);
-        drawing->draw_frame(*game.tree().get_root()->as_viewport());
+        game.frame();
         ++frames;
     }
     state.counters["speed"] = double(march->speed());
     state.counters["hazards"] = double(march->hazards.size());
-    state.counters["draw_calls"] = double(drawing->get_frame_stats().draw_calls);
+    state.counters["draw_calls"] = double(game.renderer->get_frame_stats().draw_calls);
 }
 BENCHMARK(BM_MarchFrameLlvmpipe)->Unit(benchmark::kMillisecond)->Iterations(120)->MeasureProcessCPUTime();
 

@@ -1,31 +1,20 @@
 // The wave defense late in a round: the attacker cap on the field, ten defenders and forty
-// structures. The host's physics step (the whole tree: bots, fighters, crews, the wave clock) and
-// the walk-grid rebuild that a purchase asks for.
+// structures. The host's physics step (the whole tree: bots, fighters, crews, the wave clock), what
+// a purchase costs the next bot tick (the walk grid sampled again and every bot's route planned
+// again), and the grid's sampling on its own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
-#include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
+#include "engine/core/astar_grid2d.h"
+#include "engine/physics/physics_world2d.h"
 #include "game/battle/bots.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/coop.h"
+#include "game/shell/arena_walk.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
 #include "game/trials/trials_scenes.h"
 #include "game/trials/wave_defense.h"
-#include "game/shell/project_theme.h"
+#include "mode_game.h"
 
 namespace {
 
@@ -36,40 +25,17 @@ using trials::Ground;
 using trials::WaveDefense;
 using Order = WaveDefense::Order;
 
-constexpr double STEP = 1.0 / 60.0;
-
-GameOptions options() {
-    GameOptions o;
-    o.make_root = [] { return std::make_unique<Viewport>("root"); };
-    return o;
-}
+constexpr double STEP = bench::ModeGame::STEP;
 
 // A solo defense at wave 20 with every limit reached.
-struct LateWave {
-    Game game{options()};
-    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
-    shell::Coop* coop = nullptr;
+struct LateWave : bench::ModeGame {
     FieldBattle* field = nullptr;
     WaveDefense* defense = nullptr;
 
-    LateWave() {
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        trials::register_trials_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() /
-                          ("bench_defense_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(o));
-        (void)game.start(shell::Coop::MENU);
+    LateWave() : ModeGame("defense", trials::register_trials_scenes) {
         coop->start_field_solo(0, Rules::index(Rules::DEFENSE), 0, shell::Coop::MENU);
-        for (int i = 0; i < 2; ++i) game.iterate(STEP);
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        field = frame ? dynamic_cast<FieldBattle*>(frame->get_level()) : nullptr;
+        frames(2);
+        field = level<FieldBattle>();
         defense = field ? field->defense() : nullptr;
         if (!defense) return;
         field->player()->set_global_position(Ground::project({-460.0f, 0.0f}));
@@ -89,7 +55,7 @@ struct LateWave {
         defense->bombardment_left = 0.0;
         for (int i = 0; i < 600 && field->alive_count(FieldBattle::RED) < WaveDefense::ATTACKER_CAP; ++i) {
             defense->squad_time = 0.0;
-            game.iterate(STEP);
+            frame();
         }
     }
 };
@@ -107,7 +73,8 @@ void BM_DefenseLateWaveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DefenseLateWaveStep)->Unit(benchmark::kMillisecond);
 
-// What a purchase costs the next bot tick: the walk grid rebuilt over every structure.
+// What a purchase costs the next bot tick: the walk grid rebuilt over every structure, then every
+// bot plans its route again.
 void BM_DefenseWalkGridRebuild(benchmark::State& state) {
     LateWave w;
     if (!w.defense || !w.field->bots) {
@@ -121,5 +88,27 @@ void BM_DefenseWalkGridRebuild(benchmark::State& state) {
     state.counters["structures"] = double(w.defense->structures.size());
 }
 BENCHMARK(BM_DefenseWalkGridRebuild)->Unit(benchmark::kMillisecond);
+
+// The walk grid alone: every cell's foot circle tested against the scenery and the structures.
+void BM_DefenseWalkGridSample(benchmark::State& state) {
+    LateWave w;
+    PhysicsWorld2D* space = w.field ? PhysicsWorld2D::of(*w.field) : nullptr;
+    if (!w.defense || !w.field->bots || !space) {
+        state.SkipWithError("no defense");
+        return;
+    }
+    const battle::Bots& bots = *w.field->bots;
+    AStarGrid2D grid;
+    for (auto _ : state)
+        shell::ArenaWalk::build_walk_grid(grid, *space, bots.bounds.position, bots.bounds.end(), battle::Bots::STEP,
+                                          battle::Bots::FOOT_RADIUS, battle::Bots::WALK_MASK);
+    int64_t solid = 0;
+    const Rect2i region = grid.get_region();
+    for (int32_t y = 0; y < region.size.y; ++y)
+        for (int32_t x = 0; x < region.size.x; ++x) solid += grid.is_point_solid({x, y}) ? 1 : 0;
+    state.counters["cells"] = double(int64_t(region.size.x) * region.size.y);
+    state.counters["solid"] = double(solid);
+}
+BENCHMARK(BM_DefenseWalkGridSample)->Unit(benchmark::kMillisecond);
 
 }  // namespace

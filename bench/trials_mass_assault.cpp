@@ -4,35 +4,21 @@
 // waiting armies' steps sampled the grid; and a client's frame with 300 British
 // troopers in view, drawn on llvmpipe at 1280 x 720 (their light art posing and drawing).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
 #include "engine/physics/physics_world2d.h"
-#include "engine/render/renderer.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
 #include "engine/scene/input_event.h"
-#include "game/battle/battle_scenes.h"
 #include "game/battle/destructible_barracks.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
 #include "game/trials/trials_scenes.h"
 #include "game/trials/wall_battle.h"
+#include "mode_game.h"
 #include "render_bench.h"
-#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -42,44 +28,11 @@ using trials::FieldBattle;
 using trials::Ground;
 using trials::WallBattle;
 
-constexpr double STEP = 1.0 / 60.0;
+struct Session : bench::ModeGame {
+    explicit Session(Renderer* gl = nullptr)
+        : ModeGame("wall", trials::register_trials_scenes, {1280, 720}, drawing_on(gl)) {}
+    FieldBattle* field() const { return level<FieldBattle>(); }
 
-struct Session {
-    Game game{[] {
-        GameOptions o;
-        o.make_root = [] { return std::make_unique<Viewport>("root"); };
-        return o;
-    }()};
-    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
-    shell::Coop* coop = nullptr;
-    Renderer* renderer = nullptr;
-
-    explicit Session(Renderer* gl = nullptr) {
-        if (gl) renderer = game.set_service(std::make_unique<Renderer>(gl->get_device(), gl->get_window()));
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        trials::register_trials_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions options;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        options.settings_file = std::filesystem::temp_directory_path() /
-                                ("qrv_bench_wall_" + std::to_string(getpid()) + "_" + std::to_string(stamp)) /
-                                "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(options));
-        (void)game.start(shell::Coop::MENU);
-    }
-    void frame() {
-        game.iterate(STEP);
-        if (renderer) renderer->draw_frame(*game.tree().get_root()->as_viewport());
-    }
-    FieldBattle* field() const {
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<FieldBattle*>(frame->get_level()) : nullptr;
-    }
     // A solo mass assault with `troopers` standing at their posts (half a side).
     FieldBattle* assault(int troopers) {
         coop->start_field_solo(0, Rules::index(Rules::MASS_ASSAULT), 1, shell::Coop::MENU);

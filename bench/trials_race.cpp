@@ -5,77 +5,33 @@
 // length.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 
+#include "bench/mode_game.h"
 #include "bench/render_bench.h"
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
-#include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
-#include "game/combat/combat_scenes.h"
 #include "game/combat/depot_camera.h"
-#include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
-#include "game/shell/coop.h"
-#include "game/shell/placeholder_scene.h"
+#include "game/shell/core/rules.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/race.h"
 #include "game/trials/trials_scenes.h"
-#include "game/shell/project_theme.h"
 
 namespace {
 
 using namespace qrv;
 using trials::Race;
 
-constexpr double STEP = 1.0 / 60.0;
+constexpr double STEP = bench::ModeGame::STEP;
 
 // A solo death run, drawn when given a renderer.
-struct Trial {
-    Game game{options()};
-    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
-    shell::Coop* coop = nullptr;
-    Renderer* renderer = nullptr;
-
-    static GameOptions options() {
-        GameOptions o;
-        o.make_root = [] { return std::make_unique<Viewport>("root"); };
-        return o;
-    }
-    explicit Trial(std::unique_ptr<Renderer> drawing) {
-        if (drawing) renderer = game.set_service(std::move(drawing));
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        trials::register_trials_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() /
-                          ("bench_race_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(o));
-        (void)game.start(shell::Coop::MENU);
+struct Trial : bench::ModeGame {
+    explicit Trial(std::unique_ptr<Renderer> drawing)
+        : ModeGame("race", trials::register_trials_scenes, {1280, 720}, std::move(drawing)) {
         coop->start_field_solo(0, shell::Rules::index(shell::Rules::DEATH_RUN), 2, shell::Coop::MENU);
         steps(2);
     }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            game.iterate(STEP);
-            if (renderer) renderer->draw_frame(*game.tree().get_root()->as_viewport());
-        }
-    }
-    trials::FieldBattle* battle() const {
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<trials::FieldBattle*>(frame->get_level()) : nullptr;
-    }
+    void steps(int n) { frames(n); }
+    trials::FieldBattle* battle() const { return level<trials::FieldBattle>(); }
 };
 
 // A race past its countdown with the racers placed along the course and three strikes standing.

@@ -3,30 +3,17 @@
 // the encoding); applying is a client's (decoding a whole pass of pages and applying them).
 // Counters give a page's bytes before and after compression and the bytes of a snapshot.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
 #include "engine/net/codec.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/game.h"
-#include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
-#include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/field_network.h"
 #include "game/trials/trials_scenes.h"
+#include "mode_game.h"
 #include "tests/game/battle/campaign_fixture.h"
-#include "game/shell/project_theme.h"
 
 namespace {
 
@@ -36,34 +23,9 @@ using shell::Rules;
 using trials::FieldBattle;
 using trials::FieldNetwork;
 
-constexpr double STEP = 1.0 / 60.0;
-
-GameOptions options() {
-    GameOptions o;
-    o.make_root = [] { return std::make_unique<Viewport>("root"); };
-    return o;
-}
-
 // A peer of an online offense; the host musters `extra` more troopers on each side.
-struct Peer {
-    Game game{options()};
-    qrv::shell::ProjectTheme& look = qrv::shell::ProjectTheme::install(game);
-    shell::Coop* coop = nullptr;
-
-    Peer(bool host, int extra) {
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        trials::register_trials_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() /
-                          ("bench_trials_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(o));
-        (void)game.start(shell::Coop::MENU);
+struct Peer : bench::ModeGame {
+    Peer(bool host, int extra) : ModeGame("trials", trials::register_trials_scenes) {
         coop->online = true;
         coop->authority = host;
         coop->seat = host ? 0 : 1;
@@ -71,17 +33,14 @@ struct Peer {
         coop->mode = std::string(Relay::FIELD_MODE);
         coop->epoch = 4;
         coop->load_field_round(Rules::index(Rules::OFFENSE));
-        for (int i = 0; i < 2; ++i) game.iterate(STEP);
+        frames(2);
         if (host && field()) {
             field()->muster(FieldBattle::BLUE, extra / 2, -300.0f);
             field()->muster(FieldBattle::RED, extra - extra / 2, 300.0f);
             battle_test::fill_effects(*field()->effects(), combat::EffectsRecord::MAX_ROWS);
         }
     }
-    FieldBattle* field() const {
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<FieldBattle*>(frame->get_level()) : nullptr;
-    }
+    FieldBattle* field() const { return level<FieldBattle>(); }
     FieldNetwork* net() const { return field() ? field()->network() : nullptr; }
 };
 

@@ -9,6 +9,7 @@
 
 #include "engine/physics/physics_units.h"
 #include "engine/physics/physics_world2d.h"
+#include "engine/scene/scene_tree.h"
 
 namespace qrv {
 namespace {
@@ -39,7 +40,14 @@ CollisionObject2D::~CollisionObject2D() {
         unlink_shape(slot->shape.get());
 }
 
+void CollisionObject2D::mark_nested_changed() {
+    nested_stale_ = true;
+    for (Node* n = get_parent(); n; n = n->get_parent())
+        if (CollisionObject2D* above = n->as_collision_object()) above->nested_stale_ = true;
+}
+
 void CollisionObject2D::on_tree_entered() {
+    mark_nested_changed();
     if (world_) return;  // placed in a space by hand
     PhysicsWorld2D* space = PhysicsWorld2D::of(*this);
     if (!space) return;
@@ -49,6 +57,7 @@ void CollisionObject2D::on_tree_entered() {
 }
 
 void CollisionObject2D::on_tree_exiting() {
+    mark_nested_changed();
     if (tree_world_) exit_world();
 }
 
@@ -145,14 +154,26 @@ void CollisionObject2D::force_update_transform() {
 }
 
 void CollisionObject2D::update_collision_descendants() {
-    auto walk = [](auto& self, const Node* node) -> void {
+    auto walk = [](auto& self, const Node* node, auto&& visit) -> void {
         for (int i = 0; i < node->get_child_count(); ++i) {
             Node* child = node->get_child(i);
-            if (auto* object = dynamic_cast<CollisionObject2D*>(child)) object->force_update_transform();
-            self(self, child);
+            if (CollisionObject2D* object = child->as_collision_object()) visit(*object);
+            self(self, child, visit);
         }
     };
-    walk(walk, this);
+    SceneTree* tree = get_tree();
+    if (!tree) {
+        walk(walk, this, [](CollisionObject2D& object) { object.force_update_transform(); });
+        return;
+    }
+    // A moved body walks its whole art every step otherwise; the list keeps the walk's order.
+    if (nested_stale_ || nested_order_ != tree->get_order_changes()) {
+        nested_.clear();
+        walk(walk, this, [this](CollisionObject2D& object) { nested_.push_back(&object); });
+        nested_stale_ = false;
+        nested_order_ = tree->get_order_changes();
+    }
+    for (CollisionObject2D* object : nested_) object->force_update_transform();
 }
 
 void CollisionObject2D::set_position(Vector2 position) {
@@ -237,6 +258,7 @@ void CollisionObject2D::apply_filter(bool layer, PhysicsWorld2D::FilterOp op, ui
             break;
     }
     if (value == (layer ? layer_ : mask_)) return;
+    if (layer && world_) world_->index_layers(*this, layer_, value);
     (layer ? layer_ : mask_) = value;
     refilter();
 }

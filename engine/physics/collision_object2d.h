@@ -45,6 +45,7 @@ class CollisionObject2D : public Node2D {
 
     ~CollisionObject2D() override;
     std::string_view get_class() const override { return "CollisionObject2D"; }
+    CollisionObject2D* as_collision_object() final { return this; }
 
     Kind get_kind() const { return kind_; }
     bool is_area() const { return kind_ == Kind::AREA; }
@@ -161,6 +162,8 @@ class CollisionObject2D : public Node2D {
     void apply_physics_transform(const Transform2D& xform);
     void on_tree_entered();
     void on_tree_exiting();
+    // This object's and its collision ancestors' lists of collision descendants are out of date.
+    void mark_nested_changed();
     void unlink_shape(Shape2D* shape);
 
     Kind kind_;
@@ -177,6 +180,11 @@ class CollisionObject2D : public Node2D {
     b2AABB last_box_{};
     bool has_last_box_ = false;
     bool tree_world_ = false;  // the space was joined on entering the tree
+    // Inside a tree: the collision objects below this one in tree order, good while no collision
+    // object entered or left below and no children moved anywhere in the tree.
+    std::vector<CollisionObject2D*> nested_;
+    bool nested_stale_ = true;
+    uint64_t nested_order_ = 0;
 };
 
 }  // namespace qrv

@@ -5,6 +5,7 @@
 #include <box2d/b2_world_callbacks.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -74,6 +75,10 @@ bool slot_contains(const Slot& slot, const b2Vec2& p) {
         if (f->TestPoint(p)) return true;
     return false;
 }
+
+// A query whose mask at most this many objects carry tests those objects itself rather than walking
+// the broadphase (the same answer: only the work differs).
+constexpr size_t FEW_ON_LAYERS = 24;
 
 b2AABB tiny_box(const b2Vec2& p) {
     constexpr float E = 1e-4f;
@@ -281,9 +286,39 @@ void PhysicsWorld2D::register_object(CollisionObject2D& object) {
     object.serial_ = next_serial_++;
     objects_.push_back(&object);
     if (object.is_area()) areas_.push_back(static_cast<Area2D*>(&object));
+    index_layers(object, 0, object.layer_);
+}
+
+void PhysicsWorld2D::index_layers(CollisionObject2D& object, uint32_t removed, uint32_t added) {
+    for (uint32_t bits = removed & ~added; bits != 0; bits &= bits - 1) {
+        std::vector<CollisionObject2D*>& list = on_layer_[size_t(std::countr_zero(bits))];
+        auto it = std::find(list.begin(), list.end(), &object);
+        if (it == list.end()) continue;
+        *it = list.back();
+        list.pop_back();
+    }
+    for (uint32_t bits = added & ~removed; bits != 0; bits &= bits - 1)
+        on_layer_[size_t(std::countr_zero(bits))].push_back(&object);
+}
+
+bool PhysicsWorld2D::few_on(uint32_t mask) const {
+    size_t count = 0;
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) count += on_layer_[size_t(std::countr_zero(bits))].size();
+    return count <= FEW_ON_LAYERS;
+}
+
+template <class Fn>
+void PhysicsWorld2D::for_each_on(uint32_t mask, Fn&& fn) const {
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+        const int bit = std::countr_zero(bits);
+        const uint32_t earlier = mask & ((uint32_t(1) << bit) - 1);
+        for (CollisionObject2D* object : on_layer_[size_t(bit)])
+            if ((object->layer_ & earlier) == 0) fn(*object);  // met already under a lower bit
+    }
 }
 
 void PhysicsWorld2D::unregister_object(CollisionObject2D& object) {
+    index_layers(object, object.layer_, 0);
     auto it = std::find(objects_.begin(), objects_.end(), &object);
     if (it != objects_.end()) objects_.erase(it);
     if (object.is_area()) {
@@ -509,22 +544,139 @@ std::vector<PhysicsShapeResult2D> PhysicsWorld2D::intersect_shape(const PhysicsS
     box.lowerBound -= b2Vec2(margin, margin);
     box.upperBound += b2Vec2(margin, margin);
 
-    FixtureCollector collector;
-    world_.QueryAABB(&collector, box);
     std::vector<const Slot*> hits;
-    for (const b2Fixture* f : collector.fixtures) {
+    auto test = [&](const b2Fixture* f) {
         const Slot* slot = CollisionObject2D::slot_of(f);
         if (!accepts(*slot->owner, q.collision_mask, q.collide_with_bodies, q.collide_with_areas, q.exclude))
-            continue;
+            return;
         const b2Transform& xf = f->GetBody()->GetTransform();
         for (const ShapePiece& piece : pieces) {
             if (collision_geometry::overlap(piece.shape(), identity, *f->GetShape(), xf, margin)) {
                 hits.push_back(slot);
-                break;
+                return;
             }
         }
+    };
+    if (few_on(q.collision_mask)) {
+        // The broadphase would report every fixture whose fattened box meets the query's; a fixture's
+        // own box grown by the same extension stands in for it (the overlap test decides either way).
+        b2AABB near = box;
+        near.lowerBound -= b2Vec2(b2_aabbExtension, b2_aabbExtension);
+        near.upperBound += b2Vec2(b2_aabbExtension, b2_aabbExtension);
+        for_each_on(q.collision_mask, [&](const CollisionObject2D& object) {
+            for (const auto& slot : object.slots_)
+                for (const b2Fixture* f : slot->fixtures) {
+                    if (!f->GetBody()->IsEnabled()) continue;
+                    const int32 children = f->GetShape()->GetChildCount();
+                    for (int32 c = 0; c < children; ++c)
+                        if (b2TestOverlap(f->GetAABB(c), near)) {
+                            test(f);
+                            break;
+                        }
+                }
+        });
+    } else {
+        FixtureCollector collector;
+        world_.QueryAABB(&collector, box);
+        for (const b2Fixture* f : collector.fixtures) test(f);
     }
     return to_results(hits, max_results);
+}
+
+std::vector<uint8_t> PhysicsWorld2D::overlaps_at(const PhysicsShapeQueryParameters2D& q,
+                                                 std::span<const Transform2D> placements) const {
+    std::vector<uint8_t> out(placements.size(), 0);
+    if (placements.empty() || !q.shape || !std::isfinite(q.margin) || q.margin < 0.0f) return out;
+    const b2Transform identity{b2Vec2{0.0f, 0.0f}, b2Rot{0.0f}};
+    const float margin = px_to_m(q.margin);
+    // Each placement's pieces and box, as intersect_shape makes them.
+    std::vector<std::vector<ShapePiece>> pieces(placements.size());
+    std::vector<b2AABB> boxes(placements.size());
+    std::optional<b2AABB> all;
+    float reach = 0.0f;
+    for (size_t i = 0; i < placements.size(); ++i) {
+        if (!placements[i].is_finite()) continue;
+        q.shape->build_pieces(placements[i], pieces[i]);
+        if (pieces[i].empty()) continue;
+        b2AABB& box = boxes[i];
+        pieces[i][0].shape().ComputeAABB(&box, identity, 0);
+        for (size_t p = 1; p < pieces[i].size(); ++p) {
+            b2AABB other;
+            pieces[i][p].shape().ComputeAABB(&other, identity, 0);
+            box.Combine(other);
+        }
+        box.lowerBound -= b2Vec2(margin, margin);
+        box.upperBound += b2Vec2(margin, margin);
+        const b2Vec2 size = box.upperBound - box.lowerBound;
+        reach = std::max({reach, size.x, size.y});
+        if (all)
+            all->Combine(box);
+        else
+            all = box;
+    }
+    if (!all) return out;
+
+    // The colliders near any placement, each piece (a chain's links one by one) with its box grown
+    // as the broadphase grows it (the overlap test decides either way), sorted into square buckets
+    // of a few placements.
+    FixtureCollector collector;
+    world_.QueryAABB(&collector, *all);
+    std::sort(collector.fixtures.begin(), collector.fixtures.end());
+    collector.fixtures.erase(std::unique(collector.fixtures.begin(), collector.fixtures.end()),
+                             collector.fixtures.end());
+    std::vector<const b2Fixture*> fixtures;
+    struct Near {
+        uint32_t fixture;
+        b2AABB box;
+    };
+    std::vector<Near> near;
+    for (const b2Fixture* f : collector.fixtures) {
+        const Slot* slot = CollisionObject2D::slot_of(f);
+        if (!accepts(*slot->owner, q.collision_mask, q.collide_with_bodies, q.collide_with_areas, q.exclude))
+            continue;
+        for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c) {
+            b2AABB box = f->GetAABB(c);
+            box.lowerBound -= b2Vec2(b2_aabbExtension, b2_aabbExtension);
+            box.upperBound += b2Vec2(b2_aabbExtension, b2_aabbExtension);
+            near.push_back({uint32_t(fixtures.size()), box});
+        }
+        fixtures.push_back(f);
+    }
+    if (near.empty()) return out;
+    const float bucket = std::max(2.0f * reach, 1e-3f);
+    const b2Vec2 span = all->upperBound - all->lowerBound;
+    const int columns = std::clamp(int(span.x / bucket) + 1, 1, 256);
+    const int rows = std::clamp(int(span.y / bucket) + 1, 1, 256);
+    auto column_of = [&](float x) { return std::clamp(int((x - all->lowerBound.x) / bucket), 0, columns - 1); };
+    auto row_of = [&](float y) { return std::clamp(int((y - all->lowerBound.y) / bucket), 0, rows - 1); };
+    std::vector<std::vector<uint32_t>> buckets(size_t(columns) * size_t(rows));
+    for (size_t n = 0; n < near.size(); ++n) {
+        const b2AABB& box = near[n].box;
+        for (int r = row_of(box.lowerBound.y); r <= row_of(box.upperBound.y); ++r)
+            for (int c = column_of(box.lowerBound.x); c <= column_of(box.upperBound.x); ++c)
+                buckets[size_t(r) * size_t(columns) + size_t(c)].push_back(uint32_t(n));
+    }
+    std::vector<size_t> tested(fixtures.size(), SIZE_MAX);
+    for (size_t i = 0; i < placements.size(); ++i) {
+        if (pieces[i].empty()) continue;
+        const b2AABB& box = boxes[i];
+        auto hit = [&] {
+            for (int r = row_of(box.lowerBound.y); r <= row_of(box.upperBound.y); ++r)
+                for (int c = column_of(box.lowerBound.x); c <= column_of(box.upperBound.x); ++c)
+                    for (uint32_t n : buckets[size_t(r) * size_t(columns) + size_t(c)]) {
+                        if (!b2TestOverlap(near[n].box, box) || tested[near[n].fixture] == i) continue;
+                        tested[near[n].fixture] = i;
+                        const b2Fixture* f = fixtures[near[n].fixture];
+                        const b2Transform& xf = f->GetBody()->GetTransform();
+                        for (const ShapePiece& piece : pieces[i])
+                            if (collision_geometry::overlap(piece.shape(), identity, *f->GetShape(), xf, margin))
+                                return true;
+                    }
+            return false;
+        };
+        out[i] = hit() ? 1 : 0;
+    }
+    return out;
 }
 
 bool PhysicsWorld2D::body_test_motion(const PhysicsBody2D& body, const Transform2D& from, Vector2 motion,

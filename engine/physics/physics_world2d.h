@@ -14,9 +14,11 @@
 // any of its objects is inside that tree.
 #include <box2d/b2_world.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/core/object_db.h"
@@ -74,6 +76,11 @@ class PhysicsWorld2D {
     // Colliders overlapping the placed shape, each shape once, in registration order, at most max_results.
     std::vector<PhysicsShapeResult2D> intersect_shape(const PhysicsShapeQueryParameters2D& query,
                                                       int max_results = DEFAULT_MAX_RESULTS) const;
+    // For each placement, 1 when the query's shape placed there overlaps something, as
+    // intersect_shape with that transform would find (its transform is not used): one broadphase walk
+    // answers a whole grid of placements.
+    std::vector<uint8_t> overlaps_at(const PhysicsShapeQueryParameters2D& query,
+                                     std::span<const Transform2D> placements) const;
 
     // The collision rule between two objects (areas never block; collision exceptions are honoured).
     static bool blocks(const CollisionObject2D& a, const CollisionObject2D& b);
@@ -102,6 +109,12 @@ class PhysicsWorld2D {
     void sweep_fast_bodies(double delta);
     void register_object(CollisionObject2D& object);
     void unregister_object(CollisionObject2D& object);
+    // Keeps `on_layer_` in step with an object's layer bits.
+    void index_layers(CollisionObject2D& object, uint32_t removed, uint32_t added);
+    bool few_on(uint32_t mask) const;
+    // Each object carrying a bit of `mask`, once, in no particular order.
+    template <class Fn>
+    void for_each_on(uint32_t mask, Fn&& fn) const;
     enum class FilterOp { SET, SET_BITS, CLEAR_BITS };
     void defer_filter(CollisionObject2D& object, bool layer, FilterOp op, uint32_t bits);
     void flush_deferred();
@@ -122,6 +135,7 @@ class PhysicsWorld2D {
     std::unique_ptr<JointListener> joint_listener_;
     std::vector<CollisionObject2D*> objects_;  // by serial
     std::vector<Area2D*> areas_;               // by serial
+    std::array<std::vector<CollisionObject2D*>, 32> on_layer_;  // by layer bit, in no order
     std::vector<PinJoint2D*> joints_;
     std::vector<DeferredFilter> deferred_;
     uint64_t next_serial_ = 1;

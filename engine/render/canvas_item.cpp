@@ -42,7 +42,8 @@ int32_t CanvasItem::get_effective_z_index() const {
 }
 
 CanvasItem* CanvasItem::get_parent_item() const {
-    return dynamic_cast<CanvasItem*>(get_parent());
+    Node* parent = get_parent();
+    return parent ? parent->as_canvas_item() : nullptr;
 }
 
 CanvasLayer* CanvasItem::get_canvas_layer_node() const {
@@ -136,7 +137,7 @@ const std::vector<CanvasItem::Child>& CanvasItem::kids() {
         kids_.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
             Node* c = get_child(i);
-            kids_.push_back({c, dynamic_cast<CanvasItem*>(c)});
+            kids_.push_back({c, c->as_canvas_item()});
         }
     }
     return kids_;

@@ -50,6 +50,7 @@ class CanvasItem : public Node {
     explicit CanvasItem(std::string name);
     ~CanvasItem() override;
     std::string_view get_class() const override { return "CanvasItem"; }
+    CanvasItem* as_canvas_item() final { return this; }
 
     // --- visibility and colour ---
     void set_visible(bool visible);

@@ -113,7 +113,7 @@ void CanvasRenderer::walk_nodes(Node* parent, Canvas& canvas) {
     const int n = parent->get_child_count();
     for (int i = 0; i < n; ++i) {
         Node* c = parent->get_child(i);
-        if (auto* item = dynamic_cast<CanvasItem*>(c))
+        if (CanvasItem* item = c->as_canvas_item())
             collect_item(item, canvas, root_ctx_);
         else
             visit_other(c, canvas);

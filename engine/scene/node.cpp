@@ -163,7 +163,7 @@ void Node::block_chain(int by) {
 }
 
 void Node::flag_lists_dirty() {
-    if (tree_) tree_->mark_lists_dirty();
+    if (tree_) tree_->node_lists_changed(this);
 }
 
 Node* Node::add_child_node(std::unique_ptr<Node> child) {

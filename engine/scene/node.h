@@ -26,6 +26,8 @@ namespace qrv {
 class SceneTree;
 class Viewport;
 class Node3D;
+class CanvasItem;
+class CollisionObject2D;
 class InputEvent;
 class Tween;
 
@@ -129,6 +131,11 @@ class Node : public Object {
     virtual std::shared_ptr<InputEvent> make_input_local(const InputEvent& event) const { return nullptr; }
     // Not null for 3D nodes: a type test for walks over big trees.
     virtual Node3D* as_node3d() { return nullptr; }
+    // Likewise for canvas items and physics objects: the walks up to a parent item and down to the
+    // bodies under a moved body run for every node every step, where a failed dynamic_cast costs a
+    // string comparison per base class.
+    virtual CanvasItem* as_canvas_item() { return nullptr; }
+    virtual CollisionObject2D* as_collision_object() { return nullptr; }
     bool is_node_ready() const { return !ready_first_; }
     // Makes _ready run again the next time the node enters a tree.
     void request_ready() { ready_first_ = true; }

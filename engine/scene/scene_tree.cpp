@@ -53,7 +53,8 @@ void SceneTree::on_node_entered(Node* node) {
     for (const std::string& g : node->groups_)
         add_to_group(g, node);
     order_dirty_ = true;
-    lists_dirty_ = true;
+    // A newcomer has no entries yet: it only waits to be placed.
+    if (!lists_dirty_) lists_pending_.push_back({node, node->get_instance_id()});
 }
 
 void SceneTree::on_node_exited(Node* node) {
@@ -61,11 +62,27 @@ void SceneTree::on_node_exited(Node* node) {
         remove_from_group(g, node);
     ++exit_count_;
     order_dirty_ = true;
-    lists_dirty_ = true;
+    // Entries are only where a node qualified when placed, and any change since made it stale.
+    if (!lists_dirty_ && listed(*node)) lists_stale_.insert(node);
     node_removed.emit(node);
 }
 
+void SceneTree::node_lists_changed(Node* node) {
+    if (lists_dirty_) return;
+    lists_stale_.insert(node);
+    lists_pending_.push_back({node, node->get_instance_id()});
+}
+
+bool SceneTree::listed(const Node& n) {
+    return n.callback_enabled(Node::MISSING_PROCESS, n.process_) || n.process_internal_ ||
+           n.callback_enabled(Node::MISSING_PHYSICS, n.physics_process_) || n.physics_process_internal_ ||
+           n.callback_enabled(Node::MISSING_INPUT, n.input_) ||
+           n.callback_enabled(Node::MISSING_UNHANDLED, n.unhandled_input_) ||
+           n.callback_enabled(Node::MISSING_UNHANDLED_KEY, n.unhandled_key_input_);
+}
+
 void SceneTree::on_order_changed() {
+    ++order_changes_;
     order_dirty_ = true;
     lists_dirty_ = true;
     for (auto& kv : groups_)
@@ -91,13 +108,17 @@ void SceneTree::remove_from_group(std::string_view group, Node* node) {
     if (at == g.index.end()) return;
     size_t i = at->second;
     g.index.erase(at);
-    if (i + 1 != g.nodes.size()) {
-        g.nodes[i] = g.nodes.back();
-        g.index[g.nodes[i]] = i;
-        g.dirty = true;
+    if (g.index.empty()) {
+        groups_.erase(it);
+        return;
     }
-    g.nodes.pop_back();
-    if (g.nodes.empty()) groups_.erase(it);
+    // A hole keeps the others in tree order; the next read closes the holes.
+    if (i + 1 == g.nodes.size()) {
+        g.nodes.pop_back();
+    } else {
+        g.nodes[i] = nullptr;
+        ++g.holes;
+    }
 }
 
 void SceneTree::update_order() {
@@ -115,42 +136,117 @@ void SceneTree::update_order() {
             stack.push_back(n->children_[i].get());
     }
     order_dirty_ = false;
-    for (auto& kv : groups_)
-        kv.second.dirty = true;
 }
 
-const std::vector<SceneTree::Entry>& SceneTree::list(ListKind kind) {
-    if (lists_dirty_ || order_dirty_) {
-        update_order();
-        for (auto& l : lists_)
-            l.clear();
-        bool process_priorities = false, physics_priorities = false;
-        for (Node* n : order_) {
-            const ObjectId id = n->get_instance_id();
-            if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_) {
-                lists_[LIST_PROCESS].push_back({n, id, n->process_priority_});
-                process_priorities |= n->process_priority_ != 0;
-            }
-            if (n->callback_enabled(Node::MISSING_PHYSICS, n->physics_process_) ||
-                n->physics_process_internal_) {
-                lists_[LIST_PHYSICS].push_back({n, id, n->physics_priority_});
-                physics_priorities |= n->physics_priority_ != 0;
-            }
-            if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) lists_[LIST_INPUT].push_back({n, id});
-            if (n->callback_enabled(Node::MISSING_UNHANDLED, n->unhandled_input_))
-                lists_[LIST_UNHANDLED].push_back({n, id});
-            if (n->callback_enabled(Node::MISSING_UNHANDLED_KEY, n->unhandled_key_input_))
-                lists_[LIST_UNHANDLED_KEY].push_back({n, id});
-        }
-        // Stable, so equal priorities keep tree order; most trees use none at all.
-        auto by_priority = [](const Entry& a, const Entry& b) { return a.priority < b.priority; };
-        if (process_priorities)
-            std::stable_sort(lists_[LIST_PROCESS].begin(), lists_[LIST_PROCESS].end(), by_priority);
-        if (physics_priorities)
-            std::stable_sort(lists_[LIST_PHYSICS].begin(), lists_[LIST_PHYSICS].end(), by_priority);
-        lists_dirty_ = false;
+namespace {
+
+// Whether `a` comes before `b` in tree order (depth first, parents first); both in one tree, a != b.
+bool precedes(const Node* a, const Node* b) {
+    auto depth = [](const Node* n) {
+        int d = 0;
+        for (; n->get_parent(); n = n->get_parent()) ++d;
+        return d;
+    };
+    int da = depth(a), db = depth(b);
+    const Node* x = a;
+    const Node* y = b;
+    for (; da > db; --da) x = x->get_parent();
+    for (; db > da; --db) y = y->get_parent();
+    if (x == y) return x == a;  // one holds the other: the ancestor comes first
+    while (x->get_parent() != y->get_parent()) {
+        x = x->get_parent();
+        y = y->get_parent();
     }
+    return x->get_index() < y->get_index();
+}
+
+}  // namespace
+
+const std::vector<SceneTree::Entry>& SceneTree::list(ListKind kind) {
+    if (lists_dirty_)
+        rebuild_lists();
+    else if (!lists_pending_.empty() || !lists_stale_.empty())
+        update_lists();
     return lists_[kind];
+}
+
+void SceneTree::rebuild_lists() {
+    update_order();
+    for (auto& l : lists_)
+        l.clear();
+    bool process_priorities = false, physics_priorities = false;
+    for (Node* n : order_) {
+        const ObjectId id = n->get_instance_id();
+        if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_) {
+            lists_[LIST_PROCESS].push_back({n, id, n->process_priority_});
+            process_priorities |= n->process_priority_ != 0;
+        }
+        if (n->callback_enabled(Node::MISSING_PHYSICS, n->physics_process_) || n->physics_process_internal_) {
+            lists_[LIST_PHYSICS].push_back({n, id, n->physics_priority_});
+            physics_priorities |= n->physics_priority_ != 0;
+        }
+        if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) lists_[LIST_INPUT].push_back({n, id});
+        if (n->callback_enabled(Node::MISSING_UNHANDLED, n->unhandled_input_))
+            lists_[LIST_UNHANDLED].push_back({n, id});
+        if (n->callback_enabled(Node::MISSING_UNHANDLED_KEY, n->unhandled_key_input_))
+            lists_[LIST_UNHANDLED_KEY].push_back({n, id});
+    }
+    // Stable, so equal priorities keep tree order; most trees use none at all.
+    auto by_priority = [](const Entry& a, const Entry& b) { return a.priority < b.priority; };
+    if (process_priorities)
+        std::stable_sort(lists_[LIST_PROCESS].begin(), lists_[LIST_PROCESS].end(), by_priority);
+    if (physics_priorities)
+        std::stable_sort(lists_[LIST_PHYSICS].begin(), lists_[LIST_PHYSICS].end(), by_priority);
+    lists_dirty_ = false;
+    lists_pending_.clear();
+    lists_stale_.clear();
+}
+
+// The same lists a rebuild gives (by priority, then tree order), reached by dropping the entries of
+// the nodes that left or changed and placing the changed ones, without walking the whole tree.
+void SceneTree::update_lists() {
+    if (lists_pending_.size() > order_.size() / 4 + 64) {
+        rebuild_lists();
+        return;
+    }
+    std::vector<Entry> added[LIST_COUNT];
+    std::unordered_set<const Node*> placed;
+    for (const Entry& p : lists_pending_) {
+        Node* n = p.node;
+        if (ObjectDB::get(p.id) != n || n->tree_ != this || !placed.insert(n).second) continue;
+        if (n->callback_enabled(Node::MISSING_PROCESS, n->process_) || n->process_internal_)
+            added[LIST_PROCESS].push_back({n, p.id, n->process_priority_});
+        if (n->callback_enabled(Node::MISSING_PHYSICS, n->physics_process_) || n->physics_process_internal_)
+            added[LIST_PHYSICS].push_back({n, p.id, n->physics_priority_});
+        if (n->callback_enabled(Node::MISSING_INPUT, n->input_)) added[LIST_INPUT].push_back({n, p.id});
+        if (n->callback_enabled(Node::MISSING_UNHANDLED, n->unhandled_input_))
+            added[LIST_UNHANDLED].push_back({n, p.id});
+        if (n->callback_enabled(Node::MISSING_UNHANDLED_KEY, n->unhandled_key_input_))
+            added[LIST_UNHANDLED_KEY].push_back({n, p.id});
+    }
+    auto before = [](const Entry& a, const Entry& b) {
+        return a.priority != b.priority ? a.priority < b.priority : precedes(a.node, b.node);
+    };
+    for (int k = 0; k < LIST_COUNT; ++k) {
+        std::vector<Entry>& l = lists_[k];
+        if (!lists_stale_.empty())
+            std::erase_if(l, [&](const Entry& e) { return lists_stale_.count(e.node) != 0; });
+        if (added[k].empty()) continue;
+        std::sort(added[k].begin(), added[k].end(), before);
+        std::vector<Entry> merged;
+        merged.reserve(l.size() + added[k].size());
+        auto from = l.begin();
+        for (const Entry& e : added[k]) {
+            auto at = std::upper_bound(from, l.end(), e, before);
+            merged.insert(merged.end(), from, at);
+            merged.push_back(e);
+            from = at;
+        }
+        merged.insert(merged.end(), from, l.end());
+        l = std::move(merged);
+    }
+    lists_pending_.clear();
+    lists_stale_.clear();
 }
 
 bool SceneTree::entry_alive(const Entry& e, uint64_t exits_at_start) const {
@@ -161,7 +257,17 @@ bool SceneTree::entry_alive(const Entry& e, uint64_t exits_at_start) const {
 }
 
 void SceneTree::sort_group(Group& g) {
-    if (!g.dirty && !order_dirty_) return;
+    // Nodes entering or leaving elsewhere never change how the members already listed stand to each
+    // other, so only a group with a new member (or a moved child anywhere) is sorted again, and only
+    // then is the tree order brought up to date.
+    if (g.holes > 0) {
+        std::erase(g.nodes, nullptr);
+        g.holes = 0;
+        if (!g.dirty)
+            for (size_t i = 0; i < g.nodes.size(); ++i)
+                g.index[g.nodes[i]] = i;
+    }
+    if (!g.dirty) return;
     update_order();
     std::sort(g.nodes.begin(), g.nodes.end(),
               [](Node* a, Node* b) { return a->tree_order_ < b->tree_order_; });
@@ -476,7 +582,7 @@ bool SceneTree::has_group(std::string_view group) const {
 
 int SceneTree::get_node_count_in_group(std::string_view group) const {
     auto it = groups_.find(std::string(group));
-    return it == groups_.end() ? 0 : int(it->second.nodes.size());
+    return it == groups_.end() ? 0 : int(it->second.index.size());
 }
 
 void SceneTree::call_group(std::string_view group, const std::function<void(Node*)>& fn) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -107,6 +108,10 @@ class SceneTree {
     void set_deferred_after_physics(std::function<void()> fn);
     void queue_delete(Node* node);
 
+    // How many times children were moved anywhere in the tree: a cache kept in tree order stays good
+    // while this holds and no node enters or leaves what it covers.
+    uint64_t get_order_changes() const { return order_changes_; }
+
     // --- groups (listed in tree order) ---
     std::vector<Node*> get_nodes_in_group(std::string_view group);
     Node* get_first_node_in_group(std::string_view group);
@@ -180,9 +185,10 @@ class SceneTree {
         int priority = 0;
     };
     struct Group {
-        std::vector<Node*> nodes;
+        std::vector<Node*> nodes;  // null where a member left since the last read
         std::unordered_map<Node*, size_t> index;
-        bool dirty = false;
+        size_t holes = 0;
+        bool dirty = false;  // a member joined (or children moved) since the last sort
     };
     struct Deferred {
         std::function<void()> fn;
@@ -200,7 +206,8 @@ class SceneTree {
     void on_node_entered(Node* node);
     void on_node_exited(Node* node);
     void on_order_changed();
-    void mark_lists_dirty() { lists_dirty_ = true; }
+    // A node's callbacks or priorities changed: its entries are placed again before the next walk.
+    void node_lists_changed(Node* node);
     void add_to_group(std::string_view group, Node* node);
     void defer(std::function<void()> fn, ObjectId bound, bool after_physics);
     void remove_from_group(std::string_view group, Node* node);
@@ -217,6 +224,9 @@ class SceneTree {
     static void run_queue(std::vector<Deferred>& queue, const char* what);
     void update_order();
     const std::vector<Entry>& list(ListKind kind);
+    static bool listed(const Node& node);
+    void rebuild_lists();
+    void update_lists();
     void sort_group(Group& g);
     bool entry_alive(const Entry& e, uint64_t exits_at_start) const;
 
@@ -232,8 +242,13 @@ class SceneTree {
 
     std::vector<Node*> order_;  // all nodes, depth first
     bool order_dirty_ = true;
-    bool lists_dirty_ = true;
+    uint64_t order_changes_ = 0;
+    bool lists_dirty_ = true;  // the lists are built again from the whole tree
     std::vector<Entry> lists_[LIST_COUNT];
+    // Since the lists were last brought up to date: the nodes that entered or changed callbacks (to be
+    // placed), and every node whose entries must go (those, and the nodes that left).
+    std::vector<Entry> lists_pending_;
+    std::unordered_set<const Node*> lists_stale_;
     uint64_t exit_count_ = 0;
     std::unordered_map<std::string, Group> groups_;
 

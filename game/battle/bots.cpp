@@ -114,21 +114,28 @@ Vector2i Bots::nearest_cell(Vector2 point) const {
           guess.y < float(region.position.y + region.size.y + CELL_SEARCH + 1)))
         return NO_CELL;
     Vector2i centre{int32_t(guess.x), int32_t(guess.y)};
-    Vector2i best = NO_CELL;
-    float best_distance = std::numeric_limits<float>::infinity();
+    // The nearest free cell with a clear walk, the earlier in row order on a tie: the cells are tried
+    // nearest first, so the walk checks (three rays each) mostly stop at the first.
+    struct Candidate {
+        float distance;
+        Vector2i cell;
+    };
+    constexpr int SIDE = 2 * CELL_SEARCH + 1;
+    std::array<Candidate, SIDE * SIDE> candidates;
+    size_t count = 0;
     for (int32_t dy = -CELL_SEARCH; dy <= CELL_SEARCH; ++dy) {
         for (int32_t dx = -CELL_SEARCH; dx <= CELL_SEARCH; ++dx) {
             Vector2i cell{centre.x + dx, centre.y + dy};
             if (!grid.is_in_boundsv(cell) || grid.is_point_solid(cell)) continue;
-            Vector2 at = cell_world(cell);
-            float distance = point.distance_to(at);
-            if (!(distance < best_distance)) continue;
-            if (!segment_clear(point, at, CELL_CLEARANCE)) continue;
-            best = cell;
-            best_distance = distance;
+            const float distance = point.distance_to(cell_world(cell));
+            if (distance < std::numeric_limits<float>::infinity()) candidates[count++] = {distance, cell};
         }
     }
-    return best;
+    std::stable_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(count),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    for (size_t i = 0; i < count; ++i)
+        if (segment_clear(point, cell_world(candidates[i].cell), CELL_CLEARANCE)) return candidates[i].cell;
+    return NO_CELL;
 }
 
 void Bots::plan_route(Bot& bot, Vector2 from) {

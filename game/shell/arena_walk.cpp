@@ -34,13 +34,15 @@ void ArenaWalk::build_walk_grid(AStarGrid2D& grid, const PhysicsWorld2D& space, 
     query.collision_mask = mask;
     query.collide_with_bodies = true;
     query.collide_with_areas = false;
-    for (int32_t y = 0; y < cells.y; ++y) {
-        for (int32_t x = 0; x < cells.x; ++x) {
-            Vector2 layout = origin + Vector2{float(x), float(y)} * step;
-            query.transform = Transform2D::translation(Arena::to_world(layout));
-            grid.set_point_solid({x, y}, !space.intersect_shape(query, 1).empty());
-        }
-    }
+    std::vector<Transform2D> placements;
+    placements.reserve(size_t(cells.x) * size_t(cells.y));
+    for (int32_t y = 0; y < cells.y; ++y)
+        for (int32_t x = 0; x < cells.x; ++x)
+            placements.push_back(Transform2D::translation(Arena::to_world(origin + Vector2{float(x), float(y)} * step)));
+    const std::vector<uint8_t> blocked = space.overlaps_at(query, placements);
+    for (int32_t y = 0; y < cells.y; ++y)
+        for (int32_t x = 0; x < cells.x; ++x)
+            grid.set_point_solid({x, y}, blocked[size_t(y) * size_t(cells.x) + size_t(x)] != 0);
 }
 
 bool ArenaWalk::walk_segment_clear(const PhysicsWorld2D& space, Vector2 start, Vector2 end, float clearance,

@@ -70,8 +70,9 @@ class ProjectTheme final : public UiLook {
     };
 
     // Gives `game` the game's look: its trees' Guis start from the project theme in PT Sans, and
-    // `font_of` finds the fonts. Every Game of the game gets it here: main, the tools and the test
-    // fixtures. A second call keeps the first.
+    // `font_of` finds the fonts. Every Game that shows the game's screens or text gets it here: main
+    // and the test fixtures (the relay and the bake and forge tools draw none). A second call keeps
+    // the first.
     static ProjectTheme& install(Game& game);
     // The look of the node's game; null for a node in no tree or in a game without one.
     static const ProjectTheme* of(const Node& node);

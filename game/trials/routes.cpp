@@ -53,11 +53,14 @@ void Routes::sample_rows(const PhysicsWorld2D& space, int count) {
     query.collision_mask = MASK;
     query.collide_with_bodies = true;
     query.collide_with_areas = false;
+    std::vector<Transform2D> placements;
+    placements.reserve(size_t(std::max(to - from, 0)) * size_t(size_.x));
     for (int y = from; y < to; ++y)
-        for (int x = 0; x < size_.x; ++x) {
-            query.transform = Transform2D::translation(Ground::project(layout_of({x, y})));
-            set_solid({x, y}, !space.intersect_shape(query, 1).empty());
-        }
+        for (int x = 0; x < size_.x; ++x) placements.push_back(Transform2D::translation(Ground::project(layout_of({x, y}))));
+    const std::vector<uint8_t> blocked = space.overlaps_at(query, placements);
+    size_t i = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < size_.x; ++x) set_solid({x, y}, blocked[i++] != 0);
 }
 
 void Routes::build_fields(const std::array<std::optional<Vector2>, 2>& bases) {

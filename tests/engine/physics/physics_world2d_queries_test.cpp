@@ -349,5 +349,65 @@ TEST(PhysicsWorld2DShapes, UnusableGeometryBuildsNothing) {
     EXPECT_EQ(body.get_global_position(), Vector2{});
 }
 
+// A layer few objects carry is answered from those objects, a crowded one through the broadphase,
+// and a grid of placements all at once: all three must agree with one query per placement on every
+// layer, here over a crowd of walls, rare wire-like pieces (one a chain of segments, one an area,
+// one moved onto the layer after entering and one moved off it) and a sweep of foot circles.
+TEST(PhysicsWorld2DShapeQuery, RareLayersAndPlacementGridsAgreeWithSingleQueries) {
+    constexpr uint32_t RARE = 64;
+    PhysicsScene s;
+    for (int i = 0; i < 60; ++i)
+        s.wall({float(i % 10) * 37.0f - 170.0f, float(i / 10) * 41.0f - 120.0f}, {14, 9}, 1, 0, uint64_t(100 + i));
+    s.wall({-40, -30}, {50, 6}, RARE, 0, 1);
+    s.wall(std::make_shared<ConcavePolygonShape2D>(std::vector<Vector2>{{0, 0}, {60, 20}, {60, 20}, {90, -30}}),
+           Transform2D(0.4f, Vector2{20, 40}), RARE, 0, 2);
+    s.area(std::make_shared<CircleShape2D>(12.0f), {-90, 70}, RARE, 0, 3);
+    StaticBody2D& joins = s.wall({110, -60}, {20, 20}, 1, 0, 4);
+    joins.set_collision_layer(RARE | 1);
+    StaticBody2D& leaves = s.wall({-130, 20}, {20, 20}, RARE, 0, 5);
+    leaves.set_collision_layer(1);
+
+    PhysicsShapeQueryParameters2D q;
+    q.shape = std::make_shared<CircleShape2D>(9.0f);
+    q.collide_with_areas = true;
+    std::vector<Transform2D> placements;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) placements.push_back(Transform2D::translation({x * 9.0f - 180.0f, y * 9.0f - 130.0f}));
+
+    auto colliders = [&](uint32_t mask, const Transform2D& at) {
+        PhysicsShapeQueryParameters2D one = q;
+        one.collision_mask = mask;
+        one.transform = at;
+        std::vector<const CollisionObject2D*> out;
+        for (const PhysicsShapeResult2D& r : s.world.intersect_shape(one, 64)) out.push_back(r.collider);
+        return out;
+    };
+    int rare_hits = 0;
+    for (const Transform2D& at : placements) {
+        std::vector<const CollisionObject2D*> expected;
+        for (const CollisionObject2D* c : colliders(UINT32_MAX, at))
+            if (c->get_collision_layer() & RARE) expected.push_back(c);
+        ASSERT_EQ(colliders(RARE, at), expected) << "at " << at.origin.x << ", " << at.origin.y;
+        rare_hits += expected.empty() ? 0 : 1;
+    }
+    EXPECT_GT(rare_hits, 0);
+
+    for (uint32_t mask : {RARE, uint32_t(1), uint32_t(1) | RARE}) {
+        for (bool areas : {false, true}) {
+            q.collision_mask = mask;
+            q.collide_with_areas = areas;
+            q.exclude = {&joins};
+            const std::vector<uint8_t> grid = s.world.overlaps_at(q, placements);
+            ASSERT_EQ(grid.size(), placements.size());
+            for (size_t i = 0; i < placements.size(); ++i) {
+                q.transform = placements[i];
+                ASSERT_EQ(grid[i] != 0, !s.world.intersect_shape(q, 1).empty())
+                    << "mask " << mask << (areas ? " with areas" : "") << " at " << placements[i].origin.x << ", "
+                    << placements[i].origin.y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qrv

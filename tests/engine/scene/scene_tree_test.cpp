@@ -41,6 +41,38 @@ TEST_F(TreeFixture, FrameRunsPhysicsThenProcessInTreeOrderWithPriorities) {
                         "process A1", "process B"}));
 }
 
+// After the first frame the lists are only patched: each frame below must still walk by priority,
+// then tree order, exactly as a fresh tree would.
+TEST_F(TreeFixture, WalkOrderHoldsAsNodesComeGoAndChangeBetweenFrames) {
+    Probe* a = add(root(), "A", "physics");
+    Probe* b = add(root(), "B", "physics");
+    add(a, "A1", "physics");
+    Probe* a2 = add(a, "A2", "physics");
+    auto frame = [&] {
+        log.clear();
+        tree.process_frame(STEP);
+        return log;
+    };
+    EXPECT_EQ(frame(), (Log{"physics A", "physics A1", "physics A2", "physics B"}));
+
+    // A node slipped in as a first child, a deep one, and a whole subtree appended.
+    Probe* a0 = a->add_child(std::make_unique<Probe>("A0", &log, "physics"));
+    a->move_child(a0, 0);
+    add(a2, "A2x", "physics");
+    auto c = std::make_unique<Probe>("C", &log, "physics");
+    c->add_child(std::make_unique<Probe>("C1", &log, "physics"));
+    Probe* c_node = root()->add_child(std::move(c));
+    EXPECT_EQ(frame(), (Log{"physics A", "physics A0", "physics A1", "physics A2", "physics A2x", "physics B",
+                            "physics C", "physics C1"}));
+
+    // One leaves, one stops, one is first by priority, one moves under another parent.
+    std::unique_ptr<Node> gone = a->remove_child(a0);
+    b->set_physics_process(false);
+    c_node->set_physics_process_priority(-1);
+    ASSERT_TRUE(a2->reparent(c_node));
+    EXPECT_EQ(frame(), (Log{"physics C", "physics A", "physics A1", "physics C1", "physics A2", "physics A2x"}));
+}
+
 TEST_F(TreeFixture, FixedStepsAndInterpolationFractionFollowTheAccumulator) {
     int steps = 0;
     tree.add_physics_server_step([&](double dt) {
@@ -182,6 +214,34 @@ TEST_F(TreeFixture, GroupsListInTreeOrderAfterMovesAndReparenting) {
     root()->remove_child(left);  // dropped: Y leaves with it
     EXPECT_EQ(names(), "X");
     EXPECT_FALSE(x->reparent(x));
+}
+
+TEST_F(TreeFixture, GroupsKeepTreeOrderAsMembersLeaveAndJoinAmongOtherNodes) {
+    Probe* left = add(root(), "Left", "none");
+    Probe* right = add(root(), "Right", "none");
+    std::vector<Probe*> members;
+    for (const char* name : {"P", "Q", "R"}) members.push_back(add(left, name, "none"));
+    for (const char* name : {"S", "T"}) members.push_back(add(right, name, "none"));
+    for (auto it = members.rbegin(); it != members.rend(); ++it) (*it)->add_to_group("g");
+    auto names = [&] {
+        std::string s;
+        for (Node* n : tree.get_nodes_in_group("g")) s += n->get_name();
+        return s + ":" + std::to_string(tree.get_node_count_in_group("g"));
+    };
+    EXPECT_EQ(names(), "PQRST:5");
+    // Leaving from the middle, with other nodes coming and going around them.
+    std::unique_ptr<Node> q = left->remove_child(members[1]);
+    add(root(), "Stranger", "none");
+    members[3]->remove_from_group("g");
+    EXPECT_EQ(names(), "PRT:3");
+    // A newcomer between the rest, and the one that left back at the front.
+    Probe* u = add(right, "U", "none");
+    right->move_child(u, 0);
+    u->add_to_group("g");
+    Node* back = left->add_child(std::move(q));
+    left->move_child(back, 0);
+    EXPECT_EQ(names(), "QPRUT:5");
+    EXPECT_EQ(tree.get_first_node_in_group("g"), back);
 }
 
 TEST_F(TreeFixture, PauseModesTable) {
