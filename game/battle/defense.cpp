@@ -116,7 +116,7 @@ void Defense::_enter_tree() {
 
 void Defense::configure(combat::GunEffects* gun_effects, int defense_team) {
     effects = gun_effects;
-    if (machine_gun) machine_gun->effects = gun_effects;
+    if (machine_gun) machine_gun->join_battle(gun_effects);
     team = defense_team;
     if (team < 0) return;
     team = std::min(team, 1);

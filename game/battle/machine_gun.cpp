@@ -32,6 +32,11 @@ float turn_between(float from, float to) {
 
 MachineGun::MachineGun() { set_name("MachineGun"); }
 
+void MachineGun::join_battle(combat::GunEffects* gun_effects) {
+    effects = gun_effects;
+    if (gun_effects) random_.set_seed(gun_effects->next_unit_seed());
+}
+
 void MachineGun::_enter_tree() { zone_origin = get_global_position() + Vector2::from_angle(aim_angle) * zone_offset; }
 
 void MachineGun::tick(float delta) {

@@ -78,7 +78,9 @@ class MachineGun : public Node2D {
     // The drawn cone's line width for a wanted screen width under a global x scale: mirrored
     // guns keep the width, a collapsed scale draws nothing rather than dividing by zero.
     static float screen_width(float width, float global_x_scale);
-    // The seeded spread side and round offsets; owners that must repeat themselves reseed it.
+    // Joins a battle: its effects, and the gun's own draws seeded as the battle's n-th soldier is.
+    void join_battle(combat::GunEffects* gun_effects);
+    // The seeded spread side and round offsets; a test may set its own seed after joining.
     RandomNumberGenerator& random() { return random_; }
 
   protected:
@@ -90,7 +92,9 @@ class MachineGun : public Node2D {
     void fire_round();
     std::array<Vector2, ARC_STEPS + 1> arc(float radius) const;
 
-    RandomNumberGenerator random_;
+    // A gun outside a battle still repeats itself.
+    static constexpr uint64_t FALLBACK_SEED = 4107;
+    RandomNumberGenerator random_{FALLBACK_SEED};
 };
 
 }  // namespace qrv::battle

@@ -67,7 +67,7 @@ void tank_boss::configure(Node2D* hero, combat::GunEffects* gun_effects) {
     target = hero ? hero->get_instance_id() : ObjectId();
     effects = gun_effects;
     if (machine_gun) {
-        machine_gun->effects = gun_effects;
+        machine_gun->join_battle(gun_effects);
         machine_gun->fire_delay = INITIAL_PAUSE;
     }
     set_fire_range_multiplier(fire_range_multiplier);

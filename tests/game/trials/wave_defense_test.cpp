@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/physics/collision_shape2d.h"
 #include "engine/physics/concave_polygon_shape2d.h"
@@ -19,6 +21,7 @@
 #include "game/battle/bot.h"
 #include "game/battle/destructible_barracks.h"
 #include "game/battle/explosive_barrel.h"
+#include "game/battle/machine_gun.h"
 #include "game/combat/gun_effects.h"
 #include "game/flanders/foliage.h"
 #include "game/shell/screens/mobile_controls.h"
@@ -220,6 +223,64 @@ TEST(WaveDefenseClock, SquadsWaitWhileTheAttackerCapStandsAndABeatenWavePays) {
                                    " монет\nКазарма 1000/1000  ·  Бойцы 0/10");
     t.tick(10.0, 0.5);
     EXPECT_EQ(t.d->wave, 2);
+}
+
+// A round played twice from the same seed, bots and crews running: every fighter, crew and the purse
+// end alike. The nests' guns draw their spread from the battle's own seeds.
+TEST(WaveDefenseClock, TheSameRoundPlaysTheSameTwice) {
+    struct Played {
+        std::string record;
+        std::string aimed;  // where every round of the nests was aimed, in firing order
+        int rounds = 0;
+    };
+    auto play = [] {
+        Played p;
+        Defense t(false);
+        if (!t.d) return p;
+        t.b->player()->set_global_position(Ground::project({-460.0f, 0.0f}));
+        t.d->coins = 10000;
+        for (Vector2 at : {Vector2{100.0f, -172.0f}, Vector2{100.0f, 0.0f}, Vector2{100.0f, 172.0f}})
+            EXPECT_EQ(t.d->purchase(0, Order::MG, at), Purchase::BOUGHT);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(t.d->purchase(0, Order::SOLDIER), Purchase::BOUGHT);
+        combat::GunEffects* fx = t.b->effects();
+        for (battle::Defense* crew : t.b->crew_list())
+            if (crew->machine_gun)
+                crew->machine_gun->fired.connect([&p, fx] {
+                    ++p.rounds;
+                    if (fx->get_rounds().empty()) return;
+                    const Vector2 end = fx->get_rounds().back()->ground_end;
+                    char round[64];
+                    std::snprintf(round, sizeof round, "(%.9g, %.9g) ", double(end.x), double(end.y));
+                    p.aimed += round;
+                });
+        t.d->wave = 3;
+        t.d->start_wave();
+        t.seconds(9.0);
+        char line[160];
+        std::snprintf(line, sizeof line, "coins %d rng %llu\n", t.d->coins,
+                      static_cast<unsigned long long>(t.d->rng.get_state()));
+        p.record = line;
+        for (combat::Runner* r : t.b->troopers()) {
+            const Vector2 at = r->get_global_position();
+            std::snprintf(line, sizeof line, "%s %d (%.9g, %.9g) %.9g\n", r->get_name().c_str(), r->team,
+                          double(at.x), double(at.y), double(r->vitals.health()));
+            p.record += line;
+        }
+        for (battle::Defense* crew : t.b->crew_list()) {
+            const battle::MachineGun* gun = crew->machine_gun;
+            std::snprintf(line, sizeof line, "%s %.9g %.9g %.9g\n", crew->get_name().c_str(),
+                          double(crew->vitals.health()), gun ? double(gun->aim_angle) : 0.0,
+                          gun ? double(gun->spread_side) : 0.0);
+            p.record += line;
+        }
+        return p;
+    };
+    const Played first = play(), second = play();
+    ASSERT_FALSE(first.record.empty());
+    EXPECT_GT(first.rounds, 0) << "the nests fired";
+    EXPECT_EQ(first.rounds, second.rounds);
+    EXPECT_EQ(first.aimed, second.aimed);
+    EXPECT_EQ(first.record, second.record);
 }
 
 TEST(WaveDefenseClock, TheBarracksFallingEndsTheRoundWithItsLine) {
