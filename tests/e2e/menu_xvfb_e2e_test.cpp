@@ -1113,7 +1113,7 @@ TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
     ASSERT_TRUE(wait_for("Trials: attack order 1 sends ")) << read_text(log);
     std::this_thread::sleep_for(2500ms);
     const std::string going = keep("mass_assault_attack.png");
-    if (!standing.empty() && !going.empty()) EXPECT_NE(standing, going) << "the armies moved";
+    if (!standing.empty() && !going.empty()) { EXPECT_NE(standing, going) << "the armies moved"; }
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
     ASSERT_TRUE(wait_for("Trials: leaving")) << read_text(log);
     std::this_thread::sleep_for(1s);
