@@ -32,7 +32,7 @@ class Renderer {
         // A GL window that needs no display (SDL's offscreen driver); falls back to the null device
         // when even that cannot be made.
         bool headless = false;
-        Window::Options window;
+        Window::Options window{};
     };
 
     // Never null: when no GL window can be made, the renderer runs on the null device (and says so

@@ -19,9 +19,9 @@ struct GameOptions {
     // The root node of the tree (the renderer's window viewport); a plain Node "root" when empty.
     std::function<std::unique_ptr<Node>()> make_root;
     // Wall-clock seconds; the steady clock when empty.
-    std::function<double()> clock;
+    std::function<double()> clock{};
     // User arguments from the command line ("--sandbox", "--auto"), without the program's own.
-    std::vector<std::string> args;
+    std::vector<std::string> args{};
 };
 
 class Game {

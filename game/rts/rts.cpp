@@ -621,7 +621,6 @@ void rts::_unhandled_input(InputEvent& event) {
     if (!ready_world) return;
     bool used = false;
     if (event.as<InputEventKey>()) {
-        const auto* key = event.as<InputEventKey>();
         used = handle_key(event);
     } else {
         used = handle_mouse(event);

@@ -1113,7 +1113,7 @@ TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
     ASSERT_TRUE(wait_for("Trials: attack order 1 sends ")) << read_text(log);
     std::this_thread::sleep_for(2500ms);
     const std::string going = keep("mass_assault_attack.png");
-    if (!standing.empty() && !going.empty()) EXPECT_NE(standing, going) << "the armies moved";
+    if (!standing.empty() && !going.empty()) { EXPECT_NE(standing, going) << "the armies moved"; }
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
     ASSERT_TRUE(wait_for("Trials: leaving")) << read_text(log);
     std::this_thread::sleep_for(1s);
@@ -1189,22 +1189,27 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
     // A walks the soldier toward the board until it is within the Colt's reach: the camera follows
     // the soldier, who stands near the window's middle, and the view shows 0.68 screen pixels a
     // world pixel.
+    // A slow machine draws fewer frames a second, so the walk takes as many steps as it needs.
     qrv::Image walked;
     std::optional<qrv::Vector2> board;
-    for (int step = 0; step < 12; ++step) {
+    bool in_reach = false;
+    for (int step = 0; step < 40 && !in_reach; ++step) {
         ASSERT_TRUE(screenshot("walked", walked));
         board = find_board(walked);
         ASSERT_TRUE(board) << "the board in view";
         const qrv::Vector2 soldier(float(walked.get_width()) * 0.5f, float(walked.get_height()) * 0.5f + 23.0f);
-        if ((*board - soldier).length() / 0.68f < 360.0f) break;
+        in_reach = (*board - soldier).length() / 0.68f < 360.0f;
+        if (in_reach) break;
         ASSERT_TRUE(xdotool({"keydown", "--window", window_id, "a"}));
         std::this_thread::sleep_for(700ms);
         ASSERT_TRUE(xdotool({"keyup", "--window", window_id, "a"}));
         std::this_thread::sleep_for(900ms);
     }
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(in_reach) << "the soldier walked within the Colt's reach of the board";
+    // Spaced past the revolver's cooldown even when game time runs slower than the clock.
+    for (int i = 0; i < 4; ++i) {
         click_at(window_id, *board);
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(600ms);
     }
     std::this_thread::sleep_for(1s);
     // The panel's dark green fills the window's top right corner until Tab hides it.

@@ -14,7 +14,6 @@ namespace {
 using V = Vector2;
 using flanders::Train;
 
-V lerp(V a, V b, float t) { return a + (b - a) * t; }
 
 void seg(PixelCanvas& c, V a, V b, Mat m, int8_t step = PixelCanvas::AUTO, uint8_t group = 0) {
     c.line(int(std::floor(a.x)), int(std::floor(a.y)), int(std::floor(b.x)), int(std::floor(b.y)), m, step, group);

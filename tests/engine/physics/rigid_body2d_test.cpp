@@ -215,9 +215,9 @@ TEST(RigidBody2D, ContinuousCollisionStopsASmallFastBodyAtAThinWall) {
         pebble.enter_world(s.world);
         for (int i = 0; i < 10; ++i) {
             s.world.step(STEP);
-            if (ccd) ASSERT_LT(pebble.get_global_position().x, 99.0f - 1.5f + 0.2f) << "step " << i;
+            if (ccd) { ASSERT_LT(pebble.get_global_position().x, 99.0f - 1.5f + 0.2f) << "step " << i; }
         }
-        if (!ccd) EXPECT_GT(pebble.get_global_position().x, 101.0f);
+        if (!ccd) { EXPECT_GT(pebble.get_global_position().x, 101.0f); }
     }
 }
 

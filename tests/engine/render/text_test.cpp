@@ -16,8 +16,9 @@ namespace {
 FontRef font() {
     FontRef f = Font::load((Content::default_content_dir() / "fonts/PTS55F.ttf").string());
     EXPECT_NE(f, nullptr) << "PT Sans missing from " << Content::default_content_dir();
-    if (FontRef symbols = Font::load((Content::default_content_dir() / "fonts/DejaVuSans.ttf").string()); f && symbols)
+    if (FontRef symbols = Font::load((Content::default_content_dir() / "fonts/DejaVuSans.ttf").string()); f && symbols) {
         EXPECT_TRUE(f->add_fallback(std::move(symbols)));
+    }
     return f;
 }
 

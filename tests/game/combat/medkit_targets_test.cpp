@@ -70,6 +70,7 @@ TEST(MedkitKit, PickupHealsTheFirstUnitThatCanUseIt) {
     Medkit* kit = w.battle->add_child(std::move(made));
     ObjectId kit_id = kit->get_instance_id();
     Soldier* full = w.soldier({300, 300});
+    const float full_health = full->health;
     Soldier* reinforcement = w.soldier({302, 300});
     reinforcement->add_to_group("pvp_reinforcements");
     reinforcement->health = 10.0f;
@@ -85,6 +86,7 @@ TEST(MedkitKit, PickupHealsTheFirstUnitThatCanUseIt) {
     EXPECT_FALSE(ObjectDB::is_alive(kit_id));
     EXPECT_FLOAT_EQ(hurt->health + also_hurt->health, 30.0f + 80.0f);  // one of them, once
     EXPECT_FLOAT_EQ(reinforcement->health, 10.0f);
+    EXPECT_FLOAT_EQ(full->health, full_health);  // passed over, not counted as the one
 }
 
 TEST(MedkitKit, RingIsAGroundCircleOnScreen) {

@@ -163,7 +163,7 @@ TEST(PixelCameraRender, HudCrispOverAPanningCameraAndSilhouettesBehindTheWall) {
         const auto* d = frame->get_compensation()->get_shader_parameter("displacement");
         if (d && std::get<Vector2>(*d) != Vector2()) ++displaced;
         if (i == 0) first = shot;
-        if (i == 0 || i == 5) EXPECT_TRUE(shot.save_png((out / ("frame_" + std::to_string(i) + ".png")).string()));
+        if (i == 0 || i == 5) { EXPECT_TRUE(shot.save_png((out / ("frame_" + std::to_string(i) + ".png")).string())); }
     }
     EXPECT_GT(displaced, 0) << "the camera moved by fractions of a pixel";
     std::printf("pictures in %s\n", out.string().c_str());

@@ -239,7 +239,7 @@ TEST(RiflemanBehaviour, GivesUpAPostNotReachedInSevenSecondsAndSearchesAgainAfte
     for (int i = 0; i < int(9.5 / STEP); ++i) {
         w.frames(1);
         clock += STEP;
-        if (clock > 3.0 && clock < 6.9) EXPECT_EQ(r->get_cover(), post);
+        if (clock > 3.0 && clock < 6.9) { EXPECT_EQ(r->get_cover(), post); }
     }
     ASSERT_GE(searches.size(), 2u);
     EXPECT_LT(searches[0], 0.05);

@@ -40,7 +40,7 @@ TEST(CraterArt, FourOvalPitsAlikeEveryTimeClearOutsideTheRimWaterOnlyInTheThird)
                 const float alpha = a.get_pixel(x, y).a;
                 if (alpha > 0.0f) ++painted;
                 // The ragged outline and the rim noise reach at most 0.034 + 0.043 + 0.047 past 1.1.
-                if (std::sqrt(px * px + py * py) > 1.1 + 0.124) ASSERT_EQ(alpha, 0.0f) << k << " at " << x << "," << y;
+                if (std::sqrt(px * px + py * py) > 1.1 + 0.124) { ASSERT_EQ(alpha, 0.0f) << k << " at " << x << "," << y; }
             }
         EXPECT_GT(painted, 106 * 64 / 2) << "the pit fills most of its picture";
         for (Vector2i corner : {Vector2i{0, 0}, Vector2i{105, 0}, Vector2i{0, 63}, Vector2i{105, 63}})
@@ -50,7 +50,7 @@ TEST(CraterArt, FourOvalPitsAlikeEveryTimeClearOutsideTheRimWaterOnlyInTheThird)
         EXPECT_EQ(middle.b > middle.r, k == CraterArt::FLOODED) << "variant " << k;
         // Lit from the upper left: the rim there is bright, the far (lower right) wall catches the light.
         EXPECT_GT(a.get_pixel(26, 16).r, a.get_pixel(80, 48).r) << k;
-        if (k != CraterArt::FLOODED) EXPECT_GT(a.get_pixel(68, 40).r, a.get_pixel(37, 23).r) << k;
+        if (k != CraterArt::FLOODED) { EXPECT_GT(a.get_pixel(68, 40).r, a.get_pixel(37, 23).r) << k; }
     }
 }
 
@@ -131,7 +131,7 @@ TEST(TreeArt, ExposuresMoveATreeThroughItsStages) {
         EXPECT_EQ(TreeArt::stage_of(*t), c.stage) << c.what;
         EXPECT_FLOAT_EQ(float(sway(*t)), float(TreeArt::CROWN_SWAY[size_t(c.stage)])) << c.what;
         EXPECT_FLOAT_EQ(shadow_alpha(*t), TreeArt::SHADOW_ALPHA[size_t(c.stage)]) << c.what;
-        if (c.stage > 0) EXPECT_EQ(t->get_canopy()->get_texture(), b.art.get_texture(2, c.stage)) << c.what;
+        if (c.stage > 0) { EXPECT_EQ(t->get_canopy()->get_texture(), b.art.get_texture(2, c.stage)) << c.what; }
     }
 
     // A bare tree ignores further shells; a tree whose stage holds keeps its picture untouched.
@@ -231,8 +231,9 @@ TEST(Debris, PiecesByLeafStageAndTheGeneratorTreeAfterTree) {
             EXPECT_NEAR(root->get_position().distance_to(f.to), 0.0f, 0.01f) << "landed where aimed";
             EXPECT_NEAR(art->get_position().y, 0.0f, 0.01f);
             EXPECT_EQ(art->get_z_index(), 0);
-            if (f.kind == Debris::Piece::CROWN)
+            if (f.kind == Debris::Piece::CROWN) {
                 EXPECT_EQ(art->get_node_as<Polygon2D>("Leaves")->get_color(), Color::html(Debris::LANDED_CROWN_TINT));
+            }
         }
     }
 }

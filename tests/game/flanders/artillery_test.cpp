@@ -108,7 +108,7 @@ TEST(ArtilleryMask, AStampTouchesOnlyItsEllipseInsideTheMaskAndRepeatsSaturate) 
     for (int shot = 0; shot < 6; ++shot) {
         (void)Artillery::stamp_damage(spot, centre, Artillery::MEDIUM_SIZE, 40 + shot);
         const int now = value(spot, cx, cy);
-        if (shot == 0) EXPECT_LE(now, int(std::lround(0.96 * 255))) << "one stamp stays below full";
+        if (shot == 0) { EXPECT_LE(now, int(std::lround(0.96 * 255))) << "one stamp stays below full"; }
         EXPECT_GE(now, before);
         before = now;
     }

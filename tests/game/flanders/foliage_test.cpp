@@ -142,7 +142,7 @@ TEST(FoliageSowing, TreesByOptionSet) {
             colliders += tree.collides;
         }
         EXPECT_EQ(willows, k.willows) << k.label;
-        if (k.poplars >= 0) EXPECT_EQ(poplars, k.poplars) << k.label;
+        if (k.poplars >= 0) { EXPECT_EQ(poplars, k.poplars) << k.label; }
         EXPECT_EQ(colliders, k.colliders) << k.label;
         // Willows first, then poplars, in site order.
         for (size_t i = 0; i < t.size(); ++i)

@@ -105,7 +105,7 @@ TEST(Train, EachPlaceOffersItsActionInOrder) {
         const Train::Action action = t->context(0);
         EXPECT_EQ(action.id, c.id);
         EXPECT_EQ(action.caption, c.caption);
-        if (action.id == "cart") EXPECT_EQ(action.cart, 1);
+        if (action.id == "cart") { EXPECT_EQ(action.cart, 1); }
     }
 }
 

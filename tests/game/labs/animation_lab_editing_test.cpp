@@ -174,9 +174,9 @@ TEST(AnimationLabEditing, KeysLengthPlaybackAndTheStripOverTheEdgeCases) {
                                    track_times(*lab.motion, rig::Clips::rotation_track(j))))
                 << j;
         EXPECT_TRUE(same_times(lab.keys(), c.want_keys));
-        if (c.want_time >= 0) EXPECT_NEAR(lab.time, c.want_time, 1e-9);
+        if (c.want_time >= 0) { EXPECT_NEAR(lab.time, c.want_time, 1e-9); }
         EXPECT_LE(lab.time, lab.motion->length);
-        if (!c.want_message.empty()) EXPECT_EQ(lab.message(), c.want_message);
+        if (!c.want_message.empty()) { EXPECT_EQ(lab.message(), c.want_message); }
         EXPECT_EQ(lab.dirty[lab.skin], c.want_dirty);
         if (c.check) c.check(lab);
     }

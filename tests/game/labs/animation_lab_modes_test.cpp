@@ -53,8 +53,8 @@ TEST(AnimationLabRagdoll, ThePoseAndTheStatusComeBackWhenItEnds) {
     EXPECT_TRUE(lab.ragdoll_box->is_pressed());
     EXPECT_FALSE(lab.comparing());
     for (Control* c : lab.animation_controls) {
-        if (auto* b = dynamic_cast<BaseButton*>(c)) EXPECT_TRUE(b->is_disabled()) << c->get_name();
-        if (auto* s = dynamic_cast<SpinBox*>(c)) EXPECT_FALSE(s->is_editable()) << c->get_name();
+        if (auto* b = dynamic_cast<BaseButton*>(c)) { EXPECT_TRUE(b->is_disabled()) << c->get_name(); }
+        if (auto* s = dynamic_cast<SpinBox*>(c)) { EXPECT_FALSE(s->is_editable()) << c->get_name(); }
     }
     for (BaseButton* usable : {static_cast<BaseButton*>(lab.save_button), static_cast<BaseButton*>(lab.exit_button),
                                static_cast<BaseButton*>(lab.in_game_switch), static_cast<BaseButton*>(lab.ragdoll_box)})
@@ -156,13 +156,13 @@ TEST(AnimationLabGameplay, TheFallStandsFallsAndStartsAgainAndAPauseFreezesIt) {
     lab.handle_key(Key::SPACE);
     EXPECT_FALSE(lab.gameplay_playing);
     for (RigidBody2D* body : lab.game_art->ragdoll->bodies)
-        if (body) EXPECT_TRUE(body->is_freeze_enabled());
+        if (body) { EXPECT_TRUE(body->is_freeze_enabled()); }
     const double paused_at = lab.gameplay_time;
     run_frames(stage, 10);
     EXPECT_DOUBLE_EQ(lab.gameplay_time, paused_at);
     lab.toggle_gameplay_playback();
     for (RigidBody2D* body : lab.game_art->ragdoll->bodies)
-        if (body) EXPECT_FALSE(body->is_freeze_enabled());
+        if (body) { EXPECT_FALSE(body->is_freeze_enabled()); }
     // Past 2.65 s it stands again from the start.
     lab.gameplay_time = 2.66;
     lab.update_gameplay_pose();

@@ -117,7 +117,7 @@ TEST(AnimationLabPreview, TheProneBurstFlashesInItsWindowsAndWalksTheSheetCells)
         lab.seek(c.t);
         EXPECT_EQ(flash->is_visible(), c.flash);
         EXPECT_EQ(lab.comparison_cell, c.cell);
-        if (c.flash) EXPECT_EQ(flash->get_frame(), rig::ProneMG::flash_frame(c.t / 0.54));
+        if (c.flash) { EXPECT_EQ(flash->get_frame(), rig::ProneMG::flash_frame(c.t / 0.54)); }
     }
     // Ghosting the weapon, or hiding it, puts the flash out too.
     lab.seek(0.05);
@@ -314,8 +314,8 @@ TEST(AnimationLabPreview, TheGripLayerFollowsTheClipAndTheHold) {
             EXPECT_TRUE(lab.editable_pose(j).position.is_equal_approx(authored->joint(j)->get_position(), 1e-4f)) << j;
             EXPECT_NEAR(lab.editable_angle(j), authored->joint(j)->get_rotation_degrees(), 1e-3f) << j;
         }
-        if (c.expect == Expect::IN_HAND) EXPECT_LT(grip.distance_to(hand), 0.01f);
-        if (c.expect == Expect::AWAY) EXPECT_GT(grip.distance_to(hand), 10.0f);
+        if (c.expect == Expect::IN_HAND) { EXPECT_LT(grip.distance_to(hand), 0.01f); }
+        if (c.expect == Expect::AWAY) { EXPECT_GT(grip.distance_to(hand), 10.0f); }
     }
     // Off the parts-atlas skin nothing is laid over the clip.
     lab.select_skin(2);

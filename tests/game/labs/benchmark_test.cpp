@@ -226,7 +226,7 @@ TEST(BenchmarkReport, OrdersRowsAndNeverFormatsAMissingField) {
         BenchmarkRecord r;
         EXPECT_TRUE(r.set("models", int64_t(models)));
         EXPECT_TRUE(r.set("body_triangles", int64_t(body)));
-        if (with_fps) EXPECT_TRUE(r.set("fps", 59.94));
+        if (with_fps) { EXPECT_TRUE(r.set("fps", 59.94)); }
         EXPECT_TRUE(r.set("profile", "Игровой рендер"));
         return r;
     };

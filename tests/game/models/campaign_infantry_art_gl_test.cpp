@@ -259,7 +259,7 @@ TEST_F(CampaignInfantryGlTest, ArsenalFightersWithTheirWeapons) {
             EXPECT_GT(fig.dark, 30) << i;
             const std::optional<Vector2> muzzle = arts[i]->effect_anchor("muzzle");
             EXPECT_EQ(muzzle.has_value(), i != 0) << "the spade has no muzzle " << i;
-            if (muzzle && i + 1 < arts.size()) EXPECT_EQ(muzzle->x > at.x, facing == 0) << i;
+            if (muzzle && i + 1 < arts.size()) { EXPECT_EQ(muzzle->x > at.x, facing == 0) << i; }
         }
         EXPECT_TRUE(arts.back()->throwing_grenade());
         for (combat::Runner* fighter : fighters) fighter->get_parent()->remove_child(fighter);

@@ -89,7 +89,7 @@ TEST(RigArtPictures, FeetOnTheFloorLineAndAnOpaqueMuzzle) {
         else
             EXPECT_TRUE(b.y1 >= int(RigArt::RIG_ORIGIN.y) && b.y1 <= int(RigArt::FLOOR_ORIGIN.y) + 1) << b.y1;
         EXPECT_GT(b.height(), 32);
-        if (c.muzzle) EXPECT_TRUE(fixtures::opaque_near(shot, art->point_in_art("muzzle") + RigArt::FLOOR_ORIGIN, 1));
+        if (c.muzzle) { EXPECT_TRUE(fixtures::opaque_near(shot, art->point_in_art("muzzle") + RigArt::FLOOR_ORIGIN, 1)); }
         art->queue_free();
         stage.frame();
     }

@@ -146,7 +146,7 @@ TEST(FormScreenshot, TextBordersAndThePressedStyleByPixel) {
     renderer->draw_frame(*form.ui.view);
     const Image img = renderer->capture_screen();
     ASSERT_EQ(img.get_size(), SIZE);
-    if (const char* dir = std::getenv("QRV_BINARY_DIR")) EXPECT_TRUE(img.save_png(std::string(dir) + "/ui_form.png"));
+    if (const char* dir = std::getenv("QRV_BINARY_DIR")) { EXPECT_TRUE(img.save_png(std::string(dir) + "/ui_form.png")); }
 
     const Color panel_fill = over(shell::ProjectTheme::PANEL, shell::ProjectTheme::BACKGROUND);
     const Rect2 panel = form.panel->get_screen_rect();

@@ -321,7 +321,7 @@ TEST(RaceRacers, FinishesAndTheRaceEnds) {
         c.play(t);
         EXPECT_EQ(t.race().winner, c.winner);
         EXPECT_EQ(t.b()->battle_finished(), !c.result.empty());
-        if (!c.result.empty()) EXPECT_EQ(t.b()->result_title()->get_text(), c.result);
+        if (!c.result.empty()) { EXPECT_EQ(t.b()->result_title()->get_text(), c.result); }
         if (c.winner >= 0) {
             Runner* w = t.seat(c.winner);
             EXPECT_TRUE(w->vitals.invulnerable);

@@ -352,7 +352,7 @@ TEST(WallBattle, HiddenRecruitsInTheDoorwayTakeNothing) {
     EXPECT_LT(out->vitals.health(), out->vitals.max_health());
     for (size_t i = 23; i < a.wall->troops.size(); i += 2) {
         Runner* w = a.fighter(a.wall->troops[i]);
-        if (!w->is_visible()) EXPECT_EQ(w->vitals.health(), w->vitals.max_health()) << i;
+        if (!w->is_visible()) { EXPECT_EQ(w->vitals.health(), w->vitals.max_health()) << i; }
     }
     // Nor do aim assist and target picking find them.
     Node2D* picked = combat::BattleTargets::closest(*a.b->player(), 5000.0f, 0);

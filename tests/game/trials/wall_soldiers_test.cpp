@@ -64,7 +64,7 @@ TEST(WallSoldiers, EveryBritishTrooperGetsOneArtAndTheGermansKeepTheirSheets) {
     // Every piece is drawn from one shared sheet.
     ASSERT_NE(t.soldiers->sheet, nullptr);
     for (Runner* trooper : t.battle()->troopers())
-        if (WallSoldierArt* a = t.soldiers->art_of(*trooper)) EXPECT_EQ(a->sheet, t.soldiers->sheet);
+        if (WallSoldierArt* a = t.soldiers->art_of(*trooper)) { EXPECT_EQ(a->sheet, t.soldiers->sheet); }
     for (Sprite2D* part : t.art->parts()) EXPECT_TRUE(t.soldiers->sheet->at.count(part->get_texture().get()));
     // A trooper that leaves the scene leaves the manager.
     t.battle()->remove_force(*t.brit);

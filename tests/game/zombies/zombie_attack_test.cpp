@@ -468,7 +468,7 @@ TEST_F(ZombieAttackTest, NoSpawnAtTheCapsAndAFailedAttemptComesAgainSoon) {
         frame();
         EXPECT_EQ(m->zombie_ids().size(), before + (c.spawns ? 1 : 0)) << c.what;
         // After a failed attempt the next one comes 0.45 s later, not after a whole interval.
-        if (!c.spawns) EXPECT_NEAR(m->spawn_left, zombies::ZombieWaves::FAILED_SPAWN_WAIT, 0.02) << c.what;
+        if (!c.spawns) { EXPECT_NEAR(m->spawn_left, zombies::ZombieWaves::FAILED_SPAWN_WAIT, 0.02) << c.what; }
     }
 }
 

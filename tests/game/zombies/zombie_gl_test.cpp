@@ -62,7 +62,7 @@ TEST_F(ZombieGlTest, BakedCellsHoldFiguresOnTheGroundAnchor) {
         const Rect2i used = atlas.get_region({o.x, o.y, Frames::CELL.x, Frames::CELL.y}).get_used_rect();
         ASSERT_GT(used.size.x, 0) << pose;
         // A standing pose has its feet on the anchor row; the near sole reaches a few pixels below it.
-        if (pose < Frames::DEATH_START) EXPECT_NEAR(used.end().y, Frames::GROUND_ANCHOR.y + 4.0f, 4.0f) << pose;
+        if (pose < Frames::DEATH_START) { EXPECT_NEAR(used.end().y, Frames::GROUND_ANCHOR.y + 4.0f, 4.0f) << pose; }
     }
     EXPECT_TRUE(cell_empty(atlas, Frames::index(1, 0)));
 }
