@@ -4,29 +4,19 @@
 // the wire, the clock, the spawner at its cap and the replication's host side (no peer is connected,
 // so the snapshots go nowhere; their writing has its own benchmark).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
-#include "engine/render/viewport.h"
+#include "bench/mode_game.h"
 #include "engine/scene/game.h"
-#include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
 #include "game/combat/runner.h"
 #include "game/flanders/landscape.h"
 #include "game/models/gear.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
 #include "game/zombies/flanders_style_lab.h"
 #include "game/zombies/zombie.h"
 #include "game/zombies/zombie_attack.h"
@@ -39,33 +29,15 @@ using flanders::Landscape;
 using models::Gear;
 using zombies::zombie_attack;
 
-constexpr double STEP = 1.0 / 60.0;
-
-GameOptions options() {
-    GameOptions o;
-    o.make_root = [] { return std::make_unique<Viewport>("root"); };
-    return o;
-}
+constexpr double STEP = bench::ModeGame::STEP;
 
 struct LateMatch {
-    Game game{options()};
-    shell::Coop* coop = nullptr;
+    bench::ModeGame host{"zombies_host", zombies::flanders_style_lab::register_scenes};
+    Game& game = host.game;
+    shell::Coop* coop = host.coop;
     zombie_attack* mode = nullptr;
 
     LateMatch() {
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        zombies::flanders_style_lab::register_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() /
-                          ("bench_zombies_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(o));
-        (void)game.start(shell::Coop::MENU);
         // Three seats, this peer the host.
         coop->online = true;
         coop->authority = true;
@@ -78,8 +50,7 @@ struct LateMatch {
         for (int seat = 1; seat < 3; ++seat)
             coop->packet_received.emit(shell::Relay::READY_PACKET, Variant(coop->epoch), seat);
         game.iterate(STEP);
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        mode = frame ? dynamic_cast<zombie_attack*>(frame->get_level()) : nullptr;
+        mode = host.level<zombie_attack>();
         if (!mode || mode->fighters().size() != 3 || mode->opening_hold()) {
             mode = nullptr;
             return;

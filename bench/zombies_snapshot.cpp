@@ -3,26 +3,17 @@
 // the relay's frame and the encoding); applying is a client's (decoding it and applying every row).
 // Counters give the snapshot's bytes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
-#include "engine/audio/audio_server.h"
-#include "engine/audio/null_audio_backend.h"
-#include "engine/input/input.h"
+#include "bench/mode_game.h"
 #include "engine/net/codec.h"
-#include "engine/render/viewport.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_tree.h"
-#include "game/battle/battle_scenes.h"
-#include "game/combat/combat_scenes.h"
-#include "game/combat/pixel_battle.h"
 #include "game/models/gear.h"
 #include "game/shell/coop.h"
 #include "game/shell/core/relay.h"
 #include "game/shell/core/rules.h"
-#include "game/shell/placeholder_scene.h"
 #include "game/zombies/flanders_style_lab.h"
 #include "game/zombies/report_bank.h"
 #include "game/zombies/zombie.h"
@@ -40,33 +31,15 @@ using zombies::zombie_attack;
 using zombies::zombie_network;
 using zombies::ZombieSnapshot;
 
-constexpr double STEP = 1.0 / 60.0;
-
-GameOptions options() {
-    GameOptions o;
-    o.make_root = [] { return std::make_unique<Viewport>("root"); };
-    return o;
-}
+constexpr double STEP = bench::ModeGame::STEP;
 
 // A peer of an online zombie attack of three seats.
 struct Peer {
-    Game game{options()};
-    shell::Coop* coop = nullptr;
+    bench::ModeGame peer{"zombies_snapshot", zombies::flanders_style_lab::register_scenes};
+    Game& game = peer.game;
+    shell::Coop* coop = peer.coop;
 
     explicit Peer(bool host) {
-        game.tree().get_root()->as_viewport()->set_size({1280, 720});
-        shell::PlaceholderScene::register_all(game.registry());
-        combat::register_combat_scenes(game.registry());
-        battle::register_battle_scenes(game.registry());
-        zombies::flanders_style_lab::register_scenes(game.registry());
-        game.set_service(std::make_unique<Input>(game.tree()));
-        AudioServer* audio = game.set_service(std::make_unique<AudioServer>(std::make_unique<NullAudioBackend>()));
-        audio->attach_to(game.tree());
-        shell::CoopOptions o;
-        o.settings_file = std::filesystem::temp_directory_path() /
-                          ("bench_zombies_" + std::to_string(getpid())) / "absent" / "game_settings.cfg";
-        coop = shell::Coop::install(game, std::move(o));
-        (void)game.start(shell::Coop::MENU);
         coop->online = true;
         coop->authority = host;
         coop->seat = host ? 0 : 1;
@@ -76,10 +49,7 @@ struct Peer {
         coop->load_field_round(Rules::index(Rules::ZOMBIE_ATTACK));
         for (int i = 0; i < 3; ++i) game.iterate(STEP);
     }
-    zombie_attack* mode() const {
-        auto* frame = dynamic_cast<combat::pixel_battle*>(game.tree().get_current_scene());
-        return frame ? dynamic_cast<zombie_attack*>(frame->get_level()) : nullptr;
-    }
+    zombie_attack* mode() const { return peer.level<zombie_attack>(); }
     zombie_network* net() const { return mode() ? mode()->network() : nullptr; }
 
     // The host's field at its fullest: every body a snapshot carries, every sound and report row.
@@ -135,7 +105,8 @@ void BM_ZombieSnapshotWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ZombieSnapshotWrite)->Unit(benchmark::kMillisecond);
 
-// A client decoding and applying the full snapshot; its replicas are made by the first one.
+// A client decoding and applying the full snapshot, every frame after the first: the first makes the
+// replicas (and loads their art), which would swamp a run that stops after one iteration.
 void BM_ZombieSnapshotApply(benchmark::State& state) {
     Peer host(true), client(false);
     if (!host.net() || !client.net()) {
@@ -144,6 +115,7 @@ void BM_ZombieSnapshotApply(benchmark::State& state) {
     }
     host.fill();
     const std::vector<uint8_t> frame = sent(host);
+    client.coop->packet_received.emit(Relay::SNAPSHOT_PACKET, decode(frame).value, 0);
     for (auto _ : state) {
         DecodeResult decoded = decode(frame);
         client.coop->packet_received.emit(Relay::SNAPSHOT_PACKET, decoded.value, 0);
