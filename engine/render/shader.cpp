@@ -1,6 +1,7 @@
 #include "engine/render/shader.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -140,50 +141,6 @@ bool is_word_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// Blanks out "= value" of every uniform declaration in code (outside comments) and collects the
-// values it can read; one it cannot read is still blanked (the uniform then defaults to zero).
-void strip_defaults(std::string& code, const std::string& shader_name, std::vector<Shader::UniformDefault>& out) {
-    for (size_t i = 0; i < code.size(); ++i) {
-        if (code.compare(i, 2, "//") == 0) {
-            i = code.find('\n', i);
-            if (i == std::string::npos) return;
-            continue;
-        }
-        if (code.compare(i, 2, "/*") == 0) {
-            i = code.find("*/", i + 2);
-            if (i == std::string::npos) return;
-            ++i;
-            continue;
-        }
-        if (code.compare(i, 7, "uniform") != 0 || (i > 0 && is_word_char(code[i - 1])) ||
-            (i + 7 < code.size() && is_word_char(code[i + 7])))
-            continue;
-        const size_t end = code.find(';', i);
-        if (end == std::string::npos) return;
-        const size_t eq = code.find('=', i);
-        if (eq == std::string::npos || eq > end) {
-            i = end;
-            continue;
-        }
-        std::istringstream words(code.substr(i + 7, eq - i - 7));
-        std::string type, name;
-        words >> type;
-        if (type == "lowp" || type == "mediump" || type == "highp") words >> type;
-        words >> name;
-        Shader::UniformDefault d;
-        d.name = name;
-        if (!name.empty() && name.find('[') == std::string::npos &&
-            parse_default(type, std::string_view(code).substr(eq + 1, end - eq - 1), d))
-            out.push_back(d);
-        else
-            log_warning("Shader '%s': cannot read the default of uniform '%s'", shader_name.c_str(),
-                        name.c_str());
-        for (size_t k = eq; k < end; ++k)
-            if (code[k] != '\n') code[k] = ' ';
-        i = end;
-    }
-}
-
 constexpr std::string_view CONSTANT_BOOLS = "#pragma qrv_constant_bools";
 
 // Calls visit(start, end, type, name) for each uniform declaration outside comments: [start, end]
@@ -217,6 +174,27 @@ void each_uniform(const std::string& code, Visit&& visit) {
         visit(i, end, type, name);
         i = end;
     }
+}
+
+// Blanks out "= value" of every uniform declaration in code (outside comments) and collects the
+// values it can read; one it cannot read is still blanked (the uniform then defaults to zero).
+void strip_defaults(std::string& code, const std::string& shader_name, std::vector<Shader::UniformDefault>& out) {
+    std::vector<std::pair<size_t, size_t>> values;  // from '=' to the ';', blanked once the walk is done
+    each_uniform(code, [&](size_t start, size_t end, const std::string& type, const std::string& name) {
+        const size_t eq = code.find('=', start);
+        if (eq == std::string::npos || eq > end) return;
+        Shader::UniformDefault d;
+        d.name = name;
+        const bool array = code.find('[', start) < eq;
+        if (!name.empty() && !array && parse_default(type, std::string_view(code).substr(eq + 1, end - eq - 1), d))
+            out.push_back(d);
+        else
+            log_warning("Shader '%s': cannot read the default of uniform '%s'", shader_name.c_str(), name.c_str());
+        values.emplace_back(eq, end);
+    });
+    for (const auto& [eq, end] : values)
+        for (size_t k = eq; k < end; ++k)
+            if (code[k] != '\n') code[k] = ' ';
 }
 
 bool has_pragma(const std::string& code) {
