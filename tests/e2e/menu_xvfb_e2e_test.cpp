@@ -180,6 +180,17 @@ std::string read_text(const fs::path& file) {
     return s.str();
 }
 
+// Whether `line` shows in the game's log within `limit`, the log read again every `poll`.
+bool log_shows(const fs::path& log, const std::string& line, std::chrono::milliseconds limit,
+               std::chrono::milliseconds poll = 200ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (read_text(log).find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(poll);
+    }
+    return false;
+}
+
 class MenuXvfbTest : public menu_test::MenuFixture {
   public:
     void SetUp() override {
@@ -477,16 +488,7 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenOffensePlaysTheOffenseAndEscapeLeaves) {
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        std::string text;
-        while (std::chrono::steady_clock::now() < deadline) {
-            text = read_text(log);
-            if (text.find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 25s); };
     ASSERT_TRUE(wait_for("Trials round 1 started: Наступление, solo, seat 0 of 1 humans"))
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
@@ -523,14 +525,7 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenTheArtilleryRangeShellsItAndTheFireLineBu
     ASSERT_EQ(menu->first_action()->get_text(), "Выйти на полигон");
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 25s); };
     ASSERT_TRUE(wait_for("Artillery range 1 started: solo, seat 0 of 1")) << read_text(log);
     ASSERT_TRUE(wait_for("Artillery range: the first shell fell")) << read_text(log);
 
@@ -575,14 +570,7 @@ TEST_F(MenuXvfbTest, ClickingTrialsThenRearLifeTakesABarrowWithE) {
     ASSERT_EQ(menu->first_action()->get_text(), "Играть одному");
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 25s); };
     ASSERT_TRUE(wait_for("Rear life started: solo, seat 0 of 1"))
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
@@ -627,12 +615,7 @@ TEST_F(MenuXvfbTest, TheZombieAttackSpadeKillsAndBOpensTheShop) {
     click_at(window_id, window_point(*menu->first_action()));
 
     auto wait_for = [&](const std::string& line, std::chrono::seconds within = 25s) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+        return log_shows(log, line, within);
     };
     ASSERT_TRUE(wait_for("Zombie attack started: 1 seat(s)")) << read_text(log);
     EXPECT_NE(read_text(log).find("a zombie beside the fighter"), std::string::npos) << read_text(log);
@@ -683,14 +666,7 @@ TEST_F(MenuXvfbTest, TheDeathRunCountsDownAndETripsABot) {
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) { return log_shows(log, line, limit, 50ms); };
     ASSERT_TRUE(wait_for("Trials round 1 started: Death Run, solo, seat 0 of 1 humans", 25s)) << read_text(log);
     ASSERT_TRUE(wait_for("Death run: the race is on", 15s)) << read_text(log);
     // Down the course and toward the bots beside the player, asking for a trip all the while.
@@ -755,14 +731,7 @@ TEST_F(MenuXvfbTest, TheMapPickersFlandersFieldsOpensTheMapAndTheFighterWalks) {
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 25s); };
     ASSERT_TRUE(wait_for("Flanders map FlandersBattle started: solo, seat 0 of 1 humans"))
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
@@ -920,14 +889,7 @@ TEST_F(MenuXvfbTest, TheDefenseShopBuysSandbagsClickedOntoTheField) {
     if (HasFatalFailure()) return;
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 25s); };
     ASSERT_TRUE(wait_for("Trials round 1 started: Оборона, solo, seat 0 of 1 humans")) << read_text(log);
     std::this_thread::sleep_for(1s);
     // The HUD keeps its size: its panel hangs from the top-left corner, the shop from the top-right,
@@ -992,14 +954,7 @@ TEST_F(MenuXvfbTest, TheRtsGroundMovesABoxedRowAndRecruitsTen) {
     open(size, qrv::shell::MenuView::Platform::DESKTOP);
     ASSERT_NE(menu->rts_button(), nullptr);
     click_at(window_id, window_point(*menu->rts_button()));
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 30s); };
     ASSERT_TRUE(wait_for("RTS ground ready: 24 soldiers")) << read_text(log);
     std::optional<std::string> title = xdotool({"getwindowname", window_id});
     ASSERT_TRUE(title);
@@ -1087,14 +1042,7 @@ TEST_F(MenuXvfbTest, TheMassAssaultsArmiesGoAtTheOrder) {
     ASSERT_EQ(menu->first_action()->get_text(), "Играть с ИИ");
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 25s); };
     ASSERT_TRUE(wait_for("Trials round 1 started: Стенка на стенку, solo, seat 0 of 1 humans"))
         << "window " << size.x << "x" << size.y << ", game log:\n"
         << read_text(log);
@@ -1144,14 +1092,7 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
     auto* shaders = dynamic_cast<qrv::Button*>(page->find_child("Shaders"));
     ASSERT_NE(shaders, nullptr);
     click_at(window_id, window_point(*shaders));
-    auto wait_for = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line) { return log_shows(log, line, 30s); };
     ASSERT_TRUE(wait_for("Shading lab started: zombie_player_art art, configured")) << read_text(log);
     std::this_thread::sleep_for(1500ms);
 
@@ -1262,14 +1203,7 @@ TEST_F(MenuXvfbTest, TheArcadeMarchSteersWithSAndAClickFires) {
     if (HasFatalFailure()) return;
     click_at(window_id, window_point(*menu->first_action()));
 
-    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_text(log).find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](const std::string& line, std::chrono::milliseconds limit) { return log_shows(log, line, limit, 50ms); };
     ASSERT_TRUE(wait_for("Trials round 1 started: Аркада, solo, seat 0 of 1 humans", 25s)) << read_text(log);
     std::this_thread::sleep_for(1s);
     const std::optional<qrv::Image> before = window_picture(window_id, display, dir / "arcade_before.png");
