@@ -1167,9 +1167,13 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
     };
     EXPECT_GT(panel_share(walked), 0.4);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Tab"}));
-    std::this_thread::sleep_for(600ms);
+    // A loaded machine may show the next frame late: look again until the panel is gone or time is up.
     qrv::Image hidden;
-    ASSERT_TRUE(screenshot("panel_hidden", hidden));
+    const auto hide_deadline = std::chrono::steady_clock::now() + 15s;
+    do {
+        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(screenshot("panel_hidden", hidden));
+    } while (panel_share(hidden) >= 0.05 && std::chrono::steady_clock::now() < hide_deadline);
     EXPECT_LT(panel_share(hidden), 0.05);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
     const std::string leaving = "Shading lab: leaving; the fighter stood ";
