@@ -379,8 +379,11 @@ TEST(FieldNetwork, CommandsAreReadInTheirOrder) {
     ASSERT_TRUE(buy);
     EXPECT_EQ(buy->kind, FieldCommand::Kind::DEFENSE);
     EXPECT_EQ(buy->point, Vector2(3, 4));
-    EXPECT_EQ(read(Variant(5.0))->trial, 5);
-    for (Variant bad : {Variant("Whistle"), Variant(5.5), Variant(int64_t(-1)),
+    std::optional<FieldCommand> vote = read(Variant(int64_t(5)));
+    ASSERT_TRUE(vote);
+    EXPECT_EQ(vote->kind, FieldCommand::Kind::VOTE);
+    EXPECT_EQ(vote->trial, 5);
+    for (Variant bad : {Variant("Whistle"), Variant(5.5), Variant(5.0), Variant(true), Variant(int64_t(-1)),
                         Variant(Array{Variant("defense"), Variant(int64_t(1)), Variant(Vector2(NAN, 0))}),
                         Variant(Array{Variant("recruit")})})
         EXPECT_FALSE(read(bad));
