@@ -12,6 +12,7 @@
 #include "game/combat/depot_camera.h"
 #include "game/combat/runner.h"
 #include "game/shell/core/rules.h"
+#include "game/shell/fresh_seed.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/race.h"
 #include "game/trials/trials_scenes.h"
@@ -27,6 +28,8 @@ constexpr double STEP = bench::ModeGame::STEP;
 struct Trial : bench::ModeGame {
     explicit Trial(std::unique_ptr<Renderer> drawing)
         : ModeGame("race", trials::register_trials_scenes, {1280, 720}, std::move(drawing)) {
+        // The same racers and strikes every run, so runs time the same work.
+        game.set_service(std::make_unique<shell::FreshSeed>())->seed = 5262;
         coop->start_field_solo(0, shell::Rules::index(shell::Rules::DEATH_RUN), 2, shell::Coop::MENU);
         steps(2);
     }

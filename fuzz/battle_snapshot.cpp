@@ -1,6 +1,7 @@
 // Arbitrary bytes through the value decoder into the battle snapshot's readers, as a client reads a
 // host's frame: whatever they take must be finite and within the record's limits, names must be
 // identifiers, asset paths plain, and trimming must never grow a record.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,19 @@ using qrv::battle::BattleSnapshot;
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
+}
+
+// Relative steps are whole segments of dots; a dot run inside a name ("..png") is only a name.
+bool plain_path(const std::string& path) {
+    if (path.find('\\') != std::string::npos || path.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = std::min(path.find('/', start), path.size());
+        const std::string segment = path.substr(start, end - start);
+        if (segment.find_first_not_of('.') == std::string::npos) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 void check_pose(const qrv::Variant& value) {
@@ -33,9 +47,7 @@ void check_pose(const qrv::Variant& value) {
         fail("a frame outside the sheet");
     for (const char* folder : {"uk", "ger", "crews"}) {
         std::optional<std::string> path = BattleSnapshot::canonical_asset(row->texture, folder, ".png");
-        if (path && (path->find("..") != std::string::npos || path->find("//") != std::string::npos ||
-                     path->find('\\') != std::string::npos || path->find(':') != std::string::npos))
-            fail("an asset path that is not plain");
+        if (path && !plain_path(*path)) fail("an asset path that is not plain");
     }
 }
 

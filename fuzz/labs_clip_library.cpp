@@ -27,7 +27,7 @@ struct Template {
     std::string before, after;
     Template() {
         RigClip clip;
-        for (int j = 0; j < qrv::rig::JOINT_COUNT; ++j) {
+        for (qrv::rig::Joint j : qrv::rig::ALL_JOINTS) {
             const std::string path = qrv::rig::bone_path(j);
             clip.insert_key(clip.add_track(path + ":position"), 0.0, qrv::Variant(qrv::Vector2(0, 0)));
             clip.insert_key(clip.add_track(path + ":rotation_degrees"), 0.0, qrv::Variant(0.0));
@@ -49,7 +49,7 @@ void check(const ClipLibrary& library, size_t input_size) {
         if (!ClipLibraryFile::plain_id(id)) fail("an id that is not plain");
         if (!std::isfinite(clip.length) || clip.length < 0.04 || clip.length > 30) fail("length out of range");
         if (clip.tracks.size() != 30) fail("not thirty tracks");
-        for (int j = 0; j < qrv::rig::JOINT_COUNT; ++j) {
+        for (qrv::rig::Joint j : qrv::rig::ALL_JOINTS) {
             const auto& position = clip.tracks[size_t(2 * j)];
             const auto& turn = clip.tracks[size_t(2 * j + 1)];
             if (position.keys.empty() || position.keys.size() != turn.keys.size() ||

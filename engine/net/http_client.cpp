@@ -248,8 +248,12 @@ struct HttpClient::Worker {
                 end(job, HttpTransfer::State::CANCELLED, HttpTransfer::Error::CANCELLED, "cancelled");
             } else {
                 HttpTransfer::Error error = error_of(code);
-                if (t.over_limit_) error = HttpTransfer::Error::TOO_LARGE;
                 std::string message = job.error_text[0] ? job.error_text : curl_easy_strerror(code);
+                if (t.over_limit_) error = HttpTransfer::Error::TOO_LARGE;
+                if (t.write_failed_) {
+                    error = HttpTransfer::Error::FILE;
+                    message = "cannot write " + t.body_file_.string();
+                }
                 end(job, HttpTransfer::State::FAILED, error, message);
             }
             active.erase(active.begin() + ptrdiff_t(i));

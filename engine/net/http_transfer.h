@@ -78,8 +78,9 @@ class HttpTransfer {
     Error error_ = Error::NONE;
     std::string error_message_;
     std::string body_;
-    bool over_limit_ = false;
-    bool write_failed_ = false;
+    // Set by the desktop worker's body callback; the web page's fetch reports these itself.
+    [[maybe_unused]] bool over_limit_ = false;
+    [[maybe_unused]] bool write_failed_ = false;
 };
 
 }  // namespace qrv

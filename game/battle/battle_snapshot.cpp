@@ -302,7 +302,9 @@ std::optional<std::string> BattleSnapshot::canonical_asset(std::string_view path
         size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
         std::string_view segment = path.substr(start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+        // A run of dots alone is a relative step somewhere ("..." is one on some file systems); a dot
+        // run inside a name ("..png") is just a name.
+        if (segment.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
         for (char c : segment) {
             bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                          c == '-' || c == '.';

@@ -196,7 +196,7 @@ class BattleSnapshot {
     // A text cut to `limit` characters (never inside a character; malformed bytes dropped).
     static std::string cut_text(std::string_view text, size_t limit);
     // The asset path in the only form accepted: '/'-separated plain segments, no scheme but the
-    // asset store's own optional "res://", no empty, "." or ".." segment, no backslash, under
+    // asset store's own optional "res://", no empty segment nor one of dots alone, no backslash, under
     // "assets/qrv/<folder>/" and ending in `suffix`. Nothing for any other path.
     static std::optional<std::string> canonical_asset(std::string_view path, std::string_view folder,
                                                       std::string_view suffix);

@@ -34,7 +34,7 @@ void arms(rig::Rig& r, Vector2 near_offset, float near_angle) {
                                   rig::Stances::SUPPORT_WRIST, 30.0f);
 }
 
-void turn(rig::Rig& r, int joint, float degrees) {
+void turn(rig::Rig& r, rig::Joint joint, float degrees) {
     if (rig::Bone* bone = r.joint(joint)) bone->set_rotation_degrees(bone->get_rotation_degrees() + degrees);
 }
 

@@ -67,11 +67,10 @@ bool AnimationLab::any_dirty() const {
 
 // --- editing ---
 
-void AnimationLab::select_joint(int index) {
-    if (!rig::is_joint(index)) return;
-    joint = index;
+void AnimationLab::select_joint(rig::Joint j) {
+    joint = j;
     if (joints_list) {
-        joints_list->select(index);
+        joints_list->select(rig::index(j));
         joints_list->ensure_current_is_visible();
     }
     sync_pose_fields();
@@ -141,14 +140,14 @@ void AnimationLab::advance(double delta) {
     seek(next);
 }
 
-rig::Bone::LocalParts AnimationLab::editable_pose(int index) const {
-    if (auto it = authored_grip_pose.find(index); it != authored_grip_pose.end()) return it->second.local;
-    return rig->joint(index)->local_parts();
+rig::Bone::LocalParts AnimationLab::editable_pose(rig::Joint j) const {
+    if (auto it = authored_grip_pose.find(j); it != authored_grip_pose.end()) return it->second.local;
+    return rig->joint(j)->local_parts();
 }
 
-float AnimationLab::editable_angle(int index) const {
-    if (auto it = authored_grip_pose.find(index); it != authored_grip_pose.end()) return it->second.degrees;
-    return rig->joint(index)->get_rotation_degrees();
+float AnimationLab::editable_angle(rig::Joint j) const {
+    if (auto it = authored_grip_pose.find(j); it != authored_grip_pose.end()) return it->second.degrees;
+    return rig->joint(j)->get_rotation_degrees();
 }
 
 void AnimationLab::sync_pose_fields() {
@@ -208,7 +207,7 @@ void AnimationLab::set_key() {
     rig::Clips::insert_pose(*motion, joint, at, position, angle);
     dirty[skin] = true;
     seek(at);
-    status->set_text(format_key_set(rig::JOINT_NAMES[size_t(joint)], at));
+    status->set_text(format_key_set(rig::JOINT_NAMES[joint], at));
 }
 
 void AnimationLab::remove_key() {
@@ -310,8 +309,8 @@ void AnimationLab::on_marker_input(InputEvent& event) {
     on_scrub(hundredths(s));
 }
 
-Vector2 AnimationLab::joint_in_preview(int index) const {
-    return preview->get_global_transform().affine_inverse().xform(rig->joint(index)->get_global_position());
+Vector2 AnimationLab::joint_in_preview(rig::Joint j) const {
+    return preview->get_global_transform().affine_inverse().xform(rig->joint(j)->get_global_position());
 }
 
 void AnimationLab::on_preview_input(InputEvent& event) {
@@ -326,21 +325,21 @@ void AnimationLab::on_preview_input(InputEvent& event) {
         if (button->button_index != MouseButton::LEFT) return;
         dragging_ = false;
         if (!button->pressed || !bones_box->is_pressed()) return;
-        int chosen = -1;
+        std::optional<rig::Joint> chosen;
         float best = PICK_RADIUS;
-        for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+        for (rig::Joint j : rig::ALL_JOINTS) {
             const float d = joint_in_preview(j).distance_to(button->position);
             if (d < best) {
                 best = d;
                 chosen = j;
             }
         }
-        if (chosen < 0) return;
+        if (!chosen) return;
         stop();
-        select_joint(chosen);
+        select_joint(*chosen);
         dragging_ = true;
         press_point_ = preview->get_global_transform().xform(button->position);
-        drag_origin_ = editable_pose(chosen).position;
+        drag_origin_ = editable_pose(*chosen).position;
         preview->accept_event();
         return;
     }

@@ -71,8 +71,8 @@ class AnimationLab : public Control {
     using Hold = rig::WeaponStance::Hold;
 
     // The joints whose display the weapon hold may override.
-    static constexpr std::array<int, 5> GRIP_JOINTS = {rig::REAR_ARM, rig::REAR_FOREARM, rig::ARM, rig::FOREARM,
-                                                       rig::WEAPON};
+    static constexpr std::array<rig::Joint, 5> GRIP_JOINTS = {rig::REAR_ARM, rig::REAR_FOREARM, rig::ARM,
+                                                              rig::FOREARM, rig::WEAPON};
     static constexpr Color ACCENT = Color::from_rgba8(0xe9, 0xbc, 0x72);
     // The part id of the weapon sprite.
     static constexpr std::string_view WEAPON_PART = "Weapon";
@@ -172,9 +172,9 @@ class AnimationLab : public Control {
     rig::ClipLibrary* library = nullptr;
     std::string clip_id;
     rig::RigClip* motion = nullptr;
-    int joint = rig::SPINE;
+    rig::Joint joint = rig::SPINE;
     double time = 0.0;
-    std::map<int, AuthoredPose> authored_grip_pose;
+    std::map<rig::Joint, AuthoredPose> authored_grip_pose;
     bool playing = false;
 
     // --- preview state ---
@@ -334,7 +334,7 @@ class AnimationLab : public Control {
     void handle_key(Key key);
 
     // --- editing ---
-    void select_joint(int index);
+    void select_joint(rig::Joint j);
     void seek(double seconds);
     void on_scrub(double seconds);
     void toggle_play();
@@ -353,8 +353,8 @@ class AnimationLab : public Control {
     void draw_markers();
     void on_marker_input(InputEvent& event);
     void on_preview_input(InputEvent& event);
-    rig::Bone::LocalParts editable_pose(int index) const;
-    float editable_angle(int index) const;
+    rig::Bone::LocalParts editable_pose(rig::Joint j) const;
+    float editable_angle(rig::Joint j) const;
     // The key strip's drawing width and a key's x on it.
     float strip_width() const;
     float strip_x(double seconds) const;
@@ -385,7 +385,7 @@ class AnimationLab : public Control {
     static std::vector<WeaponEntry> build_weapon_entries();
     static std::optional<ClipClass> clip_class(std::string_view clip_id);
     // Joints in the preview's own pixels.
-    Vector2 joint_in_preview(int index) const;
+    Vector2 joint_in_preview(rig::Joint j) const;
     // The toes the guides use for a clip (the lying clips' own, else the skin's).
     static std::vector<Vector2> guide_toes(std::string_view clip_id);
     Sprite2D* flash_sprite() const;

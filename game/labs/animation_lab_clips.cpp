@@ -222,7 +222,7 @@ void AnimationLab::add_unarmed_run(rig::ClipLibrary& target) {
         rig::WeaponStance::apply_relaxed(*rig, false, "run", float(phase));
         // A sample within the clip's time tolerance of a walking key replaces it rather than
         // standing beside it.
-        for (int j : GRIP_JOINTS) {
+        for (rig::Joint j : GRIP_JOINTS) {
             const rig::Bone& bone = *rig->joint(j);
             rig::Clips::insert_pose(run, j, t, bone.get_position(), bone.get_rotation_degrees());
         }

@@ -60,7 +60,7 @@ void AnimationLab::set_ragdoll(bool enabled) {
     if (enabled) {
         saved_status = message();
         saved_pose.clear();
-        for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+        for (rig::Joint j : rig::ALL_JOINTS) {
             const rig::Bone& bone = *rig->joint(j);
             saved_pose.push_back({bone.local_parts(), bone.get_rotation_degrees()});
         }
@@ -89,8 +89,8 @@ void AnimationLab::set_ragdoll(bool enabled) {
         }
         ragdoll = {};
         ragdoll_running = false;
-        for (size_t j = 0; j < saved_pose.size() && j < size_t(rig::JOINT_COUNT); ++j) {
-            rig::Bone& bone = *rig->joint(int(j));
+        for (size_t j = 0; j < saved_pose.size() && j < rig::ALL_JOINTS.size(); ++j) {
+            rig::Bone& bone = *rig->joint(rig::ALL_JOINTS[j]);
             bone.set_local_parts(saved_pose[j].local);
             if (std::fabs(bone.get_rotation_degrees() - saved_pose[j].degrees) > 1e-4f)
                 bone.set_rotation_degrees(saved_pose[j].degrees);

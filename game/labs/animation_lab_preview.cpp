@@ -132,13 +132,14 @@ void AnimationLab::draw_guides() {
     if (in_game || !bones_box->is_pressed() || !rig->is_assembled()) return;
     const Transform2D to_overlay = DirectionGuides::canvas_to_item(*overlay);
     rig::PerJoint<Vector2> at;
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) at[size_t(j)] = to_overlay.xform(rig->joint(j)->get_global_position());
+    for (rig::Joint j : rig::ALL_JOINTS)
+        at[j] = to_overlay.xform(rig->joint(j)->get_global_position());
     const Color bone = Color::from_rgba8(0x8b, 0xd3, 0xcd), dot = Color::from_rgba8(0xd3, 0xf1, 0xed);
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+    for (rig::Joint j : rig::ALL_JOINTS) {
         const bool selected = j == joint;
-        const int parent = rig::PARENTS[size_t(j)];
-        if (parent >= 0) overlay->draw_line(at[size_t(parent)], at[size_t(j)], selected ? ACCENT : bone, 2.0f, true);
-        overlay->draw_circle(at[size_t(j)], selected ? 5.0f : 3.0f, selected ? ACCENT : dot, true, -1.0f, true);
+        const std::optional<rig::Joint> parent = rig::PARENTS[j];
+        if (parent) overlay->draw_line(at[*parent], at[j], selected ? ACCENT : bone, 2.0f, true);
+        overlay->draw_circle(at[j], selected ? 5.0f : 3.0f, selected ? ACCENT : dot, true, -1.0f, true);
     }
     const std::vector<Vector2> toes = guide_toes(clip_id);
     DirectionGuides::draw(*overlay, *rig, toes);
@@ -237,7 +238,7 @@ void AnimationLab::apply_grip_pose() {
     if (!throw_clip && !class_clip && weapon_hold == WeaponStance::RIFLE) return;
     // Laid over an override already shown, the hold would take the held pose for the authored one.
     if (!authored_grip_pose.empty()) restore_grip_pose();
-    for (int j : GRIP_JOINTS) {
+    for (rig::Joint j : GRIP_JOINTS) {
         const rig::Bone& bone = *rig->joint(j);
         authored_grip_pose[j] = {bone.local_parts(), bone.get_rotation_degrees()};
     }
@@ -267,13 +268,14 @@ void AnimationLab::refresh_parts() {
     std::vector<ObjectId> torso;
     if (qrv_parts) torso = qrv_parts->torso_details();
     std::vector<std::string> titles;
-    for (int j = 0; j < rig::JOINT_COUNT && rig->is_assembled(); ++j) {
+    for (size_t i = 0; i < rig::ALL_JOINTS.size() && rig->is_assembled(); ++i) {
+        const rig::Joint j = rig::ALL_JOINTS[i];
         rig::Bone* bone = rig->joint(j);
         for (Node* child : bone->get_children()) {
             auto* sprite = dynamic_cast<Sprite2D*>(child);
             if (!sprite || !sprite->get_texture() || sprite->get_instance_id() == muzzle_flash) continue;
-            std::string id(rig::JOINT_IDS[size_t(j)]);
-            std::string title(rig::JOINT_NAMES[size_t(j)]);
+            std::string id(rig::JOINT_IDS[j]);
+            std::string title(rig::JOINT_NAMES[j]);
             if (std::find(torso.begin(), torso.end(), sprite->get_instance_id()) != torso.end()) {
                 const bool collar = j == rig::HEAD;
                 id = collar ? COLLAR_PART : BACKPACK_PART;

@@ -54,10 +54,11 @@ BoxContainer* row(Control* parent, std::string name, int spacing = 6) {
 }
 
 // Indents of the joints list: one blank per ancestor other than the root.
-std::string indented(int joint) {
+std::string indented(rig::Joint joint) {
     int depth = 0;
-    for (int j = rig::PARENTS[size_t(joint)]; j > rig::ROOT; j = rig::PARENTS[size_t(j)]) ++depth;
-    return std::string(size_t(depth), ' ') + std::string(rig::JOINT_NAMES[size_t(joint)]);
+    for (std::optional<rig::Joint> j = rig::PARENTS[joint]; j && *j != rig::ROOT; j = rig::PARENTS[*j])
+        ++depth;
+    return std::string(size_t(depth), ' ') + std::string(rig::JOINT_NAMES[joint]);
 }
 
 }  // namespace
@@ -176,11 +177,14 @@ void AnimationLab::build_controls() {
     joints_list = add(joints, std::make_unique<ItemList>("Joints"));
     joints_list->set_v_size_flags(SIZE_EXPAND_FILL);
     joints_list->add_theme_constant_override("v_separation", 4);
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+    for (rig::Joint j : rig::ALL_JOINTS) {
         joints_list->add_item(indented(j));
-        joints_list->set_item_tooltip(j, std::string(rig::JOINT_NAMES[size_t(j)]));
+        joints_list->set_item_tooltip(rig::index(j), std::string(rig::JOINT_NAMES[j]));
     }
-    joints_list->item_selected.connect(this, [this](int32_t index) { select_joint(index); });
+    // The list's rows are the joints in order; any other row number is no joint.
+    joints_list->item_selected.connect(this, [this](int32_t index) {
+        if (std::optional<rig::Joint> j = rig::joint_at(index)) select_joint(*j);
+    });
 
     Control* view = panel(body, {325, 0}, true);
     BoxContainer* tools = row(view, "Tools");

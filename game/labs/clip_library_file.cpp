@@ -16,7 +16,8 @@ using rig::RigClip;
 constexpr int TRACK_COUNT = 2 * rig::JOINT_COUNT;
 
 std::string track_path(int track) {
-    return rig::bone_path(track / 2) + (track % 2 == 0 ? ":position" : ":rotation_degrees");
+    return rig::bone_path(rig::ALL_JOINTS[size_t(track / 2)]) +
+           (track % 2 == 0 ? ":position" : ":rotation_degrees");
 }
 
 bool finite(double v) {
@@ -168,9 +169,9 @@ std::optional<RigClip> read_clip(const Dictionary& object) {
         clip.tracks.push_back(std::move(*track));
     }
     // A joint's two tracks are keyed together.
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) {
-        const auto& position = clip.tracks[size_t(2 * j)].keys;
-        const auto& turn = clip.tracks[size_t(2 * j + 1)].keys;
+    for (rig::Joint j : rig::ALL_JOINTS) {
+        const auto& position = clip.tracks[size_t(rig::Clips::position_track(j))].keys;
+        const auto& turn = clip.tracks[size_t(rig::Clips::rotation_track(j))].keys;
         if (position.size() != turn.size()) return std::nullopt;
         for (size_t k = 0; k < position.size(); ++k)
             if (!RigClip::same_time(position[k].time, turn[k].time)) return std::nullopt;

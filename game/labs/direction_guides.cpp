@@ -32,7 +32,7 @@ DirectionGuides::Shapes DirectionGuides::shapes(const CanvasItem& canvas, const 
     const Vector2 near_toe = toes.size() == 2 ? toes[0] : defaults[0];
     const Vector2 far_toe = toes.size() == 2 ? toes[1] : defaults[1];
     const Transform2D to_item = canvas_to_item(canvas);
-    auto bone = [&](int joint) { return to_item * rig.joint(joint)->get_global_transform(); };
+    auto bone = [&](rig::Joint joint) { return to_item * rig.joint(joint)->get_global_transform(); };
 
     const Transform2D far_boot = bone(rig::REAR_BOOT), near_boot = bone(rig::BOOT);
     out.toes[0] = {far_boot.origin, far_boot.xform(far_toe), FAR_TOE_COLOR};

@@ -150,18 +150,19 @@ void qrv_march_demo::draw_guides() {
 void qrv_march_demo::draw_rig_guides(const rig::Rig& rig, int frame) {
     Node2D& layer = *guide_;
     const Transform2D to_layer = DirectionGuides::canvas_to_item(layer);
-    auto bone = [&](int j) { return to_layer * rig.joint(j)->get_global_transform(); };
+    auto bone = [&](rig::Joint j) { return to_layer * rig.joint(j)->get_global_transform(); };
     rig::PerJoint<Vector2> at;
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) at[size_t(j)] = bone(j).origin;
+    for (rig::Joint j : rig::ALL_JOINTS)
+        at[j] = bone(j).origin;
     const Vector2 near_hand = bone(rig::FOREARM).xform(rig::Stances::TRIGGER_WRIST);
     const Vector2 far_hand = bone(rig::REAR_FOREARM).xform(rig::Stances::SUPPORT_WRIST);
     auto stroke = [&](Vector2 a, Vector2 b, const Color& color) {
         layer.draw_line(a, b, WHITE, STROKE_UNDER_WIDTH, true);
         layer.draw_line(a, b, color, STROKE_WIDTH, true);
     };
-    for (int j = rig::SPINE; j <= rig::BOOT; ++j) {
+    for (rig::Joint j : rig::joints_from(rig::SPINE)) {
         if (j == rig::WEAPON) continue;
-        stroke(at[size_t(rig::PARENTS[size_t(j)])], at[size_t(j)], BONE);
+        stroke(at[*rig::PARENTS[j]], at[j], BONE);
     }
     stroke(at[rig::FOREARM], near_hand, BONE);
     stroke(at[rig::REAR_FOREARM], far_hand, BONE);
@@ -171,10 +172,10 @@ void qrv_march_demo::draw_rig_guides(const rig::Rig& rig, int frame) {
     const Vector2 muzzle = rig::Manual::rifle_anchor("muzzle");
     stroke(weapon.xform({grip.x, muzzle.y}), weapon.xform(muzzle), WEAPON_BONE);
 
-    for (int j = rig::PELVIS; j <= rig::BOOT; ++j) {
+    for (rig::Joint j : rig::joints_from(rig::PELVIS)) {
         if (j == rig::WEAPON) continue;
-        layer.draw_circle(at[size_t(j)], DOT_UNDER_RADIUS, WHITE, true, -1.0f, true);
-        layer.draw_circle(at[size_t(j)], DOT_RADIUS, BONE, true, -1.0f, true);
+        layer.draw_circle(at[j], DOT_UNDER_RADIUS, WHITE, true, -1.0f, true);
+        layer.draw_circle(at[j], DOT_RADIUS, BONE, true, -1.0f, true);
     }
     const std::array<Vector2, 2> toes = toe_offsets(frame);
     DirectionGuides::draw(layer, rig, toes);

@@ -2,7 +2,7 @@
 
 namespace qrv::rig {
 
-Bone::Bone(std::string name, int joint) : Node2D(std::move(name)), joint_(joint) {}
+Bone::Bone(std::string name, Joint joint) : Node2D(std::move(name)), joint_(joint) {}
 
 void Bone::apply_rest() {
     set_transform(rest_);

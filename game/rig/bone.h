@@ -6,6 +6,7 @@
 
 #include "engine/core/transform2d.h"
 #include "engine/render/node2d.h"
+#include "game/rig/joint.h"
 
 namespace qrv::rig {
 
@@ -14,10 +15,10 @@ class Bone : public Node2D {
     // A nominal length; bones never measure themselves.
     static constexpr float LENGTH = 6.0f;
 
-    Bone(std::string name, int joint);
+    Bone(std::string name, Joint joint);
     std::string_view get_class() const override { return "Bone2D"; }
 
-    int joint() const { return joint_; }
+    Joint joint() const { return joint_; }
     void set_rest(const Transform2D& rest) { rest_ = rest; }
     const Transform2D& get_rest() const { return rest_; }
     Vector2 rest_offset() const { return rest_.origin; }
@@ -37,7 +38,7 @@ class Bone : public Node2D {
     void set_local_parts(const LocalParts& parts);
 
   private:
-    int joint_;
+    Joint joint_;
     Transform2D rest_;
 };
 

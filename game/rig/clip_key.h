@@ -21,8 +21,8 @@ struct ClipKey {
         return {time, root_offset, JointMap<float>(angles), std::nullopt};
     }
 
-    float angle(int joint) const { return angles.value_or(joint, 0.0f); }
-    Vector2 offset(int joint) const { return offsets ? offsets->value_or(joint, Vector2()) : Vector2(); }
+    float angle(Joint joint) const { return angles.value_or(joint, 0.0f); }
+    Vector2 offset(Joint joint) const { return offsets ? offsets->value_or(joint, Vector2()) : Vector2(); }
     bool operator==(const ClipKey&) const = default;
 };
 

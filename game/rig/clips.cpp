@@ -16,7 +16,7 @@ namespace {
 
 bool finite_key(const ClipKey& key) {
     if (!std::isfinite(key.time) || !key.root_offset.is_finite()) return false;
-    for (int j = 0; j < JOINT_COUNT; ++j)
+    for (Joint j : ALL_JOINTS)
         if (!std::isfinite(key.angle(j)) || !key.offset(j).is_finite()) return false;
     return true;
 }
@@ -48,7 +48,7 @@ RigClip Clips::clip(const PerJoint<Vector2>& rest, double length, bool looping,
     }
     out.length = length;
     out.loop_mode = looping ? RigClip::LoopMode::LINEAR : RigClip::LoopMode::NONE;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
+    for (Joint j : ALL_JOINTS) {
         std::string path = bone_path(j);
         out.add_track(path + ":position");
         out.add_track(path + ":rotation_degrees");
@@ -58,17 +58,16 @@ RigClip Clips::clip(const PerJoint<Vector2>& rest, double length, bool looping,
             log_warning("Rig clip key with a non-finite time, offset or angle left out");
             continue;
         }
-        for (int j = 0; j < JOINT_COUNT; ++j) {
+        for (Joint j : ALL_JOINTS) {
             Vector2 offset = key.offset(j);
             if (j == ROOT) offset += key.root_offset;
-            insert_pose(out, j, key.time, rest[size_t(j)] + offset, key.angle(j));
+            insert_pose(out, j, key.time, rest[j] + offset, key.angle(j));
         }
     }
     return out;
 }
 
-void Clips::insert_pose(RigClip& clip, int joint, double time, Vector2 position, float angle) {
-    if (!is_joint(joint)) return;
+void Clips::insert_pose(RigClip& clip, Joint joint, double time, Vector2 position, float angle) {
     if (!std::isfinite(time) || !position.is_finite() || !std::isfinite(angle)) {
         log_warning("Rig clip pose with a non-finite time, place or angle left out");
         return;
@@ -83,8 +82,8 @@ RigClip Clips::clip(const Rig& rig, double length, bool looping, const std::vect
 
 void Clips::sample_pose(Rig& rig, const RigClip& clip, double time) {
     if (!rig.is_assembled()) return;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Bone* bone = rig.joints[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        Bone* bone = rig.joint(j);
         bone->apply_rest();
         Variant position = clip.evaluate(position_track(j), time);
         if (const Vector2* p = position.get_if<Vector2>()) bone->set_position(*p);
@@ -200,7 +199,7 @@ bool Clips::compatible(const ClipLibrary& library, const Rig&) {
     for (const auto& [id, c] : library) {
         if (c.tracks.size() != size_t(2 * JOINT_COUNT)) return false;
         if (!std::isfinite(c.length) || c.length < MIN_LENGTH || c.length > MAX_LENGTH) return false;
-        for (int j = 0; j < JOINT_COUNT; ++j) {
+        for (Joint j : ALL_JOINTS) {
             const RigClip::Track& position = c.tracks[size_t(position_track(j))];
             const RigClip::Track& turn = c.tracks[size_t(rotation_track(j))];
             const std::string path = bone_path(j);
@@ -223,9 +222,9 @@ void Clips::rebase_british_positions(ClipLibrary& library, const Rig& rig, bool 
     const PerJoint<Vector2> old_offsets = Rig::offsets_of(Rig::standard_pivots(rifle));
     const PerJoint<Vector2> rest = rig.rest_offsets();
     for (auto& [id, c] : library)
-        for (int j = 0; j < JOINT_COUNT; ++j) {
+        for (Joint j : ALL_JOINTS) {
             if (size_t(position_track(j)) >= c.tracks.size()) break;
-            const Vector2 delta = rest[size_t(j)] - old_offsets[size_t(j)];
+            const Vector2 delta = rest[j] - old_offsets[j];
             for (RigClip::Key& key : c.tracks[size_t(position_track(j))].keys)
                 if (const Vector2* p = key.value.get_if<Vector2>()) key.value = Variant(*p + delta);
         }

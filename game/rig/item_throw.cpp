@@ -61,7 +61,7 @@ const HandSample& ItemThrow::release_sample(std::string_view id) {
 std::vector<ClipKey> ItemThrow::keys(const PerJoint<Vector2>& rest, std::string_view id) {
     std::vector<ClipKey> out = ClassReload::keys_for_pose(rest, Rifle::STANDING, frames(id));
     for (size_t k = 1; k < out.size(); ++k)
-        for (int j = 0; j < JOINT_COUNT; ++j) {
+        for (Joint j : ALL_JOINTS) {
             float previous = out[k - 1].angle(j);
             out[k].angles.set(j, previous + shortest_turn(previous, out[k].angle(j)));
         }
@@ -78,22 +78,21 @@ double ItemThrow::release_time(const RigClip& clip, std::string_view id) {
     return release(id) * clip.length / last;
 }
 
-Transform2D ItemThrow::pose_at(const Rig& rig, const RigClip& clip, int joint, double time) {
-    if (!is_joint(joint)) return {};
+Transform2D ItemThrow::pose_at(const Rig& rig, const RigClip& clip, Joint joint, double time) {
     PerJoint<Vector2> rest = rig.rest_offsets();
     Transform2D out;
     // The chain from the root down to the joint, composed parent first.
-    std::array<int, JOINT_COUNT> chain{};
+    std::array<Joint, JOINT_COUNT> chain{};
     int n = 0;
-    for (int j = joint; j >= 0; j = PARENTS[size_t(j)])
-        chain[size_t(n++)] = j;
+    for (std::optional<Joint> j = joint; j; j = PARENTS[*j])
+        chain[size_t(n++)] = *j;
     for (int i = n - 1; i >= 0; --i) {
-        int j = chain[size_t(i)];
+        Joint j = chain[size_t(i)];
         Variant position = clip.evaluate(Clips::position_track(j), time);
         Variant turn = clip.evaluate(Clips::rotation_track(j), time);
         const Vector2* p = position.get_if<Vector2>();
         float degrees = turn.is_number() ? float(turn.as_float()) : 0.0f;
-        out = out * Transform2D(degrees * DEG, p ? *p : rest[size_t(j)]);
+        out = out * Transform2D(degrees * DEG, p ? *p : rest[j]);
     }
     return out;
 }

@@ -63,7 +63,7 @@ class ItemThrow {
     // How far the weapon picture reaches below its grip when turned by `angle` degrees.
     static float landing_clearance(const Rig& rig, float angle);
     // A joint's transform in rig space sampled from the clip.
-    static Transform2D pose_at(const Rig& rig, const RigClip& clip, int joint, double time);
+    static Transform2D pose_at(const Rig& rig, const RigClip& clip, Joint joint, double time);
 };
 
 }  // namespace qrv::rig

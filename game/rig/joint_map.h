@@ -20,23 +20,21 @@ class JointMap {
             set(j, v);
     }
 
-    bool has(int j) const { return is_joint(j) && present_[size_t(j)]; }
-    std::optional<T> get(int j) const {
+    bool has(Joint j) const { return present_[size_t(index(j))]; }
+    std::optional<T> get(Joint j) const {
         if (!has(j)) return std::nullopt;
-        return values_[size_t(j)];
+        return values_[j];
     }
-    T value_or(int j, T fallback) const { return has(j) ? values_[size_t(j)] : fallback; }
+    T value_or(Joint j, T fallback) const { return has(j) ? values_[j] : fallback; }
     // Only for joints that has() confirms.
-    const T& operator[](int j) const { return values_[size_t(j)]; }
-    void set(int j, T v) {
-        if (!is_joint(j)) return;
-        values_[size_t(j)] = v;
-        present_[size_t(j)] = true;
+    const T& operator[](Joint j) const { return values_[j]; }
+    void set(Joint j, T v) {
+        values_[j] = v;
+        present_[size_t(index(j))] = true;
     }
-    void erase(int j) {
-        if (!is_joint(j)) return;
-        values_[size_t(j)] = T{};
-        present_[size_t(j)] = false;
+    void erase(Joint j) {
+        values_[j] = T{};
+        present_[size_t(index(j))] = false;
     }
     size_t size() const { return present_.count(); }
     bool empty() const { return present_.none(); }

@@ -11,15 +11,9 @@
 
 namespace qrv::rig {
 
-int Manual::bone_index(std::string_view bone) {
-    for (int j = 0; j < JOINT_COUNT; ++j)
-        if (JOINT_IDS[size_t(j)] == bone) return j;
-    return -1;
-}
-
 Vector2 Manual::pivot(std::string_view bone) {
-    int j = bone_index(bone);
-    return j < 0 ? Vector2() : PIVOTS[size_t(j)];
+    std::optional<Joint> j = joint_named(bone);
+    return j ? PIVOTS[*j] : Vector2();
 }
 
 std::vector<Vector2> Manual::pivots(const std::vector<std::string_view>& bones, Vector2 origin) {
@@ -32,8 +26,8 @@ std::vector<Vector2> Manual::pivots(const std::vector<std::string_view>& bones, 
 
 PerJoint<Vector2> Manual::pivots(Vector2 origin) {
     PerJoint<Vector2> out;
-    for (int j = 0; j < JOINT_COUNT; ++j)
-        out[size_t(j)] = origin + PIVOTS[size_t(j)] - PIVOTS[ROOT];
+    for (Joint j : ALL_JOINTS)
+        out[j] = origin + PIVOTS[j] - PIVOTS[ROOT];
     return out;
 }
 
@@ -58,7 +52,7 @@ std::shared_ptr<Texture2D> Manual::part_texture(RigPictures& pictures, Rect2 reg
 Sprite2D* Manual::add_part(Node2D* bone, std::shared_ptr<Texture2D> texture, Vector2 corner, int depth,
                            bool mirrored, float turn) {
     auto* as_bone = dynamic_cast<Bone*>(bone);
-    Vector2 bone_pivot = as_bone ? PIVOTS[size_t(as_bone->joint())] : pivot(bone->get_name());
+    Vector2 bone_pivot = as_bone ? PIVOTS[as_bone->joint()] : pivot(bone->get_name());
     Vector2 size = texture ? texture->get_sizev() : Vector2();
     auto piece = std::make_unique<Sprite2D>("Part");
     piece->set_texture(std::move(texture));
@@ -72,10 +66,10 @@ Sprite2D* Manual::add_part(Node2D* bone, std::shared_ptr<Texture2D> texture, Vec
 }
 
 void Manual::attach(RigPictures& pictures, const PerJoint<Node2D*>& bones) {
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Node2D* bone = bones[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        Node2D* bone = bones[j];
         if (!bone) continue;
-        std::string_view name = JOINT_IDS[size_t(j)];
+        std::string_view name = JOINT_IDS[j];
         for (const ManualPart& p : PARTS)
             if (p.bone == name)
                 add_part(bone, part_texture(pictures, p.region, name == "Head"), p.corner, p.depth, p.mirrored, p.turn);

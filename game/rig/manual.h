@@ -42,21 +42,21 @@ class Manual {
     static constexpr Vector2 RIFLE_GRIP{-1, 2};
 
     // Bone pivots in atlas space, by joint.
-    static constexpr PerJoint<Vector2> PIVOTS = {{{23, 181},
-                                                  {24, 167},
-                                                  {21, 156},
-                                                  {26, 155},
-                                                  {26, 155},
-                                                  {26, 161},
-                                                  {19, 155},
-                                                  {15, 161},
-                                                  {23, 163},
-                                                  {21, 167},
-                                                  {17, 173},
-                                                  {15, 178},
-                                                  {27, 167},
-                                                  {29, 172},
-                                                  {30, 178}}};
+    static constexpr PerJoint<Vector2> PIVOTS = {{{{23, 181},
+                                                   {24, 167},
+                                                   {21, 156},
+                                                   {26, 155},
+                                                   {26, 155},
+                                                   {26, 161},
+                                                   {19, 155},
+                                                   {15, 161},
+                                                   {23, 163},
+                                                   {21, 167},
+                                                   {17, 173},
+                                                   {15, 178},
+                                                   {27, 167},
+                                                   {29, 172},
+                                                   {30, 178}}}};
 
     // The atlas pieces in dressing order; "Root", "Pelvis" and "Weapon" have none.
     static constexpr std::array<ManualPart, 13> PARTS = {{
@@ -91,7 +91,6 @@ class Manual {
     // The head piece is cut from the atlas with this pixel of its region made transparent.
     static constexpr Vector2i HEAD_CLEAR_PIXEL{8, 0};
 
-    static int bone_index(std::string_view bone);
     static Vector2 pivot(std::string_view bone);
 
     // For each bone name: origin + PIVOTS[name] - PIVOTS[ROOT].

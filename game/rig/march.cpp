@@ -40,7 +40,7 @@ Color March::fist_color(char letter) {
     }
 }
 
-void March::place_leg(JointMap<Vector2>& points, JointMap<float>& angles, int thigh, int shin, int boot,
+void March::place_leg(JointMap<Vector2>& points, JointMap<float>& angles, Joint thigh, Joint shin, Joint boot,
                       Vector2 hip, Vector2 knee, Vector2 ankle, float boot_angle, float thigh_axis,
                       float shin_axis) {
     points.set(thigh, hip);
@@ -146,7 +146,7 @@ std::vector<std::vector<ObjectId>> March::attach_leg_parts(Rig& rig, const std::
     std::vector<std::vector<ObjectId>> lists;
     if (!rig.is_assembled()) return lists;
     if (hide_atlas_legs)
-        for (int j : LEG_JOINTS) {
+        for (Joint j : LEG_JOINTS) {
             Bone* bone = rig.joint(j);
             for (int i = 0; i < bone->get_child_count(); ++i)
                 if (auto* s = dynamic_cast<Sprite2D*>(bone->get_child(i))) s->hide();
@@ -155,10 +155,10 @@ std::vector<std::vector<ObjectId>> March::attach_leg_parts(Rig& rig, const std::
         PerJoint<Transform2D> pose = Parts::pose_transforms(rig, keys[size_t(f)]);
         std::vector<ObjectId> list;
         for (size_t k = 0; k < LEG_JOINTS.size(); ++k) {
-            const int j = LEG_JOINTS[k];
+            const Joint j = LEG_JOINTS[k];
             const Rect2i rect = LEG_CUTS[size_t(f)][k];
             Sprite2D* piece = Parts::add_piece(rig.joint(j), Parts::cut(sheet, f, rect),
-                                               Vector2(rect.position), pose[size_t(j)], Parts::leg_depth(j));
+                                               Vector2(rect.position), pose[j], Parts::leg_depth(j));
             if (piece) list.push_back(piece->get_instance_id());
         }
         lists.push_back(std::move(list));

@@ -104,9 +104,9 @@ class March {
     static ClipKey make_pose(const PerJoint<Vector2>& rest, int frame, double time);
     static ClipKey make_pose(const Rig& rig, int frame, double time);
     // One leg's points and absolute angles into a stance being built (frame space).
-    static void place_leg(JointMap<Vector2>& points, JointMap<float>& angles, int thigh, int shin, int boot,
-                          Vector2 hip, Vector2 knee, Vector2 ankle, float boot_angle, float thigh_axis,
-                          float shin_axis);
+    static void place_leg(JointMap<Vector2>& points, JointMap<float>& angles, Joint thigh, Joint shin,
+                          Joint boot, Vector2 hip, Vector2 knee, Vector2 ankle, float boot_angle,
+                          float thigh_axis, float shin_axis);
     // The far hand becomes a bare fist: the sleeve hidden, the glove showing the whole forearm part of
     // `atlas` with the fist painted over its last five columns.
     static void fit_free_hand(Rig& rig, int depth, std::string_view atlas = Manual::ATLAS);

@@ -135,7 +135,7 @@ int Parts::shouldered_frames(std::string_view clip) {
     return 0;
 }
 
-int Parts::leg_depth(int joint) {
+int Parts::leg_depth(Joint joint) {
     for (size_t i = 0; i < LEG_JOINTS.size(); ++i)
         if (LEG_JOINTS[i] == joint) return LEG_DEPTHS[i];
     return 0;
@@ -150,11 +150,11 @@ const std::vector<Parts::Sleeve>& Parts::sleeves(std::string_view clip) {
 
 PerJoint<Transform2D> Parts::pose_transforms(const PerJoint<Vector2>& rest, const ClipKey& key) {
     PerJoint<Transform2D> out;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Vector2 place = rest[size_t(j)] + key.offset(j) + (j == ROOT ? key.root_offset : Vector2());
+    for (Joint j : ALL_JOINTS) {
+        Vector2 place = rest[j] + key.offset(j) + (j == ROOT ? key.root_offset : Vector2());
         Transform2D local(key.angle(j) * DEG, place);
-        int p = PARENTS[size_t(j)];
-        out[size_t(j)] = p < 0 ? local : out[size_t(p)] * local;
+        std::optional<Joint> p = PARENTS[j];
+        out[j] = p ? out[*p] * local : local;
     }
     return out;
 }
@@ -257,13 +257,13 @@ Parts::Parts(Rig& rig, std::string_view clip_id, bool use_rifle_sleeves, bool us
     }
     shouldered_ = use_rifle_sleeves ? shouldered_frames(clip_id) : 0;
 
-    std::vector<int> replaced;
+    std::vector<Joint> replaced;
     if (use_leg_cuts) replaced.insert(replaced.end(), LEG_JOINTS.begin(), LEG_JOINTS.end());
     if (use_rifle_sleeves) {
         replaced.insert(replaced.end(), {ARM, FOREARM});
         if (prone) replaced.insert(replaced.end(), {REAR_ARM, REAR_FOREARM});
     }
-    for (int j : replaced) {
+    for (Joint j : replaced) {
         Bone* bone = rig.joint(j);
         for (int i = 0; i < bone->get_child_count(); ++i) {
             auto* sprite = dynamic_cast<Sprite2D*>(bone->get_child(i));
@@ -302,9 +302,9 @@ Parts::Parts(Rig& rig, std::string_view clip_id, bool use_rifle_sleeves, bool us
             for (size_t k = 0; k < LEG_JOINTS.size(); ++k) {
                 const Rect2i rect = legs->rects[k];
                 if (!rect.has_area()) continue;
-                const int j = LEG_JOINTS[k];
-                set.push_back(pin(rig.joint(j), cut(*sheet, frame, rect), Vector2(rect.position),
-                                  pose[size_t(j)], LEG_DEPTHS[k]));
+                const Joint j = LEG_JOINTS[k];
+                set.push_back(pin(rig.joint(j), cut(*sheet, frame, rect), Vector2(rect.position), pose[j],
+                                  LEG_DEPTHS[k]));
             }
             leg_sets_.push_back(std::move(set));
         }

@@ -35,7 +35,7 @@ class Parts {
     static constexpr std::array<Joint, 6> LEG_JOINTS = {REAR_THIGH, REAR_SHIN, REAR_BOOT, THIGH, SHIN, BOOT};
     // Absolute depths of the leg pieces, in LEG_JOINTS order.
     static constexpr std::array<int, 6> LEG_DEPTHS = {1, 2, 3, 2, 3, 4};
-    static int leg_depth(int joint);
+    static int leg_depth(Joint joint);
 
     // Per clip, the frame-space rectangle cut for each leg joint (LEG_JOINTS order); an empty
     // rectangle shows nothing for that joint while the overlay is attached.

@@ -87,14 +87,14 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
     PerJoint<std::shared_ptr<CapsuleShape2D>> shapes{};
     PerJoint<Transform2D> shape_local{};
     PerJoint<Vector2> positions{};
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        if (j == WEAPON) continue;
+    for (Joint j : ALL_JOINTS) {
+        if (j == ROOT || j == WEAPON) continue;
         Bone* bone = rig.joint(j);
         const Transform2D pose = to_local * bone->get_global_transform();
-        positions[size_t(j)] = pose.origin;
+        positions[j] = pose.origin;
         Vector2 tail;
-        if (LIMB_TIPS[size_t(j)] >= 0)
-            tail = (to_local * rig.joint(LIMB_TIPS[size_t(j)])->get_global_transform()).origin - pose.origin;
+        if (LIMB_TIPS[j])
+            tail = (to_local * rig.joint(*LIMB_TIPS[j])->get_global_transform()).origin - pose.origin;
         else if (j == SPINE)
             tail = (to_local * rig.joint(PELVIS)->get_global_transform()).origin - pose.origin;
         else if (j == FOREARM && armed)
@@ -102,102 +102,102 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
         else if (j == REAR_FOREARM && rig.uses_manual_parts)
             tail = pose.basis_xform(ATLAS_REAR_FOREARM_TAIL);
         else
-            tail = pose.basis_xform(TAILS[size_t(j)]);
-        tails[size_t(j)] = tail;
-        const float r = (j == FOREARM && armed ? ARMED_FOREARM_RADIUS : RADII[size_t(j)]) * vertical;
+            tail = pose.basis_xform(TAILS[j]);
+        tails[j] = tail;
+        const float r = (j == FOREARM && armed ? ARMED_FOREARM_RADIUS : RADII[j]) * vertical;
         const float length = std::max(tail.length() + (j == FOREARM && armed ? 2.0f * r : r), 2.0f * r);
         const Vector2 dir = tail.length_squared() > 0 ? tail.normalized() : Vector2(0, 1);
-        shapes[size_t(j)] = std::make_shared<CapsuleShape2D>(r, length);
+        shapes[j] = std::make_shared<CapsuleShape2D>(r, length);
         // The capsule's own axis is vertical: turned onto the tail, centred on its midpoint.
-        shape_local[size_t(j)] = Transform2D(std::atan2(dir.y, dir.x) - PI * 0.5f, tail * 0.5f);
-        centers_[size_t(j)] = tail * 0.5f;
+        shape_local[j] = Transform2D(std::atan2(dir.y, dir.x) - PI * 0.5f, tail * 0.5f);
+        centers_[j] = tail * 0.5f;
 
         auto* body = add_child(std::make_unique<RigidBody2D>());
-        body->set_name(std::string(JOINT_IDS[size_t(j)]));
-        body->add_shape(shapes[size_t(j)], shape_local[size_t(j)]);
-        body->set_mass(MASSES[size_t(j)]);
+        body->set_name(std::string(JOINT_IDS[j]));
+        body->add_shape(shapes[j], shape_local[j]);
+        body->set_mass(MASSES[j]);
         body->set_gravity_scale(motion_scale);
         body->set_collision_layer(BODY_LAYER);
         body->set_collision_mask(BODY_LAYER | STAGE_LAYER);
         body->set_linear_damp(0.55f);
         body->set_angular_damp(j == HEAD ? 2.4f : 1.65f);
         body->set_continuous_cd(true);
-        bodies[size_t(j)] = body;
+        bodies[j] = body;
     }
 
     // Ground clearance: lift every body clear of the floor before anything is pinned.
     float deepest = 0.0f;
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        if (!bodies[size_t(j)]) continue;
-        const Vector2 t = tails[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        if (!bodies[j]) continue;
+        const Vector2 t = tails[j];
         const Vector2 dir = t.length_squared() > 0 ? t.normalized() : Vector2(0, 1);
-        const float r = shapes[size_t(j)]->get_radius(), len = shapes[size_t(j)]->get_height();
-        const float lowest = positions[size_t(j)].y + t.y * 0.5f + std::fabs(dir.y) * (len * 0.5f - r) + r;
+        const float r = shapes[j]->get_radius(), len = shapes[j]->get_height();
+        const float lowest = positions[j].y + t.y * 0.5f + std::fabs(dir.y) * (len * 0.5f - r) + r;
         deepest = std::max(deepest, lowest - floor_height);
     }
     const Vector2 lift(0, deepest > 0 ? -(deepest + 0.5f) : 0.0f);
-    for (int j = PELVIS; j <= BOOT; ++j)
-        if (bodies[size_t(j)]) {
-            positions[size_t(j)] += lift;
-            bodies[size_t(j)]->set_position(positions[size_t(j)]);
+    for (Joint j : ALL_JOINTS)
+        if (bodies[j]) {
+            positions[j] += lift;
+            bodies[j]->set_position(positions[j]);
         }
     // The bones keep their place on their bodies; the lifted root follows the pelvis.
-    for (int j = PELVIS; j <= BOOT; ++j)
-        if (bodies[size_t(j)])
-            anchors_[size_t(j)] = Transform2D::translation(-positions[size_t(j)]) *
-                                  Transform2D::translation(lift) * to_local * rig.joint(j)->get_global_transform();
+    for (Joint j : ALL_JOINTS)
+        if (bodies[j])
+            anchors_[j] = Transform2D::translation(-positions[j]) * Transform2D::translation(lift) *
+                          to_local * rig.joint(j)->get_global_transform();
     root_anchor_ = Transform2D::translation(-positions[PELVIS]) * Transform2D::translation(lift) * to_local *
                    rig.joint(ROOT)->get_global_transform();
 
     // Capsules that overlap where they start never collide.
-    for (int a = PELVIS; a <= BOOT; ++a)
-        for (int b = a + 1; b <= BOOT; ++b) {
-            if (!bodies[size_t(a)] || !bodies[size_t(b)]) continue;
-            const Transform2D xa = Transform2D::translation(positions[size_t(a)]) * shape_local[size_t(a)];
-            const Transform2D xb = Transform2D::translation(positions[size_t(b)]) * shape_local[size_t(b)];
-            if (shapes[size_t(a)]->collide(xa, *shapes[size_t(b)], xb))
-                bodies[size_t(a)]->add_collision_exception_with(*bodies[size_t(b)]);
+    for (size_t i = 0; i < ALL_JOINTS.size(); ++i)
+        for (size_t k = i + 1; k < ALL_JOINTS.size(); ++k) {
+            const Joint a = ALL_JOINTS[i], b = ALL_JOINTS[k];
+            if (!bodies[a] || !bodies[b]) continue;
+            const Transform2D xa = Transform2D::translation(positions[a]) * shape_local[a];
+            const Transform2D xb = Transform2D::translation(positions[b]) * shape_local[b];
+            if (shapes[a]->collide(xa, *shapes[b], xb)) bodies[a]->add_collision_exception_with(*bodies[b]);
         }
 
     // Pins with their turn limits.
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        const int p = PARENTS[size_t(j)];
-        if (!bodies[size_t(j)] || p < 0 || !bodies[size_t(p)]) continue;
-        float lower = -TURN_FROM_POSE_DEGREES[size_t(j)] * DEG, upper = -lower;
+    for (Joint j : ALL_JOINTS) {
+        if (!bodies[j] || !PARENTS[j] || !bodies[*PARENTS[j]]) continue;
+        const Joint p = *PARENTS[j];
+        float lower = -TURN_FROM_POSE_DEGREES[j] * DEG, upper = -lower;
         const bool knee = j == SHIN || j == REAR_SHIN, elbow = j == FOREARM || j == REAR_FOREARM;
         if (knee || elbow) {
             const Vector2 bend = knee ? KNEE_BEND_DEGREES : ELBOW_BEND_DEGREES;
             const float f = knee ? facing : -facing;
-            const Vector2 tp = tails[size_t(p)], tc = tails[size_t(j)];
+            const Vector2 tp = tails[p], tc = tails[j];
             const float initial = wrap(std::atan2(tc.y, tc.x) - std::atan2(tp.y, tp.x)) * f;
             const float a = (bend.x * DEG - initial) * f, b = (bend.y * DEG - initial) * f;
             lower = std::max(std::min({0.0f, a, b}), -MAX_LIMIT);
             upper = std::min(std::max({0.0f, a, b}), MAX_LIMIT);
         }
-        limits[size_t(j)] = {lower, upper};
-        pinned[size_t(j)] = true;
-        pin_offsets_[size_t(j)] = positions[size_t(j)] - positions[size_t(p)];
+        limits[j] = {lower, upper};
+        pinned[j] = true;
+        pin_offsets_[j] = positions[j] - positions[p];
         auto* pin = add_child(std::make_unique<PinJoint2D>());
-        pin->set_name(std::string(JOINT_IDS[size_t(j)]) + "Pin");
-        pin->set_position(positions[size_t(j)]);
+        pin->set_name(std::string(JOINT_IDS[j]) + "Pin");
+        pin->set_position(positions[j]);
         pin->set_bias(PIN_BIAS);
         pin->set_disable_collision(true);
         // The pins hold the limits too, so a resting joint does not sag between the step's impulses.
         pin->set_angular_limit_enabled(true);
         pin->set_angular_limit_lower(lower);
         pin->set_angular_limit_upper(upper);
-        pin->set_node_a("../" + std::string(JOINT_IDS[size_t(p)]));
-        pin->set_node_b("../" + std::string(JOINT_IDS[size_t(j)]));
+        pin->set_node_a("../" + std::string(JOINT_IDS[p]));
+        pin->set_node_b("../" + std::string(JOINT_IDS[j]));
     }
 
     // The push: the figure starts turning about the pelvis, head toward the facing side.
     const float spin = (2.5f + 1.7f * motion_scale) * facing;
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        if (!bodies[size_t(j)]) continue;
-        const Vector2 offset = positions[size_t(j)] - positions[PELVIS];
-        bodies[size_t(j)]->set_linear_velocity(Vector2(36.0f * facing, -20.0f) * motion_scale +
-                                               Vector2(-offset.y, offset.x) * spin);
-        bodies[size_t(j)]->set_angular_velocity(spin);
+    for (Joint j : ALL_JOINTS) {
+        if (!bodies[j]) continue;
+        const Vector2 offset = positions[j] - positions[PELVIS];
+        bodies[j]->set_linear_velocity(Vector2(36.0f * facing, -20.0f) * motion_scale +
+                                       Vector2(-offset.y, offset.x) * spin);
+        bodies[j]->set_angular_velocity(spin);
     }
     set_physics_process(true);
     write_pose();
@@ -205,12 +205,12 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
 
 void Ragdoll::enforce_limits(double delta) {
     if (delta <= 0.0) return;
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        if (!pinned[size_t(j)]) continue;
-        RigidBody2D* c = bodies[size_t(j)];
-        RigidBody2D* p = bodies[size_t(PARENTS[size_t(j)])];
+    for (Joint j : ALL_JOINTS) {
+        if (!pinned[j]) continue;
+        RigidBody2D* c = bodies[j];
+        RigidBody2D* p = bodies[*PARENTS[j]];
         const float angle = wrap(c->get_global_rotation() - p->get_global_rotation());
-        const Vector2 lim = limits[size_t(j)];
+        const Vector2 lim = limits[j];
         const float k = (angle < lim.x || angle > lim.y) ? 0.55f : 1.0f;
         const float low = (lim.x - angle) * k / float(delta), high = (lim.y - angle) * k / float(delta);
         const float rate = c->get_angular_velocity() - p->get_angular_velocity();
@@ -229,35 +229,35 @@ void Ragdoll::write_pose() {
     const Transform2D to_canvas = get_global_transform();
     PerJoint<Transform2D> drawn{};
     bool moved = false;
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        RigidBody2D* body = bodies[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        RigidBody2D* body = bodies[j];
         if (!body) continue;
         const Transform2D pose = body->get_transform();
-        moved = moved || pose.origin.distance_to(last_[size_t(j)].origin) > REST_MOVE ||
-                std::fabs(wrap(pose.get_rotation() - last_[size_t(j)].get_rotation())) > REST_TURN;
+        moved = moved || pose.origin.distance_to(last_[j].origin) > REST_MOVE ||
+                std::fabs(wrap(pose.get_rotation() - last_[j].get_rotation())) > REST_TURN;
     }
     // Drift is measured from the pose of the last visible change, so a slow creep still shows.
     if (moved)
-        for (int j = PELVIS; j <= BOOT; ++j)
-            if (bodies[size_t(j)]) last_[size_t(j)] = bodies[size_t(j)]->get_transform();
+        for (Joint j : ALL_JOINTS)
+            if (bodies[j]) last_[j] = bodies[j]->get_transform();
     resting_ = !moved;
     rig->joint(ROOT)->set_global_transform(to_canvas * bodies[PELVIS]->get_transform() * root_anchor_);
-    for (int j = PELVIS; j <= BOOT; ++j) {
-        RigidBody2D* body = bodies[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        RigidBody2D* body = bodies[j];
         if (!body) continue;
         Transform2D d = body->get_transform();
-        if (pinned[size_t(j)]) {
-            const Transform2D& parent = drawn[size_t(PARENTS[size_t(j)])];
+        if (pinned[j]) {
+            const Transform2D& parent = drawn[*PARENTS[j]];
             float turn = d.get_rotation();
             if (j == HEAD) {
                 const float rel = wrap(turn - parent.get_rotation());
                 turn = parent.get_rotation() + std::clamp(rel, limits[HEAD].x, limits[HEAD].y);
             }
             // Placed on the pin point the parent carries, so joints never show a gap.
-            d = Transform2D(turn, parent.xform(pin_offsets_[size_t(j)]));
+            d = Transform2D(turn, parent.xform(pin_offsets_[j]));
         }
-        drawn[size_t(j)] = d;
-        rig->joint(j)->set_global_transform(to_canvas * d * anchors_[size_t(j)]);
+        drawn[j] = d;
+        rig->joint(j)->set_global_transform(to_canvas * d * anchors_[j]);
     }
     if (held_) held_->follow(weapon_stage_bounds);
 }
@@ -283,10 +283,10 @@ void Ragdoll::drag(const InputEvent& event, const Transform2D& to_canvas) {
         if (!button->pressed) return;
         const Vector2 at = get_global_transform().affine_inverse().xform(to_canvas.xform(button->position));
         float best = GRAB_RADIUS;
-        for (int j = PELVIS; j <= BOOT; ++j) {
-            RigidBody2D* body = bodies[size_t(j)];
+        for (Joint j : ALL_JOINTS) {
+            RigidBody2D* body = bodies[j];
             if (!body) continue;
-            const Vector2 centre = body->get_transform().xform(centers_[size_t(j)]);
+            const Vector2 centre = body->get_transform().xform(centers_[j]);
             if (centre.distance_to(at) <= best) {
                 best = centre.distance_to(at);
                 grabbed = body;

@@ -38,12 +38,14 @@ class Ragdoll : public Node2D {
                                               0, 2.8f, 2.1f, 1.6f, 2.8f, 2.1f, 1.6f};
     static constexpr float ARMED_FOREARM_RADIUS = 2.5f;
     // Fixed tails in the bone's own frame; (0, 0) where the tail runs to another joint.
-    static constexpr PerJoint<Vector2> TAILS = {{{}, {0, 5}, {}, {1, -6}, {}, {-2, 4}, {}, {8, 1},
-                                                 {}, {}, {}, {-4, 1}, {}, {}, {5, 1}}};
+    static constexpr PerJoint<Vector2> TAILS = {
+        {{{}, {0, 5}, {}, {1, -6}, {}, {-2, 4}, {}, {8, 1}, {}, {}, {}, {-4, 1}, {}, {}, {5, 1}}}};
     static constexpr Vector2 ATLAS_REAR_FOREARM_TAIL{6, 1};
-    // The joint a limb's tail runs to; -1 for none.
-    static constexpr PerJoint<int> LIMB_TIPS = {-1, -1, -1, -1, REAR_FOREARM, -1, FOREARM, -1,
-                                                -1, REAR_SHIN, REAR_BOOT, -1, SHIN, BOOT, -1};
+    // The joint a limb's tail runs to, where it runs to one.
+    static constexpr PerJoint<std::optional<Joint>> LIMB_TIPS = {
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, REAR_FOREARM,
+        std::nullopt, FOREARM,      std::nullopt, std::nullopt, REAR_SHIN,
+        REAR_BOOT,    std::nullopt, SHIN,         BOOT,         std::nullopt};
     static constexpr PerJoint<float> TURN_FROM_POSE_DEGREES = {0, 0, 25, 34, 74, 0, 74, 0,
                                                                0, 34, 0, 28, 34, 0, 28};
     static constexpr Vector2 KNEE_BEND_DEGREES{-8, 75};

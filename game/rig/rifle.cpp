@@ -135,7 +135,7 @@ Vector2 Rifle::to_atlas(Vector2 p) {
 
 WorldStance Rifle::stance_to_atlas(const WorldStance& stance) {
     WorldStance atlas = stance;
-    for (int j = 0; j < JOINT_COUNT; ++j)
+    for (Joint j : ALL_JOINTS)
         if (stance.points.has(j)) atlas.points.set(j, to_atlas(stance.points[j]));
     return atlas;
 }

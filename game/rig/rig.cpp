@@ -35,9 +35,9 @@ PerJoint<Vector2> Rig::standard_pivots(bool rifle) {
 
 PerJoint<Vector2> Rig::offsets_of(const PerJoint<Vector2>& pivots) {
     PerJoint<Vector2> out;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        int p = PARENTS[size_t(j)];
-        out[size_t(j)] = pivots[size_t(j)] - (p < 0 ? ORIGIN : pivots[size_t(p)]);
+    for (Joint j : ALL_JOINTS) {
+        std::optional<Joint> p = PARENTS[j];
+        out[j] = pivots[j] - (p ? pivots[*p] : ORIGIN);
     }
     return out;
 }
@@ -45,12 +45,12 @@ PerJoint<Vector2> Rig::offsets_of(const PerJoint<Vector2>& pivots) {
 PerJoint<Vector2> Rig::rest_offsets() const {
     if (!is_assembled()) return offsets_of(Manual::pivots(ORIGIN));
     PerJoint<Vector2> out;
-    for (int j = 0; j < JOINT_COUNT; ++j)
-        out[size_t(j)] = joints[size_t(j)]->rest_offset();
+    for (Joint j : ALL_JOINTS)
+        out[j] = joint(j)->rest_offset();
     return out;
 }
 
-Transform2D Rig::rig_transform(int j) const {
+Transform2D Rig::rig_transform(Joint j) const {
     Bone* bone = joint(j);
     if (!bone) return {};
     // Bones chain through the skeleton, which sits unmoved at the rig's origin unless a user moved it.
@@ -89,15 +89,15 @@ bool Rig::assemble(int skin) {
     if (!uses_manual_parts) layers = cut_sprite(pictures(), skin);
     PerJoint<Vector2> offsets = offsets_of(pivots);
 
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        int p = PARENTS[size_t(j)];
-        Node2D* parent = p < 0 ? skeleton : joints[size_t(p)];
-        Bone* bone = parent->add_child(std::make_unique<Bone>(std::string(JOINT_IDS[size_t(j)]), j));
-        bone->set_rest(Transform2D::translation(offsets[size_t(j)]));
+    for (Joint j : ALL_JOINTS) {
+        std::optional<Joint> p = PARENTS[j];
+        Node2D* parent = p ? joints[size_t(index(*p))] : skeleton;
+        Bone* bone = parent->add_child(std::make_unique<Bone>(std::string(JOINT_IDS[j]), j));
+        bone->set_rest(Transform2D::translation(offsets[j]));
         bone->apply_rest();
         joints.push_back(bone);
-        if (uses_manual_parts || size_t(j) >= layers.size()) continue;
-        const Image& layer = layers[size_t(j)];
+        if (uses_manual_parts || size_t(index(j)) >= layers.size()) continue;
+        const Image& layer = layers[size_t(index(j))];
         bool visible = false;
         for (int y = 0; y < layer.get_height() && !visible; ++y)
             for (int x = 0; x < layer.get_width() && !visible; ++x)
@@ -106,16 +106,16 @@ bool Rig::assemble(int skin) {
         auto piece = std::make_unique<Sprite2D>("Layer");
         piece->set_texture(ImageTexture::create_from_image(layer));
         piece->set_centered(false);
-        piece->set_position(-pivots[size_t(j)]);
+        piece->set_position(-pivots[j]);
         piece->set_z_as_relative(false);
-        piece->set_z_index(DEPTHS[size_t(j)]);
+        piece->set_z_index(DEPTHS[j]);
         bone->add_child(std::move(piece));
     }
 
     if (uses_manual_parts) {
         PerJoint<Node2D*> bones;
-        for (int j = 0; j < JOINT_COUNT; ++j)
-            bones[size_t(j)] = joints[size_t(j)];
+        for (Joint j : ALL_JOINTS)
+            bones[j] = joint(j);
         Manual::attach(pictures(), bones);
         enfield_prone_torso = enfield_pose_part(SPINE, pictures().texture(Manual::PRONE_SHEET),
                                                 Manual::PRONE_TORSO_REGION, Manual::PRONE_TORSO_DEPTH);
@@ -128,7 +128,7 @@ bool Rig::assemble(int skin) {
     return true;
 }
 
-Sprite2D* Rig::enfield_pose_part(int j, const std::shared_ptr<Texture2D>& sheet, Rect2 region, int depth) {
+Sprite2D* Rig::enfield_pose_part(Joint j, const std::shared_ptr<Texture2D>& sheet, Rect2 region, int depth) {
     Bone* bone = joint(j);
     if (!bone) return nullptr;
     auto piece = std::make_unique<Sprite2D>("PosePart");
@@ -153,8 +153,8 @@ Sprite2D* Rig::enfield_pose_part(int j, const std::shared_ptr<Texture2D>& sheet,
 
 void Rig::fit_enfield_art_to_qrv(bool enabled, bool prone) {
     if (!uses_manual_parts || !is_assembled()) return;
-    Bone* spine = joints[SPINE];
-    Bone* far_forearm = joints[REAR_FOREARM];
+    Bone* spine = joint(SPINE);
+    Bone* far_forearm = joint(REAR_FOREARM);
     if (spine->get_child_count() < 2 || far_forearm->get_child_count() < 1) return;
     auto* torso = dynamic_cast<Sprite2D*>(spine->get_child(-2));
     auto* prone_torso = dynamic_cast<Sprite2D*>(spine->get_child(-1));
@@ -172,8 +172,8 @@ void Rig::fit_enfield_art_to_qrv(bool enabled, bool prone) {
     if (glove) glove->set_z_index(enabled ? 4 : 8);
 }
 
-int Rig::pixel_joint(Vector2 point, std::span<const Vector2> head, std::span<const Vector2> weapon,
-                     bool rifle) {
+Joint Rig::pixel_joint(Vector2 point, std::span<const Vector2> head, std::span<const Vector2> weapon,
+                       bool rifle) {
     if (Geometry2D::is_point_in_polygon(point, head)) return HEAD;
     if (!weapon.empty() && Geometry2D::is_point_in_polygon(point, weapon)) return WEAPON;
     const float x = point.x, y = point.y;
@@ -211,8 +211,8 @@ std::vector<Image> Rig::cut_sprite(RigPictures& pictures, int skin) {
         for (int x = x0; x <= x1; ++x) {
             const uint8_t* src = sheet->data() + (size_t(y) * size_t(sheet->get_width()) + size_t(x)) * 4;
             if (src[3] == 0) continue;
-            int j = pixel_joint({float(x) + 0.5f, float(y) + 0.5f}, HEAD_OUTLINE, weapon, rifle);
-            uint8_t* dst = layers[size_t(j)].data() + (size_t(y) * CELL_SIZE + size_t(x)) * 4;
+            Joint j = pixel_joint({float(x) + 0.5f, float(y) + 0.5f}, HEAD_OUTLINE, weapon, rifle);
+            uint8_t* dst = layers[size_t(index(j))].data() + (size_t(y) * CELL_SIZE + size_t(x)) * 4;
             std::copy(src, src + 4, dst);
         }
     return layers;

@@ -46,7 +46,7 @@ class Rig : public Node2D {
         "", Manual::ATLAS, "assets/qrv/ger/hand_mg/ger_sold_stay_shoot.png",
         "assets/qrv/ger/ger_sold_stay_shoot.png"};
 
-    static constexpr PerJoint<int> PARENTS = rig::PARENTS;
+    static constexpr PerJoint<std::optional<Joint>> PARENTS = rig::PARENTS;
     static constexpr PerJoint<std::string_view> JOINT_IDS = rig::JOINT_IDS;
     static constexpr PerJoint<std::string_view> JOINT_NAMES = rig::JOINT_NAMES;
     static constexpr PerJoint<int> DEPTHS = rig::DEPTHS;
@@ -69,7 +69,7 @@ class Rig : public Node2D {
     ~Rig() override;
     std::string_view get_class() const override { return "Rig"; }
 
-    // The bones by joint (empty before the first assembly).
+    // The bones in joint order (empty before the first assembly); joint() picks one.
     std::vector<Bone*> joints;
     // The skeleton node "Skeleton", parent of the root bone.
     Node2D* skeleton = nullptr;
@@ -79,7 +79,7 @@ class Rig : public Node2D {
 
     int skin() const { return skin_; }
     bool is_assembled() const { return joints.size() == size_t(JOINT_COUNT); }
-    Bone* joint(int j) const { return is_assembled() && is_joint(j) ? joints[size_t(j)] : nullptr; }
+    Bone* joint(Joint j) const { return is_assembled() ? joints[size_t(index(j))] : nullptr; }
 
     // (Re)builds the skeleton for skin 1 to 3, freeing the old one with every piece under it. False
     // (and nothing changed) for another skin number.
@@ -90,12 +90,13 @@ class Rig : public Node2D {
     void fit_enfield_art_to_qrv(bool enabled, bool prone);
     // A hidden, not centred piece showing a region of a sheet (never sampling outside it), appended
     // as the joint's last child at that absolute depth. Null before assembly.
-    Sprite2D* enfield_pose_part(int joint, const std::shared_ptr<Texture2D>& sheet, Rect2 region, int depth);
+    Sprite2D* enfield_pose_part(Joint joint, const std::shared_ptr<Texture2D>& sheet, Rect2 region,
+                                int depth);
 
     // The rest offsets of the bones (the parts-atlas skin's before the first assembly).
     PerJoint<Vector2> rest_offsets() const;
     // A bone's transform in rig space.
-    Transform2D rig_transform(int joint) const;
+    Transform2D rig_transform(Joint joint) const;
 
     // The standard pivot column in joint order: the rifle or the machine-gun geometry.
     static PerJoint<Vector2> standard_pivots(bool rifle);
@@ -104,8 +105,8 @@ class Rig : public Node2D {
     // The fifteen layers of a cut skin, one 128 x 128 picture per joint.
     static std::vector<Image> cut_sprite(RigPictures& pictures, int skin);
     // The joint a pixel centre of a sheet cell belongs to.
-    static int pixel_joint(Vector2 point, std::span<const Vector2> head, std::span<const Vector2> weapon,
-                           bool rifle);
+    static Joint pixel_joint(Vector2 point, std::span<const Vector2> head, std::span<const Vector2> weapon,
+                             bool rifle);
 
     // The store this rig is dressed from (see the constructors).
     RigPictures& pictures() const;

@@ -57,7 +57,8 @@ void RigArt::dress_german(Rig& rig) {
         const Rect2i region(int(part.region.position.x), int(part.region.position.y), int(part.region.size.x),
                             int(part.region.size.y));
         const auto british = Manual::part_texture(pictures, part.region, head);
-        Bone* bone = rig.joint(Manual::bone_index(part.bone));
+        const std::optional<Joint> joint = joint_named(part.bone);
+        Bone* bone = joint ? rig.joint(*joint) : nullptr;
         if (!bone) continue;
         for (int i = 0; i < bone->get_child_count(); ++i) {
             auto* sprite = dynamic_cast<Sprite2D*>(bone->get_child(i));
@@ -446,7 +447,7 @@ void RigArt::build_throw_rig() {
     throw_actor->fit_enfield_art_to_qrv(true, false);
     // Backpack and collar only: the throw keeps its own sleeves and legs. The pieces live on the rig.
     Parts details(*throw_actor, Rifle::FIRST_CLIP, false, false);
-    for (int j : March::LEG_JOINTS) {
+    for (Joint j : March::LEG_JOINTS) {
         Bone* bone = throw_actor->joint(j);
         for (int i = 0; i < bone->get_child_count(); ++i)
             if (auto* s = dynamic_cast<Sprite2D*>(bone->get_child(i)); s && s->is_visible())
@@ -486,7 +487,7 @@ void RigArt::present_item_throw(bool underfoot, double time, bool medic, float s
         March::show_leg_frame(throw_march_parts_, f);
         for (ObjectId leg : throw_standing_legs_)
             if (auto* s = ObjectDB::get_as<Sprite2D>(leg)) s->hide();
-        for (int j : March::LEG_JOINTS) {
+        for (Joint j : March::LEG_JOINTS) {
             Bone* bone = throw_actor->joint(j);
             Variant p = throw_stride_motion_.evaluate(Clips::position_track(j), f * March::FRAME_SECONDS);
             Variant r = throw_stride_motion_.evaluate(Clips::rotation_track(j), f * March::FRAME_SECONDS);

@@ -84,13 +84,13 @@ float Stances::wrap_half_open_down(float degrees) {
     return r;
 }
 
-void Stances::place_grip(JointMap<Vector2>& points, JointMap<float>& angles, int arm, int forearm,
+void Stances::place_grip(JointMap<Vector2>& points, JointMap<float>& angles, Joint arm, Joint forearm,
                          Vector2 hand_target, Vector2 wrist) {
     float forearm_angle = angles.value_or(forearm, 0.0f);
     Vector2 elbow = hand_target - wrist.rotated(forearm_angle * DEG);
     points.set(forearm, elbow);
     if (!points.has(arm)) return;  // no shoulder to turn from: the upper arm keeps its parent's turn
-    Vector2 rest_direction = Manual::PIVOTS[size_t(forearm)] - Manual::PIVOTS[size_t(arm)];
+    Vector2 rest_direction = Manual::PIVOTS[forearm] - Manual::PIVOTS[arm];
     float turn = ((elbow - points[arm]).angle() - rest_direction.angle()) / DEG;
     angles.set(arm, wrap_half_open_down(turn));
 }
@@ -111,16 +111,16 @@ ClipKey Stances::frame(const PerJoint<Vector2>& rest, double time, const WorldSt
     key.time = time;
     key.offsets.emplace();
     PerJoint<Transform2D> world;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        int parent = PARENTS[size_t(j)];
-        Transform2D p = parent < 0 ? Transform2D::translation(ORIGIN) : world[size_t(parent)];
+    for (Joint j : ALL_JOINTS) {
+        std::optional<Joint> parent = PARENTS[j];
+        Transform2D p = parent ? world[*parent] : Transform2D::translation(ORIGIN);
         if (points.has(j)) {
-            world[size_t(j)] = Transform2D(angles.value_or(j, 0.0f) * DEG, points[j] + to_frame);
-            Transform2D local = p.affine_inverse() * world[size_t(j)];
+            world[j] = Transform2D(angles.value_or(j, 0.0f) * DEG, points[j] + to_frame);
+            Transform2D local = p.affine_inverse() * world[j];
             key.angles.set(j, wrap_half_open_up(local.get_rotation() / DEG));
-            key.offsets->set(j, local.origin - rest[size_t(j)]);
+            key.offsets->set(j, local.origin - rest[j]);
         } else {
-            world[size_t(j)] = p * Transform2D::translation(rest[size_t(j)]);
+            world[j] = p * Transform2D::translation(rest[j]);
             key.angles.set(j, 0.0f);
             key.offsets->set(j, Vector2());
         }
@@ -135,7 +135,7 @@ ClipKey Stances::frame(const Rig& rig, double time, const WorldStance& stance,
 
 WorldStance Stances::blend(const WorldStance& from, const WorldStance& to, float weight) {
     WorldStance out = from;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
+    for (Joint j : ALL_JOINTS) {
         if (from.points.has(j) && to.points.has(j))
             out.points.set(j, from.points[j].lerp(to.points[j], weight));
         if (from.angles.has(j) && to.angles.has(j)) {

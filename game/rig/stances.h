@@ -38,7 +38,7 @@ class Stances {
 
     // One arm of a stance being built: the forearm's pivot goes where its wrist point reaches the
     // hand target at the forearm's angle, and the upper arm turns toward that elbow.
-    static void place_grip(JointMap<Vector2>& points, JointMap<float>& angles, int arm, int forearm,
+    static void place_grip(JointMap<Vector2>& points, JointMap<float>& angles, Joint arm, Joint forearm,
                            Vector2 hand_target, Vector2 wrist);
 
     // Degrees into (-180, 180].

@@ -21,7 +21,7 @@ float mix(float a, float b, float w) {
 }
 
 // Writes a rig-space frame onto a bone.
-void set_rig_frame(Rig& rig, int j, const Transform2D& frame) {
+void set_rig_frame(Rig& rig, Joint j, const Transform2D& frame) {
     if (Bone* bone = rig.joint(j)) bone->set_global_transform(rig.get_global_transform() * frame);
 }
 
@@ -54,7 +54,8 @@ WeaponStance::HandPose WeaponStance::blend_pose(const std::array<HandPose, 3>& t
             crouched.far_offset.lerp(t[2].far_offset, prone), mix(crouched.far_angle, t[2].far_angle, prone)};
 }
 
-void WeaponStance::place_hand(Rig& rig, int upper, int lower, Vector2 hand, Vector2 wrist, float direction) {
+void WeaponStance::place_hand(Rig& rig, Joint upper, Joint lower, Vector2 hand, Vector2 wrist,
+                              float direction) {
     Bone* lower_bone = rig.joint(lower);
     if (!rig.joint(upper) || !lower_bone || !hand.is_finite() || !std::isfinite(direction)) return;
     const float a = direction * DEG;
@@ -65,7 +66,7 @@ void WeaponStance::place_hand(Rig& rig, int upper, int lower, Vector2 hand, Vect
     set_rig_frame(rig, lower, Transform2D(a, elbow));
 }
 
-void WeaponStance::swing_arm(Rig& rig, int upper, int lower, float forward, Vector2 shoulder_directions,
+void WeaponStance::swing_arm(Rig& rig, Joint upper, Joint lower, float forward, Vector2 shoulder_directions,
                              Vector2 forearm_directions) {
     Bone* upper_bone = rig.joint(upper);
     Bone* lower_bone = rig.joint(lower);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/vector2.h"
+#include "game/rig/joint.h"
 
 namespace qrv::rig {
 
@@ -46,11 +47,11 @@ class WeaponStance {
     static void apply_relaxed(Rig& rig, bool carries_cup, std::string_view clip_id, float progress);
     // A swinging free arm: shoulder and forearm directions (degrees, relative to the rig) mixed
     // between their (from, to) by `forward`; the forearm back at its rest offset.
-    static void swing_arm(Rig& rig, int upper, int lower, float forward, Vector2 shoulder_directions,
+    static void swing_arm(Rig& rig, Joint upper, Joint lower, float forward, Vector2 shoulder_directions,
                           Vector2 forearm_directions);
     // One arm with its wrist point on a hand point (rig space), the forearm at that direction; the
     // upper arm keeps its pivot and turns toward the elbow, never lengthened.
-    static void place_hand(Rig& rig, int upper, int lower, Vector2 hand, Vector2 wrist,
+    static void place_hand(Rig& rig, Joint upper, Joint lower, Vector2 hand, Vector2 wrist,
                            float forearm_direction);
 
     // 1 on the art-matched clip, the progress (clamped to 0..1) on the transition clip, else 0.

@@ -24,6 +24,7 @@
 #include "game/flanders/river.h"
 #include "game/flanders/wading.h"
 #include "game/shell/coop.h"
+#include "game/shell/fresh_seed.h"
 #include "game/trials/field_battle.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
@@ -239,8 +240,7 @@ void Race::add_wire(Vector2 center, bool wide) {
 void Race::build() {
     if (built_) return;
     built_ = true;
-    const shell::Coop* coop = shell::Coop::of(&battle_);
-    rng.set_seed(SEED_BASE + uint64_t(coop ? coop->epoch : 1));
+    shell::FreshSeed::apply(rng, battle_);
     auto* v = battle_.add_child(std::make_unique<RaceView>());
     v->race = this;
     view_ = v->get_instance_id();

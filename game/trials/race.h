@@ -173,7 +173,6 @@ class Race : public TrialMode {
     static constexpr const char* TIME_UP_TEXT = "Время вышло · финиш не пройден";
     static constexpr const char* START_FORMAT = "Старт через %d";
     static constexpr const char* CLOSING_FORMAT = "До закрытия финиша %d с";
-    static constexpr uint64_t SEED_BASE = 5261;
     static constexpr size_t RECORD_SIZE = 11;
 
     explicit Race(FieldBattle& battle);
@@ -226,6 +225,7 @@ class Race : public TrialMode {
     void redraw();
 
     // ---- State ----
+    // Fresh for every race (a restart too); drawn only where the race is simulated.
     RandomNumberGenerator rng;
     std::vector<Vector3> warnings;  // (u, v, seconds until impact)
     double next_strike = OPENING_GRACE;

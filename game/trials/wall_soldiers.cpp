@@ -45,7 +45,7 @@ float wrap01(float v) {
 
 // Planted feet of a soldier standing: joint, art-space point, degrees.
 struct Planted {
-    int joint;
+    Joint joint;
     Vector2 at;
     float degrees;
 };
@@ -215,22 +215,23 @@ Vector2 WallSoldierArt::weapon_anchor(std::string_view id, int frame) {
 // ------------------------------------------------------------------------------------------------
 // Posing
 
-Transform2D WallSoldierArt::art_transform(int joint) const {
+Transform2D WallSoldierArt::art_transform(Joint joint) const {
     return Transform2D::translation(RIG_AT) * rig_->rig_transform(joint);
 }
 
-void WallSoldierArt::place_in_art(int joint, Vector2 at, float degrees) {
+void WallSoldierArt::place_in_art(Joint joint, Vector2 at, float degrees) {
     Bone* bone = rig_->joint(joint);
     if (!bone) return;
-    const int parent = Rig::PARENTS[size_t(joint)];
-    const Transform2D parent_art = parent >= 0 ? art_transform(parent) : Transform2D::translation(RIG_AT);
+    const std::optional<Joint> parent = Rig::PARENTS[joint];
+    const Transform2D parent_art = parent ? art_transform(*parent) : Transform2D::translation(RIG_AT);
     const Transform2D wanted = Transform2D(degrees * DEG, at);
     const Transform2D local = parent_art.affine_inverse() * wanted;
     bone->set_position(local.get_origin());
     bone->set_rotation(local.get_rotation());
 }
 
-void WallSoldierArt::place_hand(int arm, int forearm, Vector2 wrist_point, Vector2 wrist, float forearm_degrees) {
+void WallSoldierArt::place_hand(Joint arm, Joint forearm, Vector2 wrist_point, Vector2 wrist,
+                                float forearm_degrees) {
     Bone* upper = rig_->joint(arm);
     Bone* lower = rig_->joint(forearm);
     if (!upper || !lower) return;
@@ -281,7 +282,7 @@ void WallSoldierArt::pose(bool moving, bool firing, float collapse, bool bolt) {
 }
 
 void WallSoldierArt::fall_to_ground(float c) {
-    auto turn = [&](int joint, float degrees) {
+    auto turn = [&](Joint joint, float degrees) {
         if (Bone* b = rig_->joint(joint)) b->set_rotation(b->get_rotation() + degrees * c * DEG);
     };
     turn(HEAD, 23.0f);
@@ -296,7 +297,7 @@ void WallSoldierArt::fall_to_ground(float c) {
     root->set_position(root->get_position() + (pelvis_before - art_transform(PELVIS).get_origin()));
     // The lowest edge of the torso and the head comes to rest on the ground.
     float lowest = -1e9f;
-    for (int joint : {SPINE, HEAD}) {
+    for (Joint joint : {SPINE, HEAD}) {
         Bone* bone = rig_->joint(joint);
         if (!bone) continue;
         const Transform2D to_art = art_transform(joint);

@@ -14,6 +14,7 @@
 #include "engine/core/object_db.h"
 #include "engine/render/node2d.h"
 #include "game/rig/anchor_points.h"
+#include "game/rig/joint.h"
 #include "game/rig/rig_clip.h"
 
 namespace qrv {
@@ -101,9 +102,10 @@ class WallSoldierArt : public Node2D {
     combat::Runner* soldier() const;
     int sheet_frame() const;
     void update_waterline();
-    void place_in_art(int joint, Vector2 at, float degrees);
-    Transform2D art_transform(int joint) const;
-    void place_hand(int arm, int forearm, Vector2 wrist_point, Vector2 wrist, float forearm_degrees);
+    void place_in_art(rig::Joint joint, Vector2 at, float degrees);
+    Transform2D art_transform(rig::Joint joint) const;
+    void place_hand(rig::Joint arm, rig::Joint forearm, Vector2 wrist_point, Vector2 wrist,
+                    float forearm_degrees);
     void fall_to_ground(float collapse);
 
     ObjectId soldier_;

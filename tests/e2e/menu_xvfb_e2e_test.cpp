@@ -741,23 +741,32 @@ TEST_F(MenuXvfbTest, TheMapPickersFlandersFieldsOpensTheMapAndTheFighterWalks) {
         const std::string started = "Flanders map FlandersBattle started: solo, seat 0 of 1 humans; ";
         EXPECT_GT(std::atoi(text.c_str() + text.find(started) + started.size()), 0) << "trees planted";
     }
-    // The briefing looks at the first crossing: a good part of the window is river water.
-    std::this_thread::sleep_for(1500ms);
+    // The briefing looks at the first crossing: a good part of the window is river water. A loaded
+    // machine may show the first frames late, so the window is looked at again until time is up.
     const fs::path shot = dir / "flanders.png";
     std::optional<std::string> import_path = find_program("import");
-    if (import_path && run({*import_path, "-window", window_id, shot.string()}, display)) {
+    int water = 0, samples = 1;
+    bool shot_taken = false;
+    const auto water_deadline = std::chrono::steady_clock::now() + 20s;
+    while (import_path && water <= samples / 50 && std::chrono::steady_clock::now() < water_deadline) {
+        std::this_thread::sleep_for(1500ms);
+        if (!run({*import_path, "-window", window_id, shot.string()}, display)) break;
+        shot_taken = true;
         std::ifstream in(shot, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         qrv::Image picture;
         ASSERT_TRUE(picture.load_png_from_buffer(bytes));
         picture.convert(qrv::Image::Format::RGBA8);
-        int water = 0, samples = 0;
+        water = 0;
+        samples = 0;
         for (int y = 0; y < picture.get_height(); y += 4)
             for (int x = 0; x < picture.get_width(); x += 4) {
                 const qrv::Color c = picture.get_pixel(x, y);
                 ++samples;
                 if (c.b > 0.3f && c.b > c.r + 0.12f && c.b + 0.05f >= c.g) ++water;
             }
+    }
+    if (shot_taken) {
         EXPECT_GT(water, samples / 50) << "river water on screen";
         std::error_code ec;
         fs::create_directories(fs::path(QRV_BINARY_DIR) / "xvfb_pictures", ec);
@@ -1167,9 +1176,13 @@ TEST_F(MenuXvfbTest, TheShadingLabWalksShootsTheBoardAndTabHidesThePanel) {
     };
     EXPECT_GT(panel_share(walked), 0.4);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Tab"}));
-    std::this_thread::sleep_for(600ms);
+    // A loaded machine may show the next frame late: look again until the panel is gone or time is up.
     qrv::Image hidden;
-    ASSERT_TRUE(screenshot("panel_hidden", hidden));
+    const auto hide_deadline = std::chrono::steady_clock::now() + 15s;
+    do {
+        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(screenshot("panel_hidden", hidden));
+    } while (panel_share(hidden) >= 0.05 && std::chrono::steady_clock::now() < hide_deadline);
     EXPECT_LT(panel_share(hidden), 0.05);
     ASSERT_TRUE(xdotool({"key", "--window", window_id, "Escape"}));
     const std::string leaving = "Shading lab: leaving; the fighter stood ";

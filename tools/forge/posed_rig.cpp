@@ -16,7 +16,7 @@ constexpr float DEG = 3.14159265358979323846f / 180.0f;
 struct Piece {
     const Image* image;
     Rect2i region;
-    int joint;
+    rig::Joint joint;
     Transform2D local;  // texel space (from the region's top-left) to bone space
     int depth;
     int order;
@@ -30,22 +30,22 @@ Transform2D centred(Vector2 size, Vector2 place, float turn, bool mirrored) {
     return Transform2D(turn * DEG, place) * texel;
 }
 
-void collect(int joint, const PosedRig::Dress& d, const std::vector<PosedRig::Extra>& extras,
+void collect(rig::Joint joint, const PosedRig::Dress& d, const std::vector<PosedRig::Extra>& extras,
              std::vector<Piece>& out) {
     using namespace rig;
-    for (int child = 0; child < JOINT_COUNT; ++child)
-        if (PARENTS[size_t(child)] == joint) collect(child, d, extras, out);
-    const Vector2 pivot = Manual::PIVOTS[size_t(joint)];
+    for (Joint child : ALL_JOINTS)
+        if (PARENTS[child] == joint) collect(child, d, extras, out);
+    const Vector2 pivot = Manual::PIVOTS[joint];
     auto add = [&](const Image* img, Rect2i region, Transform2D local, int depth) {
         out.push_back({img, region, joint, local, depth, int(out.size())});
     };
     if (joint == WEAPON && d.weapon)
         add(d.weapon, Rect2i(0, 0, d.weapon->get_width(), d.weapon->get_height()),
             Transform2D::translation(Manual::RIFLE_GRIP - d.weapon_grip), Manual::WEAPON_DEPTH);
-    if (!d.bare[size_t(joint)] && d.atlas) {
+    if (!d.bare[joint] && d.atlas) {
         int nth = 0;
         for (const ManualPart& p : Manual::PARTS) {
-            if (p.bone != JOINT_IDS[size_t(joint)]) continue;
+            if (p.bone != JOINT_IDS[joint]) continue;
             const bool glove = joint == REAR_FOREARM && nth++ == 1;
             Vector2 size = p.region.size;
             Rect2i region(int(p.region.position.x), int(p.region.position.y), int(size.x), int(size.y));
@@ -88,7 +88,7 @@ Image PosedRig::draw(const rig::PerJoint<Transform2D>& pose, const Dress& dress,
     Image out(size.x, size.y, Image::Format::RGBA8);
     for (const Piece& p : pieces) {
         const Transform2D to_texel =
-            (Transform2D::translation(origin) * pose[size_t(p.joint)] * p.local).affine_inverse();
+            (Transform2D::translation(origin) * pose[p.joint] * p.local).affine_inverse();
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x) {
                 Vector2 t = to_texel.xform(Vector2(float(x) + 0.5f, float(y) + 0.5f));

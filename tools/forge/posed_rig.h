@@ -25,14 +25,14 @@ class PosedRig {
         // The prone torso piece in place of the torso.
         const Image* prone_torso = nullptr;
         // Bones whose atlas pieces are not drawn (the sheet paints its own there).
-        std::bitset<rig::JOINT_COUNT> bare;
+        rig::PerJoint<bool> bare{};
         // The far forearm shows the whole atlas forearm with its glove (the lying gunner's patch).
         bool whole_far_forearm = false;
     };
     // A picture of its own pinned to a bone: texel (0, 0) at `local` of the bone.
     struct Extra {
         const Image* image;
-        int joint;
+        rig::Joint joint;
         Transform2D local;
         int depth;
     };

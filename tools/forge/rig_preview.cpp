@@ -21,14 +21,14 @@ struct Piece {
 };
 
 // Tree order of the pieces: a bone's child bones first, then its own pieces.
-void collect(int joint, const Image& atlas, const Image& weapon, std::vector<Piece>& out) {
-    for (int child = 0; child < rig::JOINT_COUNT; ++child)
-        if (rig::PARENTS[size_t(child)] == joint) collect(child, atlas, weapon, out);
+void collect(rig::Joint joint, const Image& atlas, const Image& weapon, std::vector<Piece>& out) {
+    for (rig::Joint child : rig::ALL_JOINTS)
+        if (rig::PARENTS[child] == joint) collect(child, atlas, weapon, out);
     if (joint == rig::WEAPON)
         out.push_back({&weapon, Rect2i(0, 0, weapon.get_width(), weapon.get_height()),
                        rig::Manual::WEAPON_CORNER, rig::Manual::WEAPON_DEPTH, false, 0, int(out.size())});
     for (const rig::ManualPart& p : rig::Manual::PARTS)
-        if (p.bone == rig::JOINT_IDS[size_t(joint)])
+        if (p.bone == rig::JOINT_IDS[joint])
             out.push_back({&atlas,
                            Rect2i(int(p.region.position.x), int(p.region.position.y), int(p.region.size.x),
                                   int(p.region.size.y)),

@@ -186,8 +186,8 @@ std::vector<Frame> fire_frames(std::string_view id, bool bare) {
         Frame f{rig::Parts::pose_transforms(rest, keys[i]), dress_of(false, "enfield")};
         if (prone) f.dress.prone_torso = &prone_torso(false);
         if (!bare) {
-            f.dress.bare.set(rig::ARM).set(rig::FOREARM);
-            if (prone) f.dress.bare.set(rig::REAR_ARM).set(rig::REAR_FOREARM);
+            f.dress.bare[rig::ARM] = f.dress.bare[rig::FOREARM] = true;
+            if (prone) f.dress.bare[rig::REAR_ARM] = f.dress.bare[rig::REAR_FOREARM] = true;
         }
         out.push_back(f);
     }

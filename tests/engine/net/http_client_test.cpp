@@ -230,6 +230,18 @@ TEST_F(HttpClientTest, ProxyVariablesAndUnwritableFilesAreHandled) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->state(), State::FAILED);
     EXPECT_EQ(t->error(), Error::FILE);
+
+    // A disk that fills up mid-body: the write fails, not the transfer's protocol.
+    if (std::filesystem::exists("/dev/full")) {
+        routes.set("/big", reply(200, std::string(256 * 1024, 'x')));
+        HttpRequest onto_full_disk = request("/big", 1024 * 1024);
+        onto_full_disk.body_file = "/dev/full";
+        auto full = fetch(onto_full_disk);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->state(), State::FAILED);
+        EXPECT_EQ(full->error(), Error::FILE);
+        EXPECT_NE(full->error_message().find("cannot write"), std::string::npos) << full->error_message();
+    }
 }
 
 TEST(HttpClientConnect, NothingListeningIsAConnectFailure) {

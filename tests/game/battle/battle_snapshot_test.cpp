@@ -440,6 +440,9 @@ TEST(BattleSnapshot, OnlyPlainPathsUnderTheReplicatedFoldersAreAssets) {
         {"RES://assets/qrv/uk/a.png", false},
         {"assets/qrv/uk/a.png/", false},
         {"assets/qrv/uk/..png", true},
+        {"assets/qrv/uk/.../a.png", false},
+        {"assets/qrv/uk/./a.png", false},
+        {"assets/qrv/uk/../uk/a.png", false},
         {"assets/qrv/uk/%2e%2e/a.png", false},
         {"assets/qrv/uk/a\x01.png", false},
     };

@@ -10,6 +10,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/scene/input_event.h"
 #include "engine/ui/check_box.h"
+#include "engine/ui/item_list.h"
 #include "engine/ui/spin_box.h"
 #include "game/rig/attachment.h"
 #include "game/rig/weapon_stance.h"
@@ -169,16 +170,35 @@ TEST(AnimationLabEditing, KeysLengthPlaybackAndTheStripOverTheEdgeCases) {
         lab.select_joint(rig::SPINE);
         c.act(lab);
         // Both tracks of every joint keep equal key times.
-        for (int j = 0; j < rig::JOINT_COUNT; ++j)
+        for (rig::Joint j : rig::ALL_JOINTS)
             EXPECT_TRUE(same_times(track_times(*lab.motion, rig::Clips::position_track(j)),
                                    track_times(*lab.motion, rig::Clips::rotation_track(j))))
-                << j;
+                << rig::JOINT_IDS[j];
         EXPECT_TRUE(same_times(lab.keys(), c.want_keys));
         if (c.want_time >= 0) { EXPECT_NEAR(lab.time, c.want_time, 1e-9); }
         EXPECT_LE(lab.time, lab.motion->length);
         if (!c.want_message.empty()) { EXPECT_EQ(lab.message(), c.want_message); }
         EXPECT_EQ(lab.dirty[lab.skin], c.want_dirty);
         if (c.check) c.check(lab);
+    }
+}
+
+TEST(AnimationLabEditing, OnlyARowOfTheJointsListSelectsAJoint) {
+    LabStage stage;
+    Lab& lab = *stage.lab;
+    ASSERT_NE(lab.joints_list, nullptr);
+    const struct {
+        int row;
+        rig::Joint want;
+    } rows[] = {{rig::index(rig::HEAD), rig::HEAD},
+                {-1, rig::HEAD},
+                {rig::JOINT_COUNT, rig::HEAD},
+                {1 << 30, rig::HEAD},
+                {0, rig::ROOT},
+                {rig::JOINT_COUNT - 1, rig::BOOT}};
+    for (const auto& r : rows) {
+        lab.joints_list->item_selected.emit(r.row);
+        EXPECT_EQ(lab.joint, r.want) << r.row;
     }
 }
 

@@ -43,8 +43,9 @@ TEST(AnimationLabRagdoll, ThePoseAndTheStatusComeBackWhenItEnds) {
     lab.select_clip(std::string_view("idle"));
     lab.seek(0.4);
     lab.status->set_text("Корпус · ключ на 0.40 с");
-    std::vector<rig::Bone::LocalParts> before;
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) before.push_back(lab.rig->joint(j)->local_parts());
+    rig::PerJoint<rig::Bone::LocalParts> before;
+    for (rig::Joint j : rig::ALL_JOINTS)
+        before[j] = lab.rig->joint(j)->local_parts();
 
     lab.set_ragdoll(true);
     ASSERT_TRUE(lab.ragdoll_running);
@@ -73,10 +74,10 @@ TEST(AnimationLabRagdoll, ThePoseAndTheStatusComeBackWhenItEnds) {
     lab.set_ragdoll(false);
     EXPECT_EQ(lab.running_ragdoll(), nullptr);
     EXPECT_EQ(lab.message(), "Корпус · ключ на 0.40 с");
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+    for (rig::Joint j : rig::ALL_JOINTS) {
         const rig::Bone::LocalParts now = lab.rig->joint(j)->local_parts();
-        EXPECT_EQ(now.position, before[size_t(j)].position) << rig::JOINT_IDS[size_t(j)];
-        EXPECT_FLOAT_EQ(now.rotation, before[size_t(j)].rotation) << rig::JOINT_IDS[size_t(j)];
+        EXPECT_EQ(now.position, before[j].position) << rig::JOINT_IDS[j];
+        EXPECT_FLOAT_EQ(now.rotation, before[j].rotation) << rig::JOINT_IDS[j];
     }
     EXPECT_FALSE(lab.clip_picker->is_disabled());
     EXPECT_TRUE(lab.length_field->is_editable());

@@ -310,9 +310,12 @@ TEST(AnimationLabPreview, TheGripLayerFollowsTheClipAndTheHold) {
         const Vector2 hand = lab.rig->rig_transform(rig::FOREARM).xform(rig::Stances::TRIGGER_WRIST);
         const Vector2 grip = lab.rig->rig_transform(rig::WEAPON).xform(rig::Manual::RIFLE_GRIP);
         EXPECT_EQ(lab.authored_grip_pose.empty(), c.expect == Expect::AUTHORED);
-        for (int j : Lab::GRIP_JOINTS) {
-            EXPECT_TRUE(lab.editable_pose(j).position.is_equal_approx(authored->joint(j)->get_position(), 1e-4f)) << j;
-            EXPECT_NEAR(lab.editable_angle(j), authored->joint(j)->get_rotation_degrees(), 1e-3f) << j;
+        for (rig::Joint j : Lab::GRIP_JOINTS) {
+            EXPECT_TRUE(
+                lab.editable_pose(j).position.is_equal_approx(authored->joint(j)->get_position(), 1e-4f))
+                << rig::JOINT_IDS[j];
+            EXPECT_NEAR(lab.editable_angle(j), authored->joint(j)->get_rotation_degrees(), 1e-3f)
+                << rig::JOINT_IDS[j];
         }
         if (c.expect == Expect::IN_HAND) { EXPECT_LT(grip.distance_to(hand), 0.01f); }
         if (c.expect == Expect::AWAY) { EXPECT_GT(grip.distance_to(hand), 10.0f); }

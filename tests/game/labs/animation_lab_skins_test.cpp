@@ -97,13 +97,13 @@ TEST(AnimationLabSkins, ANewClipTakesTheFirstFreeNumberAndStandsAtRest) {
     EXPECT_DOUBLE_EQ(made.length, 1.0);
     EXPECT_TRUE(made.is_looping());
     const auto rest = lab.rig->rest_offsets();
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+    for (rig::Joint j : rig::ALL_JOINTS) {
         const auto& position = made.tracks[size_t(rig::Clips::position_track(j))].keys;
         const auto& turn = made.tracks[size_t(rig::Clips::rotation_track(j))].keys;
         ASSERT_EQ(position.size(), 1u);
         ASSERT_EQ(turn.size(), 1u);
         EXPECT_EQ(position[0].time, 0.0);
-        EXPECT_EQ(position[0].value.as_vector2(), rest[size_t(j)]);
+        EXPECT_EQ(position[0].value.as_vector2(), rest[j]);
         EXPECT_EQ(turn[0].value.as_float(), 0.0);
     }
     // The next one fills the gap after it.
@@ -119,11 +119,11 @@ TEST(AnimationLabSkins, TheBakedRunKeysTheArmsAtEverySampleAndTheRestAtTheWalkin
     EXPECT_DOUBLE_EQ(run->length, rig::March::DURATION);
     EXPECT_TRUE(run->is_looping());
     EXPECT_TRUE(rig::Clips::compatible(*lab.library, *lab.rig));
-    for (int j = 0; j < rig::JOINT_COUNT; ++j) {
+    for (rig::Joint j : rig::ALL_JOINTS) {
         const bool arm = std::find(AnimationLab::GRIP_JOINTS.begin(), AnimationLab::GRIP_JOINTS.end(), j) !=
                          AnimationLab::GRIP_JOINTS.end();
         for (int track : {rig::Clips::position_track(j), rig::Clips::rotation_track(j)})
-            EXPECT_EQ(run->tracks[size_t(track)].keys.size(), arm ? 17u : 5u) << rig::JOINT_IDS[size_t(j)];
+            EXPECT_EQ(run->tracks[size_t(track)].keys.size(), arm ? 17u : 5u) << rig::JOINT_IDS[j];
     }
     // Baking is not an edit; the run's clip shows with a bare far fist, put back on the next clip.
     EXPECT_FALSE(lab.dirty[lab.skin]);

@@ -38,7 +38,7 @@ struct Stage {
     DirectionGuides::Shapes shapes(std::span<const Vector2> toes = {}) const {
         return DirectionGuides::shapes(*layer, *rig, toes);
     }
-    Vector2 in_layer(int joint, Vector2 local) const {
+    Vector2 in_layer(rig::Joint joint, Vector2 local) const {
         return layer->to_local(rig->joint(joint)->to_global(local));
     }
 };

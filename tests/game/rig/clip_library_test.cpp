@@ -85,20 +85,20 @@ TEST(ClipLibraryDefaults, TableStanceAndFireClipsSampleAsAuthored) {
     } run[] = {{0, 6}, {0.08, 3}, {0.16, 0}, {0.32, -6}};
     for (const auto& c : run) {
         Clips::sample_pose(*rig, *library.find("run"), c.time);
-        EXPECT_NEAR(rig->joints[ARM]->get_rotation_degrees(), c.arm, 1e-4f) << c.time;
+        EXPECT_NEAR(rig->joint(ARM)->get_rotation_degrees(), c.arm, 1e-4f) << c.time;
     }
     // A fire clip steps: between two keys it shows the earlier key exactly.
     const RigClip& fire = *library.find("qrv_fire_standing");
     std::vector<ClipKey> keys = Rifle::keys(*rig, "qrv_fire_standing");
     PerJoint<Transform2D> want = fixtures::key_frames(rig->rest_offsets(), keys[1]);
     Clips::sample_pose(*rig, fire, 0.3);
-    for (int j : {int(WEAPON), int(FOREARM), int(HEAD)})
-        EXPECT_TRUE(fixtures::near(rig->rig_transform(j).origin, want[size_t(j)].origin, 1e-3f)) << j;
+    for (Joint j : {WEAPON, FOREARM, HEAD})
+        EXPECT_TRUE(fixtures::near(rig->rig_transform(j).origin, want[j].origin, 1e-3f)) << JOINT_IDS[j];
     // "prone" ends on the prone stance: its last key is the full blend.
     const RigClip& prone = *library.find("prone");
     ClipKey end = Stances::frame(*rig, 1.0, Stances::PRONE);
     Clips::sample_pose(*rig, prone, 1.0);
-    EXPECT_NEAR(rig->joints[THIGH]->get_rotation_degrees(), end.angle(THIGH), 1e-3f);
+    EXPECT_NEAR(rig->joint(THIGH)->get_rotation_degrees(), end.angle(THIGH), 1e-3f);
     EXPECT_EQ(prone.tracks[0].keys.size(), 5u);
     EXPECT_NEAR(prone.tracks[0].keys[3].time, 0.81, 1e-9);
 }
@@ -210,10 +210,10 @@ TEST(ClipLibraryRebase, PositionKeysMoveOntoTheAtlasRest) {
     EXPECT_EQ(float(moved.tracks[size_t(Clips::rotation_track(SPINE))].keys[1].value.as_float()), turn);
     // Every bone now rests where the atlas rig rests.
     PerJoint<Vector2> rest = rig->rest_offsets();
-    for (int j = 0; j < JOINT_COUNT; ++j)
+    for (Joint j : ALL_JOINTS)
         EXPECT_TRUE(fixtures::near(moved.tracks[size_t(Clips::position_track(j))].keys[0].value.as_vector2(),
-                                   rest[size_t(j)]))
-            << j;
+                                   rest[j]))
+            << JOINT_IDS[j];
 }
 
 TEST(ClipsBuild, NonFiniteKeysAreLeftOut) {

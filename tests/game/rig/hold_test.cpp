@@ -63,7 +63,7 @@ TEST(AttachmentEquip, ScalesByTexelsAndPlacesTheGrip) {
     auto rig = fixtures::rig_of();
     Sprite2D* sprite = Attachment::weapon_sprite(*rig);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite, rig->joints[WEAPON]->get_child(0));
+    EXPECT_EQ(sprite, rig->joint(WEAPON)->get_child(0));
 
     ASSERT_TRUE(Attachment::equip(*rig, "medkit"));
     EXPECT_TRUE(fixtures::near(sprite->get_scale(), Vector2(1.0f / 3.0f, 1.0f / 3.0f), 1e-6f));
@@ -186,7 +186,7 @@ TEST(WeaponStanceApply, TiltFollowsTheClipWithinItsClamp) {
     } cases[] = {{-60, -10}, {10, 2.4f}, {40, 5}, {0, 0}};
     for (const Case& c : cases) {
         auto rig = fixtures::rig_of();
-        rig->joints[WEAPON]->set_rotation_degrees(c.clip_turn);
+        rig->joint(WEAPON)->set_rotation_degrees(c.clip_turn);
         WeaponStance::apply(*rig, WeaponStance::SIDEARM, "idle", 0.0f);
         EXPECT_NEAR(degrees(rig->rig_transform(WEAPON).get_rotation()), c.tilt, 1e-3f) << c.clip_turn;
         EXPECT_TRUE(fixtures::near(rig->rig_transform(FOREARM).xform(Stances::TRIGGER_WRIST),
@@ -197,15 +197,14 @@ TEST(WeaponStanceApply, TiltFollowsTheClipWithinItsClamp) {
 TEST(WeaponStanceApply, RelaxedArmsSwingAndCarryTheCup) {
     auto rig = fixtures::rig_of();
     WeaponStance::apply(*rig, WeaponStance::UNARMED, "run", 0.0f);
-    auto upper_direction = [&](int upper, int lower) {
-        return degrees(rig->rig_transform(upper).get_rotation() +
-                       rig->joints[size_t(lower)]->rest_offset().angle());
+    auto upper_direction = [&](Joint upper, Joint lower) {
+        return degrees(rig->rig_transform(upper).get_rotation() + rig->joint(lower)->rest_offset().angle());
     };
     EXPECT_NEAR(upper_direction(ARM, FOREARM), 134.0f, 1e-3f);
     EXPECT_NEAR(degrees(rig->rig_transform(FOREARM).get_rotation()), 87.0f, 1e-3f);
     EXPECT_NEAR(upper_direction(REAR_ARM, REAR_FOREARM), 68.0f, 1e-3f);
     EXPECT_NEAR(degrees(rig->rig_transform(REAR_FOREARM).get_rotation()), -55.0f, 1e-3f);
-    EXPECT_TRUE(fixtures::near(rig->joints[FOREARM]->get_position(), rig->joints[FOREARM]->rest_offset()));
+    EXPECT_TRUE(fixtures::near(rig->joint(FOREARM)->get_position(), rig->joint(FOREARM)->rest_offset()));
 
     auto cup = fixtures::rig_of();
     const Vector2 shoulder = cup->rig_transform(ARM).origin;

@@ -138,11 +138,11 @@ TEST(RifleOverlay, SeekShowsOneFrameAndKeepsTheLastLegSet) {
     ASSERT_EQ(prone.leg_sets().size(), 3u);
     // No far thigh or shin piece; their atlas sprites stay hidden.
     EXPECT_EQ(prone.leg_sets()[0].size(), 4u);
-    for (int j : {int(REAR_THIGH), int(REAR_SHIN), int(REAR_ARM), int(REAR_FOREARM)})
+    for (Joint j : {REAR_THIGH, REAR_SHIN, REAR_ARM, REAR_FOREARM})
         for (int i = 0; i < lying->joint(j)->get_child_count(); ++i)
             if (auto* s = dynamic_cast<Sprite2D*>(lying->joint(j)->get_child(i));
                 s && s->get_name() == "Part") {
-                EXPECT_FALSE(s->is_visible()) << j;
+                EXPECT_FALSE(s->is_visible()) << JOINT_IDS[j];
             }
     prone.seek(2);
     for (const Parts::PiecePair& p : prone.support_pairs())
@@ -198,7 +198,7 @@ TEST(RifleOverlay, WithoutSleevesTheArmsAndWeaponStay) {
         overlay.seek(f);
         EXPECT_EQ(Attachment::weapon_sprite(*rig)->get_z_index(), Manual::WEAPON_DEPTH);
     }
-    for (int j : {int(ARM), int(FOREARM)})
+    for (Joint j : {ARM, FOREARM})
         for (int i = 0; i < rig->joint(j)->get_child_count(); ++i)
             if (auto* s = dynamic_cast<Sprite2D*>(rig->joint(j)->get_child(i))) {
                 EXPECT_TRUE(s->is_visible());
@@ -218,8 +218,8 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
     EXPECT_EQ(last, keys[0]);
     EXPECT_DOUBLE_EQ(keys[2].time, 0.4);
     constexpr float DEG = 3.14159265358979323846f / 180.0f;
-    auto absolute = [&](const ClipKey& k, int j) {
-        return std::remainder(fixtures::key_frames(rest, k)[size_t(j)].get_rotation() / DEG, 360.0f);
+    auto absolute = [&](const ClipKey& k, Joint j) {
+        return std::remainder(fixtures::key_frames(rest, k)[j].get_rotation() / DEG, 360.0f);
     };
     EXPECT_NEAR(absolute(keys[1], SHIN), 0.0f, 1e-3f);
     EXPECT_NEAR(absolute(keys[1], THIGH), 59.036f, 1e-2f);
@@ -242,7 +242,7 @@ TEST(MarchPoses, LegAnglesLiftsAndTheLoop) {
     PerJoint<Transform2D> odd = fixtures::key_frames(rest, walk[1]);
     const Vector2 up(0, March::UNARMED_LIFT);
     for (const auto& [j, p] : March::CORE)
-        EXPECT_TRUE(fixtures::near(odd[size_t(j)].origin + Rifle::ART_ORIGIN, p - up, 1e-3f)) << j;
+        EXPECT_TRUE(fixtures::near(odd[j].origin + Rifle::ART_ORIGIN, p - up, 1e-3f)) << JOINT_IDS[j];
     EXPECT_TRUE(fixtures::near(odd[THIGH].origin + Rifle::ART_ORIGIN, March::UNARMED_NEAR_HIP - up, 1e-3f));
     EXPECT_TRUE(
         fixtures::near(odd[REAR_THIGH].origin + Rifle::ART_ORIGIN, March::UNARMED_FAR_HIP - up, 1e-3f));
@@ -359,12 +359,12 @@ TEST(LabSkins, CutFromTheForgedCells) {
     for (int skin : {2, 3}) {
         std::vector<Image> layers = Rig::cut_sprite(pictures, skin);
         ASSERT_EQ(layers.size(), size_t(JOINT_COUNT));
-        for (int j : {int(HEAD), int(WEAPON), int(SPINE), int(THIGH), int(SHIN), int(BOOT), int(REAR_BOOT)}) {
+        for (Joint j : {HEAD, WEAPON, SPINE, THIGH, SHIN, BOOT, REAR_BOOT}) {
             int opaque = 0;
             for (int y = 0; y < 128; ++y)
                 for (int x = 0; x < 128; ++x)
-                    opaque += layers[size_t(j)].get_pixel(x, y).a > 0.5f;
-            EXPECT_GT(opaque, 3) << "skin " << skin << " " << JOINT_IDS[size_t(j)];
+                    opaque += layers[size_t(index(j))].get_pixel(x, y).a > 0.5f;
+            EXPECT_GT(opaque, 3) << "skin " << skin << " " << JOINT_IDS[j];
         }
     }
 }

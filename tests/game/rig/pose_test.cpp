@@ -31,10 +31,10 @@ TEST(ClipsSample, IdleAndRunNumbersOnTheBones) {
                     {ClipKey{}, ClipKey::at(0.6, {0, -0.7f}, {{SPINE, -3}, {HEAD, 3}, {WEAPON, 2}}),
                      ClipKey::at(1.2, {}, {})});
     Clips::sample_pose(*rig, idle, 0.3);
-    EXPECT_TRUE(fixtures::near(rig->joints[ROOT]->get_position(), Vector2(0, -0.35f), 1e-5f));
-    EXPECT_NEAR(rig->joints[SPINE]->get_rotation_degrees(), -1.5f, 1e-4f);
-    EXPECT_NEAR(rig->joints[WEAPON]->get_rotation_degrees(), 1.0f, 1e-4f);
-    EXPECT_EQ(rig->joints[THIGH]->get_position(), rig->joints[THIGH]->rest_offset());
+    EXPECT_TRUE(fixtures::near(rig->joint(ROOT)->get_position(), Vector2(0, -0.35f), 1e-5f));
+    EXPECT_NEAR(rig->joint(SPINE)->get_rotation_degrees(), -1.5f, 1e-4f);
+    EXPECT_NEAR(rig->joint(WEAPON)->get_rotation_degrees(), 1.0f, 1e-4f);
+    EXPECT_EQ(rig->joint(THIGH)->get_position(), rig->joint(THIGH)->rest_offset());
 
     RigClip run = Clips::clip(
         *rig, 0.64, true,
@@ -47,7 +47,7 @@ TEST(ClipsSample, IdleAndRunNumbersOnTheBones) {
     } cases[] = {{0, 6}, {0.08, 3}, {0.16, 0}, {0.32, -6}, {0.64, 6}};
     for (const Case& c : cases) {
         Clips::sample_pose(*rig, run, c.time);
-        EXPECT_NEAR(rig->joints[ARM]->get_rotation_degrees(), c.arm, 1e-4f) << c.time;
+        EXPECT_NEAR(rig->joint(ARM)->get_rotation_degrees(), c.arm, 1e-4f) << c.time;
     }
 }
 
@@ -57,17 +57,17 @@ TEST(ClipsSample, ResetsToRestAndSkipsEmptyTracks) {
         Clips::clip(*rig, 1, false, {ClipKey::at(0, {}, {{HEAD, 10}}), ClipKey::at(0.5, {}, {{HEAD, 20}})});
     clip.tracks[size_t(Clips::rotation_track(SPINE))].keys.clear();
     clip.tracks[size_t(Clips::position_track(SPINE))].keys.clear();
-    rig->joints[SPINE]->set_rotation_degrees(33);
-    rig->joints[SPINE]->set_scale({2, 2});
-    rig->joints[SPINE]->set_position({9, 9});
+    rig->joint(SPINE)->set_rotation_degrees(33);
+    rig->joint(SPINE)->set_scale({2, 2});
+    rig->joint(SPINE)->set_position({9, 9});
     Clips::sample_pose(*rig, clip, 0.9);  // past the last key of a clip that does not loop
-    EXPECT_EQ(rig->joints[SPINE]->get_transform(), rig->joints[SPINE]->get_rest());
-    EXPECT_NEAR(rig->joints[HEAD]->get_rotation_degrees(), 20.0f, 1e-4f);
+    EXPECT_EQ(rig->joint(SPINE)->get_transform(), rig->joint(SPINE)->get_rest());
+    EXPECT_NEAR(rig->joint(HEAD)->get_rotation_degrees(), 20.0f, 1e-4f);
     // A value of another kind on a track is skipped.
     clip.tracks[size_t(Clips::position_track(HEAD))].keys[1].value = Variant("left");
     clip.tracks[size_t(Clips::position_track(HEAD))].keys[0].value = Variant("left");
     Clips::sample_pose(*rig, clip, 0.25);
-    EXPECT_EQ(rig->joints[HEAD]->get_position(), rig->joints[HEAD]->rest_offset());
+    EXPECT_EQ(rig->joint(HEAD)->get_position(), rig->joint(HEAD)->rest_offset());
 }
 
 TEST(StancesOnTheRig, SampledStanceHoldsTheRifleInBothHands) {
@@ -91,27 +91,25 @@ class ArmReach : public ::testing::Test {
         rig->set_position({40, 60});  // a placed rig: world and rig space differ
         Clips::sample_pose(*rig, Clips::clip(*rig, 1, false, {Stances::frame(*rig, 0, Stances::AIM)}), 0);
     }
-    Vector2 hand() const {
-        return rig->joints[FOREARM]->get_global_transform().xform(Stances::TRIGGER_WRIST);
-    }
-    Vector2 shoulder() const { return rig->joints[ARM]->get_global_transform().origin; }
-    Vector2 elbow() const { return rig->joints[FOREARM]->get_global_transform().origin; }
+    Vector2 hand() const { return rig->joint(FOREARM)->get_global_transform().xform(Stances::TRIGGER_WRIST); }
+    Vector2 shoulder() const { return rig->joint(ARM)->get_global_transform().origin; }
+    Vector2 elbow() const { return rig->joint(FOREARM)->get_global_transform().origin; }
     std::unique_ptr<Rig> rig;
 };
 
 TEST_F(ArmReach, CapturedHandLeavesTheArmAsItIs) {
-    Transform2D upper = rig->joints[ARM]->get_global_transform(),
-                lower = rig->joints[FOREARM]->get_global_transform();
-    ArmPose arm(rig->joints[ARM], rig->joints[FOREARM], Stances::TRIGGER_WRIST);
+    Transform2D upper = rig->joint(ARM)->get_global_transform(),
+                lower = rig->joint(FOREARM)->get_global_transform();
+    ArmPose arm(rig->joint(ARM), rig->joint(FOREARM), Stances::TRIGGER_WRIST);
     EXPECT_TRUE(same_frame(arm.upper, upper));
     EXPECT_TRUE(fixtures::near(arm.upper_segment, lower.origin - upper.origin));
     arm.reach(hand());
-    EXPECT_EQ(rig->joints[ARM]->get_global_transform(), upper);
-    EXPECT_EQ(rig->joints[FOREARM]->get_global_transform(), lower);
+    EXPECT_EQ(rig->joint(ARM)->get_global_transform(), upper);
+    EXPECT_EQ(rig->joint(FOREARM)->get_global_transform(), lower);
 }
 
 TEST_F(ArmReach, HandArrivesNearFarAndOnTheShoulder) {
-    ArmPose arm(rig->joints[ARM], rig->joints[FOREARM], Stances::TRIGGER_WRIST);
+    ArmPose arm(rig->joint(ARM), rig->joint(FOREARM), Stances::TRIGGER_WRIST);
     const float upper_length = arm.upper_segment.length();
     const float arm_length = upper_length + arm.lower_segment.length();
     const Vector2 start_hand = hand(), start_elbow = elbow(), s = shoulder();
@@ -127,30 +125,30 @@ TEST_F(ArmReach, HandArrivesNearFarAndOnTheShoulder) {
     const float off_line = side(far, elbow()) / (far - s).length();
     EXPECT_GT(off_line * float(arm.bend), 0.0f);
     EXPECT_LT(std::fabs(off_line), 0.5f);
-    EXPECT_GT(rig->joints[FOREARM]->get_global_transform().get_scale().x, 1.0f);
+    EXPECT_GT(rig->joint(FOREARM)->get_global_transform().get_scale().x, 1.0f);
 
     // Between the captured elbow and hand: the forearm shrinks, the elbow keeps its side.
     Vector2 mid = start_elbow.lerp(start_hand, 0.5f);
     arm.reach(mid);
     EXPECT_TRUE(fixtures::near(hand(), mid, 1e-3f));
-    EXPECT_LT(rig->joints[FOREARM]->get_global_transform().get_scale().x, 1.0f);
+    EXPECT_LT(rig->joint(FOREARM)->get_global_transform().get_scale().x, 1.0f);
     EXPECT_GE(side(mid, elbow()) * side(mid, start_elbow), 0.0f);
 
     // On the shoulder pivot itself: the numbers stay finite.
     arm.reach(s);
-    EXPECT_TRUE(rig->joints[ARM]->get_global_transform().is_finite());
-    EXPECT_TRUE(rig->joints[FOREARM]->get_global_transform().is_finite());
+    EXPECT_TRUE(rig->joint(ARM)->get_global_transform().is_finite());
+    EXPECT_TRUE(rig->joint(FOREARM)->get_global_transform().is_finite());
 }
 
 TEST_F(ArmReach, RestoreAfterReachesIsExact) {
-    Transform2D upper_local = rig->joints[REAR_ARM]->get_transform();
-    Transform2D lower_local = rig->joints[REAR_FOREARM]->get_transform();
-    ArmPose arm(rig->joints[REAR_ARM], rig->joints[REAR_FOREARM], Stances::SUPPORT_WRIST);
+    Transform2D upper_local = rig->joint(REAR_ARM)->get_transform();
+    Transform2D lower_local = rig->joint(REAR_FOREARM)->get_transform();
+    ArmPose arm(rig->joint(REAR_ARM), rig->joint(REAR_FOREARM), Stances::SUPPORT_WRIST);
     for (Vector2 t : {Vector2(90, 30), Vector2(50, 50), Vector2(-10, 80)})
         arm.reach(t);
     arm.restore();
-    EXPECT_EQ(rig->joints[REAR_ARM]->get_transform(), upper_local);
-    EXPECT_EQ(rig->joints[REAR_FOREARM]->get_transform(), lower_local);
+    EXPECT_EQ(rig->joint(REAR_ARM)->get_transform(), upper_local);
+    EXPECT_EQ(rig->joint(REAR_FOREARM)->get_transform(), lower_local);
     // An arm whose rig is gone does nothing.
     rig.reset();
     arm.reach({1, 1});

@@ -73,19 +73,19 @@ TEST(Ragdoll, FallsWithinItsLimitsAndNeverHitsItself) {
         Ragdoll& r = *fall.ragdoll;
         // Pinned pairs and pairs that overlap at the start never collide; the knee rule allows the
         // start pose and a bend either way.
-        for (int j = PELVIS; j <= BOOT; ++j) {
-            if (!r.pinned[size_t(j)]) continue;
-            EXPECT_LE(r.limits[size_t(j)].x, 0.0f);
-            EXPECT_GE(r.limits[size_t(j)].y, 0.0f);
-            EXPECT_TRUE(r.bodies[size_t(j)]->is_pinned_without_collision_to(*r.bodies[size_t(PARENTS[size_t(j)])]));
+        for (Joint j : joints_from(PELVIS)) {
+            if (!r.pinned[j]) continue;
+            EXPECT_LE(r.limits[j].x, 0.0f);
+            EXPECT_GE(r.limits[j].y, 0.0f);
+            EXPECT_TRUE(r.bodies[j]->is_pinned_without_collision_to(*r.bodies[*PARENTS[j]]));
         }
         // Capsules that touch where they start are excepted from each other; the head and a boot lie
         // clear of each other and are not.
         int excepted = 0;
-        for (int a = PELVIS; a <= BOOT; ++a)
-            for (int b = a + 1; b <= BOOT; ++b)
-                if (r.bodies[size_t(a)] && r.bodies[size_t(b)] &&
-                    r.bodies[size_t(a)]->has_collision_exception_with(*r.bodies[size_t(b)]))
+        for (Joint a : joints_from(PELVIS))
+            for (Joint b : joints_from(a))
+                if (a != b && r.bodies[a] && r.bodies[b] &&
+                    r.bodies[a]->has_collision_exception_with(*r.bodies[b]))
                     ++excepted;
         EXPECT_GT(excepted, 5);
         EXPECT_FALSE(r.bodies[HEAD]->has_collision_exception_with(*r.bodies[BOOT]));
@@ -95,12 +95,12 @@ TEST(Ragdoll, FallsWithinItsLimitsAndNeverHitsItself) {
         float worst = 0, head_worst = 0;
         for (int step = 0; step < 360; ++step) {
             fall.stage.frame();
-            for (int j = PELVIS; j <= BOOT; ++j) {
-                if (!r.pinned[size_t(j)]) continue;
-                const float a = std::remainder(r.bodies[size_t(j)]->get_global_rotation() -
-                                                   r.bodies[size_t(PARENTS[size_t(j)])]->get_global_rotation(),
-                                               2.0f * 3.14159265f);
-                worst = std::max({worst, r.limits[size_t(j)].x - a, a - r.limits[size_t(j)].y});
+            for (Joint j : joints_from(PELVIS)) {
+                if (!r.pinned[j]) continue;
+                const float a = std::remainder(
+                    r.bodies[j]->get_global_rotation() - r.bodies[*PARENTS[j]]->get_global_rotation(),
+                    2.0f * 3.14159265f);
+                worst = std::max({worst, r.limits[j].x - a, a - r.limits[j].y});
             }
             // The head is drawn within its limit of the drawn spine.
             const float head = std::remainder(fall.rig->joint(HEAD)->get_global_rotation() -

@@ -83,7 +83,7 @@ TEST(RifleClips, SampledClipsHoldTheMeasuredPoints) {
             const double t = double(i) * clip.ms / 1000.0;
             Clips::sample_pose(*rig, *made, t);
             const Rifle::Sample& s = clip.frames[i];
-            auto at = [&](int j, Vector2 p) { return rig->rig_transform(j).xform(p) + Rifle::ART_ORIGIN; };
+            auto at = [&](Joint j, Vector2 p) { return rig->rig_transform(j).xform(p) + Rifle::ART_ORIGIN; };
             EXPECT_TRUE(fixtures::near(at(WEAPON, Manual::rifle_anchor("muzzle")), s.muzzle, 2e-3f)) << i;
             EXPECT_TRUE(fixtures::near(at(FOREARM, Stances::TRIGGER_WRIST), s.near_wrist, 2e-3f)) << i;
             EXPECT_TRUE(fixtures::near(at(REAR_FOREARM, Stances::SUPPORT_WRIST), s.far_wrist, 2e-3f)) << i;
@@ -110,7 +110,7 @@ TEST(RifleClips, NonFiniteSampleGivesTheRestPose) {
     bad.barrel = NAN;
     ClipKey k = Rifle::pose(rest, Rifle::STANDING, bad, 0.16);
     EXPECT_EQ(k.time, 0.16);
-    for (int j = 0; j < JOINT_COUNT; ++j) {
+    for (Joint j : ALL_JOINTS) {
         EXPECT_EQ(k.angle(j), 0.0f);
         EXPECT_EQ(k.offset(j), Vector2());
     }

@@ -88,26 +88,26 @@ TEST(ClipsBuild, TracksPathsAndKeyValues) {
     ASSERT_EQ(clip.tracks.size(), 30u);
     EXPECT_EQ(clip.tracks[0].path, "Skeleton/Root:position");
     EXPECT_EQ(clip.tracks[1].path, "Skeleton/Root:rotation_degrees");
-    EXPECT_EQ(clip.tracks[2 * WEAPON].path, "Skeleton/Root/Pelvis/Spine/Arm/Forearm/Weapon:position");
-    EXPECT_EQ(clip.tracks[2 * BOOT + 1].path, "Skeleton/Root/Pelvis/Thigh/Shin/Boot:rotation_degrees");
+    EXPECT_EQ(clip.tracks[2 * index(WEAPON)].path, "Skeleton/Root/Pelvis/Spine/Arm/Forearm/Weapon:position");
+    EXPECT_EQ(clip.tracks[2 * index(BOOT) + 1].path, "Skeleton/Root/Pelvis/Thigh/Shin/Boot:rotation_degrees");
     for (const RigClip::Track& t : clip.tracks) {
         EXPECT_EQ(t.keys.size(), 2u);
         EXPECT_EQ(t.update, RigClip::UpdateMode::CONTINUOUS);
         EXPECT_EQ(t.interpolation, RigClip::Interpolation::LINEAR);
     }
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        EXPECT_EQ(clip.tracks[size_t(2 * j)].keys[0].value, Variant(rest[size_t(j)])) << j;
-        EXPECT_EQ(clip.tracks[size_t(2 * j + 1)].keys[0].value, Variant(0.0)) << j;
+    for (Joint j : ALL_JOINTS) {
+        EXPECT_EQ(clip.tracks[size_t(2 * index(j))].keys[0].value, Variant(rest[j])) << JOINT_IDS[j];
+        EXPECT_EQ(clip.tracks[size_t(2 * index(j) + 1)].keys[0].value, Variant(0.0)) << JOINT_IDS[j];
     }
     EXPECT_EQ(clip.tracks[0].keys[1].value, Variant(rest[ROOT] + Vector2(0, -0.7f)));
-    EXPECT_EQ(clip.tracks[2 * HEAD].keys[1].value, Variant(rest[HEAD] + Vector2(1, 2)));
-    EXPECT_EQ(clip.tracks[2 * SPINE + 1].keys[1].value, Variant(-3.0));
+    EXPECT_EQ(clip.tracks[2 * index(HEAD)].keys[1].value, Variant(rest[HEAD] + Vector2(1, 2)));
+    EXPECT_EQ(clip.tracks[2 * index(SPINE) + 1].keys[1].value, Variant(-3.0));
     // Halfway in time is halfway in value.
-    EXPECT_NEAR(clip.evaluate(2 * SPINE + 1, 0.3).as_float(), -1.5, 1e-9);
+    EXPECT_NEAR(clip.evaluate(2 * index(SPINE) + 1, 0.3).as_float(), -1.5, 1e-9);
     EXPECT_TRUE(fixtures::near(clip.evaluate(0, 0.3).as_vector2(), rest[ROOT] + Vector2(0, -0.35f)));
 
     Clips::insert_pose(clip, SPINE, 0.6, {5, 5}, 12);
-    EXPECT_EQ(clip.tracks[2 * SPINE].keys.size(), 2u);
-    EXPECT_EQ(clip.tracks[2 * SPINE].keys[1].value, Variant(Vector2(5, 5)));
-    EXPECT_EQ(clip.tracks[2 * SPINE + 1].keys[1].value, Variant(12.0));
+    EXPECT_EQ(clip.tracks[2 * index(SPINE)].keys.size(), 2u);
+    EXPECT_EQ(clip.tracks[2 * index(SPINE)].keys[1].value, Variant(Vector2(5, 5)));
+    EXPECT_EQ(clip.tracks[2 * index(SPINE) + 1].keys[1].value, Variant(12.0));
 }

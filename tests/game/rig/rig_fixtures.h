@@ -53,9 +53,9 @@ inline std::unique_ptr<Rig> rig_of(int skin = Rig::MANUAL_ENFIELD) {
 // Rest offsets of the parts-atlas rig, straight from the atlas pivots.
 inline PerJoint<Vector2> atlas_rest() {
     PerJoint<Vector2> pivots = Manual::pivots(ORIGIN), rest;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        int p = PARENTS[size_t(j)];
-        rest[size_t(j)] = pivots[size_t(j)] - (p < 0 ? ORIGIN : pivots[size_t(p)]);
+    for (Joint j : ALL_JOINTS) {
+        std::optional<Joint> p = PARENTS[j];
+        rest[j] = pivots[j] - (p ? pivots[*p] : ORIGIN);
     }
     return rest;
 }
@@ -65,11 +65,11 @@ inline PerJoint<Vector2> atlas_rest() {
 inline PerJoint<Transform2D> key_frames(const PerJoint<Vector2>& rest, const ClipKey& key) {
     PerJoint<Transform2D> world;
     constexpr float deg = 3.14159265358979323846f / 180.0f;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Vector2 place = rest[size_t(j)] + key.offset(j) + (j == ROOT ? key.root_offset : Vector2());
+    for (Joint j : ALL_JOINTS) {
+        Vector2 place = rest[j] + key.offset(j) + (j == ROOT ? key.root_offset : Vector2());
         Transform2D local(key.angle(j) * deg, place);
-        int p = PARENTS[size_t(j)];
-        world[size_t(j)] = p < 0 ? local : world[size_t(p)] * local;
+        std::optional<Joint> p = PARENTS[j];
+        world[j] = p ? world[*p] * local : local;
     }
     return world;
 }

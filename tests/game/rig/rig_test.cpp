@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/log_capture.h"
 #include "engine/core/object_db.h"
 #include "engine/render/image_texture.h"
@@ -37,6 +39,22 @@ Vector2 top_left(const Sprite2D& s) {
 
 }  // namespace
 
+TEST(JointNumbers, OnlyIndicesAndNamesOfJointsBecomeJoints) {
+    for (Joint j : ALL_JOINTS) {
+        EXPECT_EQ(joint_at(index(j)), j) << JOINT_IDS[j];
+        EXPECT_EQ(joint_named(JOINT_IDS[j]), j) << JOINT_IDS[j];
+    }
+    // The indices clip tracks and tables are laid out by.
+    EXPECT_EQ(index(ROOT), 0);
+    EXPECT_EQ(index(WEAPON), 8);
+    EXPECT_EQ(index(BOOT), JOINT_COUNT - 1);
+    for (int bad :
+         {-1, JOINT_COUNT, JOINT_COUNT + 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        EXPECT_EQ(joint_at(bad), std::nullopt) << bad;
+    for (std::string_view bad : {"", "root", "Skeleton", "Boot ", "Root/Pelvis", "Голова"})
+        EXPECT_EQ(joint_named(bad), std::nullopt) << bad;
+}
+
 TEST(RigTree, BonesPathsAndRestOffsets) {
     auto rig = assembled();
     ASSERT_NE(rig->skeleton, nullptr);
@@ -45,29 +63,29 @@ TEST(RigTree, BonesPathsAndRestOffsets) {
     ASSERT_EQ(rig->joints.size(), 15u);
     EXPECT_TRUE(rig->uses_manual_parts);
     EXPECT_EQ(rig->get_texture_filter(), CanvasItem::TextureFilterMode::NEAREST);
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Bone* bone = rig->joints[size_t(j)];
-        EXPECT_EQ(bone->get_name(), JOINT_IDS[size_t(j)]);
+    for (Joint j : ALL_JOINTS) {
+        Bone* bone = rig->joint(j);
+        EXPECT_EQ(bone->get_name(), JOINT_IDS[j]);
         EXPECT_EQ(rig->get_node_or_null(bone_path(j)), bone) << bone_path(j);
-        int p = PARENTS[size_t(j)];
-        EXPECT_EQ(bone->get_parent(), p < 0 ? static_cast<Node*>(rig->skeleton) : rig->joints[size_t(p)]);
+        std::optional<Joint> p = PARENTS[j];
+        EXPECT_EQ(bone->get_parent(), p ? static_cast<Node*>(rig->joint(*p)) : rig->skeleton);
         // Rest: own atlas pivot minus the parent's, unturned, unit scale, and the bone stands on it.
-        Vector2 want = Manual::PIVOTS[size_t(j)] - (p < 0 ? Manual::PIVOTS[ROOT] : Manual::PIVOTS[size_t(p)]);
-        EXPECT_EQ(bone->get_rest(), Transform2D::translation(want)) << JOINT_IDS[size_t(j)];
+        Vector2 want = Manual::PIVOTS[j] - (p ? Manual::PIVOTS[*p] : Manual::PIVOTS[ROOT]);
+        EXPECT_EQ(bone->get_rest(), Transform2D::translation(want)) << JOINT_IDS[j];
         EXPECT_EQ(bone->get_transform(), bone->get_rest());
         EXPECT_EQ(bone->get_length(), 6.0f);
     }
     EXPECT_EQ(bone_path(WEAPON), "Skeleton/Root/Pelvis/Spine/Arm/Forearm/Weapon");
-    EXPECT_EQ(rig->joints[ROOT]->get_position(), Vector2());
+    EXPECT_EQ(rig->joint(ROOT)->get_position(), Vector2());
     EXPECT_EQ(rig->rig_transform(FOREARM).origin, Vector2(-8, -20));
     EXPECT_EQ(rig->rest_offsets(), fixtures::atlas_rest());
 
     // On a cut skin the rests come from the standard pivots; the machine-gun geometry moves the
     // near forearm and the weapon.
     auto mg = assembled(2);
-    EXPECT_EQ(mg->joints[FOREARM]->rest_offset(), Vector2(56, 75) - Vector2(55, 67));
-    EXPECT_EQ(mg->joints[WEAPON]->rest_offset(), Vector2(65, 74) - Vector2(56, 75));
-    EXPECT_EQ(mg->joints[ROOT]->rest_offset(), Vector2());
+    EXPECT_EQ(mg->joint(FOREARM)->rest_offset(), Vector2(56, 75) - Vector2(55, 67));
+    EXPECT_EQ(mg->joint(WEAPON)->rest_offset(), Vector2(65, 74) - Vector2(56, 75));
+    EXPECT_EQ(mg->joint(ROOT)->rest_offset(), Vector2());
     EXPECT_FALSE(mg->uses_manual_parts);
     EXPECT_EQ(mg->enfield_prone_torso, nullptr);
 }
@@ -75,8 +93,8 @@ TEST(RigTree, BonesPathsAndRestOffsets) {
 TEST(RigTree, AssemblingAgainReplacesTheSkeleton) {
     auto rig = assembled();
     ObjectId old_skeleton = rig->skeleton->get_instance_id();
-    ObjectId old_head = rig->joints[HEAD]->get_instance_id();
-    rig->joints[SPINE]->add_child(std::make_unique<Sprite2D>("Overlay"));
+    ObjectId old_head = rig->joint(HEAD)->get_instance_id();
+    rig->joint(SPINE)->add_child(std::make_unique<Sprite2D>("Overlay"));
     ASSERT_TRUE(rig->assemble(Rig::MANUAL_ENFIELD));
     EXPECT_EQ(ObjectDB::get(old_skeleton), nullptr);
     EXPECT_EQ(ObjectDB::get(old_head), nullptr);
@@ -91,12 +109,12 @@ TEST(RigTree, AssemblingAgainReplacesTheSkeleton) {
 
 TEST(RigTree, AtlasPiecesComeAfterChildBonesAtAbsoluteDepths) {
     auto rig = assembled();
-    Bone* spine = rig->joints[SPINE];
+    Bone* spine = rig->joint(SPINE);
     // Spine: Head, RearArm, Arm, then the torso and the prone torso.
     ASSERT_EQ(spine->get_child_count(), 5);
-    EXPECT_EQ(spine->get_child(0), rig->joints[HEAD]);
-    EXPECT_EQ(spine->get_child(1), rig->joints[REAR_ARM]);
-    EXPECT_EQ(spine->get_child(2), rig->joints[ARM]);
+    EXPECT_EQ(spine->get_child(0), rig->joint(HEAD));
+    EXPECT_EQ(spine->get_child(1), rig->joint(REAR_ARM));
+    EXPECT_EQ(spine->get_child(2), rig->joint(ARM));
     Sprite2D* torso = sprite_child(spine, -2);
     ASSERT_NE(torso, nullptr);
     EXPECT_TRUE(torso->is_flipped_h());
@@ -108,19 +126,19 @@ TEST(RigTree, AtlasPiecesComeAfterChildBonesAtAbsoluteDepths) {
     EXPECT_EQ(rig->enfield_prone_torso->get_texture()->get_size(), Vector2i(14, 18));
 
     // The far forearm: sleeve first, glove last.
-    Bone* far = rig->joints[REAR_FOREARM];
+    Bone* far = rig->joint(REAR_FOREARM);
     ASSERT_EQ(far->get_child_count(), 2);
     EXPECT_EQ(sprite_child(far, 0)->get_z_index(), 2);
     EXPECT_EQ(sprite_child(far, -1)->get_z_index(), 8);
     EXPECT_EQ(top_left(*sprite_child(far, -1)), Vector2(28, 157) - Manual::PIVOTS[REAR_FOREARM]);
 
-    Sprite2D* head = sprite_child(rig->joints[HEAD], 0);
+    Sprite2D* head = sprite_child(rig->joint(HEAD), 0);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->get_z_index(), 9);
     EXPECT_EQ(top_left(*head), Vector2(19, 143) - Manual::PIVOTS[HEAD]);
 
     // The weapon picture: the Enfield profile, its default grip pixel exactly on the rifle grip.
-    Sprite2D* weapon = sprite_child(rig->joints[WEAPON], 0);
+    Sprite2D* weapon = sprite_child(rig->joint(WEAPON), 0);
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->get_texture(), rig->pictures().texture(Catalog::ENFIELD_PROFILE.texture));
     EXPECT_EQ(weapon->get_z_index(), 5);
@@ -130,11 +148,11 @@ TEST(RigTree, AtlasPiecesComeAfterChildBonesAtAbsoluteDepths) {
     // Every row of the table became a piece with its region's size, depth and flip, at an absolute
     // depth (turned pieces are centred on the turned corner).
     int pieces = 0;
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Bone* bone = rig->joints[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        Bone* bone = rig->joint(j);
         int nth = 0;
         for (const ManualPart& p : Manual::PARTS) {
-            if (p.bone != JOINT_IDS[size_t(j)]) continue;
+            if (p.bone != JOINT_IDS[j]) continue;
             Sprite2D* s = nullptr;
             int seen = 0;
             for (Node* c : bone->get_children())
@@ -147,8 +165,8 @@ TEST(RigTree, AtlasPiecesComeAfterChildBonesAtAbsoluteDepths) {
             EXPECT_FALSE(s->is_z_relative()) << p.bone;
             EXPECT_EQ(s->is_flipped_h(), p.mirrored) << p.bone;
             EXPECT_NEAR(s->get_rotation_degrees(), p.turn, 1e-4f) << p.bone;
-            EXPECT_TRUE(fixtures::near(s->get_position(),
-                                       p.corner + p.region.size * 0.5f - Manual::PIVOTS[size_t(j)]))
+            EXPECT_TRUE(
+                fixtures::near(s->get_position(), p.corner + p.region.size * 0.5f - Manual::PIVOTS[j]))
                 << p.bone;
             ++nth;
             ++pieces;
@@ -159,8 +177,8 @@ TEST(RigTree, AtlasPiecesComeAfterChildBonesAtAbsoluteDepths) {
 
 TEST(RigFit, TorsoGloveAndProneTorsoToggleAndRestore) {
     auto rig = assembled();
-    Sprite2D* torso = sprite_child(rig->joints[SPINE], -2);
-    Sprite2D* glove = sprite_child(rig->joints[REAR_FOREARM], -1);
+    Sprite2D* torso = sprite_child(rig->joint(SPINE), -2);
+    Sprite2D* glove = sprite_child(rig->joint(REAR_FOREARM), -1);
     const Vector2 first_place = torso->get_position();
     EXPECT_EQ(first_place.y, 5.0f);
 
@@ -200,7 +218,7 @@ TEST(RigCut, PixelJointRules) {
     struct Case {
         Vector2 pixel;
         bool rifle_geometry;
-        int want;
+        Joint want;
     } cases[] = {
         {{60, 85}, true, SHIN},     {{59, 85}, true, REAR_SHIN},    {{59, 89}, true, REAR_BOOT},
         {{61, 80}, true, THIGH},    {{61, 90}, true, BOOT},         {{55, 79}, true, REAR_THIGH},
@@ -233,20 +251,20 @@ TEST(RigCut, LayersFromASheetLineUpWithTheCell) {
 
     std::vector<Image> layers = Rig::cut_sprite(pictures, 3);
     ASSERT_EQ(layers.size(), 15u);
-    EXPECT_EQ(layers[HEAD].get_pixel(58, 55), Color(1, 0, 0, 1));
-    EXPECT_EQ(layers[SHIN].get_pixel(60, 85), Color(0, 1, 0, 1));
-    EXPECT_EQ(layers[WEAPON].get_pixel(80, 65), Color(0, 0, 1, 1));
-    EXPECT_EQ(layers[SPINE].get_pixel(58, 55).a, 0.0f);
+    EXPECT_EQ(layers[size_t(index(HEAD))].get_pixel(58, 55), Color(1, 0, 0, 1));
+    EXPECT_EQ(layers[size_t(index(SHIN))].get_pixel(60, 85), Color(0, 1, 0, 1));
+    EXPECT_EQ(layers[size_t(index(WEAPON))].get_pixel(80, 65), Color(0, 0, 1, 1));
+    EXPECT_EQ(layers[size_t(index(SPINE))].get_pixel(58, 55).a, 0.0f);
 
     auto rig = assembled(pictures, 3);
-    for (int j = 0; j < JOINT_COUNT; ++j) {
-        Bone* bone = rig->joints[size_t(j)];
+    for (Joint j : ALL_JOINTS) {
+        Bone* bone = rig->joint(j);
         bool has_layer = j == HEAD || j == SHIN || j == WEAPON;
         auto* first = dynamic_cast<Sprite2D*>(bone->get_child(0));
-        EXPECT_EQ(first != nullptr, has_layer) << JOINT_IDS[size_t(j)];
+        EXPECT_EQ(first != nullptr, has_layer) << JOINT_IDS[j];
         if (!first) continue;
         EXPECT_FALSE(first->is_centered());
-        EXPECT_EQ(first->get_z_index(), DEPTHS[size_t(j)]);
+        EXPECT_EQ(first->get_z_index(), DEPTHS[j]);
         // The layer's top-left lands on the cell's top-left, -ORIGIN in rig space.
         EXPECT_TRUE(fixtures::near(rig->rig_transform(j).xform(first->get_position()), -ORIGIN));
     }
@@ -272,7 +290,7 @@ TEST(RigPictureFaults, MissingPicturesAssembleWithPlaceholders) {
 
 TEST(ManualTable, HeadPieceClearsItsMarkedPixelAndPivotsFollowTheOrigin) {
     auto rig = assembled();
-    auto* head = dynamic_cast<const ImageTexture*>(sprite_child(rig->joints[HEAD], 0)->get_texture().get());
+    auto* head = dynamic_cast<const ImageTexture*>(sprite_child(rig->joint(HEAD), 0)->get_texture().get());
     ASSERT_NE(head, nullptr);
     std::shared_ptr<const Image> atlas = Manual::sheet_image(rig->pictures());
     const Vector2i corner(102, 85);  // the head's atlas region

@@ -38,7 +38,7 @@ TEST(StancesFrame, HandsLandOnTheWeaponsGripAndSupport) {
         EXPECT_NEAR(w[FOREARM].get_rotation() * 180.0f / 3.14159265f, stance->angles[FOREARM], 1e-3f);
         EXPECT_TRUE(fixtures::near(w[ARM].origin, to_rig(stance->points[ARM])));
         EXPECT_TRUE(fixtures::near(w[REAR_ARM].origin, to_rig(stance->points[REAR_ARM])));
-        for (int j = 0; j < JOINT_COUNT; ++j) {
+        for (Joint j : ALL_JOINTS) {
             EXPECT_GT(key.angle(j), -180.0f);
             EXPECT_LE(key.angle(j), 180.0f);
         }
@@ -48,9 +48,9 @@ TEST(StancesFrame, HandsLandOnTheWeaponsGripAndSupport) {
 TEST(StancesFrame, AimLeavesTheLegsAtRestAndExplicitWristsWin) {
     const PerJoint<Vector2> rest = fixtures::atlas_rest();
     ClipKey aim = Stances::frame(rest, 0.42, Stances::AIM);
-    for (int j : {ROOT, PELVIS, REAR_THIGH, REAR_SHIN, REAR_BOOT, THIGH, SHIN, BOOT}) {
-        EXPECT_EQ(aim.angle(j), 0.0f) << JOINT_IDS[size_t(j)];
-        EXPECT_EQ(aim.offset(j), Vector2()) << JOINT_IDS[size_t(j)];
+    for (Joint j : {ROOT, PELVIS, REAR_THIGH, REAR_SHIN, REAR_BOOT, THIGH, SHIN, BOOT}) {
+        EXPECT_EQ(aim.angle(j), 0.0f) << JOINT_IDS[j];
+        EXPECT_EQ(aim.offset(j), Vector2()) << JOINT_IDS[j];
     }
 
     JointMap<Vector2> wrists;

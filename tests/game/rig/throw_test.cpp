@@ -96,7 +96,7 @@ TEST(HandSampleClips, ThrowAnglesTurnTheShortWay) {
         std::vector<ClipKey> raw = ClassReload::keys_for_pose(rest, Rifle::STANDING, ItemThrow::frames(id));
         ASSERT_EQ(keys.size(), raw.size());
         for (size_t k = 1; k < keys.size(); ++k)
-            for (int j = 0; j < JOINT_COUNT; ++j) {
+            for (Joint j : ALL_JOINTS) {
                 EXPECT_LE(std::fabs(keys[k].angle(j) - keys[k - 1].angle(j)), 180.0f) << id << " key " << k;
                 // The same direction as the converter's angle, only carried on.
                 EXPECT_NEAR(std::remainder(keys[k].angle(j) - raw[k].angle(j), 360.0f), 0.0f, 1e-3f);
@@ -114,7 +114,7 @@ TEST(HandSampleClips, NonFiniteSamplesAreLeftOut) {
     ASSERT_EQ(keys.size(), samples.size() - 3);
     for (const ClipKey& k : keys) {
         EXPECT_TRUE(std::isfinite(k.time));
-        for (int j = 0; j < JOINT_COUNT; ++j) {
+        for (Joint j : ALL_JOINTS) {
             EXPECT_TRUE(std::isfinite(k.angle(j)));
             EXPECT_TRUE(k.offset(j).is_finite());
         }
@@ -131,10 +131,10 @@ TEST(HandSampleClips, KeepGripPutsTheGripOnTheWristBetweenKeys) {
     EXPECT_TRUE(
         fixtures::near(weapon.xform(Manual::RIFLE_GRIP), forearm.xform(Stances::TRIGGER_WRIST), 1e-3f));
     // pose_at reads the same frames off the clip that sampling writes onto the bones.
-    for (int j : {int(SPINE), int(FOREARM), int(REAR_FOREARM), int(BOOT)}) {
+    for (Joint j : {SPINE, FOREARM, REAR_FOREARM, BOOT}) {
         Transform2D a = ItemThrow::pose_at(*rig, clip, j, 0.25), b = rig->rig_transform(j);
-        EXPECT_TRUE(fixtures::near(a.origin, b.origin, 1e-3f)) << j;
-        EXPECT_NEAR(a.get_rotation(), b.get_rotation(), 1e-4f) << j;
+        EXPECT_TRUE(fixtures::near(a.origin, b.origin, 1e-3f)) << JOINT_IDS[j];
+        EXPECT_NEAR(a.get_rotation(), b.get_rotation(), 1e-4f) << JOINT_IDS[j];
     }
 }
 

@@ -40,7 +40,7 @@ struct Posed {
             WeaponStance::apply(*rig, WeaponStance::for_weapon(weapon), "", 0.0f);
     }
     AnchorPoints points(std::string_view weapon) const { return Attachment::points_in_weapon(*rig, weapon, NO_FILE); }
-    Vector2 hand(int forearm, Vector2 wrist) const {
+    Vector2 hand(Joint forearm, Vector2 wrist) const {
         return rig->joint(forearm)->get_global_transform().xform(wrist);
     }
 };

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 #include "engine/platform/fake_web_page_bridge.h"
 #include "engine/ui/box_container.h"
@@ -14,6 +17,7 @@
 #include "game/battle/barbed_wire.h"
 #include "game/battle/bots.h"
 #include "game/combat/depot_camera.h"
+#include "game/shell/fresh_seed.h"
 #include "game/shell/screens/platform_buttons.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
@@ -54,6 +58,47 @@ TEST(FieldBattleScene, EveryTrialOfTheTableIsPlayedHereAloneAndOnline) {
     EXPECT_FALSE(b->result()->is_visible());
     EXPECT_TRUE(b->started);
     EXPECT_TRUE(b->online_ready);
+}
+
+// Every trial played twice from the same seeds (the death run's fixed by the game), bots, crews and
+// modes running: every fighter and trooper ends where and as it did the first time, and so do the
+// trial's generator and clock.
+TEST(FieldBattleScene, EveryTrialPlaysTheSameTwiceFromTheSameSeeds) {
+    auto play = [](Rules::Scenario scenario) {
+        trials_test::TrialSetup setup;
+        setup.prepare = [](Game& game) { game.set_service(std::make_unique<shell::FreshSeed>())->seed = 77; };
+        Trial t(std::move(setup));
+        t.start(scenario);
+        FieldBattle* b = t.battle();
+        if (!b) return std::string("no trial");
+        if (scenario == Rules::MASS_ASSAULT) b->signal_assault();
+        t.seconds(6.0);
+        std::string record;
+        char line[200];
+        std::snprintf(line, sizeof line, "clock %.9g draw %llu finished %d\n", b->clock,
+                      static_cast<unsigned long long>(b->random.get_state()), int(b->battle_finished()));
+        record = line;
+        std::vector<combat::Runner*> units = b->squad();
+        for (combat::Runner* r : b->troopers()) units.push_back(r);
+        for (combat::Runner* r : units) {
+            if (!r) continue;
+            const Vector2 at = r->get_global_position();
+            std::snprintf(line, sizeof line, "%s (%.9g, %.9g) %.9g\n", r->get_name().c_str(), double(at.x),
+                          double(at.y), double(r->vitals.health()));
+            record += line;
+        }
+        for (battle::Defense* crew : b->crew_list()) {
+            std::snprintf(line, sizeof line, "%s %.9g\n", crew->get_name().c_str(), double(crew->vitals.health()));
+            record += line;
+        }
+        return record;
+    };
+    // The wave defense has its own, longer round of this.
+    for (Rules::Scenario scenario : {Rules::OFFENSE, Rules::MASS_ASSAULT, Rules::ARCADE, Rules::DEATH_RUN}) {
+        SCOPED_TRACE(Rules::index(scenario));
+        const std::string first = play(scenario);
+        EXPECT_EQ(play(scenario), first);
+    }
 }
 
 TEST(FieldBattleSquad, SeatsCompanionsAndTheirGoals) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "engine/physics/collision_shape2d.h"
 #include "engine/physics/segment_shape2d.h"
@@ -16,6 +18,7 @@
 #include "game/combat/medkit.h"
 #include "game/flanders/landscape.h"
 #include "game/flanders/wading.h"
+#include "game/shell/fresh_seed.h"
 #include "game/trials/ground.h"
 #include "game/trials/hud.h"
 #include "game/trials/race_progress.h"
@@ -33,10 +36,20 @@ using qrv::trials::Race;
 using shell::Rules;
 using trials_test::Trial;
 
+// The seed the race's draws are fixed to, unless a test wants a fresh race.
+constexpr uint64_t RACE_SEED = 5262;
+
+trials_test::TrialSetup race_seeded(bool fixed) {
+    trials_test::TrialSetup setup;
+    if (fixed)
+        setup.prepare = [](Game& game) { game.set_service(std::make_unique<shell::FreshSeed>())->seed = RACE_SEED; };
+    return setup;
+}
+
 // A solo death run past its countdown, with every racer standing where a test puts it: no bot
-// steering and no nest firing.
+// steering and no nest firing. Its draws repeat from run to run unless it is made fresh.
 struct DeathRun : Trial {
-    DeathRun() {
+    explicit DeathRun(bool fixed_seed = true) : Trial(race_seeded(fixed_seed)) {
         start(Rules::DEATH_RUN);
         seconds(Race::COUNTDOWN + 0.1);
     }
@@ -455,29 +468,45 @@ TEST(RaceRacers, ABotBlockedEverywhereSideStepsTowardTheCentre) {
     EXPECT_GT(Landscape::cell_at(t.seat(5)->get_global_position() + t.seat(5)->remote.direction * 40.0f).x, 70.3f);
 }
 
-TEST(RaceRacers, ARestartRepeatsLoadoutsLanesAndStrikes) {
-    auto first_strike = [](DeathRun& t) {
+// Every race draws afresh, its restart too; a game holding a fixed seed plays its race again alike.
+TEST(RaceRacers, ARestartDrawsAFreshRaceUnlessTheSeedIsFixed) {
+    struct Drawn {
+        std::array<int32_t, Race::RACER_COUNT> loadouts{};
+        std::array<float, Race::RACER_COUNT> lanes{}, branches{};
+        Vector3 strike;
+    };
+    auto draw = [](DeathRun& t) {
+        Drawn d{t.race().loadouts, t.race().lane_bias, t.race().random_branches, {}};
         t.calm();
         t.park_all();
         t.put(0, {60.0f, 0.0f});
         for (int i = 0; i < 60 * 12 && t.race().warnings.empty(); ++i) t.steps(1);
-        return t.race().warnings.empty() ? Vector3() : t.race().warnings[0];
+        if (!t.race().warnings.empty()) d.strike = t.race().warnings[0];
+        return d;
     };
-    DeathRun t;
-    const auto loadouts = t.race().loadouts;
-    const auto lanes = t.race().lane_bias;
-    const Vector3 strike = first_strike(t);
-    EXPECT_NE(strike.x, 0.0f);
-    t.b()->finish("x");
-    t.key(Key::R);
-    t.steps(3);
-    t.seconds(Race::COUNTDOWN + 0.1);
-    ASSERT_NE(t.battle()->race(), nullptr);
-    EXPECT_EQ(t.race().loadouts, loadouts);
-    EXPECT_EQ(t.race().lane_bias, lanes);
-    const Vector3 again = first_strike(t);
-    EXPECT_EQ(again.x, strike.x);
-    EXPECT_EQ(again.y, strike.y);
+    for (bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "a fixed seed" : "fresh");
+        DeathRun t(fixed);
+        const Drawn first = draw(t);
+        EXPECT_NE(first.strike.x, 0.0f);
+        t.b()->finish("x");
+        t.key(Key::R);
+        t.steps(3);
+        t.seconds(Race::COUNTDOWN + 0.1);
+        ASSERT_NE(t.battle()->race(), nullptr);
+        const Drawn again = draw(t);
+        EXPECT_NE(again.strike.x, 0.0f);
+        if (fixed) {
+            EXPECT_EQ(again.loadouts, first.loadouts);
+            EXPECT_EQ(again.lanes, first.lanes);
+            EXPECT_EQ(again.branches, first.branches);
+            EXPECT_EQ(again.strike.x, first.strike.x);
+            EXPECT_EQ(again.strike.y, first.strike.y);
+        } else {
+            EXPECT_NE(again.lanes, first.lanes);
+            EXPECT_NE(again.branches, first.branches);
+        }
+    }
 }
 
 // ------------------------------------------------------------------------------------------------
