@@ -1,8 +1,13 @@
 // The wave defense late in a round: the attacker cap on the field, ten defenders and forty
-// structures. The host's physics step (the whole tree: bots, fighters, crews, the wave clock), what
-// a purchase costs the next bot tick (the walk grid sampled again and every bot's route planned
-// again), and the grid's sampling on its own.
+// structures. The host's physics step (the whole tree: bots, fighters, crews, the wave clock), the
+// host's step right after a structure is bought (the walk grid sampled again and the routes it
+// blocks planned again), a bot tick that plans every route again, and the grid's sampling alone.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
 
 #include "engine/core/astar_grid2d.h"
 #include "engine/physics/physics_world2d.h"
@@ -27,12 +32,15 @@ using Order = WaveDefense::Order;
 
 constexpr double STEP = bench::ModeGame::STEP;
 
-// A solo defense at wave 20 with every limit reached.
+// Nests and mortars, bags, wire and barrels, in turn.
+constexpr Order KINDS[] = {Order::MG, Order::BAGS, Order::BARREL, Order::MORTAR, Order::WIRE};
+
+// A solo defense at wave 20 with every limit reached (or `structures` structures).
 struct LateWave : bench::ModeGame {
     FieldBattle* field = nullptr;
     WaveDefense* defense = nullptr;
 
-    LateWave() : ModeGame("defense", trials::register_trials_scenes) {
+    explicit LateWave(int structures = WaveDefense::MAX_STRUCTURES) : ModeGame("defense", trials::register_trials_scenes) {
         coop->start_field_solo(0, Rules::index(Rules::DEFENSE), 0, shell::Coop::MENU);
         frames(2);
         field = level<FieldBattle>();
@@ -41,10 +49,9 @@ struct LateWave : bench::ModeGame {
         field->player()->set_global_position(Ground::project({-460.0f, 0.0f}));
         defense->coins = 100000;
         for (int i = 0; i < WaveDefense::MAX_TROOPS; ++i) (void)defense->purchase(0, Order::SOLDIER);
-        // Forty structures over the build area: nests and mortars, bags, wire and barrels.
-        const Order kinds[] = {Order::MG, Order::BAGS, Order::BARREL, Order::MORTAR, Order::WIRE};
-        for (int i = 0; i < 400 && defense->structures.size() < size_t(WaveDefense::MAX_STRUCTURES); ++i) {
-            const Order order = kinds[i % 5];
+        // The structures spread over the build area.
+        for (int i = 0; i < 400 && defense->structures.size() < size_t(structures); ++i) {
+            const Order order = KINDS[i % 5];
             const Vector2 at{-360.0f + 70.0f * float(i % 7), -400.0f + 60.0f * float(i / 7 % 14)};
             (void)defense->purchase(0, order, at);
         }
@@ -73,17 +80,52 @@ void BM_DefenseLateWaveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DefenseLateWaveStep)->Unit(benchmark::kMillisecond);
 
-// What a purchase costs the next bot tick: the walk grid rebuilt over every structure, then every
-// bot plans its route again.
+// The host's step right after a structure is bought in front of the attack (ten stand already; each
+// iteration buys the next, wide wire across the lanes among them), and the slowest such step.
+void BM_DefensePurchaseStep(benchmark::State& state) {
+    LateWave w(10);
+    if (!w.defense) {
+        state.SkipWithError("no defense");
+        return;
+    }
+    std::vector<std::pair<Order, Vector2>> spots;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            spots.push_back({row % 2 ? Order::WIDE_WIRE : KINDS[size_t(column) % 5],
+                             {80.0f - 62.0f * float(row), -330.0f + 94.0f * float(column)}});
+    size_t next = 0;
+    int bought = 0;
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        while (next < spots.size()) {
+            const auto [order, at] = spots[next++];
+            if (w.defense->purchase(0, order, at) == WaveDefense::Purchase::BOUGHT) {
+                ++bought;
+                break;
+            }
+        }
+        w.game.iterate(STEP);
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["bought"] = double(bought);
+    state.counters["worst_ms"] = worst;
+    state.counters["attackers"] = double(w.field->alive_count(FieldBattle::RED));
+}
+BENCHMARK(BM_DefensePurchaseStep)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The most a bot tick can cost: the walk grid sampled again and every bot planning its route again.
 void BM_DefenseWalkGridRebuild(benchmark::State& state) {
     LateWave w;
     if (!w.defense || !w.field->bots) {
         state.SkipWithError("no defense");
         return;
     }
+    battle::Bots& bots = *w.field->bots;
     for (auto _ : state) {
-        w.field->bots->invalidate_paths();
-        w.field->bots->tick(STEP);
+        bots.invalidate_paths();
+        for (auto& bot : bots.bots) bots.reset_route(*bot);
+        bots.tick(STEP);
     }
     state.counters["structures"] = double(w.defense->structures.size());
 }

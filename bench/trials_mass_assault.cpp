@@ -58,6 +58,24 @@ void BM_MassAssaultHostStep(benchmark::State& state) {
 }
 BENCHMARK(BM_MassAssaultHostStep)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(240);
 
+// What opening a physics step costs in the attack: every collision object's node checked against
+// Box2D (the troopers moved themselves there already, so little is carried over).
+void BM_MassAssaultStepOpen(benchmark::State& state) {
+    Session s;
+    FieldBattle* b = s.assault(600);
+    if (!b) return state.SkipWithError("the mass assault did not open");
+    b->signal_assault();
+    for (int i = 0; i < 30; ++i) s.frame();
+    PhysicsWorld2D* space = PhysicsWorld2D::of(*b);
+    if (!space) return state.SkipWithError("no physics world");
+    for (auto _ : state) {
+        space->begin_step(bench::ModeGame::STEP);
+        space->end_step();
+    }
+    state.counters["objects"] = double(space->get_object_count());
+}
+BENCHMARK(BM_MassAssaultStepOpen)->Unit(benchmark::kMicrosecond);
+
 // The whole rebuild: the walk grid sampled against the scenery and the two fields built.
 void BM_MassAssaultFirstOrderRebuild(benchmark::State& state) {
     Session s;

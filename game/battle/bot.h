@@ -2,6 +2,7 @@
 // One driven fighter's state inside `Bots`: where it walks, its route, its clocks and what it
 // shoots. The fighter, its objective and its target are weak handles: any of them may be freed
 // while the record lives, and then reads as gone.
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ namespace qrv::battle {
 
 struct Bot {
     static constexpr float DEFAULT_TOLERANCE = 12.0f;
+    // A new plan owed after the walk grid changed: its route runs by cells that became solid, or a
+    // way opened elsewhere and a shorter route may exist.
+    enum class Replan : uint8_t { NONE, SHORTER, BLOCKED };
 
     // Owners may set goal, goal_tolerance and objective directly (then call reset_route of Bots
     // after changing the goal).
@@ -39,6 +43,7 @@ struct Bot {
     float fire_clock = 0.0f;
     bool firing = false;
     ObjectId target;
+    Replan replan = Replan::NONE;
 
     // The live objects behind the handles, or null once freed (or never set).
     combat::Runner* driven() const;

@@ -132,4 +132,41 @@ TEST(RowFields, EveryEntryIsCheckedByItsKind) {
     EXPECT_EQ(read->progress, 1.0);
 }
 
+// An exact entry takes an integer within its range and nothing else, a whole real included.
+struct Counted {
+    int64_t round = 0;
+};
+constexpr qrv::shell::RowField<Counted> COUNTED_FIELDS[] = {
+    qrv::shell::RowField<Counted>::exact("round", &Counted::round, -2, 8),
+};
+const qrv::shell::RowLayout<Counted> COUNTED{COUNTED_FIELDS};
+
+TEST(RowFields, AnExactEntryIsAnIntegerWithinItsRange) {
+    struct Case {
+        const char* what;
+        Variant value;
+        std::optional<int64_t> read;
+    };
+    const Case cases[] = {
+        {"an integer", Variant(int64_t(3)), 3},
+        {"the lowest", Variant(int64_t(-2)), -2},
+        {"the highest", Variant(int64_t(8)), 8},
+        {"a whole real", Variant(3.0), std::nullopt},
+        {"a text", Variant("3"), std::nullopt},
+        {"a boolean", Variant(true), std::nullopt},
+        {"above the range", Variant(int64_t(9)), std::nullopt},
+        {"below the range", Variant(int64_t(-3)), std::nullopt},
+        {"far below the range", Variant(std::numeric_limits<int64_t>::min()), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Counted> read = COUNTED.read(Variant(Array{c.value}));
+        ASSERT_EQ(read.has_value(), c.read.has_value());
+        if (read) {
+            EXPECT_EQ(read->round, *c.read);
+            EXPECT_EQ(COUNTED.to_array(*read), (Array{c.value})) << "written as it was read";
+        }
+    }
+}
+
 }  // namespace
