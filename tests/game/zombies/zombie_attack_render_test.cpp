@@ -1,5 +1,6 @@
 // The zombie attack drawn by the real renderer on the offscreen GL context, through its pixel-camera
-// frame: a fighter who falls shows its fall on the screen beside the result card.
+// frame: a fighter who falls shows its fall on the screen beside the result card; buildings stand on
+// their preview and sort with the bodies around them by the ground under each picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
