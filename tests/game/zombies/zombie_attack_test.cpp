@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log_capture.h"
+#include "engine/physics/physics_world2d.h"
 
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
@@ -671,6 +672,82 @@ TEST_F(ZombieAttackTest, InTheRiverFightersWadeSlowerAndACorpseSinksAsItFalls) {
     for (const Pose p : {Pose{22, 0.0}, Pose{22 + 5, 0.0}, Pose{22 + 16 + 8, 13.3435}, Pose{22 + 32 + 15, 80.0}}) {
         z->set_frame(p.pose);
         EXPECT_NEAR(wading->submerged_height(*z, d), line + p.sunk, 1e-3) << p.pose;
+    }
+}
+
+}  // namespace
+}  // namespace style_lab_test
+
+namespace style_lab_test {
+namespace {
+
+// Round after round in one game, by "Заново" and by leaving with Escape for the trials menu and
+// coming back: each starts as the first did. Nothing of the last round stays behind: no zombie, no
+// building, no physics body; a building may stand on open ground beside the fighter; a zombie set
+// near him walks up and takes his health.
+TEST_F(ZombieAttackTest, EveryRestartAndReturnStartsAFreshRoundThatPlaysLikeTheFirst) {
+    zombie_attack* m = start();
+    ASSERT_NE(m, nullptr);
+    // The bodies of the level's own scenery: each round's space (the battle's viewport) holds as many.
+    ASSERT_NE(PhysicsWorld2D::of(*m), nullptr);
+    const size_t opening_objects = PhysicsWorld2D::of(*m)->get_object_count();
+    const Vector2 open_ground{0.0f, 90.0f};
+    const int64_t bags = Gear::id(Gear::BAGS);
+    enum class Way { RESTART, LEAVE };
+    const Way ways[] = {Way::RESTART, Way::RESTART, Way::LEAVE, Way::RESTART, Way::LEAVE, Way::LEAVE, Way::RESTART};
+    for (size_t round = 0; round <= std::size(ways); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NE(m, nullptr);
+        ASSERT_FALSE(m->battle_finished());
+        EXPECT_TRUE(m->zombie_ids().empty());
+        EXPECT_TRUE(tree().get_nodes_in_group(Zombie::GROUP).empty());
+        EXPECT_TRUE(m->supply().structures.empty());
+        PhysicsWorld2D* space = PhysicsWorld2D::of(*m);
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->get_object_count(), opening_objects);
+        Runner* fighter = m->runner();
+        ASSERT_NE(fighter, nullptr);
+        frames(30);  // out of the opening hold
+
+        // The preview's test passes on open ground, and the purchase stands there.
+        const Vector2 cell = zombies::Supply::snap(fighter->get_position() + open_ground);
+        EXPECT_TRUE(m->supply().can_build(0, bags, cell));
+        m->supply().coins = 40;
+        m->select_offer(bags);
+        ASSERT_EQ(m->build_order, bags);
+        m->place_order(fighter->get_position() + open_ground);
+        EXPECT_EQ(m->build_order, -1);
+        EXPECT_EQ(m->supply().structures.size(), 1u);
+
+        // A zombie beside the fighter goes for him and hurts him.
+        const float health = fighter->vitals.health();
+        Zombie* z = m->add_zombie(1000, fighter->get_position() + Vector2(-90.0f, -20.0f), fighter);
+        ASSERT_NE(z, nullptr);
+        const float distance = z->get_position().distance_to(fighter->get_position());
+        wait(4.0);
+        ASSERT_NE(m->zombie(1000), nullptr);
+        EXPECT_LT(z->get_position().distance_to(fighter->get_position()), distance);
+        EXPECT_LT(fighter->vitals.health(), health);
+        wait(6.0);  // the clock's zombies join in
+
+        if (round == std::size(ways)) break;
+        const ObjectId previous = m->get_instance_id();
+        if (ways[round] == Way::RESTART) {
+            fighter->vitals.invulnerable = false;
+            fighter->receive_hit(1000.0f, false);
+            frames(2);
+            ASSERT_TRUE(m->battle_finished());
+            m->restart_battle();
+            frames(3);
+        } else {
+            key(Key::ESCAPE);
+            frames(3);
+            ASSERT_EQ(scene(), shell::scene_ids::TRIAL_MENU);
+            m = start();
+        }
+        m = mode();
+        ASSERT_NE(m, nullptr);
+        EXPECT_NE(m->get_instance_id(), previous);
     }
 }
 
