@@ -692,7 +692,6 @@ TEST_F(ZombieAttackTest, EveryRestartAndReturnStartsAFreshRoundThatPlaysLikeTheF
     ASSERT_NE(PhysicsWorld2D::of(*m), nullptr);
     const size_t opening_objects = PhysicsWorld2D::of(*m)->get_object_count();
     const Vector2 open_ground{0.0f, 90.0f};
-    const int64_t bags = Gear::id(Gear::BAGS);
     enum class Way { RESTART, LEAVE };
     const Way ways[] = {Way::RESTART, Way::RESTART, Way::LEAVE, Way::RESTART, Way::LEAVE, Way::LEAVE, Way::RESTART};
     for (size_t round = 0; round <= std::size(ways); ++round) {
@@ -709,15 +708,21 @@ TEST_F(ZombieAttackTest, EveryRestartAndReturnStartsAFreshRoundThatPlaysLikeTheF
         ASSERT_NE(fighter, nullptr);
         frames(30);  // out of the opening hold
 
-        // The preview's test passes on open ground, and the purchase stands there.
-        const Vector2 cell = zombies::Supply::snap(fighter->get_position() + open_ground);
-        EXPECT_TRUE(m->supply().can_build(0, bags, cell));
+        // The preview's test passes on open ground, and each purchase stands there: a round leaves
+        // bags, wire and a barrel (whose exit handler holds the supply) behind.
         m->supply().coins = 40;
-        m->select_offer(bags);
-        ASSERT_EQ(m->build_order, bags);
-        m->place_order(fighter->get_position() + open_ground);
-        EXPECT_EQ(m->build_order, -1);
-        EXPECT_EQ(m->supply().structures.size(), 1u);
+        const std::pair<Gear::Buy, Vector2> buildings[] = {
+            {Gear::Buy::BAGS, open_ground}, {Gear::Buy::WIRE, {170.0f, -10.0f}}, {Gear::Buy::BARREL, {-120.0f, 60.0f}}};
+        for (const auto& [item, offset] : buildings) {
+            const int64_t id = Gear::id(item);
+            SCOPED_TRACE("building " + std::to_string(id));
+            EXPECT_TRUE(m->supply().can_build(0, id, zombies::Supply::snap(fighter->get_position() + offset)));
+            m->select_offer(id);
+            ASSERT_TRUE(m->preview_outline().has_value());
+            m->place_order(fighter->get_position() + offset);
+            EXPECT_EQ(m->build_order, -1);
+        }
+        EXPECT_EQ(m->supply().structures.size(), std::size(buildings));
 
         // A zombie beside the fighter goes for him and hurts him.
         const float health = fighter->vitals.health();
