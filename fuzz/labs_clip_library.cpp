@@ -50,8 +50,8 @@ void check(const ClipLibrary& library, size_t input_size) {
         if (!std::isfinite(clip.length) || clip.length < 0.04 || clip.length > 30) fail("length out of range");
         if (clip.tracks.size() != 30) fail("not thirty tracks");
         for (qrv::rig::Joint j : qrv::rig::ALL_JOINTS) {
-            const auto& position = clip.tracks[size_t(2 * j)];
-            const auto& turn = clip.tracks[size_t(2 * j + 1)];
+            const auto& position = clip.tracks[size_t(2 * qrv::rig::index(j))];
+            const auto& turn = clip.tracks[size_t(2 * qrv::rig::index(j) + 1)];
             if (position.keys.empty() || position.keys.size() != turn.keys.size() ||
                 position.keys.size() > ClipLibraryFile::MAX_KEYS)
                 fail("a joint's tracks not keyed together");

@@ -13,7 +13,7 @@ using Field = shell::RowField<BattleInput>;
 constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
 
 constexpr Field FIELDS[] = {
-    Field::whole("epoch", &BattleInput::epoch, -double(INTEGRAL_LIMIT), double(INTEGRAL_LIMIT)),
+    Field::exact("epoch", &BattleInput::epoch, -double(INTEGRAL_LIMIT), double(INTEGRAL_LIMIT)),
     Field::point("move", &BattleInput::move, UNBOUNDED),  // then limited to length 1
     Field::point("aim", &BattleInput::aim, UNBOUNDED),    // then clamped into the bounds
     Field::flag_field("fire_held", &BattleInput::fire_held),

@@ -5,7 +5,6 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/io/integral_value.h"
 #include "engine/net/codec.h"
 #include "engine/scene/input_event.h"
 #include "engine/render/node2d.h"
@@ -33,8 +32,10 @@ bool is_escape(const InputEvent& event) {
     return key && key->keycode == Key::ESCAPE;
 }
 
+// A peer writes its round as an integer; a real, even a whole one, is no round.
 bool is_epoch(const Variant& v, int64_t epoch) {
-    return integral_value(v) == epoch;
+    const int64_t* round = v.get_if<int64_t>();
+    return round && *round == epoch;
 }
 
 }  // namespace

@@ -884,7 +884,7 @@ void pvp_arena::apply_capture_snapshot(const Variant& value) {
     capture_progress = std::clamp(*progress, 0.0, 1.0);
     bool changed = false;
     for (size_t side = 0; side < 2; ++side) {
-        std::optional<int64_t> n = integral_value(counts[side]);
+        const int64_t* n = counts[side].get_if<int64_t>();
         if (!n) continue;
         int count = int(std::clamp<int64_t>(*n, 0, 2));
         if (count != occupying[side]) {

@@ -16,9 +16,9 @@ std::vector<MarkRows::Row> MarkRows::read(const Variant& value, int64_t serial,
         const Array* row = (*rows)[r].get_if<Array>();
         if (!row || row->size() != 4) continue;
         Row out;
-        // An id is a whole number (a peer may send it as a real). The jump is measured unsigned (the
-        // id is above the serial here), so extreme ids cannot overflow it.
-        std::optional<int64_t> id = integral_value((*row)[0]);
+        // An id is an integer, as the host writes it. The jump is measured unsigned (the id is above
+        // the serial here), so extreme ids cannot overflow it.
+        const int64_t* id = (*row)[0].get_if<int64_t>();
         if (!id || *id <= serial || uint64_t(*id) - uint64_t(serial) > uint64_t(MAX_ID_JUMP)) continue;
         out.id = *id;
         const Vector2* center = (*row)[1].get_if<Vector2>();

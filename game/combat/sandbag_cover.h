@@ -20,6 +20,7 @@ class SandbagCover : public StaticBody2D {
     static constexpr const char* GROUP = "rifle_cover";
     static constexpr const char* SCENE_ID = "props/sandbag_cover_2x1";
     static constexpr const char* PICTURE = "assets/qrv/props/sandbag_cover_2x1.png";
+    static constexpr Vector2 PICTURE_SIZE{72.0f, 52.0f};
     // Where the picture's ground point (the footprint's centre) sits in it.
     static constexpr Vector2 PICTURE_ORIGIN{36.0f, 30.0f};
 

@@ -5,11 +5,6 @@
 namespace qrv::flanders {
 
 std::optional<ArtilleryRows::FireLineRow> ArtilleryRows::read_fire_line(const Variant& row) {
-    const Array* entries = row.get_if<Array>();
-    if (!entries || entries->size() != FIRE_LINE_FIELDS.size()) return std::nullopt;
-    for (size_t i = 0; i < 3; ++i)
-        if (!(*entries)[i].is<int64_t>()) return std::nullopt;
-    if (!(*entries)[3].is<bool>()) return std::nullopt;
     return fire_line_layout().read(row);
 }
 

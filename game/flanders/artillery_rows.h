@@ -35,10 +35,10 @@ struct ArtilleryRows {
         shell::RowField<PlayerRow>::point("velocity", &PlayerRow::velocity, POINT_LIMIT),
     }};
     static constexpr std::array<shell::RowField<FireLineRow>, 4> FIRE_LINE_FIELDS = {{
-        shell::RowField<FireLineRow>::whole("number", &FireLineRow::number, 0.0, double(LINE_LIMIT)),
-        shell::RowField<FireLineRow>::whole("seed", &FireLineRow::seed, 0.0, double(SEED_LIMIT)),
-        shell::RowField<FireLineRow>::whole("hits", &FireLineRow::hits, 0.0, double(LINE_LIMIT)),
-        shell::RowField<FireLineRow>::flag_field("active", &FireLineRow::active),
+        shell::RowField<FireLineRow>::exact("number", &FireLineRow::number, 0.0, double(LINE_LIMIT)),
+        shell::RowField<FireLineRow>::exact("seed", &FireLineRow::seed, 0.0, double(SEED_LIMIT)),
+        shell::RowField<FireLineRow>::exact("hits", &FireLineRow::hits, 0.0, double(LINE_LIMIT)),
+        shell::RowField<FireLineRow>::boolean("active", &FireLineRow::active),
     }};
     static shell::RowLayout<PlayerRow> player_layout() { return {PLAYER_FIELDS}; }
     static shell::RowLayout<FireLineRow> fire_line_layout() { return {FIRE_LINE_FIELDS}; }

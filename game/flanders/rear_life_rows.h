@@ -25,11 +25,11 @@ struct TreeRow {
     int64_t taken = 0;  // bit i: log i was picked up
 };
 inline constexpr std::array<shell::RowField<TreeRow>, 5> TREE_FIELDS = {{
-    shell::RowField<TreeRow>::whole("id", &TreeRow::id, 0, MAX_TREE_ID),
-    shell::RowField<TreeRow>::whole("health", &TreeRow::health, 0, 5),
+    shell::RowField<TreeRow>::exact("id", &TreeRow::id, 0, MAX_TREE_ID),
+    shell::RowField<TreeRow>::exact("health", &TreeRow::health, 0, 5),
     shell::RowField<TreeRow>::point("origin", &TreeRow::origin, POSITION_LIMIT),
     shell::RowField<TreeRow>::point("direction", &TreeRow::direction, POSITION_LIMIT),
-    shell::RowField<TreeRow>::whole("taken", &TreeRow::taken, 0, 7),
+    shell::RowField<TreeRow>::exact("taken", &TreeRow::taken, 0, 7),
 }};
 inline constexpr shell::RowLayout<TreeRow> TREE_ROW{TREE_FIELDS};
 

@@ -14,8 +14,8 @@ using Field = shell::RowField<InfantryRow>;
 constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
 
 constexpr Field FIELDS[] = {
-    Field::whole("weapon", &InfantryRow::weapon, 0, InfantryRow::WEAPONS - 1),
-    Field::whole("headgear", &InfantryRow::headgear, 0, InfantryRow::HEADGEARS - 1),
+    Field::exact("weapon", &InfantryRow::weapon, 0, InfantryRow::WEAPONS - 1),
+    Field::exact("headgear", &InfantryRow::headgear, 0, InfantryRow::HEADGEARS - 1),
     Field::point("aim_point", &InfantryRow::aim_point, UNBOUNDED),
     Field::point("velocity", &InfantryRow::velocity, UNBOUNDED),  // then limited to MAX_SPEED
     Field::age("shot_age", &InfantryRow::shot_age),

@@ -87,8 +87,8 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
     PerJoint<std::shared_ptr<CapsuleShape2D>> shapes{};
     PerJoint<Transform2D> shape_local{};
     PerJoint<Vector2> positions{};
-    for (Joint j : ALL_JOINTS) {
-        if (j == ROOT || j == WEAPON) continue;
+    for (Joint j : joints_from(PELVIS)) {
+        if (j == WEAPON) continue;
         Bone* bone = rig.joint(j);
         const Transform2D pose = to_local * bone->get_global_transform();
         positions[j] = pose.origin;
@@ -127,7 +127,7 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
 
     // Ground clearance: lift every body clear of the floor before anything is pinned.
     float deepest = 0.0f;
-    for (Joint j : ALL_JOINTS) {
+    for (Joint j : joints_from(PELVIS)) {
         if (!bodies[j]) continue;
         const Vector2 t = tails[j];
         const Vector2 dir = t.length_squared() > 0 ? t.normalized() : Vector2(0, 1);
@@ -136,13 +136,13 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
         deepest = std::max(deepest, lowest - floor_height);
     }
     const Vector2 lift(0, deepest > 0 ? -(deepest + 0.5f) : 0.0f);
-    for (Joint j : ALL_JOINTS)
+    for (Joint j : joints_from(PELVIS))
         if (bodies[j]) {
             positions[j] += lift;
             bodies[j]->set_position(positions[j]);
         }
     // The bones keep their place on their bodies; the lifted root follows the pelvis.
-    for (Joint j : ALL_JOINTS)
+    for (Joint j : joints_from(PELVIS))
         if (bodies[j])
             anchors_[j] = Transform2D::translation(-positions[j]) * Transform2D::translation(lift) *
                           to_local * rig.joint(j)->get_global_transform();
@@ -150,9 +150,8 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
                    rig.joint(ROOT)->get_global_transform();
 
     // Capsules that overlap where they start never collide.
-    for (size_t i = 0; i < ALL_JOINTS.size(); ++i)
-        for (size_t k = i + 1; k < ALL_JOINTS.size(); ++k) {
-            const Joint a = ALL_JOINTS[i], b = ALL_JOINTS[k];
+    for (Joint a : joints_from(PELVIS))
+        for (Joint b : joints_from(a).subspan(1)) {
             if (!bodies[a] || !bodies[b]) continue;
             const Transform2D xa = Transform2D::translation(positions[a]) * shape_local[a];
             const Transform2D xb = Transform2D::translation(positions[b]) * shape_local[b];
@@ -160,7 +159,7 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
         }
 
     // Pins with their turn limits.
-    for (Joint j : ALL_JOINTS) {
+    for (Joint j : joints_from(PELVIS)) {
         if (!bodies[j] || !PARENTS[j] || !bodies[*PARENTS[j]]) continue;
         const Joint p = *PARENTS[j];
         float lower = -TURN_FROM_POSE_DEGREES[j] * DEG, upper = -lower;
@@ -192,7 +191,7 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
 
     // The push: the figure starts turning about the pelvis, head toward the facing side.
     const float spin = (2.5f + 1.7f * motion_scale) * facing;
-    for (Joint j : ALL_JOINTS) {
+    for (Joint j : joints_from(PELVIS)) {
         if (!bodies[j]) continue;
         const Vector2 offset = positions[j] - positions[PELVIS];
         bodies[j]->set_linear_velocity(Vector2(36.0f * facing, -20.0f) * motion_scale +
@@ -205,7 +204,7 @@ void Ragdoll::start(Rig& rig, Vector2 area, float floor_height, float motion_sca
 
 void Ragdoll::enforce_limits(double delta) {
     if (delta <= 0.0) return;
-    for (Joint j : ALL_JOINTS) {
+    for (Joint j : joints_from(PELVIS)) {
         if (!pinned[j]) continue;
         RigidBody2D* c = bodies[j];
         RigidBody2D* p = bodies[*PARENTS[j]];
@@ -229,7 +228,7 @@ void Ragdoll::write_pose() {
     const Transform2D to_canvas = get_global_transform();
     PerJoint<Transform2D> drawn{};
     bool moved = false;
-    for (Joint j : ALL_JOINTS) {
+    for (Joint j : joints_from(PELVIS)) {
         RigidBody2D* body = bodies[j];
         if (!body) continue;
         const Transform2D pose = body->get_transform();
@@ -238,11 +237,11 @@ void Ragdoll::write_pose() {
     }
     // Drift is measured from the pose of the last visible change, so a slow creep still shows.
     if (moved)
-        for (Joint j : ALL_JOINTS)
+        for (Joint j : joints_from(PELVIS))
             if (bodies[j]) last_[j] = bodies[j]->get_transform();
     resting_ = !moved;
     rig->joint(ROOT)->set_global_transform(to_canvas * bodies[PELVIS]->get_transform() * root_anchor_);
-    for (Joint j : ALL_JOINTS) {
+    for (Joint j : joints_from(PELVIS)) {
         RigidBody2D* body = bodies[j];
         if (!body) continue;
         Transform2D d = body->get_transform();
@@ -283,7 +282,7 @@ void Ragdoll::drag(const InputEvent& event, const Transform2D& to_canvas) {
         if (!button->pressed) return;
         const Vector2 at = get_global_transform().affine_inverse().xform(to_canvas.xform(button->position));
         float best = GRAB_RADIUS;
-        for (Joint j : ALL_JOINTS) {
+        for (Joint j : joints_from(PELVIS)) {
             RigidBody2D* body = bodies[j];
             if (!body) continue;
             const Vector2 centre = body->get_transform().xform(centers_[j]);

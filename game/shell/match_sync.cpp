@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "game/shell/coop.h"
-#include "engine/io/integral_value.h"
 
 namespace qrv::shell {
 
 namespace {
 
+// Every peer writes its round as an integer; a real, even a whole one, is none.
+std::optional<int64_t> round_of(const Variant& value) {
+    const int64_t* round = value.get_if<int64_t>();
+    return round ? std::optional<int64_t>(*round) : std::nullopt;
+}
 
 // A clock that fell behind by several intervals (a long frame) sends once, not a burst.
 void rewind(double& clock, double interval) {
@@ -23,13 +27,13 @@ std::optional<int64_t> MatchSync::payload_epoch(const Variant& payload) {
     if (payload.is<Array>()) {
         const Array& items = payload.get<Array>();
         if (items.empty()) return std::nullopt;
-        return integral_value(items[0]);
+        return round_of(items[0]);
     }
     if (payload.is<Dictionary>()) {
         const Variant* value = payload.get<Dictionary>().find(Variant("epoch"));
-        return value ? integral_value(*value) : std::nullopt;
+        return value ? round_of(*value) : std::nullopt;
     }
-    return integral_value(payload);
+    return round_of(payload);
 }
 
 MatchSync::MatchSync(Coop& coop, Timing timing) : coop_(coop), timing_(std::move(timing)) {

@@ -53,7 +53,7 @@ class MatchSync {
         Variant argument;
     };
 
-    // The round a payload carries; an integral real counts.
+    // The round a payload carries: an integer (a real, even a whole one, is none).
     static std::optional<int64_t> payload_epoch(const Variant& payload);
 
     MatchSync(Coop& coop, Timing timing);

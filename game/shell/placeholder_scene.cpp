@@ -144,9 +144,14 @@ void PlaceholderScene::_ready() {
     sync_ = std::make_unique<MatchSync>(*coop, timing_of(kind_));
     if (kind_ == Kind::CAMPAIGN) {
         std::string next = next_map();
-        sync_->accepts_advance_argument = [next](const Variant& map) { return map.as_string() == next; };
+        sync_->accepts_advance_argument = [next](const Variant& map) {
+            const std::string* id = map.get_if<std::string>();
+            return id && *id == next;
+        };
     } else if (kind_ == Kind::TRIALS) {
-        sync_->accepts_advance_argument = [](const Variant& trial) { return Rules::valid_scenario(trial); };
+        sync_->accepts_advance_argument = [](const Variant& trial) {
+            return trial.is<int64_t>() && Rules::valid_scenario(trial);
+        };
     }
     coop->packet_received.connect(
         this, [this](PacketKind kind, const Variant& payload, int sender) { on_packet(kind, payload, sender); });

@@ -375,8 +375,8 @@ void ArcadeMarch::apply_snapshot(const Variant& state) {
     remote_state.clear();
     for (size_t i = 0; i < columns->size() && i < formations.size(); ++i) {
         const Array* row = (*columns)[i].get_if<Array>();
-        const std::optional<int64_t> l = row && row->size() == 4 ? integral_value((*row)[0]) : std::nullopt;
-        const std::optional<int64_t> p = row && row->size() == 4 ? integral_value((*row)[1]) : std::nullopt;
+        const int64_t* l = row && row->size() == 4 ? (*row)[0].get_if<int64_t>() : nullptr;
+        const int64_t* p = row && row->size() == 4 ? (*row)[1].get_if<int64_t>() : nullptr;
         const std::optional<double> m = row && row->size() == 4 ? finite_real((*row)[2]) : std::nullopt;
         const std::optional<double> c = row && row->size() == 4 ? finite_real((*row)[3]) : std::nullopt;
         if (!l || !p || !m || !c) return;
@@ -388,12 +388,12 @@ void ArcadeMarch::apply_snapshot(const Variant& state) {
     for (size_t r = 0; r < rows->size() && r < MAX_HAZARD_ROWS; ++r) {
         const Array* row = (*rows)[r].get_if<Array>();
         if (!row || row->size() != 6) continue;
-        const std::optional<int64_t> id = integral_value((*row)[0]);
-        const std::optional<int64_t> kind = integral_value((*row)[1]);
+        const int64_t* id = (*row)[0].get_if<int64_t>();
+        const int64_t* kind = (*row)[1].get_if<int64_t>();
         const Vector2* at = (*row)[2].get_if<Vector2>();
         const std::optional<double> timer = finite_real((*row)[3]);
-        const std::optional<int64_t> seat = integral_value((*row)[4]);
-        const std::optional<int64_t> hits = integral_value((*row)[5]);
+        const int64_t* seat = (*row)[4].get_if<int64_t>();
+        const int64_t* hits = (*row)[5].get_if<int64_t>();
         if (!id || !kind || !at || !std::isfinite(at->x) || !std::isfinite(at->y) || !timer || !seat || !hits) continue;
         if (*kind < 0 || *kind > int64_t(HazardKind::RECRUIT) || *kind == int64_t(HazardKind::PATROL)) continue;
         const HazardKind k = HazardKind(*kind);

@@ -47,7 +47,7 @@ constexpr HeaderField HEADER_FIELDS[] = {
 constexpr double POINT_LIMIT = 4096.0;
 
 constexpr RowField ROW_FIELDS[] = {
-    RowField::whole("order", &Row::order, DefenseRecord::FIRST_STRUCTURE, DefenseRecord::LAST_STRUCTURE),
+    RowField::exact("order", &Row::order, DefenseRecord::FIRST_STRUCTURE, DefenseRecord::LAST_STRUCTURE),
     RowField::point("point", &Row::point, POINT_LIMIT),
     RowField::raw_field("live", &Row::live),
     RowField::integer_field("hits", &Row::hits),

@@ -5,7 +5,6 @@
 
 #include "engine/io/compression.h"
 #include "engine/render/sprite2d.h"
-#include "engine/io/integral_value.h"
 #include "engine/net/codec.h"
 #include "engine/scene/input_event.h"
 #include "engine/scene/scene_tree.h"
@@ -92,7 +91,9 @@ void FieldNetwork::receive(shell::PacketKind kind, const Variant& data, int send
         const Array* pair = data.get_if<Array>();
         if (!pair || pair->size() != 2) return;
         const int64_t* epoch = (*pair)[0].get_if<int64_t>();
-        std::optional<Rules::Scenario> trial = Rules::scenario_of((*pair)[1]);
+        // The host writes the trial as an integer.
+        const int64_t* index = (*pair)[1].get_if<int64_t>();
+        std::optional<Rules::Scenario> trial = index ? Rules::scenario_of(*index) : std::nullopt;
         if (moved_on_ || !epoch || *epoch != session->epoch + 1 || !trial) return;
         moved_on_ = true;
         session->epoch = *epoch;
@@ -221,9 +222,9 @@ Array FieldNetwork::troop_page() {
 }
 
 void FieldNetwork::take_march_stride(Runner& marcher, const Array& pose_row) {
-    if (pose_row.size() != 12 || integral_value(pose_row[7]) != 3) return;
-    const std::optional<int64_t> frame = integral_value(pose_row[8]);
-    if (!frame) return;
+    const int64_t* frames = pose_row.size() == 12 ? pose_row[7].get_if<int64_t>() : nullptr;
+    const int64_t* frame = pose_row.size() == 12 ? pose_row[8].get_if<int64_t>() : nullptr;
+    if (!frames || *frames != 3 || !frame) return;
     marcher.movement.stride = float(std::clamp<int64_t>(*frame, 0, 2));
     marcher.sync_rig_art();
 }

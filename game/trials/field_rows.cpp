@@ -100,7 +100,10 @@ std::optional<FieldCommand> FieldCommand::read(const Variant& payload, int64_t e
         }
         return std::nullopt;
     }
-    if (std::optional<Rules::Scenario> trial = Rules::scenario_of(command)) {
+    // A vote is the trial's number, an integer as the client writes it.
+    if (const int64_t* index = command.get_if<int64_t>()) {
+        std::optional<Rules::Scenario> trial = Rules::scenario_of(*index);
+        if (!trial) return std::nullopt;
         out.kind = Kind::VOTE;
         out.trial = Rules::index(*trial);
         return out;

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "engine/physics/collision_polygon2d.h"
-#include "engine/physics/collision_shape2d.h"
 #include "engine/physics/convex_polygon_shape2d.h"
 #include "engine/physics/physics_world2d.h"
 #include "engine/render/node2d.h"
@@ -74,12 +73,16 @@ bool valid_kit(const Variant& entry) {
            (owned >> active & 1) != 0;
 }
 
-// The picture a building is tiled from: the prop's art child, its file and its ground point.
+// The picture a building is tiled from: the prop's art child, its file, its size and its ground point.
 struct Piece {
     const char* node = nullptr;
     const char* picture = nullptr;
+    Vector2 size;
     Vector2 origin;
 };
+
+// Width in picture pixels of the columns a piece is cut into for depth.
+constexpr float DEPTH_COLUMN = 16.0f;
 
 Rect2 cell_bounds(const std::vector<Vector2>& world) {
     Rect2 r{flanders::Landscape::cell_at(world.front()), {}};
@@ -87,9 +90,25 @@ Rect2 cell_bounds(const std::vector<Vector2>& world) {
     return r;
 }
 
+// The columns a picture is cut into, as [left, right) in its pixels: one edge on the ground point
+// and the rest every DEPTH_COLUMN from it, none narrower than half a column at the picture's sides.
+std::vector<std::pair<float, float>> depth_columns(float width, float origin_x) {
+    std::vector<float> cuts{0.0f};
+    const float first = origin_x - DEPTH_COLUMN * std::floor(origin_x / DEPTH_COLUMN);
+    for (float x = first; x < width; x += DEPTH_COLUMN)
+        if (x >= DEPTH_COLUMN * 0.5f && x <= width - DEPTH_COLUMN * 0.5f) cuts.push_back(x);
+    cuts.push_back(width);
+    std::vector<std::pair<float, float>> out;
+    for (size_t k = 1; k < cuts.size(); ++k) out.emplace_back(cuts[k - 1], cuts[k]);
+    return out;
+}
+
 // The campaign's props are drawn to its own grid (16 layout units a cell against the meadow's 40), so
 // a building is built to its footprint from as many of the prop's pieces as cover it, the outer ones
-// meeting its edges and the nearer drawn over the farther; its body becomes the footprint itself.
+// meeting its edges; its body becomes the footprint itself. A piece lies along the ground's u, two
+// cells long for a wire: sorted by one point, a body near its ends would be drawn on the wrong side
+// of it, so each piece is cut into narrow columns and each column sorts, among the scene's bodies, by
+// the point of the piece's ground line under it.
 // Built unturned about `centre`, the anchor in the prop's frame: mirroring the prop turns it all.
 void build_to_footprint(Node2D& prop, int64_t id, Vector2 centre, const Piece& piece) {
     const Rect2 area = Supply::footprint(id, {});
@@ -99,10 +118,6 @@ void build_to_footprint(Node2D& prop, int64_t id, Vector2 centre, const Piece& p
     if (auto* polygon = prop.get_node_as<CollisionPolygon2D>("Footprint")) {
         piece_cells = cell_bounds(polygon->get_polygon()).size;
         polygon->set_polygon(outline);
-    } else if (auto* shape = prop.get_node_as<CollisionShape2D>("Footprint")) {
-        for (Vector2& p : outline) p -= centre;
-        shape->set_shape(std::make_shared<ConvexPolygonShape2D>(std::move(outline)));
-        shape->set_position(centre);
     }
     const Vector2 spare{std::max(0.0f, area.size.x - piece_cells.x),
                         std::max(0.0f, area.size.y - piece_cells.y)};
@@ -117,6 +132,7 @@ void build_to_footprint(Node2D& prop, int64_t id, Vector2 centre, const Piece& p
     }
     auto* first = piece.node ? prop.get_node_as<Sprite2D>(piece.node) : nullptr;
     if (!first) return;
+    prop.set_y_sort_enabled(true);
     std::vector<Vector2> spots;
     const auto spread = [](float room, float one) {
         const int n = std::max(1, int(std::ceil(room / one - 1e-4f)));
@@ -127,16 +143,28 @@ void build_to_footprint(Node2D& prop, int64_t id, Vector2 centre, const Piece& p
     };
     for (float u : spread(area.size.x, piece_cells.x))
         for (float v : spread(area.size.y, piece_cells.y)) spots.push_back(flanders::Landscape::project({u, v}));
+    // Ties in the sort keep tree order: the farther piece first.
     std::stable_sort(spots.begin(), spots.end(), [](Vector2 a, Vector2 b) { return a.y < b.y; });
-    first->set_position(centre + spots.front());
-    for (size_t k = 1; k < spots.size(); ++k) {
-        auto* more = prop.make_child<Sprite2D>();
-        more->set_name(std::string(piece.node) + std::to_string(k + 1));
-        rig::RigPictures::show(*more, piece.picture);
-        more->set_centered(false);
-        more->set_offset(-piece.origin);
-        more->set_position(centre + spots[k]);
-    }
+    int count = 0;
+    for (Vector2 spot : spots)
+        for (const auto& [left, right] : depth_columns(piece.size.x, piece.origin.x)) {
+            Sprite2D* column = first;
+            if (count > 0) {
+                column = prop.make_child<Sprite2D>();
+                column->set_name(std::string(piece.node) + std::to_string(count + 1));
+                rig::RigPictures::show(*column, piece.picture);
+                column->set_centered(false);
+            }
+            ++count;
+            // Where the column sorts: the point of the piece's ground line (x along it, half of x
+            // down) under the column's middle.
+            const float along = (left + right) * 0.5f - piece.origin.x;
+            const Vector2 ground{along, along * 0.5f};
+            column->set_region_enabled(true);
+            column->set_region_rect({{left, 0.0f}, {right - left, piece.size.y}});
+            column->set_offset(Vector2{left, 0.0f} - piece.origin - ground);
+            column->set_position(centre + spot + ground);
+        }
 }
 
 }  // namespace
@@ -267,14 +295,16 @@ void Supply::add_structure(int64_t key, int64_t id, Vector2 cell, bool turned) {
     switch (id) {
         case Gear::id(Gear::BAGS):
             prop = combat::SandbagCover::make_2x1();
-            piece = {"Art", combat::SandbagCover::PICTURE, combat::SandbagCover::PICTURE_ORIGIN};
+            piece = {"Art", combat::SandbagCover::PICTURE, combat::SandbagCover::PICTURE_SIZE,
+                     combat::SandbagCover::PICTURE_ORIGIN};
             break;
         case Gear::id(Gear::WIRE):
         case Gear::id(Gear::WIDE_WIRE): {
             const int rows = id == Gear::id(Gear::WIRE) ? 1 : 3;
             prop = battle::barbed_wire::make(rows);
+            const Vector2i size = battle::barbed_wire::picture_size(rows);
             piece = {"Artwork", rows == 1 ? battle::barbed_wire::PICTURE_1X5 : battle::barbed_wire::PICTURE_3X5,
-                     battle::barbed_wire::picture_origin(rows)};
+                     Vector2(float(size.x), float(size.y)), battle::barbed_wire::picture_origin(rows)};
             break;
         }
         default: {
@@ -283,9 +313,10 @@ void Supply::add_structure(int64_t key, int64_t id, Vector2 cell, bool turned) {
             prop = std::move(made);
         }
     }
-    // The prop's origin is the cell's point less the anchor, so it is built about the anchor.
+    // The prop's origin is the cell's point less the anchor, so it is built about the anchor. The
+    // barrel is one small round picture at its ground point: it keeps its scene's body and art.
     Vector2 anchor = id == Gear::id(Gear::WIRE) || id == Gear::id(Gear::WIDE_WIRE) ? WIRE_ANCHOR : Vector2{};
-    build_to_footprint(*prop, id, anchor, piece);
+    if (!barrel) build_to_footprint(*prop, id, anchor, piece);
     if (turned) {
         prop->set_scale({-1.0f, 1.0f});
         anchor.x = -anchor.x;

@@ -27,7 +27,7 @@ void PropArt::contact_shadow(Image& img, V center, V radius) {
 }
 
 Image PropArt::sandbags() {
-    PixelCanvas c(72, 52);
+    PixelCanvas c(int(combat::SandbagCover::PICTURE_SIZE.x), int(combat::SandbagCover::PICTURE_SIZE.y));
     const V o = combat::SandbagCover::PICTURE_ORIGIN;
     // The bags lie along the ground's (1, 0.5) direction, two to a course, two courses high; the
     // upper course is set back half a bag so the joints do not line up.

@@ -34,7 +34,7 @@ struct RowField {
         AGE,          // double: as NUMBER, or +infinity for a thing that never happened
         REAL,         // double: a finite real (an integer is none); clamped into [lo, hi] when lo < hi
         INTEGER,      // int64: an integer (a real is none), clamped into [lo, hi] when lo < hi
-        WHOLE,        // int64: `integral_value` within [lo, hi]; else refused
+        EXACT,        // int64: an integer (a real is none) within [lo, hi]; else refused
         FLAG,         // bool: true only for the boolean true; never refuses
         TEXT,         // std::string: a text; one of more than `hi` bytes reads as ""
         MAYBE_POINT,  // std::optional<Vector2>: as POINT, none instead of refusing
@@ -95,8 +95,8 @@ struct RowField {
         f.integer = m;
         return f;
     }
-    static constexpr RowField whole(const char* name, int64_t Row::*m, double lo, double hi) {
-        RowField f{name, Kind::WHOLE, lo, hi};
+    static constexpr RowField exact(const char* name, int64_t Row::*m, double lo, double hi) {
+        RowField f{name, Kind::EXACT, lo, hi};
         f.integer = m;
         return f;
     }
@@ -187,7 +187,7 @@ Variant field_value(const Row& row, const RowField<Row>& f) {
         case Kind::REAL:
             return Variant(row.*f.real);
         case Kind::INTEGER:
-        case Kind::WHOLE:
+        case Kind::EXACT:
             return Variant(row.*f.integer);
         case Kind::FLAG:
         case Kind::BOOLEAN:
@@ -255,9 +255,9 @@ bool read_field(const Variant& v, const RowField<Row>& f, Row& out) {
             out.*f.integer = f.lo < f.hi ? std::clamp<int64_t>(*i, int64_t(f.lo), int64_t(f.hi)) : *i;
             return true;
         }
-        case Kind::WHOLE: {
-            std::optional<int64_t> i = integral_value(v, int64_t(f.lo), int64_t(f.hi));
-            if (!i) return false;
+        case Kind::EXACT: {
+            const int64_t* i = v.get_if<int64_t>();
+            if (!i || *i < int64_t(f.lo) || *i > int64_t(f.hi)) return false;
             out.*f.integer = *i;
             return true;
         }

@@ -65,6 +65,8 @@ TEST(BattleInput, MalformedRowsAreRefused) {
         {"another round", Variant(row(int64_t(1), v, v))},
         {"a round as text", Variant(row("2", v, v))},
         {"a fractional round", Variant(row(2.5, v, v))},
+        {"a whole real round", Variant(row(2.0, v, v))},
+        {"a boolean round", Variant(row(true, v, v))},
         {"move not a vector", Variant(row(int64_t(2), Variant(1.0), v))},
         {"move not finite", Variant(row(int64_t(2), Vector2{NaN, 0.0f}, v))},
         {"aim not finite", Variant(row(int64_t(2), v, Vector2{0.0f, INF}))},
@@ -72,7 +74,7 @@ TEST(BattleInput, MalformedRowsAreRefused) {
     };
     for (const Case& c : cases)
         EXPECT_FALSE(BattleInput::decode(c.data, 2, BOUNDS)) << c.what;
-    EXPECT_TRUE(BattleInput::decode(Variant(row(2.0, v, v)), 2, BOUNDS)) << "an integral real is the round";
+    EXPECT_TRUE(BattleInput::decode(Variant(row(int64_t(2), v, v)), 2, BOUNDS)) << "the integer round";
 }
 
 TEST(BattleInput, FlagsCountOnlyWhenTheyAreTrueBooleans) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "engine/core/log_capture.h"
 #include "engine/input/input.h"
@@ -118,9 +120,75 @@ TEST(CoopBattle, TheHostGoesLiveWhenEveryClientOfThisRoundIsReady) {
     m.frame(Relay::READY_PACKET, Variant(int64_t(1)), 1);
     EXPECT_EQ(m.sync->ready_seats.size(), 1u) << "a seat reporting twice counts once";
     EXPECT_FALSE(m.sync->is_live);
-    m.frame(Relay::READY_PACKET, Variant(1.0), 2);
+    m.frame(Relay::READY_PACKET, Variant(int64_t(1)), 2);
     EXPECT_TRUE(m.sync->is_live);
     EXPECT_FALSE(m.battle->hold);
+}
+
+// Peers write every round as an integer: a frame naming it any other way, or naming a round that
+// only matches when cut short, changes nothing, while the same frame with the integer works.
+TEST(CoopBattle, EveryFrameNamesItsRoundByAnInteger) {
+    auto bare = [](const Variant& round) { return round; };
+    struct Case {
+        const char* what;
+        bool host;
+        qrv::shell::PacketKind kind;
+        int64_t round;  // the one the frame must carry
+        std::function<Variant(const Variant& round)> payload;
+        std::function<int(Match&)> taken;
+        std::function<void(Match&)> prepare;
+    };
+    const std::function<void(Match&)> live = [](Match& m) {
+        m.frame(Relay::READY_PACKET, Variant(int64_t(1)), 1);
+        m.frame(Relay::READY_PACKET, Variant(int64_t(1)), 2);
+    };
+    const Case cases[] = {
+        {"a ready report", true, Relay::READY_PACKET, 1, bare,
+         [](Match& m) { return int(m.sync->ready_seats.size()); }, [](Match&) {}},
+        {"a restart request", true, Relay::REQUEST_PACKET, 1, bare, [](Match& m) { return m.battle->restarts; },
+         [live](Match& m) {
+             live(m);
+             m.battle->finished = true;
+         }},
+        {"an input row", true, Relay::INPUT_PACKET, 1,
+         [](const Variant& round) {
+             BattleInput row;
+             row.move = {1, 0};
+             Array entries = row.to_variant().get<Array>();
+             entries[0] = round;
+             return Variant(entries);
+         },
+         [](Match& m) { return m.sync->get_inputs_applied(); }, live},
+        {"a snapshot", false, Relay::SNAPSHOT_PACKET, 1,
+         [](const Variant& round) { return Variant(Dictionary{{Variant("epoch"), round}}); },
+         [](Match& m) { return m.sync->get_snapshots_applied(); }, [](Match&) {}},
+        {"an advance", false, Relay::ADVANCE_PACKET, 2, bare, [](Match& m) { return int(m.coop->epoch - 1); },
+         [](Match&) {}},
+        {"an advance to the next map", false, Relay::ADVANCE_PACKET, 2,
+         [](const Variant& round) { return Variant(Array{round, Variant("flanders")}); },
+         [](Match& m) { return int(m.coop->epoch - 1); }, [](Match& m) { m.battle->next_map = "flanders"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match m(c.host);
+        c.prepare(m);
+        const int sender = c.host ? 1 : 0;
+        const int before = c.taken(m);
+        const Variant wrong[] = {
+            Variant(double(c.round)),                    // a whole real
+            Variant(std::to_string(c.round)),            // a text
+            Variant(true),                               // a boolean
+            Variant(c.round + (int64_t(1) << 32)),       // the round only when cut to 32 bits
+            Variant(std::numeric_limits<int64_t>::min()),
+            Variant(Array{Variant(c.round)}),
+        };
+        for (const Variant& round : wrong) {
+            m.frame(c.kind, c.payload(round), sender);
+            EXPECT_EQ(c.taken(m), before) << round.to_string();
+        }
+        m.frame(c.kind, c.payload(Variant(c.round)), sender);
+        EXPECT_EQ(c.taken(m), before + 1);
+    }
 }
 
 TEST(CoopBattle, TheHostTakesInputOnlyFromLiveClientSeatsOfThisRoundAndBoundsIt) {

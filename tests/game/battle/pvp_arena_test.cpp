@@ -328,6 +328,11 @@ TEST(PvpArena, APeersCaptureRowIsCheckedWholeAndClamped) {
     EXPECT_EQ(a->occupying[0], 2);
     EXPECT_EQ(a->occupying[1], 0);
     EXPECT_EQ(a->round.respawn_times(), (std::vector<float>{5.0f, 0.0f, 0.0f, 2.5f}));
+    // The host counts in integers: a real or a boolean count keeps the side's own.
+    a->apply_capture_snapshot(Variant(Array{Variant(1.0), Variant(Array{Variant(0.0), Variant(true)}),
+                                            Variant(Array{Variant(5.0), Variant(0.0), Variant(0.0), Variant(2.5)})}));
+    EXPECT_EQ(a->occupying[0], 2);
+    EXPECT_EQ(a->occupying[1], 0);
     EXPECT_FALSE(a->round.held());
     EXPECT_EQ(a->ring_color(), Color::html("#78c9ed"));
     // What the host writes, a client takes back unchanged.

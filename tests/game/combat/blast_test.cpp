@@ -94,13 +94,15 @@ TEST(BlastMarks, RecordRowsAddOnlyNewWellFormedMarks) {
         Variant(Array{13, Vector2{0, 0}, 1}),            // too short
         row(14, Vector2{30, 40}, 2, 1.0),                // taken, not young
         row(int64_t(14 + 10001), Vector2{0, 0}, 0, 0.1), // an id far ahead of ours
-        row(15.0, Vector2{50, 60}, 0, 2),                // integral real id and integer age
+        row(15.0, Vector2{50, 60}, 0, 2),                // a real id, even a whole one
+        row(true, Vector2{50, 60}, 0, 2),                // a boolean id
+        row(16, Vector2{50, 60}, 0, 2),                  // taken: an integer age
     };
     blast->apply_snapshot(Variant(rows));
     std::vector<int64_t> ids;
     for (const auto& m : blast->get_marks()) ids.push_back(m->id);
-    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 14, 15}));
-    EXPECT_EQ(blast->get_serial(), 15);
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 14, 16}));
+    EXPECT_EQ(blast->get_serial(), 16);
     ASSERT_EQ(remote.size(), 1u);
     EXPECT_EQ(remote[0].first, (Vector2{10, 20}));
     EXPECT_FLOAT_EQ(remote[0].second, 144.0f);

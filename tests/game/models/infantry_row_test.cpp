@@ -34,9 +34,9 @@ TEST(InfantryRow, RoundTripsAndAcceptsIntegralNumbers) {
     EXPECT_EQ(back->velocity, (Vector2{-100, 20}));
     EXPECT_EQ(back->shot_age, INF);  // no shot yet travels as +inf
     EXPECT_EQ(back->item, "lewis");
-    // A peer may send whole reals where integers are meant, and integers where reals are.
+    // A peer may send integers where reals are meant.
     Array r = good_row();
-    r[0] = 3.0;
+    r[0] = int64_t(3);
     r[4] = int64_t(1);
     r[5] = int64_t(2);
     ASSERT_TRUE(InfantryRow::read(r));
@@ -55,6 +55,9 @@ TEST(InfantryRow, RefusesAMalformedRowWhole) {
         {"weapon 9", [](Array& r) { r[0] = int64_t(9); }},
         {"weapon -1", [](Array& r) { r[0] = int64_t(-1); }},
         {"weapon 2.5", [](Array& r) { r[0] = 2.5; }},
+        {"weapon 2.0", [](Array& r) { r[0] = 2.0; }},
+        {"weapon true", [](Array& r) { r[0] = true; }},
+        {"headgear 1.0", [](Array& r) { r[1] = 1.0; }},
         {"weapon as text", [](Array& r) { r[0] = "2"; }},
         {"headgear 3", [](Array& r) { r[1] = int64_t(3); }},
         {"aim not a vector", [](Array& r) { r[2] = 4.0; }},

@@ -83,9 +83,8 @@ TEST(Ragdoll, FallsWithinItsLimitsAndNeverHitsItself) {
         // clear of each other and are not.
         int excepted = 0;
         for (Joint a : joints_from(PELVIS))
-            for (Joint b : joints_from(a))
-                if (a != b && r.bodies[a] && r.bodies[b] &&
-                    r.bodies[a]->has_collision_exception_with(*r.bodies[b]))
+            for (Joint b : joints_from(a).subspan(1))
+                if (r.bodies[a] && r.bodies[b] && r.bodies[a]->has_collision_exception_with(*r.bodies[b]))
                     ++excepted;
         EXPECT_GT(excepted, 5);
         EXPECT_FALSE(r.bodies[HEAD]->has_collision_exception_with(*r.bodies[BOOT]));

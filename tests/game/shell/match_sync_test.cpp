@@ -58,7 +58,7 @@ TEST(MatchSyncEpoch, EveryPayloadShapeCarriesItsRound) {
     };
     const std::vector<Case> cases = {
         {"bare integer", Variant(int64_t(3)), 3},
-        {"integral real", Variant(3.0), 3},
+        {"whole real", Variant(3.0), std::nullopt},
         {"fractional real", Variant(3.5), std::nullopt},
         {"infinite real", Variant(INFINITY), std::nullopt},
         {"array", Variant(Array{int64_t(4), "move"}), 4},
@@ -95,7 +95,8 @@ TEST_F(MatchSyncFixture, TheHostCountsOnlyClientsOfItsOwnRound) {
         {"input before play", 1, Variant(Array{int64_t(3)}), 1, Event::IGNORED, 1},
         {"a snapshot sent to the host", 2, Variant(Dictionary{{"epoch", int64_t(3)}}), 1, Event::IGNORED, 1},
         {"an advance sent to the host", 5, Variant(int64_t(4)), 1, Event::IGNORED, 1},
-        {"the last client, as a real", 3, Variant(3.0), 2, Event::LIVE, 2},
+        {"the last client, as a whole real", 3, Variant(3.0), 2, Event::IGNORED, 1},
+        {"the last client", 3, Variant(int64_t(3)), 2, Event::LIVE, 2},
         {"ready again", 3, Variant(int64_t(3)), 2, Event::READY, 2},
         {"input", 1, Variant(Array{int64_t(3), "fire"}), 2, Event::INPUT, 2},
         {"input of an older round", 1, Variant(Array{int64_t(2), "fire"}), 2, Event::IGNORED, 2},
@@ -144,7 +145,8 @@ TEST_F(MatchSyncFixture, AClientTakesOnlyTheNextRoundFromTheHost) {
          true},
         {"advance to the next map", 5, Variant(Array{int64_t(4), "flanders"}), 0, Event::ADVANCE, 4, false},
         {"the same advance again", 5, Variant(Array{int64_t(4), "flanders"}), 0, Event::IGNORED, 4, false},
-        {"a bare advance", 5, Variant(5.0), 0, Event::ADVANCE, 5, false},
+        {"a bare advance as a whole real", 5, Variant(5.0), 0, Event::IGNORED, 4, false},
+        {"a bare advance", 5, Variant(int64_t(5)), 0, Event::ADVANCE, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -426,8 +426,17 @@ TEST(ArcadeMarch, AClientShowsTheHostsRecordAndDropsWhatDoesNotFit) {
         client.m->apply_snapshot(bad);
         EXPECT_EQ(client.m->hazards.size(), shown);
     }
-    // Rows of a patrol, an unknown kind or a recruit of a seat with no column are skipped.
-    Array rows{Variant(Array{Variant(int64_t(5000)), Variant(int64_t(2)), Variant(Vector2{}), Variant(1.0),
+    // Rows of a patrol, an unknown kind, a recruit of a seat with no column, or with a real where
+    // the host writes an integer, are skipped.
+    Array rows{Variant(Array{Variant(5003.0), Variant(int64_t(1)), Variant(Vector2{}), Variant(1.0),
+                             Variant(int64_t(-1)), Variant(int64_t(2))}),
+               Variant(Array{Variant(int64_t(5004)), Variant(1.0), Variant(Vector2{}), Variant(1.0),
+                             Variant(int64_t(-1)), Variant(int64_t(2))}),
+               Variant(Array{Variant(int64_t(5005)), Variant(int64_t(1)), Variant(Vector2{}), Variant(1.0),
+                             Variant(-1.0), Variant(int64_t(2))}),
+               Variant(Array{Variant(int64_t(5006)), Variant(int64_t(1)), Variant(Vector2{}), Variant(1.0),
+                             Variant(int64_t(-1)), Variant(2.0)}),
+               Variant(Array{Variant(int64_t(5000)), Variant(int64_t(2)), Variant(Vector2{}), Variant(1.0),
                              Variant(int64_t(-1)), Variant(int64_t(2))}),
                Variant(Array{Variant(int64_t(5001)), Variant(int64_t(9)), Variant(Vector2{}), Variant(1.0),
                              Variant(int64_t(-1)), Variant(int64_t(2))}),

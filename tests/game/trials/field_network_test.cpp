@@ -114,6 +114,12 @@ TEST(FieldNetwork, TheHostDropsRequestsThatDoNotFit) {
         {"a vote before the end", Variant(Array{Variant(int64_t(4)), Variant(int64_t(1))}), 1, false},
         {"a whistle before live", Variant(Array{Variant(int64_t(4)), Variant("whistle")}), 1, false},
         {"a real epoch", Variant(Array{Variant(4.5), Variant(int64_t(1))}), 1, true},
+        {"a whole real epoch", Variant(Array{Variant(4.0), Variant(int64_t(1))}), 1, true},
+        {"an epoch past 32 bits", Variant(Array{Variant(int64_t(4) + (int64_t(1) << 32)), Variant(int64_t(1))}), 1,
+         true},
+        {"a vote for a real trial", Variant(Array{Variant(int64_t(4)), Variant(3.0)}), 1, true},
+        {"a vote for a text", Variant(Array{Variant(int64_t(4)), Variant("3")}), 1, true},
+        {"a vote for a boolean", Variant(Array{Variant(int64_t(4)), Variant(true)}), 1, true},
         {"three entries", Variant(Array{Variant(int64_t(4)), Variant(int64_t(1)), Variant(int64_t(1))}), 1, true},
         {"a recruit of text", Variant(Array{Variant(int64_t(4)), Variant(Array{Variant("recruit"), Variant("x")})}), 1,
          true},
@@ -135,9 +141,54 @@ TEST(FieldNetwork, TheHostDropsRequestsThatDoNotFit) {
     Peer host(0);
     go_live(host, {});
     host.battle()->finish("x");
-    host.frame(Relay::REQUEST_PACKET, Variant(Array{Variant(int64_t(4)), Variant(3.0)}), 2);
+    host.frame(Relay::REQUEST_PACKET, Variant(Array{Variant(int64_t(4)), Variant(int64_t(3))}), 2);
     EXPECT_EQ(host.net()->get_commands_taken(), 1);
     EXPECT_EQ(host.battle()->ballots.at(2), Rules::index(Rules::ARCADE));
+}
+
+// The round and the trial travel as integers: readiness, a snapshot or the next trial that names
+// either any other way changes nothing, and the same frame with integers works.
+TEST(FieldNetwork, RoundsAndTrialsAreIntegersInEveryFrame) {
+    const Variant wrong_rounds[] = {Variant(4.0), Variant("4"), Variant(true), Variant(int64_t(4) + (int64_t(1) << 32)),
+                                    Variant(Array{Variant(int64_t(4))})};
+    {
+        Peer host(0, 2);
+        for (const Variant& round : wrong_rounds) host.frame(Relay::READY_PACKET, round, 1);
+        EXPECT_FALSE(host.net()->is_live);
+        host.frame(Relay::READY_PACKET, Variant(int64_t(4)), 1);
+        EXPECT_TRUE(host.net()->is_live);
+
+        Peer client(1, 2);
+        Dictionary record = host.net()->snapshot();
+        for (const Variant& round : wrong_rounds) {
+            record.set(Variant("epoch"), round);
+            client.frame(Relay::SNAPSHOT_PACKET, Variant(record), 0);
+        }
+        EXPECT_FALSE(client.net()->is_live);
+        EXPECT_EQ(client.net()->get_snapshots_applied(), 0);
+        record.set(Variant("epoch"), Variant(int64_t(4)));
+        client.frame(Relay::SNAPSHOT_PACKET, Variant(record), 0);
+        EXPECT_TRUE(client.net()->is_live);
+    }
+    Peer client(1, 2);
+    const Variant next = Variant(int64_t(5)), trial = Variant(int64_t(Rules::index(Rules::ARCADE)));
+    const Variant advances[] = {
+        Variant(Array{Variant(5.0), trial}),
+        Variant(Array{Variant("5"), trial}),
+        Variant(Array{Variant(int64_t(5) + (int64_t(1) << 32)), trial}),
+        Variant(Array{next, Variant(double(Rules::index(Rules::ARCADE)))}),
+        Variant(Array{next, Variant("3")}),
+        Variant(Array{next, Variant(true)}),
+        Variant(Array{next, Variant(int64_t(Rules::SCENARIO_COUNT))}),
+        next,
+    };
+    for (const Variant& advance : advances) {
+        client.frame(Relay::ADVANCE_PACKET, advance, 0);
+        EXPECT_EQ(client.coop->epoch, 4) << advance.to_string();
+    }
+    client.frame(Relay::ADVANCE_PACKET, Variant(Array{next, trial}), 0);
+    EXPECT_EQ(client.coop->epoch, 5);
+    EXPECT_EQ(client.coop->field_scenario, Rules::ARCADE);
 }
 
 TEST(FieldNetwork, InputBeforeTheStartOrFromAFallenSeatIsDropped) {
@@ -328,8 +379,11 @@ TEST(FieldNetwork, CommandsAreReadInTheirOrder) {
     ASSERT_TRUE(buy);
     EXPECT_EQ(buy->kind, FieldCommand::Kind::DEFENSE);
     EXPECT_EQ(buy->point, Vector2(3, 4));
-    EXPECT_EQ(read(Variant(5.0))->trial, 5);
-    for (Variant bad : {Variant("Whistle"), Variant(5.5), Variant(int64_t(-1)),
+    std::optional<FieldCommand> vote = read(Variant(int64_t(5)));
+    ASSERT_TRUE(vote);
+    EXPECT_EQ(vote->kind, FieldCommand::Kind::VOTE);
+    EXPECT_EQ(vote->trial, 5);
+    for (Variant bad : {Variant("Whistle"), Variant(5.5), Variant(5.0), Variant(true), Variant(int64_t(-1)),
                         Variant(Array{Variant("defense"), Variant(int64_t(1)), Variant(Vector2(NAN, 0))}),
                         Variant(Array{Variant("recruit")})})
         EXPECT_FALSE(read(bad));

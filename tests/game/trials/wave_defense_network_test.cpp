@@ -169,6 +169,7 @@ TEST(WaveDefenseNetwork, AClientStopsAtTheFirstEntryThatIsNotAHostsRecord) {
          true},
         {"a soldier as a structure", row_entry(0, Variant(int64_t(0))), true},
         {"an order of text", row_entry(0, Variant("6")), true},
+        {"an order as a whole real", row_entry(0, Variant(6.0)), true},
         {"a point outside the build area", row_entry(1, Variant(Vector2(600, 0))), true},
         {"a point that is not finite", row_entry(1, Variant(Vector2(NAN, 0))), true},
         {"a live flag of 1", row_entry(2, Variant(int64_t(1))), true},

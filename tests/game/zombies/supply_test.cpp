@@ -2,15 +2,21 @@
 // a small field of fighters, zombies and buildings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "engine/physics/collision_polygon2d.h"
+#include "engine/physics/circle_shape2d.h"
 #include "engine/physics/collision_shape2d.h"
+#include "engine/render/sprite2d.h"
 #include "game/battle/barbed_wire.h"
 #include "game/battle/explosive_barrel.h"
 #include "game/combat/battle_world.h"
+#include "game/combat/sandbag_cover.h"
 #include "game/flanders/landscape.h"
 #include "game/models/gear.h"
+#include "game/rig/rig_pictures.h"
 #include "game/zombies/supply.h"
 #include "game/zombies/zombie.h"
 
@@ -279,17 +285,29 @@ INSTANTIATE_TEST_SUITE_P(Supply, SupplyCase, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A placed building stands where its preview showed it: for every kind and turn, the prop's body
-// covers exactly the footprint the rules test, and its picture's ground point is the footprint's centre.
+// covers exactly the footprint the rules test, and its pictures' ground points are spread evenly about
+// the footprint's centre. Each picture is cut into columns that tile it, and each column sorts among
+// the scene's bodies at the ground under its middle, on its picture's ground line.
 TEST(SupplyBuilding, StandsOnItsFootprint) {
     struct Kind {
         Gear::Buy building;
         bool turned;
         const char* art;
+        Vector2 size;
+        Vector2 origin;
     };
-    const Kind kinds[] = {{Gear::BAGS, false, "Art"},          {Gear::BAGS, true, "Art"},
-                          {Gear::WIRE, false, "Artwork"},      {Gear::WIRE, true, "Artwork"},
-                          {Gear::WIDE_WIRE, false, "Artwork"}, {Gear::WIDE_WIRE, true, "Artwork"},
-                          {Gear::BARREL, false, "Artwork"}};
+    const Vector2 bags_size = combat::SandbagCover::PICTURE_SIZE, bags_origin = combat::SandbagCover::PICTURE_ORIGIN;
+    const auto wire_size = [](int rows) {
+        const Vector2i size = battle::barbed_wire::picture_size(rows);
+        return Vector2(float(size.x), float(size.y));
+    };
+    const Kind kinds[] = {
+        {Gear::BAGS, false, "Art", bags_size, bags_origin},
+        {Gear::BAGS, true, "Art", bags_size, bags_origin},
+        {Gear::WIRE, false, "Artwork", wire_size(1), battle::barbed_wire::picture_origin(1)},
+        {Gear::WIRE, true, "Artwork", wire_size(1), battle::barbed_wire::picture_origin(1)},
+        {Gear::WIDE_WIRE, false, "Artwork", wire_size(3), battle::barbed_wire::picture_origin(3)},
+        {Gear::WIDE_WIRE, true, "Artwork", wire_size(3), battle::barbed_wire::picture_origin(3)}};
     const Vector2 cell{1.5f, -0.5f};
     for (const Kind& k : kinds) {
         const int64_t id = Gear::id(k.building);
@@ -299,15 +317,10 @@ TEST(SupplyBuilding, StandsOnItsFootprint) {
         f.supply.add_structure(0, id, cell, k.turned);
         auto* prop = ObjectDB::get_as<Node2D>(f.supply.structures.at(0).node);
         ASSERT_NE(prop, nullptr) << what;
-        auto* body = prop->get_node_as<Node2D>("Footprint");
+        auto* body = prop->get_node_as<CollisionPolygon2D>("Footprint");
         ASSERT_NE(body, nullptr) << what;
         std::vector<Vector2> corners;
-        if (auto* polygon = dynamic_cast<CollisionPolygon2D*>(body)) {
-            for (Vector2 p : polygon->get_polygon()) corners.push_back(body->get_global_transform().xform(p));
-        } else {
-            const Rect2 r = dynamic_cast<CollisionShape2D*>(body)->get_shape()->get_rect();
-            for (Vector2 p : {r.position, r.end()}) corners.push_back(body->get_global_transform().xform(p));
-        }
+        for (Vector2 p : body->get_polygon()) corners.push_back(body->get_global_transform().xform(p));
         const auto bounds = [](const auto& points) {
             Rect2 r{points[0], {}};
             for (Vector2 p : points) r = r.expand(p);
@@ -319,17 +332,79 @@ TEST(SupplyBuilding, StandsOnItsFootprint) {
         EXPECT_NEAR(built.position.y, wanted.position.y, 0.01f) << what;
         EXPECT_NEAR(built.size.x, wanted.size.x, 0.01f) << what;
         EXPECT_NEAR(built.size.y, wanted.size.y, 0.01f) << what;
+
+        ASSERT_TRUE(prop->is_y_sort_enabled()) << what << ": its columns join the scene's depth order";
+        // Columns by their picture, found by its ground point in the prop's frame: [left, right) each.
+        struct Picture {
+            Vector2 ground;
+            std::vector<std::pair<float, float>> columns;
+        };
+        std::map<std::pair<long, long>, Picture> pictures;
+        for (Node* child : prop->get_children()) {
+            if (!child->get_name().starts_with(k.art)) continue;
+            auto* column = dynamic_cast<Sprite2D*>(child);
+            ASSERT_NE(column, nullptr) << what;
+            ASSERT_TRUE(column->is_region_enabled()) << what;
+            const Rect2 region = column->get_region_rect();
+            EXPECT_EQ(region.position.y, 0.0f) << what;
+            EXPECT_EQ(region.size.y, k.size.y) << what;
+            // Where the picture's own ground point falls, and where this column sorts.
+            const Vector2 ground = column->get_position() + column->get_offset() + k.origin - region.position;
+            const Vector2 sorts = column->get_position() - ground;
+            EXPECT_NEAR(sorts.x, region.get_center().x - k.origin.x, 0.001f) << what << ": under the column's middle";
+            EXPECT_NEAR(sorts.y, sorts.x * 0.5f, 0.001f) << what << ": on the picture's ground line";
+            Picture& picture = pictures[{std::lround(ground.x * 8.0f), std::lround(ground.y * 8.0f)}];
+            picture.ground = ground;
+            picture.columns.emplace_back(region.position.x, region.end().x);
+        }
+        ASSERT_FALSE(pictures.empty()) << what;
+        std::vector<Vector2> grounds;
+        for (auto& [key, picture] : pictures) {
+            grounds.push_back(Landscape::cell_at(prop->get_global_transform().xform(picture.ground)));
+            auto& columns = picture.columns;
+            std::sort(columns.begin(), columns.end());
+            float edge = 0.0f;
+            for (const auto& [left, right] : columns) {
+                EXPECT_EQ(left, edge) << what << ": columns meet";
+                EXPECT_LE(right - left, 24.0f) << what << ": narrow columns";
+                edge = right;
+            }
+            EXPECT_EQ(edge, k.size.x) << what << ": the columns cover the picture";
+        }
         // The pictures' ground points lie on the footprint, spread evenly about its centre.
         const Rect2 area = Supply::footprint(id, cell, k.turned);
-        std::vector<Vector2> grounds;
-        for (Node* child : prop->get_children())
-            if (child->get_name().starts_with(k.art))
-                grounds.push_back(Landscape::cell_at(dynamic_cast<Node2D*>(child)->get_global_position()));
-        ASSERT_FALSE(grounds.empty()) << what;
         for (Vector2 g : grounds)
             EXPECT_TRUE(area.grow(0.001f).has_point(g)) << what << ": a picture at " << g.x << ", " << g.y;
         EXPECT_LT(bounds(grounds).get_center().distance_to(cell), 0.001f) << what;
+        // A blast ruins every column of a wire, each keeping its cut.
+        if (auto* wire = dynamic_cast<battle::barbed_wire*>(prop)) {
+            wire->show_ruined();
+            const TextureRef ruined = rig::RigPictures::of(*wire)->texture(wire->ruined_texture);
+            ASSERT_TRUE(ruined) << what;
+            for (Node* child : prop->get_children())
+                if (auto* column = dynamic_cast<Sprite2D*>(child); column && child->get_name().starts_with(k.art)) {
+                    EXPECT_EQ(column->get_texture(), ruined) << what;
+                    EXPECT_TRUE(column->is_region_enabled()) << what;
+                }
+        }
     }
+}
+
+// The barrel is one small round picture: it keeps its own body, a 10 px circle on its cell, rather
+// than the footprint's diamond, which would stop bodies 30 px from it.
+TEST(SupplyBuilding, ABarrelKeepsItsOwnBody) {
+    Field f;
+    f.seat({-4, -4});
+    const Vector2 cell{1.5f, -0.5f};
+    f.supply.add_structure(0, Gear::id(Gear::BARREL), cell);
+    auto* barrel = ObjectDB::get_as<battle::explosive_barrel>(f.supply.structures.at(0).node);
+    ASSERT_NE(barrel, nullptr);
+    auto* body = barrel->get_node_as<CollisionShape2D>("Footprint");
+    ASSERT_NE(body, nullptr);
+    auto* circle = dynamic_cast<const CircleShape2D*>(body->get_shape().get());
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->get_radius(), 10.0f);
+    EXPECT_LT(body->get_global_position().distance_to(Landscape::project(cell)), 0.001f);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ constexpr F FIELDS[] = {
     F::age("age", &Sample::age),
     F::real_field("delay", &Sample::delay, -1.0, 1.0),
     F::integer_field("frames", &Sample::frames, 1, 8),
-    F::whole("weapon", &Sample::weapon, 0, 8),
+    F::exact("weapon", &Sample::weapon, 0, 8),
     F::flag_field("downed", &Sample::downed),
     F::text_field("path", &Sample::path, 6),
     F::optional_real("progress", &Sample::progress, 0.0, 1.0),
@@ -45,7 +45,7 @@ const qrv::shell::RowLayout<Sample> LAYOUT{FIELDS, 9};
 
 Array good() {
     return Array{Variant(Vector2{3, -4}), Variant(Vector2{-1, 2}), Variant(Color(0.5f, 1, 1, 1)), Variant(int64_t(7)),
-                 Variant(2.5), Variant(0.25), Variant(int64_t(4)), Variant(3.0), Variant(true), Variant("a.png"),
+                 Variant(2.5), Variant(0.25), Variant(int64_t(4)), Variant(int64_t(3)), Variant(true), Variant("a.png"),
                  Variant(0.5)};
 }
 
@@ -53,7 +53,7 @@ TEST(RowFields, TheWritersFollowTheTableAndTheReaderTakesWhatTheyWrite) {
     std::optional<Sample> read = LAYOUT.read(Variant(good()));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->health, 7.0);
-    EXPECT_EQ(read->weapon, 3) << "an integral real is a whole number";
+    EXPECT_EQ(read->weapon, 3);
     EXPECT_EQ(read->path, "a.png");
     const Array written = LAYOUT.to_array(*read);
     ASSERT_EQ(written.size(), std::size(FIELDS));
@@ -96,9 +96,14 @@ TEST(RowFields, EveryEntryIsCheckedByItsKind) {
         {"an age of minus never", 4, Variant(-INF), false},
         {"a real as an integer", 5, Variant(int64_t(0)), false},
         {"an integer as a real", 6, Variant(4.0), false},
-        {"a whole number out of range", 7, Variant(int64_t(9)), false},
-        {"a whole number with a fraction", 7, Variant(2.5), false},
-        {"a whole number as a flag", 7, Variant(true), false},
+        {"an exact number at the top of its range", 7, Variant(int64_t(8)), true},
+        {"an exact number out of range", 7, Variant(int64_t(9)), false},
+        {"an exact number below its range", 7, Variant(int64_t(-1)), false},
+        {"an exact number far below its range", 7, Variant(std::numeric_limits<int64_t>::min()), false},
+        {"an exact number with a fraction", 7, Variant(2.5), false},
+        {"an exact number as a whole real", 7, Variant(3.0), false},
+        {"an exact number as a text", 7, Variant("3"), false},
+        {"an exact number as a flag", 7, Variant(true), false},
         {"a flag of another kind", 8, Variant(int64_t(1)), true},
         {"a text of another kind", 9, Variant(int64_t(1)), false},
         {"a progress of another kind", 10, Variant("x"), true},

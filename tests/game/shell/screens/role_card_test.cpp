@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "engine/io/content.h"
@@ -16,18 +17,28 @@
 using qrv::shell::RoleCard;
 using qrv::shell::RoleLoadout;
 
+namespace {
+
+// Every test has a game of its own.
+class RoleCardTest : public ::testing::Test {
+  protected:
+    RoleCard* add_card() { return game.tree().get_root()->add_child(std::make_unique<RoleCard>()); }
+
+    qrv::Game game;
+};
+using RoleCardDeathTest = RoleCardTest;
+
+}  // namespace
+
 // The medic's card reads its pictures from the packaged content, and a process that has shown it
-// (and keeps the pictures and a content mount in statics of its own) still ends cleanly: the file
-// library's bookkeeping outlives every static that uses it.
-TEST(RoleCardDeathTest, CardPicturesComeFromTheGamesStoreAndExitIsClean) {
+// (and keeps a content mount in a static of its own) still ends cleanly: the file library's
+// bookkeeping outlives every static that uses it.
+TEST_F(RoleCardDeathTest, CardPicturesComeFromTheGamesStoreAndExitIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // Made before anything touches the file library, so it is destroyed after the
-            // library's own statics would be.
             static std::optional<qrv::Content> kept;
-            static qrv::Game game;
-            auto* card = game.tree().get_root()->add_child(std::make_unique<RoleCard>());
+            RoleCard* card = add_card();
             card->set_loadout("Медик", "webley", RoleLoadout::MEDIC);
             kept.emplace();
             (void)kept->mount_folder(qrv::Content::default_content_dir());
@@ -38,8 +49,7 @@ TEST(RoleCardDeathTest, CardPicturesComeFromTheGamesStoreAndExitIsClean) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(RoleCardTest, PicturesShowOnceTheCardIsInAGame) {
-    qrv::Game game;
+TEST_F(RoleCardTest, PicturesShowOnceTheCardIsInAGame) {
     qrv::shell::ProjectTheme::install(game);
     auto loose = std::make_unique<RoleCard>();
     loose->set_loadout("Медик", "webley", RoleLoadout::MEDIC);
@@ -75,7 +85,7 @@ Look look(const RoleCard& card) {
 
 }  // namespace
 
-TEST(RoleCardTest, AccentAndOpacityFollowPressedAndDisabled) {
+TEST_F(RoleCardTest, AccentAndOpacityFollowPressedAndDisabled) {
     RoleCard card;
     card.set_loadout("Без оружия", "", RoleLoadout::UNARMED);
     EXPECT_EQ(card.get_text(), "Без оружия\nПустые руки");
