@@ -40,7 +40,8 @@ struct LateWave : bench::ModeGame {
     FieldBattle* field = nullptr;
     WaveDefense* defense = nullptr;
 
-    explicit LateWave(int structures = WaveDefense::MAX_STRUCTURES) : ModeGame("defense", trials::register_trials_scenes) {
+    explicit LateWave(int structures = WaveDefense::MAX_STRUCTURES)
+        : ModeGame("defense", trials::register_trials_scenes) {
         coop->start_field_solo(0, Rules::index(Rules::DEFENSE), 0, shell::Coop::MENU);
         frames(2);
         field = level<FieldBattle>();
@@ -106,7 +107,9 @@ void BM_DefensePurchaseStep(benchmark::State& state) {
             }
         }
         w.game.iterate(STEP);
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        worst = std::max(
+            worst,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["bought"] = double(bought);
     state.counters["worst_ms"] = worst;
@@ -124,7 +127,8 @@ void BM_DefenseWalkGridRebuild(benchmark::State& state) {
     battle::Bots& bots = *w.field->bots;
     for (auto _ : state) {
         bots.invalidate_paths();
-        for (auto& bot : bots.bots) bots.reset_route(*bot);
+        for (auto& bot : bots.bots)
+            bots.reset_route(*bot);
         bots.tick(STEP);
     }
     state.counters["structures"] = double(w.defense->structures.size());

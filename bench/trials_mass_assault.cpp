@@ -65,7 +65,8 @@ void BM_MassAssaultStepOpen(benchmark::State& state) {
     FieldBattle* b = s.assault(600);
     if (!b) return state.SkipWithError("the mass assault did not open");
     b->signal_assault();
-    for (int i = 0; i < 30; ++i) s.frame();
+    for (int i = 0; i < 30; ++i)
+        s.frame();
     PhysicsWorld2D* space = PhysicsWorld2D::of(*b);
     if (!space) return state.SkipWithError("no physics world");
     for (auto _ : state) {

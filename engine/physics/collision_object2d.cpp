@@ -53,7 +53,35 @@ void CollisionObject2D::on_tree_entered() {
     if (!space) return;
     enter_world(*space);
     tree_world_ = true;
+    watch();
     space->tree_object_entered(*get_tree());
+}
+
+void CollisionObject2D::watch() {
+    if (watched_) return;
+    watched_ = true;
+    poll_ = false;
+    // Entering gave Box2D the node, not yet the shape nodes that moved before: compared once.
+    moved_ = true;
+    // Only a Node2D tells when it moves; any other item above may move silently.
+    for (CanvasItem* item = this; item; item = item->get_parent_item()) {
+        item->add_transform_watchers(1);
+        if (!dynamic_cast<Node2D*>(item)) poll_ = true;
+    }
+}
+
+void CollisionObject2D::unwatch() {
+    if (!watched_) return;
+    watched_ = false;
+    // The items above are those counted: they change only by leaving the tree, after this.
+    for (CanvasItem* item = this; item; item = item->get_parent_item())
+        item->add_transform_watchers(-1);
+}
+
+void CollisionObject2D::transform_moved() {
+    moved_ = true;
+    for (CollisionObject2D* object : nested_objects())
+        object->moved_ = true;
 }
 
 void CollisionObject2D::on_tree_exiting() {
@@ -73,6 +101,7 @@ void CollisionObject2D::enter_world(PhysicsWorld2D& world) {
 
 void CollisionObject2D::exit_world() {
     if (!world_) return;
+    unwatch();
     PhysicsWorld2D* world = world_;
     if (tree_world_) {
         tree_world_ = false;
@@ -141,6 +170,7 @@ Transform2D CollisionObject2D::get_physics_transform() const {
 }
 
 void CollisionObject2D::force_update_transform() {
+    moved_ = false;
     // Shapes added by CollisionShape2D children sit where those nodes are.
     for (size_t i = 0; i < slots_.size(); ++i) {
         const ShapeSlot& slot = *slots_[i];
@@ -153,27 +183,29 @@ void CollisionObject2D::force_update_transform() {
     apply_physics_transform(xform);
 }
 
-void CollisionObject2D::update_collision_descendants() {
-    auto walk = [](auto& self, const Node* node, auto&& visit) -> void {
+const std::vector<CollisionObject2D*>& CollisionObject2D::nested_objects() {
+    auto walk = [](auto& self, const Node* node, std::vector<CollisionObject2D*>& out) -> void {
         for (int i = 0; i < node->get_child_count(); ++i) {
             Node* child = node->get_child(i);
-            if (CollisionObject2D* object = child->as_collision_object()) visit(*object);
-            self(self, child, visit);
+            if (CollisionObject2D* object = child->as_collision_object()) out.push_back(object);
+            self(self, child, out);
         }
     };
+    // A moved body walks its whole art every step otherwise; the list keeps the walk's order. Outside
+    // a tree nothing tells it of changes below, so it is made again each time.
     SceneTree* tree = get_tree();
-    if (!tree) {
-        walk(walk, this, [](CollisionObject2D& object) { object.force_update_transform(); });
-        return;
-    }
-    // A moved body walks its whole art every step otherwise; the list keeps the walk's order.
-    if (nested_stale_ || nested_order_ != tree->get_order_changes()) {
+    if (!tree || nested_stale_ || nested_order_ != tree->get_order_changes()) {
         nested_.clear();
-        walk(walk, this, [this](CollisionObject2D& object) { nested_.push_back(&object); });
-        nested_stale_ = false;
-        nested_order_ = tree->get_order_changes();
+        walk(walk, this, nested_);
+        nested_stale_ = !tree;
+        nested_order_ = tree ? tree->get_order_changes() : 0;
     }
-    for (CollisionObject2D* object : nested_) object->force_update_transform();
+    return nested_;
+}
+
+void CollisionObject2D::update_collision_descendants() {
+    for (CollisionObject2D* object : nested_objects())
+        object->force_update_transform();
 }
 
 void CollisionObject2D::set_position(Vector2 position) {

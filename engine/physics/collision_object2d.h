@@ -9,6 +9,8 @@
 // The node's transform is the truth. The setters below carry a change to Box2D at once; a move made another
 // way (through a parent, or through Node2D's own interface) reaches it at the start of the next physics
 // step, or at once with force_update_transform. Rigid bodies write Box2D's result back after every step.
+// Inside a tree an object watches its node and the Node2D items above it, so a step carries over only
+// the objects something moved; one below another kind of item is compared every step.
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
 
@@ -133,6 +135,8 @@ class CollisionObject2D : public Node2D {
     virtual float fixture_density() const { return 0.0f; }
     // After a world step: rigid bodies move their node to where Box2D put them.
     virtual void sync_to_node() {}
+    // Marks this object and the ones below it for the next step's carry-over.
+    void transform_moved() override;
     // Moves every collision object below this one to where its node now is (after this one moved).
     void update_collision_descendants();
     // The node's global transform last given to Box2D.
@@ -146,6 +150,7 @@ class CollisionObject2D : public Node2D {
   private:
     friend class PhysicsWorld2D;
     friend class Shape2D;
+    friend class CollisionShapeNode2D;
 
     void on_shape_changed(Shape2D* shape);
     void fixtures_changed();
@@ -164,6 +169,13 @@ class CollisionObject2D : public Node2D {
     void on_tree_exiting();
     // This object's and its collision ancestors' lists of collision descendants are out of date.
     void mark_nested_changed();
+    // The collision objects below this one in tree order (cached inside a tree).
+    const std::vector<CollisionObject2D*>& nested_objects();
+    // Counts this object as a watcher on its node and the items above it (undone by unwatch).
+    void watch();
+    void unwatch();
+    // Whether the next step must compare the node with Box2D.
+    bool needs_sync() const { return !watched_ || poll_ || moved_; }
     void unlink_shape(Shape2D* shape);
 
     Kind kind_;
@@ -180,6 +192,9 @@ class CollisionObject2D : public Node2D {
     b2AABB last_box_{};
     bool has_last_box_ = false;
     bool tree_world_ = false;  // the space was joined on entering the tree
+    bool watched_ = false;     // counted as a watcher on the items above
+    bool poll_ = false;        // an item above moves without telling: compare every step
+    bool moved_ = false;       // moved since the node was last given to Box2D
     // Inside a tree: the collision objects below this one in tree order, good while no collision
     // object entered or left below and no children moved anywhere in the tree.
     std::vector<CollisionObject2D*> nested_;

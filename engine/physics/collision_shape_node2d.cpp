@@ -32,12 +32,25 @@ void CollisionShapeNode2D::attach(CollisionObject2D* body) {
     int index = body->add_shape(shape_, get_transform());
     body->set_shape_source(index, this);
     body->set_shape_disabled(index, disabled_);
+    if (!watching_) {
+        watching_ = true;
+        add_transform_watchers(1);
+    }
 }
 
 void CollisionShapeNode2D::detach() {
     // A body being freed is no CollisionObject2D any more by the time its children go: nothing to undo.
     if (CollisionObject2D* body = get_body()) body->remove_shape(body->find_shape_from(get_instance_id()));
     body_ = {};
+    if (watching_) {
+        watching_ = false;
+        add_transform_watchers(-1);
+    }
+}
+
+void CollisionShapeNode2D::transform_moved() {
+    if (CollisionObject2D* body = get_body()) body->moved_ = true;
+    Node2D::transform_moved();
 }
 
 void CollisionShapeNode2D::give_shape(std::shared_ptr<Shape2D> shape) {

@@ -26,6 +26,8 @@ class CollisionShapeNode2D : public Node2D {
   protected:
     explicit CollisionShapeNode2D(std::string name) : Node2D(std::move(name)) {}
     void _notification(int what) override;
+    // Moving the node moves its shape: the body compares it at the next step.
+    void transform_moved() override;
     // Replaces the shape given to the body; null gives none.
     void give_shape(std::shared_ptr<Shape2D> shape);
     const std::shared_ptr<Shape2D>& given_shape() const { return shape_; }
@@ -36,6 +38,7 @@ class CollisionShapeNode2D : public Node2D {
 
     std::shared_ptr<Shape2D> shape_;
     bool disabled_ = false;
+    bool watching_ = false;  // counted as a watcher on itself while its shape is in a body
     ObjectId body_;
 };
 

@@ -211,9 +211,10 @@ void PhysicsWorld2D::begin_step(double delta) {
 }
 
 void PhysicsWorld2D::sync_from_nodes() {
-    // Objects may rebuild their fixtures; none joins or leaves meanwhile.
+    // Objects may rebuild their fixtures; none joins or leaves meanwhile. Those nothing moved since
+    // they were last given to Box2D are skipped; the rest go in registration order.
     for (size_t i = 0; i < objects_.size(); ++i)
-        objects_[i]->force_update_transform();
+        if (objects_[i]->needs_sync()) objects_[i]->force_update_transform();
 }
 
 bool PhysicsWorld2D::step(double delta) {
@@ -231,8 +232,8 @@ bool PhysicsWorld2D::step(double delta) {
     world_.Step(float(delta), velocity_iterations_, position_iterations_);
     for (PinJoint2D* joint : joints_)
         joint->after_step();
-    for (size_t i = 0; i < objects_.size(); ++i)
-        if (objects_[i]->get_kind() == CollisionObject2D::Kind::RIGID) objects_[i]->sync_to_node();
+    for (size_t i = 0; i < rigids_.size(); ++i)
+        rigids_[i]->sync_to_node();
     update_areas();
     in_step_ = false;
     flush_deferred();
@@ -242,8 +243,7 @@ bool PhysicsWorld2D::step(double delta) {
 
 void PhysicsWorld2D::sweep_fast_bodies(double delta) {
     if (delta <= 0.0) return;
-    for (CollisionObject2D* object : objects_) {
-        if (object->get_kind() != CollisionObject2D::Kind::RIGID) continue;
+    for (CollisionObject2D* object : rigids_) {
         auto& body = static_cast<RigidBody2D&>(*object);
         if (!body.is_continuous_cd() || body.is_freeze_enabled() || !body.body_ || !body.body_->IsAwake())
             continue;
@@ -286,6 +286,7 @@ void PhysicsWorld2D::register_object(CollisionObject2D& object) {
     object.serial_ = next_serial_++;
     objects_.push_back(&object);
     if (object.is_area()) areas_.push_back(static_cast<Area2D*>(&object));
+    if (object.get_kind() == CollisionObject2D::Kind::RIGID) rigids_.push_back(&object);
     index_layers(object, 0, object.layer_);
 }
 
@@ -321,6 +322,8 @@ void PhysicsWorld2D::unregister_object(CollisionObject2D& object) {
     index_layers(object, object.layer_, 0);
     auto it = std::find(objects_.begin(), objects_.end(), &object);
     if (it != objects_.end()) objects_.erase(it);
+    if (object.get_kind() == CollisionObject2D::Kind::RIGID)
+        rigids_.erase(std::remove(rigids_.begin(), rigids_.end(), &object), rigids_.end());
     if (object.is_area()) {
         auto* area = static_cast<Area2D*>(&object);
         areas_.erase(std::remove(areas_.begin(), areas_.end(), area), areas_.end());

@@ -135,6 +135,7 @@ class PhysicsWorld2D {
     std::unique_ptr<JointListener> joint_listener_;
     std::vector<CollisionObject2D*> objects_;  // by serial
     std::vector<Area2D*> areas_;               // by serial
+    std::vector<CollisionObject2D*> rigids_;   // the rigid bodies, by serial
     std::array<std::vector<CollisionObject2D*>, 32> on_layer_;  // by layer bit, in no order
     std::vector<PinJoint2D*> joints_;
     std::vector<DeferredFilter> deferred_;

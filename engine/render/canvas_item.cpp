@@ -46,6 +46,11 @@ CanvasItem* CanvasItem::get_parent_item() const {
     return parent ? parent->as_canvas_item() : nullptr;
 }
 
+void CanvasItem::transform_moved() {
+    for (const Child& child : kids())
+        if (child.item && child.item->transform_watchers_ != 0) child.item->transform_moved();
+}
+
 CanvasLayer* CanvasItem::get_canvas_layer_node() const {
     for (Node* n = get_parent(); n; n = n->get_parent()) {
         if (auto* layer = dynamic_cast<CanvasLayer*>(n)) return layer;

@@ -112,6 +112,11 @@ class CanvasItem : public Node {
     Vector2 get_local_mouse_position() const;
     CanvasItem* get_parent_item() const;
     CanvasLayer* get_canvas_layer_node() const;
+    // Watchers of the transform at or below this item (collision objects keeping their bodies
+    // where their nodes are). A Node2D moved while it has some calls transform_moved; every other
+    // move costs nothing more.
+    void add_transform_watchers(int32_t count) { transform_watchers_ += count; }
+    int32_t get_transform_watchers() const { return transform_watchers_; }
 
     // Replaces the item's own transform for drawing only (its children move with it); logic,
     // physics and input keep seeing get_transform(). Meant to be set just before a picture is
@@ -199,6 +204,9 @@ class CanvasItem : public Node {
   protected:
     // Override to draw; called only when the item records.
     virtual void _draw() {}
+    // This item's global transform may have changed (it or an item above it moved): by default
+    // passed on to the children that have watchers.
+    virtual void transform_moved();
 
   private:
     friend class CanvasRenderer;
@@ -220,6 +228,7 @@ class CanvasItem : public Node {
     Color modulate_;
     Color self_modulate_;
     int32_t z_index_ = 0;
+    int32_t transform_watchers_ = 0;
     TextureFilterMode filter_ = TextureFilterMode::INHERIT;
     TextureRepeatMode repeat_ = TextureRepeatMode::INHERIT;
     ClipChildrenMode clip_ = ClipChildrenMode::DISABLED;

@@ -29,12 +29,14 @@ void Node2D::set_position(Vector2 p) {
     position_ = p;
     // Moving changes only the origin: no need to rebuild the rest.
     xform_.origin = p;
+    moved();
 }
 
 void Node2D::set_rotation(float radians) {
     if (!finite(radians)) return;
     rotation_ = radians;
     xform_dirty_ = true;
+    moved();
 }
 
 void Node2D::set_rotation_degrees(float degrees) {
@@ -49,12 +51,14 @@ void Node2D::set_scale(Vector2 s) {
     if (!s.is_finite()) return;
     scale_ = s;
     xform_dirty_ = true;
+    moved();
 }
 
 void Node2D::set_skew(float radians) {
     if (!finite(radians)) return;
     skew_ = radians;
     xform_dirty_ = true;
+    moved();
 }
 
 void Node2D::set_transform(const Transform2D& t) {
@@ -65,6 +69,7 @@ void Node2D::set_transform(const Transform2D& t) {
     skew_ = skew_of(t);
     if (!finite(skew_)) skew_ = 0.0f;
     xform_dirty_ = true;
+    moved();
 }
 
 void Node2D::set_global_transform(const Transform2D& t) {

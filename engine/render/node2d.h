@@ -60,6 +60,10 @@ class Node2D : public CanvasItem {
     Variant get_property(std::string_view name) const override;
 
   private:
+    void moved() {
+        if (get_transform_watchers() != 0) transform_moved();
+    }
+
     Vector2 position_;
     float rotation_ = 0.0f;
     Vector2 scale_{1, 1};

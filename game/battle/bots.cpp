@@ -113,7 +113,8 @@ void Bots::rebuild_grid() {
     }
     if (before.empty() || grid.get_region() != region || grid.is_dirty()) {
         // A first grid, or another one: no route of the old one stands.
-        for (auto& bot : bots) reset_route(*bot);
+        for (auto& bot : bots)
+            reset_route(*bot);
         return;
     }
     mark_replans(before);
@@ -153,10 +154,13 @@ bool Bots::route_near(const Bot& bot, const std::vector<uint8_t>& marked) const 
     if (!fighter || bot.waypoint < 0) return false;
     const Rect2i region = grid.get_region();
     // Grid coordinates of a world point: cell (x, y) stands at x, y.
-    auto on_grid = [&](Vector2 world) { return (Arena::to_layout(world) - bounds.position) / STEP - Vector2(region.position); };
+    auto on_grid = [&](Vector2 world) {
+        return (Arena::to_layout(world) - bounds.position) / STEP - Vector2(region.position);
+    };
     auto marked_at = [&](Vector2 p) {
         const Vector2 cell = p.round();
-        if (!(cell.x >= 0.0f && cell.y >= 0.0f && cell.x < float(region.size.x) && cell.y < float(region.size.y)))
+        if (!(cell.x >= 0.0f && cell.y >= 0.0f && cell.x < float(region.size.x) &&
+              cell.y < float(region.size.y)))
             return false;
         return marked[size_t(cell.y) * size_t(region.size.x) + size_t(cell.x)] != 0;
     };

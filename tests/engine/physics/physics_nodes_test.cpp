@@ -11,6 +11,7 @@
 #include "engine/physics/rectangle_shape2d.h"
 #include "engine/physics/rigid_body2d.h"
 #include "engine/physics/static_body2d.h"
+#include "engine/render/canvas_item.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -166,6 +167,102 @@ TEST(PhysicsNodes, NodeMovesReachThePhysics) {
     EXPECT_EQ(probe({300, 50}), 0u);
     std::unique_ptr<Node> gone = s.wall->remove_child(shape_node);
     EXPECT_EQ(s.wall->get_shape_count(), 0);
+}
+
+// An item whose transform changes with no setter telling anyone (as a control's layout does).
+class SilentItem : public CanvasItem {
+  public:
+    Transform2D local;
+    Transform2D get_transform() const override { return local; }
+};
+
+// A step carries over only what moved; every way of moving a body must still reach Box2D by then.
+TEST(PhysicsNodes, EveryWayOfMovingABodyReachesThePhysicsAtTheNextStep) {
+    struct Chain {
+        Node2D* level;
+        Node2D* holder;
+        StaticBody2D* body;
+        Area2D* nested;
+        CollisionShape2D* shape;
+        SilentItem* silent;
+    };
+    struct Case {
+        const char* how;
+        void (*move)(Chain&);
+        bool silent = false;  // the chain runs through a silent item
+    };
+    const Case cases[] = {
+        {"the level moved",
+         [](Chain& c) {
+             c.level->set_position({40, -25});
+         }},
+        {"the holder turned", [](Chain& c) { c.holder->set_rotation(0.6f); }},
+        {"the holder scaled",
+         [](Chain& c) {
+             c.holder->set_scale({1.5f, 0.5f});
+         }},
+        {"the holder skewed", [](Chain& c) { c.holder->set_skew(0.3f); }},
+        {"the holder's transform set",
+         [](Chain& c) {
+             c.holder->set_transform(Transform2D(0.4f, {70, 9}));
+         }},
+        {"the holder moved as a property",
+         [](Chain& c) {
+             (void)c.holder->set_property("position", Vector2{-30, 12});
+         }},
+        {"the body moved as a plain node",
+         [](Chain& c) {
+             static_cast<Node2D*>(c.body)->set_position({5, 66});
+         }},
+        {"the nested area moved as a plain node",
+         [](Chain& c) { static_cast<Node2D*>(c.nested)->set_rotation(1.2f); }},
+        {"the shape node moved",
+         [](Chain& c) {
+             c.shape->set_position({3, 14});
+         }},
+        {"an item above changed silently",
+         [](Chain& c) {
+             c.silent->local = Transform2D(0.2f, {15, 30});
+         },
+         true},
+        {"the shape node moved while the body was out of the tree",
+         [](Chain& c) {
+             std::unique_ptr<Node> out = c.holder->remove_child(c.body);
+             c.shape->set_position({-6, 9});
+             c.holder->add_child(std::move(out));
+         }},
+        {"the body taken to a moved holder",
+         [](Chain& c) {
+             Node2D* other = c.level->make_child<Node2D>();
+             other->set_position({-200, 90});
+             (void)c.body->reparent(other);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        TreeScene s;
+        Chain c;
+        c.silent = k.silent ? add(s.level, std::make_unique<SilentItem>()) : nullptr;
+        c.level = add(c.silent ? static_cast<Node*>(c.silent) : s.level, std::make_unique<Node2D>("Inner"));
+        c.holder = add(c.level, std::make_unique<Node2D>("Holder"));
+        c.body = body_with<StaticBody2D>(c.holder, std::make_shared<RectangleShape2D>(Vector2{10, 10}),
+                                         {20, 0}, 1, 0);
+        c.nested =
+            body_with<Area2D>(c.body, std::make_shared<RectangleShape2D>(Vector2{4, 4}), {0, -30}, 8, 0);
+        c.shape = static_cast<CollisionShape2D*>(c.body->get_child(0));
+        s.frames(2);
+        k.move(c);
+        s.frames(1);
+        for (CollisionObject2D* object :
+             {static_cast<CollisionObject2D*>(c.body), static_cast<CollisionObject2D*>(c.nested)}) {
+            const Transform2D node = object->get_global_transform(),
+                              physics = object->get_physics_transform();
+            EXPECT_NEAR(node.origin.distance_to(physics.origin), 0.0f, 1e-3f) << object->get_class();
+            EXPECT_NEAR(node.x.distance_to(physics.x), 0.0f, 1e-4f);
+            EXPECT_NEAR(node.y.distance_to(physics.y), 0.0f, 1e-4f);
+        }
+        EXPECT_EQ(c.body->get_shape_transform(0), c.shape->get_transform());
+    }
 }
 
 // Shots in the same step must find a fighter's aim area where the fighter now is.

@@ -170,10 +170,12 @@ TEST(BotsRoutes, NewWallPlansAgainOnlyTheRoutesItBlocks) {
     const float clock = clear.route_clock;
     f.w.frames(1);
     ASSERT_GT(crossing.waypoints.size(), 2u) << "the blocked route goes round the wall at once";
-    for (Vector2 p : crossing.waypoints) EXPECT_FALSE(p.x > 575 && p.x < 625 && p.y > 110 && p.y < 290) << p.x << "," << p.y;
+    for (Vector2 p : crossing.waypoints)
+        EXPECT_FALSE(p.x > 575 && p.x < 625 && p.y > 110 && p.y < 290) << p.x << "," << p.y;
     EXPECT_EQ(clear.waypoints, std::vector<Vector2>{clear.goal}) << "the other keeps its route";
     EXPECT_FLOAT_EQ(clear.route_clock, clock - float(STEP)) << "and its checks keep their time";
-    const double t = f.run_until(10.0, [&] { return a->get_position().distance_to(crossing.goal) <= crossing.goal_tolerance; });
+    const double t = f.run_until(
+        10.0, [&] { return a->get_position().distance_to(crossing.goal) <= crossing.goal_tolerance; });
     EXPECT_LT(t, 10.0);
 }
 
@@ -182,14 +184,16 @@ TEST(BotsRoutes, PlansAfterAGridChangeAreSpreadBlockedRoutesFirst) {
     // Four fighters far from where the wall will stand, then more in its way than one tick plans.
     const int blocked = Bots::REPLANS_PER_TICK + 2;
     std::vector<Bot*> far, lane;
-    for (int i = 0; i < 4; ++i) far.push_back(&f.bots.add_fighter(*f.fighter({200.0f + 40.0f * float(i), 690}, 0), {1000, 690}));
+    for (int i = 0; i < 4; ++i)
+        far.push_back(&f.bots.add_fighter(*f.fighter({200.0f + 40.0f * float(i), 690}, 0), {1000, 690}));
     for (int i = 0; i < blocked; ++i) {
         const float y = 100.0f + 30.0f * float(i);
         lane.push_back(&f.bots.add_fighter(*f.fighter({200, y}, 0), {1000, y}));
     }
     StaticBody2D* post = f.w.wall({1200, 300}, {20, 20});
     f.w.frames(1);
-    for (Bot* bot : lane) ASSERT_EQ(bot->waypoints.size(), 1u);
+    for (Bot* bot : lane)
+        ASSERT_EQ(bot->waypoints.size(), 1u);
     post->queue_free();
     f.w.frames(1);
     // The post's cells open and the wall's close in one rebuild.
@@ -210,8 +214,10 @@ TEST(BotsRoutes, PlansAfterAGridChangeAreSpreadBlockedRoutesFirst) {
         EXPECT_EQ(bot->waypoints.size(), 1u);
     }
     f.w.frames(1);
-    for (Bot* bot : lane) EXPECT_EQ(bot->replan, Bot::Replan::NONE);
-    for (Bot* bot : far) EXPECT_EQ(bot->replan, Bot::Replan::NONE);
+    for (Bot* bot : lane)
+        EXPECT_EQ(bot->replan, Bot::Replan::NONE);
+    for (Bot* bot : far)
+        EXPECT_EQ(bot->replan, Bot::Replan::NONE);
     EXPECT_GT(lane.back()->waypoints.size(), 2u);
 }
 
