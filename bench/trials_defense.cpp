@@ -1,7 +1,7 @@
 // The wave defense late in a round: the attacker cap on the field, ten defenders and forty
 // structures. The host's physics step (the whole tree: bots, fighters, crews, the wave clock), the
-// host's step right after a structure is bought (the walk grid sampled again and the routes it
-// blocks planned again), a bot tick that plans every route again, and the grid's sampling alone.
+// host's step right after a structure is bought (the walk grid sampled again and every route
+// planned again), a bot tick that plans every route again, and the grid's sampling alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 // One driven fighter's state inside `Bots`: where it walks, its route, its clocks and what it
 // shoots. The fighter, its objective and its target are weak handles: any of them may be freed
 // while the record lives, and then reads as gone.
-#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -22,9 +21,6 @@ namespace qrv::battle {
 
 struct Bot {
     static constexpr float DEFAULT_TOLERANCE = 12.0f;
-    // A new plan owed after the walk grid changed: its route runs by cells that became solid, or a
-    // way opened elsewhere and a shorter route may exist.
-    enum class Replan : uint8_t { NONE, SHORTER, BLOCKED };
 
     // Owners may set goal, goal_tolerance and objective directly (then call reset_route of Bots
     // after changing the goal).
@@ -43,7 +39,6 @@ struct Bot {
     float fire_clock = 0.0f;
     bool firing = false;
     ObjectId target;
-    Replan replan = Replan::NONE;
 
     // The live objects behind the handles, or null once freed (or never set).
     combat::Runner* driven() const;

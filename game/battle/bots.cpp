@@ -80,120 +80,18 @@ void Bots::reset_route(Bot& bot) {
     bot.waypoint = 0;
     bot.route_clock = 0.0f;
     bot.last_check = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
-    bot.replan = Bot::Replan::NONE;
 }
 
 PhysicsWorld2D* Bots::space() const {
     return PhysicsWorld2D::of(arena.battle_root());
 }
 
-namespace {
-
-// The solidity of every cell of a built grid, row by row; empty for an unbuilt one.
-std::vector<uint8_t> solidity(const AStarGrid2D& grid) {
-    std::vector<uint8_t> cells;
-    const Rect2i region = grid.get_region();
-    if (grid.is_dirty() || region.size.x <= 0 || region.size.y <= 0) return cells;
-    cells.reserve(size_t(region.size.x) * size_t(region.size.y));
-    for (int32_t y = 0; y < region.size.y; ++y)
-        for (int32_t x = 0; x < region.size.x; ++x)
-            cells.push_back(grid.is_point_solid(region.position + Vector2i{x, y}) ? 1 : 0);
-    return cells;
-}
-
-}  // namespace
-
 void Bots::rebuild_grid() {
-    const Rect2i region = grid.get_region();
-    const std::vector<uint8_t> before = solidity(grid);
     if (PhysicsWorld2D* world = space()) {
         ArenaWalk::build_walk_grid(grid, *world, bounds.position, bounds.end(), STEP, FOOT_RADIUS, WALK_MASK);
     } else {
         grid.clear();
     }
-    if (before.empty() || grid.get_region() != region || grid.is_dirty()) {
-        // A first grid, or another one: no route of the old one stands.
-        for (auto& bot : bots)
-            reset_route(*bot);
-        return;
-    }
-    mark_replans(before);
-}
-
-void Bots::mark_replans(const std::vector<uint8_t>& before) {
-    const Rect2i region = grid.get_region();
-    const int32_t w = region.size.x, h = region.size.y;
-    // Cells that became solid, grown by one: a route beside one may be walked into it.
-    std::vector<uint8_t> near_blocked(before.size(), 0);
-    bool blocked = false, opened = false;
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const bool was = before[size_t(y) * size_t(w) + size_t(x)] != 0;
-            const bool now = grid.is_point_solid(region.position + Vector2i{x, y});
-            if (was && !now) opened = true;
-            if (now && !was) {
-                blocked = true;
-                for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
-                    for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
-                        near_blocked[size_t(ny) * size_t(w) + size_t(nx)] = 1;
-            }
-        }
-    }
-    for (auto& record : bots) {
-        Bot& bot = *record;
-        if (blocked && route_near(bot, near_blocked))
-            bot.replan = Bot::Replan::BLOCKED;
-        else if (opened && bot.replan == Bot::Replan::NONE)
-            bot.replan = Bot::Replan::SHORTER;
-        if (bot.replan != Bot::Replan::NONE) replans_owed_ = true;
-    }
-}
-
-bool Bots::route_near(const Bot& bot, const std::vector<uint8_t>& marked) const {
-    Runner* fighter = bot.driven();
-    if (!fighter || bot.waypoint < 0) return false;
-    const Rect2i region = grid.get_region();
-    // Grid coordinates of a world point: cell (x, y) stands at x, y.
-    auto on_grid = [&](Vector2 world) {
-        return (Arena::to_layout(world) - bounds.position) / STEP - Vector2(region.position);
-    };
-    auto marked_at = [&](Vector2 p) {
-        const Vector2 cell = p.round();
-        if (!(cell.x >= 0.0f && cell.y >= 0.0f && cell.x < float(region.size.x) &&
-              cell.y < float(region.size.y)))
-            return false;
-        return marked[size_t(cell.y) * size_t(region.size.x) + size_t(cell.x)] != 0;
-    };
-    // Every segment still to walk, sampled at least twice a cell.
-    const float limit = float(region.size.x + region.size.y);
-    Vector2 from = on_grid(fighter->get_global_position());
-    for (size_t i = size_t(bot.waypoint); i < bot.waypoints.size(); ++i) {
-        const Vector2 to = on_grid(bot.waypoints[i]);
-        const float length = from.distance_to(to);
-        if (!std::isfinite(length) || length > limit) return true;  // nothing to follow: plan again
-        const int samples = int(std::ceil(length * 2.0f)) + 1;
-        for (int k = 0; k <= samples; ++k)
-            if (marked_at(from.lerp(to, float(k) / float(samples)))) return true;
-        from = to;
-    }
-    return false;
-}
-
-void Bots::run_replans() {
-    int budget = REPLANS_PER_TICK;
-    bool owed = false;
-    for (Bot::Replan level : {Bot::Replan::BLOCKED, Bot::Replan::SHORTER}) {
-        for (auto& record : bots) {
-            if (record->replan != level) continue;
-            if (budget > 0) {
-                reset_route(*record);
-                --budget;
-            } else {
-                owed = true;
-            }
-        }
-    }
-    replans_owed_ = owed;
 }
 
 bool Bots::segment_clear(Vector2 from, Vector2 to, float clearance) const {
@@ -243,7 +141,6 @@ Vector2i Bots::nearest_cell(Vector2 point) const {
 void Bots::plan_route(Bot& bot, Vector2 from) {
     bot.waypoints.clear();
     bot.waypoint = 0;
-    bot.replan = Bot::Replan::NONE;
     if (segment_clear(from, bot.goal, ROUTE_CLEARANCE)) {
         bot.waypoints.push_back(bot.goal);
         return;
@@ -292,9 +189,9 @@ void Bots::tick(double delta) {
     if (!std::isfinite(dt) || dt < 0.0f) return;
     if (dirty) {
         rebuild_grid();
+        for (auto& bot : bots) reset_route(*bot);
         dirty = false;
     }
-    if (replans_owed_) run_replans();
     // By index: a fighter's throw may reach owner code, which must not leave a stale iterator.
     for (size_t i = 0; i < bots.size(); ++i) {
         Bot& bot = *bots[i];

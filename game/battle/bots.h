@@ -58,9 +58,6 @@ class Bots {
     static constexpr float SLOW_DISTANCE = 16.0f;
     static constexpr float WAYPOINT_REACHED = 10.0f;
     static constexpr int CELL_SEARCH = 3;  // the nearest-cell search looks 3 cells each way
-    // After the grid is rebuilt, at most this many records a tick plan again, those whose route
-    // the change blocked first, so a new structure does not cost every route in one tick.
-    static constexpr int REPLANS_PER_TICK = 12;
     // Input written each tick stays valid this long, so a bot that stops ticking stops its fighter.
     static constexpr float INPUT_TIME = 0.25f;
 
@@ -102,8 +99,7 @@ class Bots {
     // Drops the newest record of this fighter; nothing when it has none.
     void remove_fighter(ObjectId fighter);
     void remove_fighter(const combat::Runner& fighter);
-    // The grid is rebuilt before the next tick (a prop broke, wire changed, a crew fell). Routes
-    // by cells that became solid are planned again first; when a cell opened, every route is.
+    // The grid is rebuilt before the next tick (a prop broke, wire changed, a crew fell).
     void invalidate_paths() { dirty = true; }
     void tick(double dt);
     void reset_route(Bot& bot);
@@ -125,18 +121,10 @@ class Bots {
   private:
     PhysicsWorld2D* space() const;
     void rebuild_grid();
-    // Which records owe a new plan after the grid changed from `before` (cell solidity, row by row).
-    void mark_replans(const std::vector<uint8_t>& before);
-    // Whether the rest of the route passes by a marked cell (or beside one).
-    bool route_near(const Bot& bot, const std::vector<uint8_t>& marked) const;
-    // Resets the routes owed, up to the tick's budget.
-    void run_replans();
     Vector2 steer(Bot& bot, combat::Runner& fighter, float dt);
     void fire_control(Bot& bot, combat::Runner& fighter, float dt);
     void plan_siege(Bot& bot, combat::Runner& fighter);
     void heal(combat::Runner& medic);
-
-    bool replans_owed_ = false;
 };
 
 }  // namespace qrv::battle
