@@ -124,12 +124,10 @@ void BM_DefenseWalkGridRebuild(benchmark::State& state) {
         state.SkipWithError("no defense");
         return;
     }
-    battle::Bots& bots = *w.field->bots;
+    // A rebuild resets every route, so the tick after it plans them all.
     for (auto _ : state) {
-        bots.invalidate_paths();
-        for (auto& bot : bots.bots)
-            bots.reset_route(*bot);
-        bots.tick(STEP);
+        w.field->bots->invalidate_paths();
+        w.field->bots->tick(STEP);
     }
     state.counters["structures"] = double(w.defense->structures.size());
 }
